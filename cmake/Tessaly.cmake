@@ -1,0 +1,55 @@
+# Shared build helpers. Every layer is one library made of the sources in its
+# folder, so adding a unit needs no edit here.
+
+set(TESSALY_WARNINGS -Wall -Wextra)
+
+# tessaly_layer(<target> <dir> [DEPS ...])
+function(tessaly_layer target dir)
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  set(_has_cpp FALSE)
+  foreach(f IN LISTS _src)
+    if(f MATCHES "\\.cpp$")
+      set(_has_cpp TRUE)
+    endif()
+  endforeach()
+  if(_has_cpp)
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC "${dir}")
+    target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
+    target_link_libraries(${target} PUBLIC ${L_DEPS})
+    target_compile_definitions(${target} PUBLIC
+      TESSALY_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+      TESSALY_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+      TESSALY_VERSION_RELEASE=${PROJECT_VERSION_PATCH}
+      TESSALY_VERSION_BUILD=${PROJECT_VERSION_TWEAK}
+      QT_NO_KEYWORDS)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${dir}")
+    target_link_libraries(${target} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# tessaly_tests(<name> <dir> DEPS ...): one GoogleTest program per folder of tests.
+function(tessaly_tests name dir)
+  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock Qt6::Test)
+  if(NOT EXISTS "${dir}/main.cpp")
+    target_link_libraries(${name} PRIVATE tessaly_test_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    TESSALY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TESSALY_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    TESSALY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Base of every failure the program raises on purpose. The message is meant
+// for the user and is kept as text; what() gives its UTF-8 bytes.
+class ETessaly : public std::exception
+{
+public:
+    explicit ETessaly(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A file could not be read or written (the platform's input/output error).
+class EInOutError : public ETessaly
+{
+public:
+    using ETessaly::ETessaly;
+};
+
+// Text that is not a number, or a number out of range (the platform's conversion error).
+class EConvertError : public ETessaly
+{
+public:
+    using ETessaly::ETessaly;
+};
