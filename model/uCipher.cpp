@@ -165,7 +165,7 @@ QByteArray AesEncryptText(const QByteArray &plain, const QByteArray &key)
 {
     // The length prefix holds 32 bits; a longer text could not be read back.
     if (plain.size() > std::numeric_limits<qint32>::max() - 4 * BlockSize)
-        throw EAESError(QStringLiteral("The text is too long to encrypt."));
+        throw ETessaly(QStringLiteral("The text is too long to encrypt."));
 
     QByteArray out(4, '\0');
     qToLittleEndian<qint32>(qint32(plain.size()), out.data());
