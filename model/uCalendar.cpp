@@ -1,6 +1,7 @@
 #include "uCalendar.h"
 
 #include "TessalyError.h"
+#include "uHelpers.h"
 
 #include <QLocale>
 
@@ -39,16 +40,6 @@ QDate MakeDate(double year, int month, int day)
 int ResolveType(int periodType, double year, TCompanyContext company)
 {
     return periodType == ptAutomatic ? PeriodTypeOfYear(year, company) : periodType;
-}
-
-QString TrimmedOfBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
-        ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
-        --e;
-    return s.mid(b, e - b);
 }
 
 } // namespace
@@ -301,7 +292,7 @@ QString VoluntarySchemeName(int index, int methodology)
 
 int VoluntarySchemeIndex(const QString &text, int defaultIndex)
 {
-    const QString t = TrimmedOfBlanks(text);
+    const QString t = TrimBlanks(text);
     if (t.compare(QLatin1String("none/unknown"), Qt::CaseInsensitive) == 0)
         return 0;
     for (int i = 0; i < int(VoluntarySchemeNames.size()); ++i)

@@ -1,5 +1,7 @@
 #include "udmMarlo.h"
 
+#include "uHelpers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -32,10 +34,8 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
         g_instance = this;
 
     m_productName = QStringLiteral("Tessaly");
-    m_versionMajor = TESSALY_VERSION_MAJOR;
-    m_versionMinor = TESSALY_VERSION_MINOR;
-    m_versionBuild = TESSALY_VERSION_BUILD;
-    m_versionText = QStringLiteral("%1.%2 (build %3)").arg(m_versionMajor).arg(m_versionMinor).arg(m_versionBuild);
+    m_versionText = FileVersionText();
+    FileVersionNumbers(m_versionMajor, m_versionMinor, m_versionBuild);
 }
 
 TdmMarlo::~TdmMarlo()
