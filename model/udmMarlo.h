@@ -10,8 +10,15 @@
 #include "uClassRegistry.h"
 #include "uUserInterface.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class TDefDefaults;
+class TDefVersion;
+class TSimpleXml;
 
 // What the data module reads and writes of the open project.
 class IOpenProject
@@ -21,6 +28,8 @@ public:
     virtual int SchemeType() const = 0;
     virtual void SetSchemeType(int schemeType) = 0;
     virtual int CompanyType() const = 0;
+    // Re-applies the defaults of the loaded database.
+    virtual void ApplyDefaults(bool force) = 0;
 };
 
 class TdmMarlo
@@ -64,9 +73,36 @@ public:
     // Passes a line to the trace window, in developer mode only.
     void Trace(const QString &text) const;
 
+    // --- defaults database ---
+    // The shipped files of each scheme: beside the program, else in the
+    // share folder; the first folder's name when neither exists.
+    QString DefaultsFileName() const { return ShippedDefaultsFile(stUK); }
+    QString IrishDefaultsFileName() const { return ShippedDefaultsFile(stIrish); }
+    QString ShippedDefaultsFile(int schemeType) const;
+    // The per-user copy of a scheme's file (where downloads are installed).
+    QString UserDefaultsFile(int schemeType) const;
+    // Replaces the database by the file of the scheme. The per-user copy wins
+    // when it loads and is not older than the shipped one. A file that is
+    // missing leaves no database; one that cannot be read leaves none and
+    // raises. Any other scheme leaves no database.
+    void LoadDefaults(int schemeType);
+    // The loaded database, or nullptr.
+    TDefDefaults *Defaults() const { return m_defaults.get(); }
+    // The version in force at a date (days since 1899-12-30; 0 or less: the
+    // newest); nullptr without a database.
+    TDefVersion *DefaultsVersionAt(double date) const;
+    TDefVersion *DefaultsVersionAt(QDate date) const;
+    // The database's download address and its last change; empty and 0 without one.
+    void DefaultsSource(QString &url, double &lastModification) const;
+    // Address of the upgrades list; empty without a database or address.
+    QString UpgradesURL() const;
+
     // --- callbacks the model needs ---
     // The password prompt; false when the user cancels.
     bool AskPassword(QString &password) const { return m_ui->AskPassword(password); }
+    // A clipboard document: root "vykclipboard" with the copied element's
+    // type name as clip type ("modules" when empty), version and date.
+    std::unique_ptr<TSimpleXml> NewClipboardDocument(const QString &elementType) const;
 
     // --- class registry ---
     static const TElementClass *ElementClassByTag(const QString &tag)
@@ -146,6 +182,7 @@ private:
     IUserInterface *m_ui;
     TLocations m_locations;
     IOpenProject *m_project = nullptr;
+    std::unique_ptr<TDefDefaults> m_defaults;
 
     QString m_productName;
     QString m_versionText;
