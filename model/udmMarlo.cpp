@@ -116,6 +116,11 @@ int TdmMarlo::CompanyType() const { return m_project ? m_project->CompanyType() 
 
 int TdmMarlo::PeriodType() const { return m_project ? ::PeriodTypeOfCompanyType(CompanyType()) : ptFifteenth; }
 
+bool TdmMarlo::SameTrimmedText(const QString &a, const QString &b)
+{
+    return TrimBlanks(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
 TCompanyContext TdmMarlo::CompanyContext() const
 {
     if (!m_project)

@@ -177,6 +177,9 @@ public:
     }
     static QString StandardName(int index) { return ::StandardName(index); }
 
+    // a, trimmed of blanks, equals b with case ignored (b is not trimmed).
+    static bool SameTrimmedText(const QString &a, const QString &b);
+
 private:
     IUserInterface m_headless; // answers while no user interface is given
     IUserInterface *m_ui;

@@ -365,3 +365,12 @@ TEST_F(DataModule, ClipboardDocument)
         EXPECT_TRUE(doc->SaveToString().startsWith(QStringLiteral("<?xml")));
     }
 }
+
+TEST(DataModuleText, SameTrimmedText)
+{
+    EXPECT_TRUE(TdmMarlo::SameTrimmedText(QStringLiteral(" \tWheat\t "), QStringLiteral("wheat")));
+    EXPECT_TRUE(TdmMarlo::SameTrimmedText(QStringLiteral("  "), QString()));
+    // Only the first text is trimmed, and only of blanks.
+    EXPECT_FALSE(TdmMarlo::SameTrimmedText(QStringLiteral("wheat"), QStringLiteral(" wheat")));
+    EXPECT_FALSE(TdmMarlo::SameTrimmedText(QStringLiteral("wheat\r"), QStringLiteral("wheat")));
+}
