@@ -265,7 +265,12 @@ void TBaseProject::LoadFromFile(const QString &fileName)
         return;
     FileName = info.absoluteFilePath();
     TSimpleXml doc;
-    doc.LoadFromFile(FileName);
+    try {
+        doc.LoadFromFile(FileName);
+    } catch (const EXmlError &e) {
+        // The document class names the line; the reader needs the file too.
+        throw EXmlError(QDir::toNativeSeparators(FileName) + QStringLiteral(": ") + e.message());
+    }
     LoadDocumentRoot(doc.Root());
 }
 

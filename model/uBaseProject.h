@@ -102,7 +102,7 @@ public:
     explicit TBaseProject(const QString &fileName = QString());
 
     // A missing file or a root of another name leaves the node cleared;
-    // XML syntax errors are raised by the document class.
+    // XML syntax errors raise EXmlError (from a file: with its name and line).
     virtual void LoadFromFile(const QString &fileName);
     virtual void LoadFromXMLString(const QString &text);
     virtual void SaveToFile(const QString &fileName);
