@@ -60,6 +60,22 @@ void put32(QByteArray &b, quint32 v)
         b.append(char((v >> (8 * i)) & 0xFF));
 }
 
+// The fields that the local and the central header share, from "version
+// needed" to the extra field length.
+void putSharedFields(QByteArray &b, const TZipFileEntry &e, const QByteArray &name)
+{
+    put16(b, e.VersionNeeded);
+    put16(b, e.Flags);
+    put16(b, e.Method);
+    put16(b, e.DosTime);
+    put16(b, e.DosDate);
+    put32(b, e.Crc32);
+    put32(b, e.CompressedSize);
+    put32(b, e.UncompressedSize);
+    put16(b, quint16(name.size()));
+    put16(b, quint16(e.ExtraField.size()));
+}
+
 QString systemMessage(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
@@ -296,9 +312,6 @@ void TZipFile::SaveAs(const QString &fileName)
 
     qint64 offset = 0;
     QByteArray central;
-    QByteArray in(kReadPiece, Qt::Uninitialized);
-    QByteArray buffer(kDeflateOutSize, Qt::Uninitialized);
-
     for (const auto &owned : m_entries) {
         TZipFileEntry *e = owned.get();
         if (!e->m_file || !e->m_file->isOpen())
@@ -336,69 +349,18 @@ void TZipFile::SaveAs(const QString &fileName)
         const QByteArray room(headerSize, '\0');
         writeAll(out, room.constData(), room.size());
         e->CompressedSize = 0;
-        uLong crc = crc32(0L, Z_NULL, 0);
         if (OnCompressNewFile)
             OnCompressNewFile(this, e);
 
-        if (!e->m_file->seek(0))
-            throw EZipFile(deviceMessage(*e->m_file));
-        DeflateStream z;
-        qint64 total = 0;
-        qint64 packed = 0;
-        for (;;) {
-            const qint64 n = e->m_file->read(in.data(), in.size());
-            if (n < 0)
-                throw EZipFile(e->m_file->errorString());
-            if (n > 0) {
-                total += n;
-                if (OnCompressing)
-                    OnCompressing(this, e, total);
-                crc = crc32(crc, reinterpret_cast<const Bytef *>(in.constData()), uInt(n));
-            }
-            const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-            z.zs.next_in = reinterpret_cast<Bytef *>(in.data());
-            z.zs.avail_in = uInt(n);
-            int status = Z_OK;
-            do {
-                z.zs.next_out = reinterpret_cast<Bytef *>(buffer.data());
-                z.zs.avail_out = uInt(buffer.size());
-                status = deflate(&z.zs, flush);
-                if (status != Z_BUF_ERROR)
-                    checkCompress(status);
-                const qint64 produced = buffer.size() - qint64(z.zs.avail_out);
-                writeAll(out, buffer.constData(), produced);
-                packed += produced;
-            } while (z.zs.avail_out == 0);
-            if (flush == Z_FINISH) {
-                if (status != Z_STREAM_END)
-                    checkCompress(Z_STREAM_ERROR);
-                break;
-            }
-        }
-        // The file may have changed since it was added: the header describes
-        // what was actually read.
-        if (total > kMax32 || packed > kMax32)
-            throw EZipFile(QString::fromLatin1(kTooLarge));
-        e->UncompressedSize = quint32(total);
-        e->CompressedSize = quint32(packed);
-        e->Crc32 = quint32(crc);
+        compressEntry(out, e);
 
         QByteArray header;
         header.reserve(headerSize);
         put32(header, kLocalSignature);
-        put16(header, e->VersionNeeded);
-        put16(header, e->Flags);
-        put16(header, e->Method);
-        put16(header, e->DosTime);
-        put16(header, e->DosDate);
-        put32(header, e->Crc32);
-        put32(header, e->CompressedSize);
-        put32(header, e->UncompressedSize);
-        put16(header, quint16(name.size()));
-        put16(header, quint16(e->ExtraField.size()));
+        putSharedFields(header, *e, name);
         header.append(name);
         header.append(e->ExtraField);
-        const qint64 end = offset + headerSize + packed;
+        const qint64 end = offset + headerSize + e->CompressedSize;
         seekTo(out, offset);
         writeAll(out, header.constData(), header.size());
         seekTo(out, end);
@@ -406,16 +368,7 @@ void TZipFile::SaveAs(const QString &fileName)
 
         put32(central, kCentralSignature);
         put16(central, e->VersionMadeBy);
-        put16(central, e->VersionNeeded);
-        put16(central, e->Flags);
-        put16(central, e->Method);
-        put16(central, e->DosTime);
-        put16(central, e->DosDate);
-        put32(central, e->Crc32);
-        put32(central, e->CompressedSize);
-        put32(central, e->UncompressedSize);
-        put16(central, quint16(name.size()));
-        put16(central, quint16(e->ExtraField.size()));
+        putSharedFields(central, *e, name);
         put16(central, quint16(e->Comment.size()));
         put16(central, 0); // disk number start
         put16(central, 0); // internal attributes
@@ -443,6 +396,57 @@ void TZipFile::SaveAs(const QString &fileName)
     if (!out.commit())
         throw EZipFile(out.errorString());
     m_fileName = fileName;
+}
+
+// Deflates the entry's file into the archive as a raw stream and fills in
+// its CRC and sizes.
+void TZipFile::compressEntry(QFileDevice &out, TZipFileEntry *e)
+{
+    QByteArray in(kReadPiece, Qt::Uninitialized);
+    QByteArray buffer(kDeflateOutSize, Qt::Uninitialized);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (!e->m_file->seek(0))
+        throw EZipFile(deviceMessage(*e->m_file));
+    DeflateStream z;
+    qint64 total = 0;
+    qint64 packed = 0;
+    for (;;) {
+        const qint64 n = e->m_file->read(in.data(), in.size());
+        if (n < 0)
+            throw EZipFile(e->m_file->errorString());
+        if (n > 0) {
+            total += n;
+            if (OnCompressing)
+                OnCompressing(this, e, total);
+            crc = crc32(crc, reinterpret_cast<const Bytef *>(in.constData()), uInt(n));
+        }
+        const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.zs.next_in = reinterpret_cast<Bytef *>(in.data());
+        z.zs.avail_in = uInt(n);
+        int status = Z_OK;
+        do {
+            z.zs.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            z.zs.avail_out = uInt(buffer.size());
+            status = deflate(&z.zs, flush);
+            if (status != Z_BUF_ERROR)
+                checkCompress(status);
+            const qint64 produced = buffer.size() - qint64(z.zs.avail_out);
+            writeAll(out, buffer.constData(), produced);
+            packed += produced;
+        } while (z.zs.avail_out == 0);
+        if (flush == Z_FINISH) {
+            if (status != Z_STREAM_END)
+                checkCompress(Z_STREAM_ERROR);
+            break;
+        }
+    }
+    // The file may have changed since it was added: the header describes
+    // what was actually read.
+    if (total > kMax32 || packed > kMax32)
+        throw EZipFile(QString::fromLatin1(kTooLarge));
+    e->UncompressedSize = quint32(total);
+    e->CompressedSize = quint32(packed);
+    e->Crc32 = quint32(crc);
 }
 
 void TZipFile::Open(const QString &fileName)

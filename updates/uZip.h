@@ -16,6 +16,7 @@
 #include <vector>
 
 class QFile;
+class QFileDevice;
 class TZipFile;
 class TZipFileEntry;
 
@@ -121,6 +122,7 @@ public:
     TNotifyCompressing OnExtracting;
 
 private:
+    void compressEntry(QFileDevice &out, TZipFileEntry *entry);
     void readCentralDirectory(QFile &file);
     void extractEntry(TZipFileEntry *entry, QFile &archive, const QString &target);
 
