@@ -94,6 +94,14 @@ QByteArray readExact(QFile &f, qint64 size)
     return b;
 }
 
+// Fixed-size records are read into plain buffers.
+template <size_t N>
+void readRecord(QFile &f, char (&buffer)[N])
+{
+    if (f.read(buffer, qint64(N)) != qint64(N))
+        throw EZipFile(deviceMessage(f));
+}
+
 void seekTo(QFileDevice &f, qint64 pos)
 {
     if (!f.seek(pos))
@@ -487,12 +495,13 @@ void TZipFile::readCentralDirectory(QFile &file)
         throw EZipFile(QStringLiteral("corrupted file: can not find EndOfCentralDir"));
 
     seekTo(file, found);
-    const QByteArray end = readExact(file, kEndRecordSize);
-    const quint16 disk = get16(end.constData() + 4);
-    const quint16 centralDisk = get16(end.constData() + 6);
-    const quint16 total = get16(end.constData() + 10);
-    const quint32 centralOffset = get32(end.constData() + 16);
-    const quint16 commentLength = get16(end.constData() + 20);
+    char end[kEndRecordSize];
+    readRecord(file, end);
+    const quint16 disk = get16(end + 4);
+    const quint16 centralDisk = get16(end + 6);
+    const quint16 total = get16(end + 10);
+    const quint32 centralOffset = get32(end + 16);
+    const quint16 commentLength = get16(end + 20);
     Comment = file.read(commentLength);
     if (disk != 0 || centralDisk != 0)
         throw EZipFile(QStringLiteral("Multi disk zip not yet implemented !"));
@@ -509,8 +518,8 @@ void TZipFile::readCentralDirectory(QFile &file)
         }
         seekTo(file, m_prefix + centralOffset);
         for (int i = 0; i < total; ++i) {
-            const QByteArray h = readExact(file, kCentralHeaderSize);
-            const char *p = h.constData();
+            char p[kCentralHeaderSize];
+            readRecord(file, p);
             if (get32(p) != kCentralSignature)
                 throw EZipFile(QStringLiteral("ZIP file corrupted : signature is not a CentralFileHeader"));
             auto entry = std::make_unique<TZipFileEntry>(this);
@@ -554,8 +563,8 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
                           + archive.errorString());
 
     seekTo(archive, m_prefix + qint64(e->Offset));
-    const QByteArray h = readExact(archive, kLocalHeaderSize);
-    const char *p = h.constData();
+    char p[kLocalHeaderSize];
+    readRecord(archive, p);
     if (get32(p) != kLocalSignature)
         throw EZipFile(QStringLiteral("ZIP file corrupted : signature is not a LocalFileHeader"));
     const quint16 needed = get16(p + 4);
