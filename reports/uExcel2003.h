@@ -125,7 +125,8 @@ public:
 class TExcel2003Worksheet
 {
 public:
-    // Appends itself to the export; an empty name becomes "Sheet" and its number.
+    // Appends itself to the export, which then owns it (use AddWorksheet); an
+    // empty name becomes "Sheet" and its number.
     TExcel2003Worksheet(TExcel2003Export *exportOwner, const QString &name);
 
     TExcel2003Row *AddRow();
