@@ -490,13 +490,16 @@ def build_file(src, file_row):
 
 def generate(source, out_dir):
     src = Source(source)
+    # Everything is built before anything is written: a refused source leaves
+    # the previous files as they were.
+    texts = [(file_row["file"], build_file(src, file_row)) for file_row in src.files]
     os.makedirs(out_dir, exist_ok=True)
     written = []
-    for file_row in src.files:
-        text = build_file(src, file_row)
-        path = os.path.join(out_dir, file_row["file"])
-        with open(path, "w", encoding="utf-8", newline="\n") as f:
+    for name, text in texts:
+        path = os.path.join(out_dir, name)
+        with open(path + ".tmp", "w", encoding="utf-8", newline="\n") as f:
             f.write(text)
+        os.replace(path + ".tmp", path)
         written.append(path)
     return written
 
