@@ -251,10 +251,22 @@ class Version:
 
     def pathway_groups(self):
         """Pathways of this version's regime, grouped by fuel and feedstocks, in file order."""
-        groups = {}
+        groups, seen = {}, {}
         for p in self.src.pathways:
-            if p["regime"] == self.regime:
-                groups.setdefault((p["fuel"], p["feedstock"]), []).append(p)
+            if p["regime"] != self.regime:
+                continue
+            groups.setdefault((p["fuel"], p["feedstock"]), []).append(p)
+            # one fuel, feedstock and process may have one set of figures only,
+            # or the first default line would hide the others
+            for feedstock in p["feedstock"].split():
+                key = (p["fuel"], feedstock)
+                if seen.setdefault(key, p["feedstock"]) != p["feedstock"]:
+                    raise GenError("pathways.csv: %s from %s in two groups of %s" % (key + (self.regime,)))
+        for (fuel, feedstocks), variants in groups.items():
+            processes = [p["process"] for p in variants]
+            if len(set(processes)) != len(processes) or ("*" in processes and len(processes) > 1):
+                raise GenError("pathways.csv: %s from %s (%s) has a process twice or '*' beside others"
+                               % (fuel, feedstocks, self.regime))
         return list(groups.items())
 
     def fallback(self, variants):
@@ -403,6 +415,8 @@ class Version:
                 raise GenError("%s: key %r needs %d fields" % (where, alt, len(lists)))
             choices = []
             for name, f in zip(lists, fields):
+                if name not in self.lists:
+                    raise GenError("%s: no value list %r" % (where, name))
                 if f == "@":
                     choices.append([str(i) for i in range(len(self.lists[name][1]))])
                 elif f == "*":

@@ -208,6 +208,8 @@ class GeneratorOutput(unittest.TestCase):
             ("malformed version ident", replace("versions.csv", "UK,20080415000000", "UK,2008-04-15"),
              "not yyyymmddhhnnss"),
             ("missing published figure", replace("pathways.csv", "eec ep_default", "eec ep_guess"), "ep_guess"),
+            ("two sets of figures for one pathway", replace("pathways.csv", "red2009,ETH,WHT,NGB", "red2009,ETH,WHT,NS"),
+             "process twice"),
         ]
         for label, edit, reason in cases:
             with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
