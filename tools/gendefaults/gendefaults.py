@@ -346,10 +346,10 @@ class Version:
             where = "module_defaults.csv %s/%s/%s" % (row["module"], row["set"], row["prop"])
             key = self.default_key(row["key"], where)
             value = self.cell(row["value"], where)
-            if row["list"]:
-                value = str(self.index(row["list"], value, where))
-            else:
+            if row["type"] == "number":
                 number(value, where)
+            elif row["type"] != "text":
+                value = str(self.index(row["type"], value, where))
             add(row["module"], row["set"], row["prop"], "%s=%s|%s|%d|%s" % (
                 key, escape_field(value), row["magnitude"], self.ref(row["ref"], where),
                 escape_field(row["detail"])))

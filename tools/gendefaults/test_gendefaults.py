@@ -348,7 +348,8 @@ class FileStructure(unittest.TestCase):
                                     self.assertTrue(f == "*" or (INT_RE.match(f) and 0 <= int(f) < v.size(list_name)),
                                                     (name, module, prop, alt))
                             cell = value.split("|")
-                            Decimal(unescape(cell[0]))
+                            if prop != "IntroductionText":
+                                Decimal(unescape(cell[0]))
                             self.assertIn(cell[1], ("", "C", "T"))
                             self.assertTrue(INT_RE.match(cell[2]) and int(cell[2]) < len(v.references), line)
             # a generic module without these defaults totals 0 whatever it holds
