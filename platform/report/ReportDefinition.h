@@ -147,7 +147,7 @@ public:
     TReportFormat format;
     TStretch stretch = TStretch::None;
     bool visible = true;
-    double padX = 0.5, padY = 0.25; // mm between frame and text
+    double padX = 0.8, padY = 0.3; // mm between frame and text
 
     TReportObject &align(Qt::Alignment a) { alignment = a; return *this; }
     TReportObject &framed(int sides = FrameAll, double width = 0.2) { frame.sides = sides; frame.width = width; return *this; }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -69,6 +70,18 @@ void drawItem(QPainter &p, const TLayoutItem &item)
     }
 }
 
+// A PDF device takes a new page layout for every page; a preview printer
+// keeps the one it started with.
+bool canChangeLayout(QPagedPaintDevice &)
+{
+    return true;
+}
+
+bool canChangeLayout(QPrinter &printer)
+{
+    return printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+}
+
 template<typename Device>
 void renderPages(const TReportLayout &layout, Device &device)
 {
@@ -82,12 +95,26 @@ void renderPages(const TReportLayout &layout, Device &device)
         const TLayoutPage &page = layout.pages[i];
         if (i > 0) {
             // The next page takes the layout set before it starts.
-            device.setPageLayout(pageLayoutOf(page));
+            if (canChangeLayout(device))
+                device.setPageLayout(pageLayoutOf(page));
             device.newPage();
         }
         const double dpmX = device.logicalDpiX() / 25.4;
         const double dpmY = device.logicalDpiY() / 25.4;
+        painter.save();
+        if (device.pageLayout().orientation() != page.orientation) {
+            // A sheet of the other orientation gets the page turned, as a
+            // printer turns it on its paper, instead of cutting it off.
+            if (page.orientation == QPageLayout::Landscape) {
+                painter.translate(0, device.height());
+                painter.rotate(-90);
+            } else {
+                painter.translate(device.width(), 0);
+                painter.rotate(90);
+            }
+        }
         renderPage(painter, page, dpmX, dpmY);
+        painter.restore();
     }
     painter.end();
 }
