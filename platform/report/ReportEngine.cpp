@@ -73,10 +73,19 @@ TReportContext::TReportContext(TReport &report, QDateTime printTime)
 
 QVariant TReportContext::field(const QString &field) const
 {
-    if (m_cursors.empty())
-        return {};
-    const Cursor &c = m_cursors.back();
-    return c.band->source->hasField(field) ? c.band->source->value(c.row, field) : QVariant();
+    // The innermost source that has the field: a detail band may read its master's.
+    for (auto it = m_cursors.rbegin(); it != m_cursors.rend(); ++it)
+        if (it->band->source->hasField(field))
+            return it->band->source->value(it->row, field);
+    return {};
+}
+
+bool TReportContext::hasField(const QString &field) const
+{
+    for (const Cursor &c : m_cursors)
+        if (c.band->source->hasField(field))
+            return true;
+    return false;
 }
 
 QVariant TReportContext::field(const QString &sourceName, const QString &field) const
@@ -148,7 +157,7 @@ bool TReportContext::resolve(const QString &expression, QVariant *value) const
         v = a;
     } else if (m_report.hasVariable(name)) {
         v = m_report.variable(name);
-    } else if (!m_cursors.empty() && m_cursors.back().band->source->hasField(name)) {
+    } else if (hasField(name)) {
         v = field(name);
     } else {
         found = false;
@@ -567,12 +576,22 @@ public:
             }
             case Entry::KeepEnd:
                 break;
-            case Entry::Band:
+            case Entry::Band: {
                 if (m_hasContent && m_y + e.instance.height > m_bodyBottom + kEps)
                     newPage();
-                place(e.instance);
+                // A band taller than a whole page goes on over the next pages.
+                Instance part = e.instance;
+                Instance rest;
+                while (m_y + part.height > m_bodyBottom + kEps && split(part, m_bodyBottom - m_y, &rest)) {
+                    place(part);
+                    newPage();
+                    part = std::move(rest);
+                    rest = Instance();
+                }
+                place(part);
                 m_hasContent = true;
                 break;
+            }
             }
         }
         if (!pages.empty())
@@ -580,6 +599,70 @@ public:
     }
 
 private:
+    // A page header or footer with its child bands, as one block.
+    Instance pageBand(TReportBand *band)
+    {
+        Instance out;
+        if (!band || !m_builder.prepare(*band))
+            return out;
+        out = m_builder.evaluate(*band);
+        for (const auto &child : band->children) {
+            if (child->kind != TBandKind::Child || !m_builder.prepare(*child))
+                continue;
+            Instance c = m_builder.evaluate(*child);
+            for (TLayoutItem &item : c.items) {
+                item.rect.translate(0, out.height);
+                out.items.push_back(std::move(item));
+            }
+            out.height += c.height;
+        }
+        return out;
+    }
+
+    // Cuts a band at `room` mm: what lies above stays in `part`, the rest
+    // moves to `rest`. Text crossing the cut is divided between its lines;
+    // each piece keeps its frame. False when nothing can be cut.
+    static bool split(Instance &part, double room, Instance *rest)
+    {
+        if (room <= kEps)
+            return false;
+        Instance head;
+        head.band = part.band;
+        head.height = room;
+        rest->band = part.band;
+        double restHeight = part.height - room;
+        for (TLayoutItem &item : part.items) {
+            if (item.rect.bottom() <= room + kEps) {
+                head.items.push_back(std::move(item));
+                continue;
+            }
+            if (item.rect.top() >= room - kEps) {
+                item.rect.translate(0, -room);
+                restHeight = std::max(restHeight, item.rect.bottom());
+                rest->items.push_back(std::move(item));
+                continue;
+            }
+            TLayoutItem top = item;
+            TLayoutItem bottom = item;
+            top.rect.setBottom(room);
+            bottom.rect = QRectF(item.rect.left(), 0, item.rect.width(), item.rect.bottom() - room);
+            top.alignment = bottom.alignment = (item.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
+            const double lh = reporttext::lineHeight(item.font);
+            const int fit = std::clamp(int(std::floor((room - item.rect.top() - item.padY * 2 + kEps) / lh)), 0,
+                                       int(item.lines.size()));
+            top.lines = item.lines.mid(0, fit);
+            bottom.lines = item.lines.mid(fit);
+            if (!bottom.lines.isEmpty())
+                bottom.rect.setHeight(std::max(bottom.rect.height(), bottom.lines.size() * lh + 2 * item.padY));
+            restHeight = std::max(restHeight, bottom.rect.bottom());
+            head.items.push_back(std::move(top));
+            rest->items.push_back(std::move(bottom));
+        }
+        rest->height = restHeight;
+        part = std::move(head);
+        return true;
+    }
+
     static double blockHeight(const std::vector<Entry> &stream, size_t begin)
     {
         double h = 0;
@@ -608,10 +691,8 @@ private:
         m_y = def.margins.top();
         m_hasContent = false;
         m_footer = Instance();
-        if (def.pageHeader && m_builder.prepare(*def.pageHeader))
-            place(m_builder.evaluate(*def.pageHeader));
-        if (def.pageFooter && m_builder.prepare(*def.pageFooter))
-            m_footer = m_builder.evaluate(*def.pageFooter);
+        place(pageBand(def.pageHeader.get()));
+        m_footer = pageBand(def.pageFooter.get());
         m_bodyTop = m_y;
         m_bodyBottom = pages.back().sizeMm.height() - def.margins.bottom() - m_footer.height;
     }

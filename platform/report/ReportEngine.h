@@ -73,9 +73,10 @@ public:
     QVariant variable(const QString &name) const { return m_report.variable(name); }
     void setVariable(const QString &name, const QVariant &value) { m_report.setVariable(name, value); }
 
-    // Field of the current row of the innermost running data band, or of the
-    // named one. Outside a row the value is null.
+    // Field of the current row of the innermost running data band that has
+    // it, or of the named one. Outside a row the value is null.
     QVariant field(const QString &field) const;
+    bool hasField(const QString &field) const;
     QVariant field(const QString &sourceName, const QString &field) const;
     double number(const QString &field) const { return field.isEmpty() ? 0 : this->field(field).toDouble(); }
     int row() const; // current row of the innermost data band, -1 outside

@@ -175,4 +175,30 @@ std::unique_ptr<TReport> mixedOrientation(const TReportDataSource &batches)
     return report;
 }
 
+QStringList numberedLines(int count)
+{
+    QStringList out;
+    for (int i = 1; i <= count; ++i)
+        out << QStringLiteral("Line %1").arg(i);
+    return out;
+}
+
+std::unique_ptr<TReport> longDescription(const QStringList &lines)
+{
+    auto report = std::make_unique<TReport>();
+    report->title = QStringLiteral("Project information");
+    report->setVariable(QStringLiteral("companyname"), QStringLiteral("Example Fuels Ltd"));
+    report->setVariable(QStringLiteral("appversion"), QStringLiteral("1.0.0"));
+    report->setVariable(QStringLiteral("description"), lines.join(QStringLiteral("\r\n")));
+    TReportPage &page = report->addPage(QStringLiteral("P"), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+    addHeaderAndFooter(page);
+    page.pageHeader->addChild(QStringLiteral("under"), 5)
+        .addText(QStringLiteral("underText"), QRectF(0, 0, 50, 5), QStringLiteral("continued"));
+    TReportBand &band = page.addBand(QStringLiteral("info"), 10);
+    band.addText(QStringLiteral("label"), QRectF(0, 0, 30, 6), QStringLiteral("Description:"));
+    band.addText(QStringLiteral("desc"), QRectF(30, 0, 100, 6), QStringLiteral("[description]")).stretching().framed();
+    page.addBand(QStringLiteral("next"), 5).addText(QStringLiteral("after"), QRectF(0, 0, 50, 5), QStringLiteral("after"));
+    return report;
+}
+
 } // namespace reportdemo

@@ -30,4 +30,11 @@ std::unique_ptr<TReport> groupedSummary(const TReportDataSource &summary, bool k
 // Portrait, landscape and portrait page definitions, each with its own text.
 std::unique_ptr<TReport> mixedOrientation(const TReportDataSource &batches);
 
+// "Line 1" .. "Line n".
+QStringList numberedLines(int count);
+
+// A page header with a child band, then a framed description that grows
+// with its text (lines joined by CR LF), then a band "after".
+std::unique_ptr<TReport> longDescription(const QStringList &lines);
+
 } // namespace reportdemo

@@ -299,6 +299,34 @@ TEST(ReportLayout, HooksChooseBandsPerRowAndDetailBandsFollowTheMaster)
     EXPECT_EQ(cells[2]->text(), QStringLiteral("Diesel"));
 }
 
+TEST(ReportLayout, BandTallerThanAPageGoesOnOverTheNextPages)
+{
+    const QStringList numbered = reportdemo::numberedLines(150);
+    auto report = reportdemo::longDescription(numbered);
+    const TReportLayout layout = TReportEngine::run(*report, kPrinted);
+
+    ASSERT_GE(layout.pages.size(), 3u);
+    QStringList printed;
+    for (const TLayoutPage &p : layout.pages) {
+        // The page header's child band repeats with it, right below it.
+        const TLayoutItem *under = p.find(QStringLiteral("underText"));
+        ASSERT_NE(under, nullptr);
+        EXPECT_NEAR(under->rect.top(), 10 + 15, 1e-6);
+        const double footerTop = p.placedBands.back().rect.top();
+        for (const TLayoutItem *piece : p.findAll(QStringLiteral("desc"))) {
+            EXPECT_LE(piece->rect.bottom(), footerTop + 1e-6);
+            EXPECT_GE(piece->rect.top(), under->rect.bottom() - 1e-6);
+            EXPECT_LE(piece->rect.top() + piece->padY + piece->lines.size() * reporttext::lineHeight(piece->font),
+                      piece->rect.bottom() + 1e-6);
+            printed << piece->lines;
+        }
+    }
+    EXPECT_EQ(printed, numbered);
+    EXPECT_EQ(layout.pages.back().find(QStringLiteral("after"))->text(), QStringLiteral("after"));
+    EXPECT_EQ(layout.pages.back().find(QStringLiteral("pageno"))->text(),
+              QStringLiteral("page %1 of %1").arg(layout.pages.size()));
+}
+
 TEST(ReportLayout, TextBreaksAtLineEndsAndWrapsLongWords)
 {
     const TReportFont font;

@@ -125,6 +125,25 @@ TEST_F(ReportPdf, TextsComeInOrderOverPageBreaks)
     EXPECT_EQ(second.last(), QStringLiteral("Created using application version: 1.0.0 page 2 of 2"));
 }
 
+TEST_F(ReportPdf, TextLongerThanAPageGoesOnOverThePages)
+{
+    const QStringList numbered = reportdemo::numberedLines(150);
+    auto report = reportdemo::longDescription(numbered);
+    const QString path = exportReport(*report, QStringLiteral("long-description.pdf"));
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QStringList lines;
+    int pages = 0;
+    for (; !pageLines(text, pages).isEmpty(); ++pages) {
+        const QStringList page = pageLines(text, pages);
+        EXPECT_EQ(page[1], QStringLiteral("continued"));
+        for (const QString &line : page)
+            if (line.contains(QRegularExpression(QStringLiteral("^(Description: )?Line \\d+$"))))
+                lines << line.section(QStringLiteral(": "), -1);
+    }
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(lines, numbered);
+}
+
 TEST_F(ReportPdf, FontsAreEmbedded)
 {
     TMemTable table;
