@@ -78,11 +78,21 @@ QString TReportFormat::apply(const QVariant &value) const
 {
     if (!value.isValid() || value.isNull())
         return {};
-    if (!number)
+    // Only numbers take the format; a text that looks like one (a batch
+    // number) prints as it is.
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        break;
+    default:
         return value.toString();
-    bool ok = false;
-    const double d = value.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
+    }
+    const double d = value.toDouble();
+    if (!number || !std::isfinite(d))
         return value.toString();
     QString s = QString::number(d, 'f', decimals);
     if (s.startsWith(QLatin1Char('-')) && QString(s).remove(QLatin1Char('-')).remove(QLatin1Char('.')).remove(QLatin1Char('0')).isEmpty())

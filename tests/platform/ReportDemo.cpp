@@ -81,6 +81,7 @@ std::unique_ptr<TReport> batchList(const TReportDataSource &batches)
         .bold()
         .withFormat(TReportFormat::fixed(0, QStringLiteral("'")))
         .align(Qt::AlignRight | Qt::AlignTop);
+    page.setSummary(8).addText(QStringLiteral("end"), QRectF(0, 2, 100, 6), QStringLiteral("End of list"));
     return report;
 }
 

@@ -58,9 +58,11 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
     // The total of all 60 rows: 100 × (1 + ... + 60).
     EXPECT_EQ(layout.pages[1].find(QStringLiteral("totalQty"))->text(), QStringLiteral("183'000"));
     EXPECT_EQ(layout.pages[1].find(QStringLiteral("qty"), 19)->text(), QStringLiteral("6'000"));
+    const QStringList lastBands = layout.pages[1].bands().mid(layout.pages[1].bands().size() - 3);
+    EXPECT_EQ(lastBands, (QStringList{"total", "Page1.summary", "Page1.pageFooter"}));
 }
 
-TEST(ReportLayout, EmptySourcePrintsNeitherHeaderNorFooter)
+TEST(ReportLayout, EmptySourcePrintsNoDataHeaderOrFooterButTheSummary)
 {
     TMemTable table;
     reportdemo::fillBatches(table, 0);
@@ -68,7 +70,7 @@ TEST(ReportLayout, EmptySourcePrintsNeitherHeaderNorFooter)
     auto report = reportdemo::batchList(source);
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 1u);
-    EXPECT_EQ(layout.pages[0].bands(), (QStringList{QStringLiteral("Page1.pageHeader"), QStringLiteral("Page1.pageFooter")}));
+    EXPECT_EQ(layout.pages[0].bands(), (QStringList{"Page1.pageHeader", "Page1.summary", "Page1.pageFooter"}));
 }
 
 TEST(ReportLayout, GroupsCarrySubTotalsAndWeightedMeans)
@@ -193,13 +195,16 @@ struct ExpressionCase
 
 TEST(ReportLayout, ExpandsExpressionsFromVariablesAndFields)
 {
-    TRowListSource rows({QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("note")},
-                        {{QStringLiteral("Wheat"), 1234567.891, QStringLiteral("see [Page] and [companyname]")}});
+    TRowListSource rows({QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("note"), QStringLiteral("code")},
+                        {{QStringLiteral("Wheat"), 1234567.891, QStringLiteral("see [Page] and [companyname]"),
+                          QStringLiteral("0123")}});
     const ExpressionCase cases[] = {
         {"[periodcovered]", {}, "From 01/2015 to 12/2016"},
         {"[PeriodCovered] / [name]", {}, "From 01/2015 to 12/2016 / Wheat"},
         {"[fsRows.\"amount\"]", TReportFormat::fixed(2, QStringLiteral("'")), "1'234'567.89"},
         {"[fsRows.amount]", TReportFormat::fixed(0), "1234568"},
+        {"[code]", TReportFormat::fixed(1), "0123"}, // texts are not numbers
+        {"[amount]", {}, "1234567.891"},
         {"[negative]", TReportFormat::fixed(1), "-0.5"},
         {"[tiny]", TReportFormat::fixed(1), "0.0"}, // no "-0.0"
         {"[ReportType]", {}, "5"},
