@@ -32,3 +32,10 @@ class EConvertError : public ETessaly
 public:
     using ETessaly::ETessaly;
 };
+
+// A stream delivered or accepted fewer bytes than asked for.
+class EStreamError : public ETessaly
+{
+public:
+    using ETessaly::ETessaly;
+};

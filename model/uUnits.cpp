@@ -1,0 +1,375 @@
+#include "uUnits.h"
+
+#include <span>
+
+namespace {
+
+// How a value in one unit becomes a value in unit 0 of its family.
+enum class Op { Multiply, Divide };
+
+struct UnitStep
+{
+    const char16_t *name;
+    Op op;
+    double factor;
+};
+
+constexpr UnitStep Pivot(const char16_t *name) { return {name, Op::Multiply, 1.0}; }
+constexpr UnitStep Times(const char16_t *name, double f) { return {name, Op::Multiply, f}; }
+constexpr UnitStep Over(const char16_t *name, double f) { return {name, Op::Divide, f}; }
+
+// A division by zero leaves the value as it is rather than producing inf/nan.
+double divideOrKeep(double value, double divisor)
+{
+    return divisor == 0.0 ? value : value / divisor;
+}
+
+double stepToPivot(std::span<const UnitStep> steps, int index, double value)
+{
+    if (index < 0 || index >= int(steps.size()))
+        return value;
+    const UnitStep &s = steps[index];
+    return s.op == Op::Multiply ? value * s.factor : divideOrKeep(value, s.factor);
+}
+
+double stepFromPivot(std::span<const UnitStep> steps, int index, double value)
+{
+    if (index < 0 || index >= int(steps.size()))
+        return value;
+    const UnitStep &s = steps[index];
+    return s.op == Op::Multiply ? divideOrKeep(value, s.factor) : value * s.factor;
+}
+
+void appendNames(std::span<const UnitStep> steps, QStringList &list)
+{
+    for (const UnitStep &s : steps)
+        list.append(QString::fromUtf16(s.name));
+}
+
+// Fields between "?" marks; a trailing "?" adds no empty field, two in a row do.
+QStringList splitQualifiers(QString text)
+{
+    QStringList fields;
+    while (!text.isEmpty()) {
+        const qsizetype at = text.indexOf(QLatin1Char('?'));
+        if (at < 0) {
+            fields.append(text);
+            break;
+        }
+        fields.append(text.left(at));
+        text.remove(0, at + 1);
+    }
+    return fields;
+}
+
+bool readIndex(const QString &text, int &index)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    index = text.toInt(&ok);
+    return ok;
+}
+
+const QString UnknownUnitName = QStringLiteral("???");
+
+constexpr UnitStep DistanceSteps[] = {Pivot(u"km"), Times(u"mile", 1.609344), Times(u"nautical mile", 1.852)};
+constexpr UnitStep MassSteps[] = {Pivot(u"kg"), Times(u"Tonnes", 1000), Over(u"grams", 1000)};
+constexpr UnitStep MassPerAreaSteps[] = {Pivot(u"kg?/ha?"), Times(u"Tonnes?/ha?", 1000), Over(u"grams?/ha?", 1000)};
+constexpr UnitStep MassPerMassSteps[] = {Pivot(u"kg?/kg?"), Times(u"Tonnes?/Tonnes?", 1), Over(u"kg?/Tonnes?", 1000),
+                                         Times(u"kg?/grams?", 1000), Over(u"g?/Tonnes?", 1000000)};
+constexpr UnitStep CoproductSteps[] = {Pivot(u"kg?/kg?"), Times(u"Tonnes?/Tonnes?", 1), Over(u"kg?/Tonnes?", 1000),
+                                       Times(u"kg?/grams?", 1000), Times(u"MJ?/kg?", 1)};
+constexpr UnitStep Coproduct2Steps[] = {Pivot(u"kg?/kg?"), Times(u"Tonnes?/Tonnes?", 1), Over(u"kg?/Tonnes?", 1000),
+                                        Times(u"kg?/grams?", 1000), Times(u"kg?/MJ?", 1)};
+// Unit 1 depends on the fuel; it is converted apart.
+constexpr UnitStep GazMassPerMassSteps[] = {Pivot(u"Tonnes?/Tonnes?"), Pivot(u"MJ?/Tonnes?"),
+                                            Over(u"kg?/Tonnes?", 1000)};
+constexpr UnitStep EnergyPerDistanceSteps[] = {Pivot(u"MJ?/?km"), Over(u"MJ?/?mile", 1.609344),
+                                               Over(u"MJ?/?nautical mile", 1.852)};
+// Unit 2 depends on the fuel; it is converted apart.
+constexpr UnitStep FuelPerAreaSteps[] = {Pivot(u"MJ?/ha?"), Over(u"kJ?/ha?", 1000), Pivot(u"l?/ha?")};
+constexpr UnitStep EnergyPerEnergySteps[] = {Pivot(u"MJ?/MJ?"), Over(u"kJ?/MJ?", 1000)};
+constexpr UnitStep EnergyPerMassSteps[] = {Pivot(u"MJ?/Tonnes?"),      Times(u"MJ?/kg?", 1000),
+                                           Times(u"kWh?/Tonnes?", 3.6), Times(u"MWh?/Tonnes?", 3600),
+                                           Times(u"kWh?/kg?", 3600),    Times(u"MWh?/kg?", 3600000)};
+constexpr UnitStep EnergyPerVolumeSteps[] = {Pivot(u"MJ?/m³?"), Times(u"kWh?/m³?", 3.6), Times(u"MWh?/m³?", 3600)};
+constexpr UnitStep MassPerVolumeSteps[] = {Pivot(u"kg?/m³?"), Times(u"Tonnes?/m³?", 1000), Times(u"kg?/liter?", 1000),
+                                           Times(u"g?/liter?", 1)};
+constexpr UnitStep MassPerEnergySteps[] = {Pivot(u"kg?/MJ?"), Over(u"grams?/MJ?", 1000), Times(u"Tonnes?/MJ?", 1000)};
+constexpr UnitStep MassPerBiofuelSteps[] = {Pivot(u"kg?/Tonnes(biofuel)"), Times(u"Tonnes?/Tonnes(biofuel)", 1000),
+                                            Times(u"kg?/kg(biofuel)", 1000)};
+constexpr UnitStep EnergyPerBiofuelSteps[] = {Pivot(u"MJ?/Tonnes(output)"), Over(u"kJ?/Tonnes(output)", 1000)};
+// Unit 2 depends on the fuel; it is converted apart.
+constexpr UnitStep VolumeOfFuelProducedSteps[] = {Pivot(u"m³"), Over(u"l", 1000), Pivot(u"Tonnes")};
+constexpr UnitStep MoneyPerMassSteps[] = {Pivot(u"value/kg?"), Times(u"value/g?", 1000), Over(u"value/t?", 1000)};
+
+constexpr int DensityKind = 0;
+constexpr int EnergyFactorKind = 1;
+constexpr int EnergyPerLitreKind = 2;
+constexpr int PlantYieldEnergyFactorKind = 3;
+
+} // namespace
+
+// ---------------------------------------------------------------- TVYKUnit
+
+TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner)
+{
+    // Spec: optional "base[.initial]:" followed by the qualifiers separated by "?".
+    QString qualifiers = spec;
+    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        const QString head = spec.left(colon);
+        const qsizetype dot = head.indexOf(QLatin1Char('.'));
+        int base = 0;
+        int initial = 0;
+        bool ok;
+        if (dot >= 0)
+            ok = readIndex(head.left(dot), base) && readIndex(head.mid(dot + 1), initial);
+        else
+            ok = readIndex(head, base) && readIndex(head, initial);
+        // A prefix that is not a unit index is taken as part of the qualifiers.
+        if (ok) {
+            FBaseIndex = base;
+            FInitialIndex = initial;
+            qualifiers = spec.mid(colon + 1);
+        }
+    }
+    FQualifiers = splitQualifiers(qualifiers);
+    FCurrentIndex = FInitialIndex;
+}
+
+double TVYKUnit::ToBase(int index, double value) const
+{
+    const int i = index == -1 ? FCurrentIndex : index;
+    if (i == FBaseIndex)
+        return value;
+    if (i != 0)
+        value = ToPivot(i, value);
+    if (FBaseIndex != 0)
+        value = FromPivot(FBaseIndex, value);
+    return value;
+}
+
+double TVYKUnit::FromBase(int index, double value) const
+{
+    const int i = index == -1 ? FCurrentIndex : index;
+    if (i == FBaseIndex)
+        return value;
+    if (FBaseIndex != 0)
+        value = ToPivot(FBaseIndex, value);
+    if (i != 0)
+        value = FromPivot(i, value);
+    return value;
+}
+
+QString TVYKUnit::StoredSuffix() const
+{
+    // A current unit outside the list has no name worth storing.
+    if (FCurrentIndex == FBaseIndex || FCurrentIndex < 0 || FCurrentIndex >= UnitCount())
+        return QString();
+    return QLatin1Char('|') + UnitName(FCurrentIndex, true);
+}
+
+QString TVYKUnit::SetFromStored(const QString &text)
+{
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return text;
+    const QString unit = text.mid(bar + 1);
+    for (int i = 0; i < UnitCount(); ++i) {
+        if (UnitName(i, true).compare(unit, Qt::CaseInsensitive) == 0) {
+            FCurrentIndex = i;
+            break;
+        }
+    }
+    return text.left(bar);
+}
+
+QString TVYKUnit::UnitName(int index, bool stored) const
+{
+    if (index < 0 || index >= UnitCount())
+        return UnknownUnitName;
+    const QString &name = FUnitNames.at(index);
+    QString out;
+    out.reserve(name.size());
+    qsizetype q = 0;
+    for (QChar c : name) {
+        if (c != QLatin1Char('?')) {
+            out.append(c);
+            continue;
+        }
+        if (!stored && q < FQualifiers.size())
+            out.append(FQualifiers.at(q));
+        ++q;
+    }
+    return out;
+}
+
+QString TVYKUnit::CurrentUnitName(bool stored) const
+{
+    return UnitName(FCurrentIndex, stored);
+}
+
+QString TVYKUnit::BaseUnitName() const
+{
+    return UnitName(FBaseIndex, false);
+}
+
+double TVYKUnit::ownerFactor(int kind, double aDefault) const
+{
+    return FOwner ? FOwner->OwnerConversionFactor(kind, aDefault) : aDefault;
+}
+
+// ---------------------------------------------------------------- families whose factors are constants
+
+#define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                       \
+    Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec) { fillNames(); } \
+    double Name::ToPivot(int index, double value) const { return stepToPivot(Steps, index, value); } \
+    double Name::FromPivot(int index, double value) const                                          \
+    {                                                                                              \
+        return stepFromPivot(Steps, index, value);                                                 \
+    }                                                                                              \
+    void Name::FillUnitNames(QStringList &list) const { appendNames(Steps, list); }
+
+TESSALY_CONSTANT_FAMILY(TVYKUnitDistance, DistanceSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerArea, MassPerAreaSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerMass, MassPerMassSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerMassForCoproducts, CoproductSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerMassForCoproducts2, Coproduct2Steps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitEnergyPerDistance, EnergyPerDistanceSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitEnergyPerEnergy, EnergyPerEnergySteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitEnergyPerMass, EnergyPerMassSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitEnergyPerVolume, EnergyPerVolumeSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerVolume, MassPerVolumeSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerEnergy, MassPerEnergySteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerBiofuel, MassPerBiofuelSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitEnergyPerBiofuel, EnergyPerBiofuelSteps)
+TESSALY_CONSTANT_FAMILY(TVYKUnitMoneyPerMass, MoneyPerMassSteps)
+
+#undef TESSALY_CONSTANT_FAMILY
+
+// ---------------------------------------------------------------- families with a fuel-dependent unit
+
+// "Nm³" (unit 3) exists only for the fuel quantities of an Irish project; the
+// choice is made once, when the property is created.
+TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
+{
+    fillNames();
+    if (owner && owner->UnitOwnerSchemeType() == SchemeTypeIrish) {
+        const QString name = owner->UnitOwnerName();
+        if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
+            FUnitNames.append(QStringLiteral("Nm³"));
+    }
+}
+
+double TVYKUnitMass::ToPivot(int index, double value) const
+{
+    if (index == 3 && index < UnitCount())
+        return value * ownerFactor(DensityKind, 1.0) * 1000.0;
+    return stepToPivot(MassSteps, index, value);
+}
+
+double TVYKUnitMass::FromPivot(int index, double value) const
+{
+    if (index == 3 && index < UnitCount())
+        return divideOrKeep(value, ownerFactor(DensityKind, 1.0) * 1000.0);
+    return stepFromPivot(MassSteps, index, value);
+}
+
+void TVYKUnitMass::FillUnitNames(QStringList &list) const
+{
+    appendNames(MassSteps, list);
+}
+
+TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
+{
+    fillNames();
+}
+
+namespace {
+// A plant's yield takes the element's own energy factor; every other property
+// the general one. Without an element both answer the default.
+double gazEnergyFactor(const IVYKUnitOwner *owner)
+{
+    if (!owner)
+        return 1.0;
+    const bool plantYield = owner->UnitOwnerName().compare(QLatin1String("PlantYield"), Qt::CaseInsensitive) == 0;
+    return owner->OwnerConversionFactor(plantYield ? PlantYieldEnergyFactorKind : EnergyFactorKind, 1.0);
+}
+} // namespace
+
+double TVYKUnitGazMassPerMass::ToPivot(int index, double value) const
+{
+    if (index == 1)
+        return divideOrKeep(value, gazEnergyFactor(Owner()) * 1000.0);
+    return stepToPivot(GazMassPerMassSteps, index, value);
+}
+
+double TVYKUnitGazMassPerMass::FromPivot(int index, double value) const
+{
+    if (index == 1)
+        return value * gazEnergyFactor(Owner()) * 1000.0;
+    return stepFromPivot(GazMassPerMassSteps, index, value);
+}
+
+void TVYKUnitGazMassPerMass::FillUnitNames(QStringList &list) const
+{
+    appendNames(GazMassPerMassSteps, list);
+}
+
+TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
+{
+    fillNames();
+}
+
+double TVYKUnitFuelPerArea::ToPivot(int index, double value) const
+{
+    if (index == 2)
+        return value * ownerFactor(EnergyPerLitreKind, 0.0);
+    return stepToPivot(FuelPerAreaSteps, index, value);
+}
+
+double TVYKUnitFuelPerArea::FromPivot(int index, double value) const
+{
+    // Without an energy content no quantity of litres can be given.
+    if (index == 2) {
+        const double perLitre = ownerFactor(EnergyPerLitreKind, 0.0);
+        return perLitre == 0.0 ? 0.0 : value / perLitre;
+    }
+    return stepFromPivot(FuelPerAreaSteps, index, value);
+}
+
+void TVYKUnitFuelPerArea::FillUnitNames(QStringList &list) const
+{
+    appendNames(FuelPerAreaSteps, list);
+}
+
+TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(IVYKUnitOwner *owner, const QString &spec)
+    : TVYKUnit(owner, spec)
+{
+    fillNames();
+}
+
+double TVYKUnitVolumeOfFuelProduced::ToPivot(int index, double value) const
+{
+    if (index == 2)
+        return divideOrKeep(value, ownerFactor(DensityKind, 1.0));
+    return stepToPivot(VolumeOfFuelProducedSteps, index, value);
+}
+
+double TVYKUnitVolumeOfFuelProduced::FromPivot(int index, double value) const
+{
+    if (index == 2)
+        return value * ownerFactor(DensityKind, 1.0);
+    return stepFromPivot(VolumeOfFuelProducedSteps, index, value);
+}
+
+void TVYKUnitVolumeOfFuelProduced::FillUnitNames(QStringList &list) const
+{
+    appendNames(VolumeOfFuelProducedSteps, list);
+}

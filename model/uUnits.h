@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// Scheme number of the Irish scheme (the UK scheme is 0).
+inline constexpr int SchemeTypeIrish = 1;
+
+// What a unit needs of the float property that owns it. The property
+// implements this; a unit without an owner uses the defaults of each factor.
+class IVYKUnitOwner
+{
+public:
+    virtual ~IVYKUnitOwner() = default;
+
+    // The property's name, already set when the unit is created.
+    virtual QString UnitOwnerName() const = 0;
+    // The element's conversion factor of that kind (0 density, 1 and 3
+    // energy factors, 2 energy per litre); aDefault when the property has no element.
+    virtual double OwnerConversionFactor(int kind, double aDefault) const = 0;
+    // The reporting scheme in force (the data module's SchemeType).
+    virtual int UnitOwnerSchemeType() const = 0;
+};
+
+// The display unit of a float value. Values are always held in the unit
+// BaseIndex; unit 0 of each family is the pivot every conversion goes through.
+class TVYKUnit
+{
+public:
+    TVYKUnit(IVYKUnitOwner *owner, const QString &spec);
+    virtual ~TVYKUnit() = default;
+    TVYKUnit(const TVYKUnit &) = delete;
+    TVYKUnit &operator=(const TVYKUnit &) = delete;
+
+    // The value given in unit `index`, converted to unit 0, and back.
+    virtual double ToPivot(int index, double value) const = 0;
+    virtual double FromPivot(int index, double value) const = 0;
+    // Appends the family's unit name templates in unit-index order.
+    virtual void FillUnitNames(QStringList &list) const = 0;
+
+    // Conversion between unit `index` and the base unit; -1 means CurrentIndex.
+    double ToBase(int index, double value) const;
+    double FromBase(int index, double value) const;
+
+    // Empty while the base unit is shown, else "|" and the stored current unit name.
+    QString StoredSuffix() const;
+    // Takes "value|unit": selects the unit when its stored name is known and
+    // returns the value part.
+    QString SetFromStored(const QString &text);
+
+    QString CurrentUnitName(bool stored = false) const;
+    QString UnitName(int index, bool stored = false) const;
+    QString BaseUnitName() const;
+
+    int BaseIndex() const { return FBaseIndex; }
+    int InitialIndex() const { return FInitialIndex; }
+    int CurrentIndex() const { return FCurrentIndex; }
+    void SetCurrentIndex(int index) { FCurrentIndex = index; }
+    int UnitCount() const { return int(FUnitNames.size()); }
+    const QStringList &Qualifiers() const { return FQualifiers; }
+    const QStringList &UnitNames() const { return FUnitNames; }
+    IVYKUnitOwner *Owner() const { return FOwner; }
+
+    // Combo helpers, written against the QComboBox calls so that the model
+    // needs no widget header: clear/addItem/count/itemData/setCurrentIndex/
+    // setEnabled/currentIndex.
+    template <class Combo> void FillUnitList(Combo &combo) const
+    {
+        combo.clear();
+        for (int i = 0; i < UnitCount(); ++i)
+            combo.addItem(UnitName(i, false), QVariant(i));
+    }
+
+    // Selects the current unit (else the base unit, else the first item).
+    // A combo with one item or none is disabled; it is never enabled here.
+    template <class Combo> void SelectInCombo(Combo &combo) const
+    {
+        const int n = combo.count();
+        if (n >= 2) {
+            int row = findRow(combo, FCurrentIndex);
+            if (row < 0)
+                row = findRow(combo, FBaseIndex);
+            combo.setCurrentIndex(row < 0 ? 0 : row);
+        } else {
+            if (n == 1)
+                combo.setCurrentIndex(0);
+            combo.setEnabled(false);
+        }
+    }
+
+    template <class Combo> static int UnitIndexOfCombo(const Combo &combo)
+    {
+        const int row = combo.currentIndex();
+        if (row < 0)
+            return -1;
+        bool ok = false;
+        const int index = combo.itemData(row).toInt(&ok);
+        return ok ? index : -1;
+    }
+
+protected:
+    // Owner factor of `kind`, or aDefault when the unit has no owner.
+    double ownerFactor(int kind, double aDefault) const;
+    // Subclasses call this at the end of their constructor.
+    void fillNames() { FillUnitNames(FUnitNames); }
+
+    QStringList FUnitNames;
+
+private:
+    template <class Combo> static int findRow(const Combo &combo, int unitIndex)
+    {
+        for (int row = 0; row < combo.count(); ++row) {
+            bool ok = false;
+            if (combo.itemData(row).toInt(&ok) == unitIndex && ok)
+                return row;
+        }
+        return -1;
+    }
+
+    IVYKUnitOwner *FOwner;
+    int FBaseIndex = 0;
+    int FCurrentIndex = 0;
+    int FInitialIndex = 0;
+    QStringList FQualifiers;
+};
+
+// The class of a unit, as a float property is given it: the unit's virtual
+// constructor. Use &MakeUnit<TVYKUnitMass> and so on.
+using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
+
+template <class U> std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
+{
+    return std::make_unique<U>(owner, spec);
+}
+
+#define TESSALY_UNIT_FAMILY(Name)                                                                  \
+    class Name final : public TVYKUnit                                                             \
+    {                                                                                              \
+    public:                                                                                        \
+        Name(IVYKUnitOwner *owner, const QString &spec);                                           \
+        double ToPivot(int index, double value) const override;                                    \
+        double FromPivot(int index, double value) const override;                                  \
+        void FillUnitNames(QStringList &list) const override;                                      \
+    };
+
+TESSALY_UNIT_FAMILY(TVYKUnitDistance)
+// Adds "Nm³" as unit 3 for the fuel quantities of a project under the Irish scheme.
+TESSALY_UNIT_FAMILY(TVYKUnitMass)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerArea)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerMass)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerMassForCoproducts)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerMassForCoproducts2)
+TESSALY_UNIT_FAMILY(TVYKUnitGazMassPerMass)
+TESSALY_UNIT_FAMILY(TVYKUnitEnergyPerDistance)
+TESSALY_UNIT_FAMILY(TVYKUnitFuelPerArea)
+TESSALY_UNIT_FAMILY(TVYKUnitEnergyPerEnergy)
+TESSALY_UNIT_FAMILY(TVYKUnitEnergyPerMass)
+TESSALY_UNIT_FAMILY(TVYKUnitEnergyPerVolume)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerVolume)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerEnergy)
+TESSALY_UNIT_FAMILY(TVYKUnitMassPerBiofuel)
+TESSALY_UNIT_FAMILY(TVYKUnitEnergyPerBiofuel)
+TESSALY_UNIT_FAMILY(TVYKUnitVolumeOfFuelProduced)
+TESSALY_UNIT_FAMILY(TVYKUnitMoneyPerMass)
+
+#undef TESSALY_UNIT_FAMILY
