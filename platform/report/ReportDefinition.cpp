@@ -159,13 +159,23 @@ TReportBand &TReportBand::addChild(const QString &bandName, double heightMm)
     return *children.back();
 }
 
-TReportBand &TReportBand::addData(const QString &bandName, const TReportDataSource *source,
-                                  const QString &sourceName, double heightMm)
+namespace {
+
+std::unique_ptr<TReportBand> dataBand(const QString &bandName, const TReportDataSource *source,
+                                      const QString &sourceName, double heightMm)
 {
     auto b = std::make_unique<TReportBand>(TBandKind::Data, bandName, heightMm);
     b->source = source;
     b->sourceName = sourceName;
-    children.push_back(std::move(b));
+    return b;
+}
+
+} // namespace
+
+TReportBand &TReportBand::addData(const QString &bandName, const TReportDataSource *source,
+                                  const QString &sourceName, double heightMm)
+{
+    children.push_back(dataBand(bandName, source, sourceName, heightMm));
     return *children.back();
 }
 
@@ -249,28 +259,34 @@ TReportPage::TReportPage(QString name, QPageLayout::Orientation orientation, QMa
 {
 }
 
+namespace {
+
+TReportBand &setBand(std::unique_ptr<TReportBand> &slot, TBandKind kind, const QString &name, double heightMm)
+{
+    slot = std::make_unique<TReportBand>(kind, name, heightMm);
+    return *slot;
+}
+
+} // namespace
+
 TReportBand &TReportPage::setPageHeader(double heightMm)
 {
-    pageHeader = std::make_unique<TReportBand>(TBandKind::PageHeader, name + QStringLiteral(".pageHeader"), heightMm);
-    return *pageHeader;
+    return setBand(pageHeader, TBandKind::PageHeader, name + QStringLiteral(".pageHeader"), heightMm);
 }
 
 TReportBand &TReportPage::setPageFooter(double heightMm)
 {
-    pageFooter = std::make_unique<TReportBand>(TBandKind::PageFooter, name + QStringLiteral(".pageFooter"), heightMm);
-    return *pageFooter;
+    return setBand(pageFooter, TBandKind::PageFooter, name + QStringLiteral(".pageFooter"), heightMm);
 }
 
 TReportBand &TReportPage::setTitle(double heightMm)
 {
-    title = std::make_unique<TReportBand>(TBandKind::ReportTitle, name + QStringLiteral(".title"), heightMm);
-    return *title;
+    return setBand(title, TBandKind::ReportTitle, name + QStringLiteral(".title"), heightMm);
 }
 
 TReportBand &TReportPage::setSummary(double heightMm)
 {
-    summary = std::make_unique<TReportBand>(TBandKind::ReportSummary, name + QStringLiteral(".summary"), heightMm);
-    return *summary;
+    return setBand(summary, TBandKind::ReportSummary, name + QStringLiteral(".summary"), heightMm);
 }
 
 TReportBand &TReportPage::addBand(const QString &bandName, double heightMm)
@@ -282,10 +298,7 @@ TReportBand &TReportPage::addBand(const QString &bandName, double heightMm)
 TReportBand &TReportPage::addData(const QString &bandName, const TReportDataSource *source,
                                   const QString &sourceName, double heightMm)
 {
-    auto b = std::make_unique<TReportBand>(TBandKind::Data, bandName, heightMm);
-    b->source = source;
-    b->sourceName = sourceName;
-    bands.push_back(std::move(b));
+    bands.push_back(dataBand(bandName, source, sourceName, heightMm));
     return *bands.back();
 }
 

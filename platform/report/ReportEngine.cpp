@@ -437,8 +437,8 @@ public:
 
     void accumulate()
     {
-        for (const TReportBand *footer : m_ctx.m_openFooters)
-            for (TReportAggregate &a : const_cast<TReportBand *>(footer)->aggregates) {
+        for (TReportBand *footer : m_ctx.m_openFooters)
+            for (TReportAggregate &a : footer->aggregates) {
                 const double v = a.value ? a.value(m_ctx) : 0;
                 if (a.kind == TReportAggregate::WeightedMean) {
                     const double w = a.weight ? a.weight(m_ctx) : 1;

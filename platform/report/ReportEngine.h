@@ -100,7 +100,7 @@ private:
     QDateTime m_printTime;
     int m_page = 0;
     std::vector<Cursor> m_cursors;
-    std::vector<const TReportBand *> m_openFooters; // footers collecting totals, innermost last
+    std::vector<TReportBand *> m_openFooters; // footers collecting totals, innermost last
     const TReportBand *m_currentBand = nullptr;
 };
 

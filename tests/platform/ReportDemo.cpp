@@ -33,6 +33,20 @@ void fillSummary(TMemTable &table)
         table.appendRow(r);
 }
 
+std::unique_ptr<TDemoData> TDemoData::batches(int rows)
+{
+    auto d = std::make_unique<TDemoData>();
+    fillBatches(d->table, rows);
+    return d;
+}
+
+std::unique_ptr<TDemoData> TDemoData::summary()
+{
+    auto d = std::make_unique<TDemoData>();
+    fillSummary(d->table);
+    return d;
+}
+
 void addHeaderAndFooter(TReportPage &page)
 {
     const double w = page.bodyWidthMm();

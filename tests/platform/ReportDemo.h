@@ -19,6 +19,15 @@ void fillSummary(TMemTable &table);
 // Page header with company and date, page footer with "page N of M".
 void addHeaderAndFooter(TReportPage &page);
 
+// A memory table with its data source, filled by one of the above.
+struct TDemoData
+{
+    TMemTable table;
+    TMemTableSource source{&table};
+    static std::unique_ptr<TDemoData> batches(int rows);
+    static std::unique_ptr<TDemoData> summary();
+};
+
 // One portrait page definition: page header and footer, a column header and
 // a master band over the batches (6 mm a row).
 std::unique_ptr<TReport> batchList(const TReportDataSource &batches);

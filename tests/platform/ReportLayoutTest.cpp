@@ -8,17 +8,10 @@ namespace {
 
 const QDateTime kPrinted(QDate(2026, 3, 4), QTime(9, 5));
 
-// Items of the bands that are not page header or footer.
-std::vector<const TLayoutItem *> bodyItems(const TLayoutPage &page, const QString &object)
-{
-    return page.findAll(object);
-}
-
 TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 60);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(60);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::batchList(source);
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);
 
@@ -40,7 +33,7 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
         const double bodyTop = page.placedBands[1].rect.top();
         const double footerTop = page.placedBands.back().rect.top();
         EXPECT_NEAR(footerTop, 297 - 10 - 10, 1e-6); // the footer sits on the bottom margin
-        const auto rows = bodyItems(page, QStringLiteral("batch"));
+        const auto rows = page.findAll(QStringLiteral("batch"));
         for (size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i]->text(), QStringLiteral("Batch %1").arg(printed + int(i) + 1));
             EXPECT_GE(rows[i]->rect.top(), bodyTop - 1e-6);
@@ -64,9 +57,8 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
 
 TEST(ReportLayout, EmptySourcePrintsNoDataHeaderOrFooterButTheSummary)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 0);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(0);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::batchList(source);
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 1u);
@@ -75,9 +67,8 @@ TEST(ReportLayout, EmptySourcePrintsNoDataHeaderOrFooterButTheSummary)
 
 TEST(ReportLayout, GroupsCarrySubTotalsAndWeightedMeans)
 {
-    TMemTable table;
-    reportdemo::fillSummary(table);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::summary();
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::groupedSummary(source, false, 6);
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 1u);
@@ -100,9 +91,8 @@ TEST(ReportLayout, GroupKeptTogetherMovesToTheNextPage)
 {
     // 80 mm rows: Biodiesel and Rapeseed take 180 mm of the 252 mm body; the
     // Soy group (header, row, sub-total: 92 mm) no longer fits below them.
-    TMemTable table;
-    reportdemo::fillSummary(table);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::summary();
+    const TReportDataSource &source = data->source;
     for (const bool keep : {true, false}) {
         SCOPED_TRACE(keep ? "kept together" : "free");
         auto report = reportdemo::groupedSummary(source, keep, 80);
@@ -130,9 +120,8 @@ TEST(ReportLayout, GroupKeptTogetherMovesToTheNextPage)
 TEST(ReportLayout, GroupTallerThanAPageStillFlowsOn)
 {
     // A group that cannot fit on any page is not pushed along forever.
-    TMemTable table;
-    reportdemo::fillBatches(table, 70);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(70);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::batchList(source);
     TReportBand &rows = *report->pages[0]->bands[0];
     TReportGroup &g = rows.addGroup([](const TReportContext &) { return QVariant(1); }, 6, 0, true);
@@ -147,9 +136,8 @@ TEST(ReportLayout, GroupTallerThanAPageStillFlowsOn)
 
 TEST(ReportLayout, LandscapePageBetweenPortraitPages)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 3);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(3);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::mixedOrientation(source);
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 3u);
@@ -175,9 +163,8 @@ TEST(ReportLayout, LandscapePageBetweenPortraitPages)
 
 TEST(ReportLayout, HiddenPageDefinitionPrintsNothing)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 3);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(3);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::mixedOrientation(source);
     report->onStart = [](TReportContext &ctx) { ctx.report().page(QStringLiteral("Page2"))->visible = false; };
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);

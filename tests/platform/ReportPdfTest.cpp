@@ -65,9 +65,8 @@ QStringList pageLines(const QString &text, int page)
 
 TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 3);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(3);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::mixedOrientation(source);
     const QString path = exportReport(*report, QStringLiteral("mixed-orientation.pdf"));
 
@@ -103,9 +102,8 @@ TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
 
 TEST_F(ReportPdf, TextsComeInOrderOverPageBreaks)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 60);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(60);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::batchList(source);
     const QString path = exportReport(*report, QStringLiteral("batch-list.pdf"));
 
@@ -147,9 +145,8 @@ TEST_F(ReportPdf, TextLongerThanAPageGoesOnOverThePages)
 
 TEST_F(ReportPdf, FontsAreEmbedded)
 {
-    TMemTable table;
-    reportdemo::fillSummary(table);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::summary();
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::groupedSummary(source, true, 6);
     const QString path = exportReport(*report, QStringLiteral("grouped-summary.pdf"));
 
@@ -169,9 +166,8 @@ TEST_F(ReportPdf, FontsAreEmbedded)
 
 TEST_F(ReportPdf, FailedExportRaisesAndKeepsThePreviousFile)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 2);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(2);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::batchList(source);
     const TReportLayout layout = TReportEngine::run(*report);
     EXPECT_THROW(reportoutput::exportPdf(layout, outputPath(QStringLiteral("no-such-dir/x.pdf"))), EInOutError);

@@ -14,9 +14,8 @@ namespace {
 
 TEST(ReportPreview, ShowsEveryPageAndNavigates)
 {
-    TMemTable table;
-    reportdemo::fillBatches(table, 3);
-    TMemTableSource source(&table);
+    const auto data = reportdemo::TDemoData::batches(3);
+    const TReportDataSource &source = data->source;
     auto report = reportdemo::mixedOrientation(source);
     TReportPreviewDialog dialog(TReportEngine::run(*report));
     dialog.show();
