@@ -1,6 +1,7 @@
 #include "FakePropertyOwner.h"
 #include "SimpleXml.h"
 #include "TessalyError.h"
+#include "uvykListProperties.h"
 #include "uvykProperties.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](IVYKPropertyOwner *o) { return std::make_unique<TVYKBoolean>(o, false, QString(), kName); },
                   QStringLiteral("1"), false, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
                   kMark + QStringLiteral("1")},
+        StateCase{"List",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykCountry>(o, QString(), kName); },
+                  QStringLiteral("00000000-0000-0000-0000-00000000000A"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000B"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000A"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000B"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000B"),
+                  kMark + QStringLiteral("00000000-0000-0000-0000-00000000000A")},
         StateCase{"Float",
                   [](IVYKPropertyOwner *o) { return std::make_unique<TVYKfloat>(o, 3, QStringLiteral("%30"), QString(), kName); },
                   QStringLiteral("12.5"), 3.25, QStringLiteral("12.5"), QStringLiteral("3.25"), QStringLiteral("3.25"),
