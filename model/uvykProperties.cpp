@@ -716,11 +716,6 @@ void TVYKInteger::SetDefaultValue(const QVariant &value)
     NotifyDependents();
 }
 
-QString TVYKInteger::XMLText() const
-{
-    return AsText();
-}
-
 void TVYKInteger::SetFromXMLText(const QString &text)
 {
     int value = 0;
@@ -908,11 +903,6 @@ void TVYKBoolean::SetDefaultValue(const QVariant &value)
 {
     FDefault = VariantToBoolean(value);
     NotifyDependents();
-}
-
-QString TVYKBoolean::XMLText() const
-{
-    return AsText();
 }
 
 void TVYKBoolean::SetFromXMLText(const QString &text)

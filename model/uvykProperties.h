@@ -243,7 +243,6 @@ public:
     void SetAsFloat(double value) override;
     void SetValue(const QVariant &value) override;
     void SetDefaultValue(const QVariant &value) override;
-    QString XMLText() const override;
     void SetFromXMLText(const QString &text) override;
     bool ResetToDefault() override;
     void AdoptDefault() override;
@@ -304,7 +303,6 @@ public:
     void SetValue(const QVariant &value) override;
     void SetDisplayValue(const QVariant &value) override;
     void SetDefaultValue(const QVariant &value) override;
-    QString XMLText() const override;
     void SetFromXMLText(const QString &text) override;
     bool ResetToDefault() override;
     void AdoptDefault() override;
