@@ -2,7 +2,9 @@
 
 #include "SimpleXml.h"
 #include "TessalyError.h"
+#include "uCalendar.h"
 #include "uHelpers.h"
+#include "udmMarlo.h"
 
 #include <QLocale>
 
@@ -67,15 +69,12 @@ QString yesNo(bool value)
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
-// "-", "No", "Yes", "n/a": the answers of the yes/no properties by code.
+// The answers of the yes/no properties by code; "-" for anything unanswered.
 QString unknownNoYesNAText(int code)
 {
-    switch (code) {
-    case 1: return QStringLiteral("No");
-    case 2: return QStringLiteral("Yes");
-    case 3: return QStringLiteral("n/a");
-    default: return QStringLiteral("-");
-    }
+    if (code < 0 || code >= int(UnknownNoYesNATexts.size()))
+        code = 0;
+    return QLatin1String(UnknownNoYesNATexts[code]);
 }
 
 } // namespace
@@ -1158,7 +1157,8 @@ double TVYKfloatWithUnit::OwnerConversionFactor(int kind, double aDefault) const
 
 int TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
-    return FOwner ? FOwner->SchemeType() : 0;
+    const TdmMarlo *dm = dmMarlo();
+    return dm ? dm->SchemeType() : stUK;
 }
 
 QString TVYKfloatWithUnit::DefaultAsText() const

@@ -46,8 +46,6 @@ public:
     // The owner itself when it is a module element, the row's element for a
     // table row, nullptr otherwise.
     virtual IVYKOwnerElement *OwnerElement() = 0;
-    // The reporting scheme in force (0 UK, 1 Irish); units depend on it.
-    virtual int SchemeType() const = 0;
 
 protected:
     ~IVYKPropertyOwner() = default;

@@ -16,7 +16,6 @@ public:
         return kind == factorKind ? factor : aDefault;
     }
     IVYKOwnerElement *OwnerElement() override { return isElement ? this : nullptr; }
-    int SchemeType() const override { return scheme; }
 
     TDefVersion *DefaultsVersion() override { return version; }
     TDefValues *ModuleDefaultValues(TDefVersion *v) override
@@ -28,7 +27,6 @@ public:
 
     int modifiedCount = 0;
     bool isElement = true;
-    int scheme = 0;
     int factorKind = -1;
     double factor = 1;
     TDefVersion *version = nullptr;
