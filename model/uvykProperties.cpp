@@ -1157,6 +1157,8 @@ double TVYKfloatWithUnit::OwnerConversionFactor(int kind, double aDefault) const
 
 int TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
+    if (FOwner)
+        return FOwner->SchemeType();
     const TdmMarlo *dm = dmMarlo();
     return dm ? dm->SchemeType() : stUK;
 }

@@ -46,6 +46,8 @@ public:
     // The owner itself when it is a module element, the row's element for a
     // table row, nullptr otherwise.
     virtual IVYKOwnerElement *OwnerElement() = 0;
+    // The reporting scheme in force (the data module's); units depend on it.
+    virtual int SchemeType() const = 0;
 
 protected:
     ~IVYKPropertyOwner() = default;

@@ -3,6 +3,7 @@
 // A stand-in for the element that owns properties: it counts modified
 // notices and answers a defaults version, value set and filter set by the test.
 
+#include "udmMarlo.h"
 #include "uvykProperties.h"
 
 #include <QLocale>
@@ -16,6 +17,8 @@ public:
         return kind == factorKind ? factor : aDefault;
     }
     IVYKOwnerElement *OwnerElement() override { return isElement ? this : nullptr; }
+    // Elements answer the data module's scheme.
+    int SchemeType() const override { return dmMarlo() ? dmMarlo()->SchemeType() : stUK; }
 
     TDefVersion *DefaultsVersion() override { return version; }
     TDefValues *ModuleDefaultValues(TDefVersion *v) override
