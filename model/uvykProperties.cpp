@@ -257,8 +257,9 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     if (!table || table->TableOwner() != FOwner)
         return;
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
-    if (!FRelated.contains(entry))
-        FRelated.append(entry);
+    if (FRelated.contains(entry))
+        return;
+    FRelated.append(entry);
     table->AddRelatedProperty(FCaption, this);
 }
 

@@ -535,7 +535,7 @@ TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
     yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
     yield.AddRelatedArray(&residues, QStringLiteral("Residues"));
     yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
-    ASSERT_EQ(fertilisers.related.size(), 2); // the table keeps its own list; the property registers once
+    EXPECT_EQ(fertilisers.related, (QList<QPair<QString, TVYKProperty *>>{{QStringLiteral("Yield"), &yield}}));
     EXPECT_EQ(yield.Related().size(), 2);
 
     EXPECT_FALSE(yield.NeedsActualData());
