@@ -73,6 +73,15 @@ private:
     // The lines of the element's text with their line numbers in the file;
     // blank and indented lines are reported here and left out.
     QList<std::pair<int, QString>> TextLines(const TSimpleXmlElem *elem);
+    // The "key=value" lines of the element's text; a line without "=" or with
+    // a blank in its key is reported.
+    struct TKeyedLine
+    {
+        int Line;
+        QString Key;
+        QString Value;
+    };
+    QList<TKeyedLine> KeyedLines(const TSimpleXmlElem *elem);
     void CheckVersion(const TSimpleXmlElem *version);
     void CheckMaps(const TSimpleXmlElem *maps, TLists &lists);
     void CheckLookups(const TSimpleXmlElem *lookups, const TLists &lists, int references);
@@ -113,6 +122,23 @@ QList<std::pair<int, QString>> TLinter::TextLines(const TSimpleXmlElem *elem)
             Problem(line, QStringLiteral("indented line inside <%1>").arg(elem->Name()));
         else
             out.append({line, text});
+    }
+    return out;
+}
+
+QList<TLinter::TKeyedLine> TLinter::KeyedLines(const TSimpleXmlElem *elem)
+{
+    QList<TKeyedLine> out;
+    for (const auto &[line, text] : TextLines(elem)) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            Problem(line, QStringLiteral("line without \"=\" inside <%1>").arg(elem->Name()));
+            continue;
+        }
+        const QString key = text.left(eq);
+        if (HasBlank(key))
+            Problem(line, QStringLiteral("blank inside the key \"%1\"").arg(key));
+        out.append({line, key, text.mid(eq + 1)});
     }
     return out;
 }
@@ -208,15 +234,7 @@ void TLinter::CheckLookups(const TSimpleXmlElem *lookups, const TLists &lists, i
         CheckCommaList(lookup, "FilterLists");
         TAString filters;
         SplitText(lookup->Attribute(QStringLiteral("FilterLists")), QLatin1Char(','), filters);
-        for (const auto &[line, text] : TextLines(lookup)) {
-            const qsizetype eq = text.indexOf(QLatin1Char('='));
-            if (eq < 0) {
-                Problem(line, QStringLiteral("lookup line without \"=\""));
-                continue;
-            }
-            const QString key = text.left(eq);
-            if (HasBlank(key))
-                Problem(line, QStringLiteral("blank inside the key \"%1\"").arg(key));
+        for (const auto &[line, key, value] : KeyedLines(lookup)) {
             for (const QString &alternative : key.split(QLatin1Char(';'))) {
                 const QStringList fields = alternative.split(QLatin1Char(','));
                 if (fields.size() > filters.size())
@@ -224,7 +242,7 @@ void TLinter::CheckLookups(const TSimpleXmlElem *lookups, const TLists &lists, i
                 for (int k = 0; k < fields.size() && k < filters.size(); ++k)
                     CheckIndex(line, fields.at(k), filters.at(k), lists, true);
             }
-            const QStringList parts = text.mid(eq + 1).split(QLatin1Char('|'));
+            const QStringList parts = value.split(QLatin1Char('|'));
             if (parts.size() > 1)
                 CheckReference(line, parts.at(1), references);
         }
@@ -237,15 +255,7 @@ void TLinter::CheckProp(const TSimpleXmlElem *prop, const TLists &lists, int ref
     CheckCommaList(prop, "cols");
     TAString cols;
     SplitText(prop->Attribute(QStringLiteral("cols")), QLatin1Char(','), cols);
-    for (const auto &[line, text] : TextLines(prop)) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            Problem(line, QStringLiteral("default line without \"=\""));
-            continue;
-        }
-        const QString key = text.left(eq);
-        if (HasBlank(key))
-            Problem(line, QStringLiteral("blank inside the key \"%1\"").arg(key));
+    for (const auto &[line, key, value] : KeyedLines(prop)) {
         for (const QString &alternative : key.split(QLatin1Char(';'))) {
             const QStringList fields = alternative.split(QLatin1Char(','));
             if (fields.size() < 3 || fields.size() > 5)
@@ -253,7 +263,6 @@ void TLinter::CheckProp(const TSimpleXmlElem *prop, const TLists &lists, int ref
             for (int k = 0; k < fields.size() && k < 5; ++k)
                 CheckIndex(line, fields.at(k), QLatin1String(kPropKeyLists[k]), lists, true);
         }
-        const QString value = text.mid(eq + 1);
         const QStringList rows = value.split(QLatin1Char(';'));
         for (const QString &row : rows) {
             const QStringList cells = cols.isEmpty() ? QStringList{row} : row.split(QLatin1Char(','));
@@ -289,21 +298,13 @@ void TLinter::CheckChains(const TSimpleXmlElem *chains, const TLists &lists)
     TDefChains loaded;
     loaded.LoadFromXML(chains);
     const int moduleCount = int(loaded.Modules.size());
-    for (const auto &[line, text] : TextLines(chains)) {
-        const qsizetype eq = text.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            Problem(line, QStringLiteral("chain template without \"=\""));
-            continue;
-        }
-        const QString key = text.left(eq);
-        if (HasBlank(key))
-            Problem(line, QStringLiteral("blank inside the key \"%1\"").arg(key));
+    for (const auto &[line, key, text] : KeyedLines(chains)) {
         const QStringList fields = key.split(QLatin1Char(','));
         if (fields.size() != 4)
             Problem(line, QStringLiteral("key \"%1\" needs four fields").arg(key));
         for (int k = 0; k < fields.size() && k < 4; ++k)
             CheckIndex(line, fields.at(k), QLatin1String(kChainKeyLists[k]), lists, true);
-        QString value = text.mid(eq + 1);
+        QString value = text;
         const qsizetype colon = value.indexOf(QLatin1Char(':'));
         if (colon >= 0)
             value = value.mid(colon + 1);

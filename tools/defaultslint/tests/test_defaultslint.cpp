@@ -102,6 +102,7 @@ TEST(DefaultsLint, EachBrokenRuleIsReportedWithItsLine)
         {"1=y|-1|", "1=y|two|", 17, "not a number"},
         {"1=y|-1|", "1 =y|-1|", 17, "blank inside the key"},
         {"1=y|-1|", " 1=y|-1|", 17, "indented"},
+        {"1=y|-1|", "1y|-1|", 17, "without \"=\""},
         {"FilterLists=\"Country\"", "FilterLists=\"Country, Mode\"", 16, "blank inside the list"},
         {"*,*,*=0|L|0|", "*,*,*=0|L|3|", 23, "reference 3"},
         {"*,*,*=0|L|0|", "*,*,*=1|L|0|", 23, "outside the list \"Mode\""},
