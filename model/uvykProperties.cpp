@@ -43,6 +43,15 @@ bool tryDecimalInt(const QString &text, int &value)
     return ok;
 }
 
+// Raised before anything changes, so a bad entry leaves the property as it was.
+int decimalIntOrRaise(const QString &text)
+{
+    int value = 0;
+    if (!tryDecimalInt(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
 // Ties to even, as the variant and rounding routines of the platform do.
 int roundEven(double value)
 {
@@ -687,10 +696,7 @@ QVariant TVYKInteger::GetValue() const
 
 void TVYKInteger::SetAsText(const QString &text)
 {
-    int value = 0;
-    if (!tryDecimalInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    SetAsInteger(value);
+    SetAsInteger(decimalIntOrRaise(text));
 }
 
 void TVYKInteger::SetAsInteger(int value)
@@ -871,10 +877,7 @@ QVariant TVYKBoolean::GetDisplayValue() const
 
 void TVYKBoolean::SetAsText(const QString &text)
 {
-    int value = 0;
-    if (!tryDecimalInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    SetAsInteger(value);
+    SetAsInteger(decimalIntOrRaise(text));
 }
 
 void TVYKBoolean::SetAsInteger(int value)
