@@ -1,0 +1,374 @@
+#pragma once
+
+// The defaults database ("background data"): versions of value lists,
+// lookup tables, module defaults and chain templates, read from one XML file
+// per scheme. Queries by a missing name add an empty entry in memory, which
+// is never saved; missing data reads as empty text, 0, -1 or nothing.
+
+#include "uBaseProject.h"
+#include "uHelpers.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class TDefMap;
+class TDefMaps;
+class TDefLookups;
+class TDefModules;
+class TDefValues;
+class TDefChains;
+class TDefVersions;
+
+// One entry of a pick list or filter list: a shown text and the item index
+// it stands for (-1 for "any item").
+struct TPickItem
+{
+    QString Text;
+    int Index = -1;
+    bool operator==(const TPickItem &) const = default;
+};
+using TPickItems = QList<TPickItem>;
+
+// Decides whether item `index` of `map` (shown as `text`) enters a pick list.
+using TPickFilter = std::function<bool(TDefMap *map, int index, const QString &text)>;
+
+// The five GUID texts that choose module defaults; empty = not given.
+struct TFilterGUID
+{
+    QString Country;
+    QString FuelTypeProduced;
+    QString FeedstockType;
+    QString ConvProduct;
+    QString ProcessType;
+};
+
+// Item indices of the five filter GUIDs, in the order of TFilterGUID; -1 = any.
+using TFilterIndices = std::array<int, 5>;
+
+// One matching chain template.
+struct TChainInfo
+{
+    int LineIndex = -1;
+    QString Modules;                  // module type names joined with ","
+    bool RED09 = false;
+    std::array<int, 4> Key{-1, -1, -1, -1}; // fuel type, country, feedstock, process; -1 = any
+};
+using TAChainInfo = QList<TChainInfo>;
+
+// A decoded default cell.
+struct TDefCell
+{
+    QString Value;
+    QString Magnitude;
+    int Reference = -1;
+    QString Detail;
+};
+
+// A default as texts, as DefaultFor gives it.
+struct TDefaultTexts
+{
+    QString Value;
+    QString Magnitude;
+    QString Reference;
+    QString Detail;
+};
+
+// ---------------------------------------------------------------------------
+// Value lists
+
+class TDefMap : public TBaseElem
+{
+public:
+    explicit TDefMap(TBaseElem *owner = nullptr);
+    static QString ClassTagName() { return QStringLiteral("map"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+
+    int Count() const { return Lines.size(); }
+    // Column -1 is the GUID, 0 the "Item" text, k the k-th sub-column.
+    QString ItemText(int index, int column) const;
+    QString ItemGuid(int index) const;
+    QString ItemColumnText(int index, const QString &columnName) const;
+    QString ItemColumnTextDef(int index, const QString &columnName, const QString &def) const;
+    QString ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const;
+    int IndexOfGuid(const QString &guid) const;
+    int IndexOfItemText(const QString &text) const;
+    int IndexOfColumnText(const QString &columnName, const QString &text) const;
+    // "GUID" -1, "Item" 0, sub-column k -> k, anything else -2.
+    int ColumnIndex(const QString &name) const;
+
+    TAString SubCols;
+    TAString Lines;
+};
+
+class TDefMaps : public TBaseElemList
+{
+public:
+    explicit TDefMaps(TBaseElem *owner = nullptr) : TBaseElemList(owner) {}
+    static QString ClassTagName() { return QStringLiteral("maps"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    const TBaseElemClass &ChildClass() const override { return ClassOf<TDefMap>(); }
+    QString GetItemKey(int index) const override;
+
+    TDefMap *Map(int i) const;
+    // Never nothing: a missing name adds an empty list of that name.
+    TDefMap *MapByIdent(const QString &name);
+    int MapIndexOfGuid(const QString &name, const QString &guid);
+};
+
+// Pick-list helpers shared with the list properties and the forms.
+bool IsUnknownItemText(const QString &text);
+void ReplaceUnknownItem(TPickItems *list, const QString &text);
+
+// ---------------------------------------------------------------------------
+// Lookup tables
+
+class TDefLookup : public TBaseElem
+{
+public:
+    explicit TDefLookup(TBaseElem *owner = nullptr);
+    static QString ClassTagName() { return QStringLiteral("lookup"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+
+    int LineCount() const { return Lines.size(); }
+    QString LineKey(int i) const;
+    // Result text, reference number and detail of line i.
+    TDefCell LineValue(int i) const;
+    int IndexOfValue(const QString &text) const;
+    QString LineIndexText(int i, const QString &filterList) const;
+
+    // Exact match of the items' indices; empty when none.
+    QString ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
+    bool TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids,
+                         double &value) const;
+
+    // Table queries; -1 in a wanted index or a table cell matches any item.
+    // The index table is built once per (result list, query names).
+    int Find(TDefMaps *maps, const QString &resultList, const TAString &queryNames, const TAInteger &wanted,
+             int &resultIndex) const;
+    int FindRow(TDefMaps *maps, const QString &resultList, const TAString &queryNames, int resultIndex,
+                const TAInteger &wanted) const;
+    void MatchingResults(TDefMaps *maps, const QString &resultList, const TAString &queryNames,
+                         const TAInteger &wanted, TAInteger &results) const;
+
+    TAString FilterLists;
+    TAString Lines;
+
+private:
+    const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
+    TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
+
+    // Index tables, one per (result list, query names), built on first use:
+    // two callers that ask with different names never share a wrong table.
+    mutable QHash<QString, TAAInteger> m_tables;
+};
+
+class TDefLookups : public TBaseElemList
+{
+public:
+    explicit TDefLookups(TBaseElem *owner = nullptr) : TBaseElemList(owner) {}
+    static QString ClassTagName() { return QStringLiteral("lookups"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    const TBaseElemClass &ChildClass() const override { return ClassOf<TDefLookup>(); }
+    QString GetItemKey(int index) const override;
+
+    TDefLookup *Lookup(int i) const;
+    TDefLookup *LookupByIdent(const QString &name);
+};
+
+// ---------------------------------------------------------------------------
+// Module defaults
+
+class TDefProperty : public TBaseElem
+{
+public:
+    explicit TDefProperty(TBaseElem *owner = nullptr);
+    static QString ClassTagName() { return QStringLiteral("prop"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+
+    int LineCount() const { return Lines.size(); }
+    QString LineKey(int i) const;
+    // A table property gives the raw value in Value; a single-value property the decoded cell.
+    TDefCell LineCells(int i) const;
+    // Row >= 0: one cell; row < 0: the whole table (callers pass no column name).
+    TDefaultTexts DefaultFor(const QString &columnName, const TFilterIndices &indices, int row) const;
+
+    TAString Cols;
+    TAString Lines;
+
+private:
+    int FindLine(const TFilterIndices &indices) const;
+};
+
+class TDefValues : public TBaseElemList
+{
+public:
+    explicit TDefValues(TBaseElem *owner = nullptr) : TBaseElemList(owner) {}
+    static QString ClassTagName() { return QStringLiteral("values"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    const TBaseElemClass &ChildClass() const override { return ClassOf<TDefProperty>(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+
+    TDefProperty *Prop(int i) const;
+    TDefProperty *PropByName(const QString &name);
+};
+
+class TDefModule : public TBaseElemList
+{
+public:
+    explicit TDefModule(TBaseElem *owner = nullptr) : TBaseElemList(owner) {}
+    static QString ClassTagName() { return QStringLiteral("module"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    const TBaseElemClass &ChildClass() const override { return ClassOf<TDefValues>(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+
+    TDefValues *Values(int i) const;
+    TDefValues *ValuesByNumber(int number, bool create);
+};
+
+class TDefModules : public TBaseElemList
+{
+public:
+    explicit TDefModules(TBaseElem *owner = nullptr) : TBaseElemList(owner) {}
+    static QString ClassTagName() { return QStringLiteral("modules"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    const TBaseElemClass &ChildClass() const override { return ClassOf<TDefModule>(); }
+
+    TDefModule *Module(int i) const;
+    TDefModule *ModuleByName(const QString &name);
+};
+
+TDefCell DecodeCell(const QString &cell);
+// Splits "cols|values" into the column names (appended to `columns` when given)
+// and rows of exactly as many cells as there are columns.
+TAAString SplitTableDefault(const QString &text, TAString *columns = nullptr);
+TAAString SplitMatrix(const QString &text, QChar rowDelimiter, QChar cellDelimiter);
+
+// ---------------------------------------------------------------------------
+// Chain templates
+
+class TDefChains : public TBaseElem
+{
+public:
+    explicit TDefChains(TBaseElem *owner = nullptr);
+    static QString ClassTagName() { return QStringLiteral("chains"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+
+    // Columns of the template key: 0 fuel type produced, 1 country, 2 feedstock, 3 process.
+    int FillFilterItems(int column, const std::array<int, 4> &wanted, bool red09Only, TDefMap *valueList,
+                        TPickItems *target, TPickItems *moduleTarget = nullptr) const;
+    int FillFilterItemsForModules(int column, const std::array<int, 4> &wanted, TDefMap *valueList,
+                                  const QString &modules, TPickItems *target) const;
+    int ChainInfos(const std::array<int, 4> &wanted, TAChainInfo &infos) const;
+    QString ModulesText(int lineIndex, bool &red09, const QString &separator = QStringLiteral(",")) const;
+    // Key fields read without trimming; all empty or 0 for an index out of range.
+    QString ChainTemplate(int lineIndex, const QString &separator, std::array<int, 4> &key, bool &red09) const;
+
+    TAString Modules;
+    TAString Lines;
+};
+
+// ---------------------------------------------------------------------------
+// Versions and the root
+
+class TDefVersion : public TBaseElem
+{
+public:
+    explicit TDefVersion(TBaseElem *owner = nullptr);
+    ~TDefVersion() override;
+    static QString ClassTagName() { return QStringLiteral("version"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+
+    // Days since 1899-12-30 (time as fraction) of the stamp; 0 when malformed.
+    double VersionDate() const;
+    double ListLastModification() const;
+    int Methodology() const;
+    static int MethodologyOfCode(int code);
+    QString ReferenceText(int index) const;
+
+    // Value-list shortcuts (the list is found, or created empty, by name).
+    int FillPickList(const QString &mapName, int column, const TPickFilter &filter, TPickItems *target);
+    int FillPickListByIndices(const QString &mapName, int column, const TAInteger &indices, TPickItems *target);
+    QString FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter);
+    QString ItemGuidByIndex(const QString &mapName, int index);
+    int ItemIndexOfGuid(const QString &mapName, const QString &guid);
+    QString ItemTextByGuid(const QString &mapName, const QString &guid, int column);
+
+    // Module defaults: value set `occurrence` when the module has that many, else `fallback`.
+    TDefValues *ModuleValues(const QString &moduleName, int occurrence, int fallback);
+    bool FilterIndices(const TFilterGUID &filter, TFilterIndices &indices);
+
+    int MinAppVersionMajor = 1;
+    int MinAppVersionMinor = 0;
+    TAString References;
+    TDefMaps *const Maps;
+    TDefLookups *const Lookups;
+    TDefModules *const Modules;
+    TDefChains *const Chains;
+};
+
+class TDefVersions : public TBaseElemList
+{
+public:
+    explicit TDefVersions(TBaseElem *owner = nullptr) : TBaseElemList(owner) {}
+    static QString ClassTagName() { return QStringLiteral("versions"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    const TBaseElemClass &ChildClass() const override { return ClassOf<TDefVersion>(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+    // Newest first.
+    int CompareItems(int i, int j) const override;
+
+    TDefVersion *Version(int i) const;
+    TDefVersion *FindByIdent(const QString &ident) const;
+    // `date` in days since 1899-12-30.
+    TDefVersion *FindByDate(double date) const;
+    double LastModificationDate() const;
+
+    QString Lastmodification;
+    QString DefaultsURL;
+    QString UpgradeURL;
+};
+
+class TDefDefaults : public TBaseProject
+{
+public:
+    explicit TDefDefaults(const QString &fileName = QString());
+    ~TDefDefaults() override;
+    static QString ClassTagName() { return QStringLiteral("VYK"); }
+    QString GetTagName() const override { return ClassTagName(); }
+    bool LoadFromXML(const TSimpleXmlElem *elem) override;
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent) override;
+    void Clear() override;
+
+    bool NeedsNewerProgram(int major, int minor) const;
+    bool IsNewerThan(const TDefDefaults *other) const;
+
+    TDefVersions *const Versions;
+};
+
+// A stamp "yyyymmddhhnnss" as days since 1899-12-30; 0 when malformed.
+double StampToDate(const QString &stamp);

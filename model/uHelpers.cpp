@@ -1,0 +1,818 @@
+#include "uHelpers.h"
+
+#include "Windows1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+// ---------------------------------------------------------------------------
+// Numbers and rounding
+
+bool WithinTolerance(long double a, long double b, long double eps)
+{
+    return std::fabs(a - b) < eps;
+}
+
+long double SafeDivide(long double dividend, long double divisor, long double defaultValue, long double eps)
+{
+    return std::fabs(divisor) < eps ? defaultValue : dividend / divisor;
+}
+
+long double RoundHalfAway(long double x, int decimals)
+{
+    const long double p = std::pow(10.0L, decimals);
+    const long double half = x > 0 ? 0.5L : (x < 0 ? -0.5L : 0.0L);
+    return std::trunc(x * p + half) / p;
+}
+
+namespace {
+
+// General format with up to 15 significant digits: fixed notation while the
+// value has at most 15 integer digits and is at least 1E-5, else "dE[-]x".
+QString generalText(long double x, QChar decimalPoint)
+{
+    if (x == 0 || !std::isfinite(x))
+        return std::isnan(x) ? QStringLiteral("NAN") : x == 0 ? QStringLiteral("0") : x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14Le", x);
+    // buf: [-]d.dddddddddddddde[+-]xx
+    QString s = QString::fromLatin1(buf);
+    const bool negative = s.startsWith(u'-');
+    if (negative)
+        s.remove(0, 1);
+    const qsizetype e = s.indexOf(u'e');
+    const int exponent = s.mid(e + 1).toInt();
+    QString digits = s.left(e).remove(u'.');
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+
+    QString out;
+    if (exponent >= 15 || exponent < -5) {
+        out = digits.left(1);
+        if (digits.size() > 1)
+            out += decimalPoint + digits.mid(1);
+        out += u'E' + QString::number(exponent);
+    } else if (exponent < 0) {
+        out = QStringLiteral("0") + decimalPoint + QString(-exponent - 1, u'0') + digits;
+    } else if (digits.size() <= exponent + 1) {
+        out = digits + QString(exponent + 1 - digits.size(), u'0');
+    } else {
+        out = digits.left(exponent + 1) + decimalPoint + digits.mid(exponent + 1);
+    }
+    return negative ? u'-' + out : out;
+}
+
+QChar userDecimalPoint()
+{
+    const QString p = QLocale().decimalPoint();
+    return p.isEmpty() ? QChar(u'.') : p.at(0);
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+bool parseDecimalInt(const QString &text, int &value)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!re.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+bool sameTextAscii(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= 'A' && x <= 'Z')
+            x += 32;
+        if (y >= 'A' && y <= 'Z')
+            y += 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString FloatToStr(long double x)
+{
+    return generalText(x, userDecimalPoint());
+}
+
+QString RoundedFloatToStr(long double x, int decimals)
+{
+    return FloatToStr(RoundHalfAway(x, decimals));
+}
+
+QString RoundedFloatToStrOr(const QString &placeholder, long double x, int decimals)
+{
+    return std::fabs(x) < 1e-12L ? placeholder : RoundedFloatToStr(x, decimals);
+}
+
+long double RoundSignificant(long double x, int digits)
+{
+    if (x == 0)
+        return 0;
+    const long double s = std::pow(10.0L, digits - std::floor(std::log10(std::fabs(x))) - 1);
+    const long double r = std::nearbyint(std::fabs(x) * s); // ties to even in the default rounding mode
+    return std::copysign(r / s, x);
+}
+
+QString FormatSignificant(int digits, const QString &placeholder, long double x)
+{
+    const long double r = RoundSignificant(x, digits);
+    return r == 0 ? placeholder : FloatToStr(r);
+}
+
+TFormatSettings GetInvariantSettings()
+{
+    return TFormatSettings{QLocale(), QChar(u'.'), QChar(u'\''), QChar(u',')};
+}
+
+QString FloatToStrInv(long double x)
+{
+    return generalText(x, QChar(u'.'));
+}
+
+bool TryStrToFloatInv(const QString &text, double &value)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[ \\t]*([+-]?)((?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const QByteArray number = (m.captured(1) == u"-" ? QStringLiteral("-") : QString()).toLatin1()
+        + m.captured(2).toLatin1();
+    double v = 0;
+    // from_chars ignores the C locale's decimal separator, unlike strtod.
+    const auto res = std::from_chars(number.constData(), number.constData() + number.size(), v);
+    if (res.ec != std::errc() || res.ptr != number.constData() + number.size() || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+double StrToFloatInv(const QString &text)
+{
+    double v = 0;
+    if (!TryStrToFloatInv(text, v))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
+}
+
+double StrToFloatDefInv(const QString &text, double defaultValue)
+{
+    double v = 0;
+    return TryStrToFloatInv(text, v) ? v : defaultValue;
+}
+
+QVariant IfThenVariant(bool flag, const QVariant &first, const QVariant &second)
+{
+    return flag ? first : second;
+}
+
+namespace {
+const QDate kDayZero(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+} // namespace
+
+double DateTimeToDouble(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0;
+    const qint64 days = kDayZero.daysTo(dateTime.date());
+    const double fraction = double(dateTime.time().msecsSinceStartOfDay()) / double(kMsPerDay);
+    return days >= 0 ? double(days) + fraction : double(days) - fraction;
+}
+
+QDateTime DoubleToDateTime(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 3.0e6) // beyond year 10000
+        return QDateTime();
+    qint64 days = qint64(std::trunc(value));
+    qint64 ms = std::llround(std::fabs(value - double(days)) * double(kMsPerDay));
+    if (ms >= kMsPerDay) { // rounded up to the next midnight
+        ms -= kMsPerDay;
+        days += 1;
+    }
+    return QDateTime(kDayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+// ---------------------------------------------------------------------------
+// Text and fields
+
+QString TrimLeftBlanks(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text.at(i)))
+        ++i;
+    return text.mid(i);
+}
+
+QString TrimRightBlanks(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && isBlank(text.at(n - 1)))
+        --n;
+    return text.left(n);
+}
+
+QString TrimBlanks(const QString &text)
+{
+    return TrimLeftBlanks(TrimRightBlanks(text));
+}
+
+int CountChar(const QString &text, QChar ch)
+{
+    return int(text.count(ch));
+}
+
+QString Dequote(const QString &text, QChar quote)
+{
+    if (text.isEmpty() || text.at(0) != quote)
+        return text;
+    QString out;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == quote) {
+            if (i + 1 < text.size() && text.at(i + 1) == quote) {
+                out += quote;
+                ++i;
+            } else {
+                break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString FetchField(QString &text, QChar delimiter)
+{
+    const qsizetype i = text.indexOf(delimiter);
+    QString field;
+    if (i < 0) {
+        field = text;
+        text.clear();
+    } else {
+        field = text.left(i);
+        text.remove(0, i + 1);
+    }
+    return field;
+}
+
+QString FetchChars(QString &text, int count)
+{
+    if (count <= 0)
+        return QString();
+    const QString part = text.left(count);
+    text.remove(0, part.size());
+    return part;
+}
+
+QString NormalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty)
+{
+    if (delimiters.isEmpty())
+        return text;
+    const QChar d = delimiters.at(0);
+    QString out = text;
+    for (qsizetype i = 1; i < delimiters.size(); ++i)
+        out.replace(delimiters.at(i), d);
+    if (dropEmpty)
+        out = out.split(d, Qt::SkipEmptyParts).join(d);
+    return out;
+}
+
+int FieldCount(const QString &text, const QString &delimiters, bool dropEmpty)
+{
+    if (delimiters.isEmpty())
+        return 0;
+    const QString norm = NormalizeDelimiters(text, delimiters, dropEmpty);
+    return norm.isEmpty() ? 0 : CountChar(norm, delimiters.at(0)) + 1;
+}
+
+void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const QString &delimiters, int &length)
+{
+    start = -1;
+    length = 0;
+    if (delimiters.isEmpty())
+        return;
+    const QChar d = delimiters.at(0);
+    const QString norm = NormalizeDelimiters(text, delimiters, false);
+    if (n < 0 || n >= FieldCount(norm, delimiters, dropEmpty))
+        return;
+    const qsizetype len = norm.size();
+    qsizetype pos = 0;
+    const auto skipDelimiters = [&] {
+        if (dropEmpty)
+            while (pos < len && norm.at(pos) == d)
+                ++pos;
+    };
+    skipDelimiters();
+    for (int i = 0; i < n; ++i) {
+        pos = norm.indexOf(d, pos) + 1;
+        skipDelimiters();
+    }
+    const qsizetype next = norm.indexOf(d, pos);
+    start = int(pos) + 1;
+    length = int((next < 0 ? len : next) - pos);
+}
+
+QString GetField(const QString &text, int n, const QString &delimiters, bool dropEmpty)
+{
+    const QString norm = NormalizeDelimiters(text, delimiters, dropEmpty);
+    int start = -1, length = 0;
+    FieldPosition(norm, n, start, false, delimiters, length);
+    return start < 0 ? QString() : norm.mid(start - 1, length);
+}
+
+void SplitText(const QString &text, QChar delimiter, TAString &items)
+{
+    items.clear();
+    QString rest = text;
+    while (!rest.isEmpty())
+        items.append(FetchField(rest, delimiter));
+}
+
+QString JoinText(const TAString &items, QChar delimiter)
+{
+    return items.join(delimiter);
+}
+
+bool SplitInts(const QString &text, QChar delimiter, TAInteger &values)
+{
+    TAString fields;
+    SplitText(text, delimiter, fields);
+    values.clear();
+    for (const QString &f : fields) {
+        int v = 0;
+        if (!parseDecimalInt(TrimBlanks(f), v)) {
+            values.clear();
+            return false;
+        }
+        values.append(v);
+    }
+    return true;
+}
+
+QString MakeIdentifier(const QString &text, bool capitalise)
+{
+    QString s = TrimBlanks(text);
+    if (s.isEmpty())
+        return QString();
+    s.replace(QStringLiteral("<="), QStringLiteral("Lt2"))
+        .replace(QStringLiteral("<"), QStringLiteral("Lt"))
+        .replace(QStringLiteral(">="), QStringLiteral("Gte"))
+        .replace(QStringLiteral(">"), QStringLiteral("Gt"))
+        .replace(QStringLiteral("."), QStringLiteral("_"))
+        .replace(QStringLiteral("&"), QStringLiteral("And"));
+    const auto isAsciiLetter = [](char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    QString out;
+    qsizetype i = 0;
+    if (isAsciiLetter(s.at(0).unicode()) || s.at(0) == u'_') {
+        out += s.at(0);
+        i = 1;
+    } else {
+        out += u'_';
+    }
+    bool pending = false;
+    for (; i < s.size(); ++i) {
+        char16_t c = s.at(i).unicode();
+        if (isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_') {
+            if (pending && c >= 'a' && c <= 'z')
+                c -= 32;
+            out += QChar(c);
+            pending = false;
+        } else if (capitalise) {
+            pending = true;
+        }
+    }
+    return out;
+}
+
+int HexDigitValue(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
+namespace {
+
+bool isHexDigit(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool isOctalDigit(QChar ch)
+{
+    return ch.unicode() >= '0' && ch.unicode() <= '7';
+}
+
+QString hexEscape(QChar escape, QChar c)
+{
+    const char16_t u = c.unicode();
+    const int b = CharToWindows1252Byte(u);
+    if (b >= 0)
+        return escape + QStringLiteral("x%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return escape + QStringLiteral("u%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+QString EscapeText(const QString &text, QChar escape, const QString &keep, const QString &extra)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // The escape character is always doubled, even in the keep set:
+        // otherwise unescaping could not give the text back.
+        if (c == escape) {
+            out += escape;
+            out += escape;
+        } else if (keep.contains(c)) {
+            out += c;
+        } else if (u == 8 || u == 9 || u == 10 || u == 12 || u == 13) {
+            out += escape;
+            out += QChar(u == 8 ? u'b' : u == 9 ? u't' : u == 10 ? u'n' : u == 12 ? u'f' : u'r');
+        } else if (u < 32 || u == 34 || u == 39 || u == 44 || u == 59 || u == 127 || extra.contains(c)) {
+            out += hexEscape(escape, c);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString UnescapeText(const QString &text, QChar escape)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c != escape || i == n - 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QChar d = text.at(i + 1);
+        switch (d.unicode()) {
+        case u'b': out += QChar(8); i += 2; continue;
+        case u't': out += QChar(9); i += 2; continue;
+        case u'n': out += QChar(10); i += 2; continue;
+        case u'f': out += QChar(12); i += 2; continue;
+        case u'r': out += QChar(13); i += 2; continue;
+        default: break;
+        }
+        if (d == escape) {
+            out += escape;
+            i += 2;
+        } else if (isOctalDigit(d)) {
+            if (i + 3 < n && isOctalDigit(text.at(i + 2)) && isOctalDigit(text.at(i + 3))) {
+                const int code = (d.unicode() - '0') * 64 + (text.at(i + 2).unicode() - '0') * 8
+                    + (text.at(i + 3).unicode() - '0');
+                out += Windows1252ByteToChar(static_cast<unsigned char>(code & 0xFF));
+                i += 4;
+            } else {
+                out += escape;
+                ++i;
+            }
+        } else if (d == u'x') {
+            if (i + 3 < n && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3))) {
+                const int code = HexDigitValue(text.at(i + 2)) * 16 + HexDigitValue(text.at(i + 3));
+                out += Windows1252ByteToChar(static_cast<unsigned char>(code));
+                i += 4;
+            } else {
+                out += escape;
+                ++i;
+            }
+        } else if (d == u'u' || d == u'U') {
+            if (i + 5 < n && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4))
+                && isHexDigit(text.at(i + 5))) {
+                int code = 0;
+                for (int k = 2; k < 6; ++k)
+                    code = code * 16 + HexDigitValue(text.at(i + k));
+                out += QChar(char16_t(code));
+                i += 6;
+            } else {
+                out += escape;
+                ++i;
+            }
+        } else {
+            ++i; // an unknown escape drops the escape character
+        }
+    }
+    return out;
+}
+
+QString NewGuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic arrays
+
+int IndexOfInt(const TAInteger &items, int value, int defaultIndex)
+{
+    const qsizetype i = items.indexOf(value);
+    return i < 0 ? defaultIndex : int(i);
+}
+
+int IndexOfText(const TAString &items, const QString &text, int defaultIndex)
+{
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (sameTextAscii(items.at(i), text))
+            return int(i);
+    return defaultIndex;
+}
+
+int IndexOfTextIn(std::initializer_list<QString> items, const QString &text, int defaultIndex)
+{
+    int i = 0;
+    for (const QString &item : items) {
+        if (sameTextAscii(item, text))
+            return i;
+        ++i;
+    }
+    return defaultIndex;
+}
+
+int AppendInt(TAInteger &items, int value)
+{
+    items.append(value);
+    return int(items.size() - 1);
+}
+
+void ClearStringArray(TAString &items)
+{
+    items.clear();
+}
+
+void ClearStringMatrix(TAAString &items)
+{
+    items.clear();
+}
+
+void ClearIntMatrix(TAAInteger &items)
+{
+    items.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+QByteArray ReadFileText(const QString &fileName, qint64 maxBytes)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
+    const QByteArray data = maxBytes > 0 ? f.read(maxBytes) : f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, f.errorString()));
+    return data;
+}
+
+void WriteFileText(const QString &fileName, const QByteArray &text)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
+}
+
+QString TryWriteFileText(const QString &fileName, const QByteArray &text)
+{
+    try {
+        WriteFileText(fileName, text);
+    } catch (const ETessaly &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+bool MakeFileWritable(const QString &fileName, bool clear)
+{
+    QFileInfo info(fileName);
+    if (!info.exists())
+        return false;
+    const QFile::Permissions perms = QFile::permissions(fileName);
+    if (perms & QFileDevice::WriteOwner)
+        return true;
+    if (!clear)
+        return false;
+    return QFile::setPermissions(fileName, perms | QFileDevice::WriteOwner);
+}
+
+namespace {
+
+// A value of a .desktop entry: line breaks and backslashes escaped.
+QString desktopValue(const QString &s)
+{
+    QString out;
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// One quoted argument of an Exec line (before the value escaping above).
+QString execArgument(const QString &s)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : s) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            out += u'\\';
+        out += c == u'%' ? QStringLiteral("%%") : QString(c);
+    }
+    return out + u'"';
+}
+
+// Writes the file only when its content differs; false on failure.
+bool writeIfChanged(const QString &fileName, const QByteArray &content, bool *changed)
+{
+    QFile existing(fileName);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return true;
+    *changed = true;
+    return TryWriteFileText(fileName, content).isEmpty();
+}
+
+void runIfPresent(const QString &program, const QStringList &args)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        return;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(path, args);
+    if (p.waitForStarted(5000) && !p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(1000);
+    }
+}
+
+} // namespace
+
+bool RegisterFileType(const QString &extension, const QString &typeName, const QString &programPath,
+                      const QString &iconText, const QString &description, bool allUsers,
+                      const QString &dataFolder)
+{
+    // The type name becomes part of file names and of the MIME type.
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._+-]"));
+    const QString typeId = QString(typeName).remove(unsafe).toLower();
+    const QString ext = QString(extension).remove(unsafe);
+    if (typeId.isEmpty() || ext.isEmpty() || typeId.startsWith(u'.'))
+        return false;
+
+    QString base = dataFolder;
+    if (base.isEmpty())
+        base = allUsers ? QStringLiteral("/usr/local/share")
+                        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return false;
+    const QString mimeDir = base + QStringLiteral("/mime");
+    const QString packagesDir = mimeDir + QStringLiteral("/packages");
+    const QString appsDir = base + QStringLiteral("/applications");
+    if (!QDir().mkpath(packagesDir) || !QDir().mkpath(appsDir))
+        return false;
+
+    const QString mimeType = QStringLiteral("application/x-") + typeId;
+    const QString comment = description.isEmpty() ? typeName + QStringLiteral(" files") : description;
+
+    TSimpleXml mime;
+    mime.SetEncoding(TSimpleXmlEncoding::Utf8);
+    TSimpleXmlElem *root = mime.Root();
+    root->SetName(QStringLiteral("mime-info"));
+    root->SetAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info"));
+    TSimpleXmlElem *type = root->AddChild(QStringLiteral("mime-type"));
+    type->SetAttribute(QStringLiteral("type"), mimeType);
+    type->AddChild(QStringLiteral("comment"))->SetText(comment);
+    type->AddChild(QStringLiteral("glob"))->SetAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + ext);
+
+    QString desktop = QStringLiteral("[Desktop Entry]\nType=Application\n");
+    desktop += QStringLiteral("Name=") + desktopValue(typeName) + u'\n';
+    desktop += QStringLiteral("Comment=") + desktopValue(comment) + u'\n';
+    desktop += QStringLiteral("Exec=") + desktopValue(execArgument(programPath)) + QStringLiteral(" %f\n");
+    if (!iconText.isEmpty())
+        desktop += QStringLiteral("Icon=") + desktopValue(iconText) + u'\n';
+    desktop += QStringLiteral("MimeType=") + mimeType + QStringLiteral(";\nNoDisplay=true\nTerminal=false\n");
+
+    bool mimeChanged = false, desktopChanged = false;
+    QByteArray mimeBytes;
+    try {
+        mimeBytes = mime.SaveToBytes();
+    } catch (const ETessaly &) {
+        return false;
+    }
+    if (!writeIfChanged(packagesDir + u'/' + typeId + QStringLiteral(".xml"), mimeBytes, &mimeChanged))
+        return false;
+    if (!writeIfChanged(appsDir + u'/' + typeId + QStringLiteral(".desktop"), desktop.toUtf8(), &desktopChanged))
+        return false;
+    if (mimeChanged)
+        runIfPresent(QStringLiteral("update-mime-database"), {mimeDir});
+    if (desktopChanged)
+        runIfPresent(QStringLiteral("update-desktop-database"), {appsDir});
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// XML shortcuts
+
+TSimpleXmlElem *XmlChild(TSimpleXmlElem *elem, const QString &name, bool create, bool required)
+{
+    if (!elem)
+        return nullptr;
+    if (TSimpleXmlElem *child = elem->FindChild(name))
+        return child;
+    if (create)
+        return elem->AddChild(name);
+    if (required)
+        throw ETessaly(QStringLiteral("required tag ") + name + QStringLiteral(" missing in ") + elem->Name());
+    return nullptr;
+}
+
+TSimpleXmlElem *XmlPath(const TSimpleXmlElem *elem, const QString &path)
+{
+    if (!elem)
+        return nullptr;
+    TSimpleXmlElem *current = const_cast<TSimpleXmlElem *>(elem);
+    const QStringList steps = path.split(u'/');
+    for (const QString &step : steps) {
+        const QString name = TrimBlanks(step);
+        if (name.isEmpty())
+            continue;
+        current = current->FindChild(name);
+        if (!current)
+            return nullptr;
+    }
+    return current;
+}
+
+QString XmlReadText(const TSimpleXmlElem *elem, const QString &path, const QString &attrName,
+                    const QString &defaultText)
+{
+    const TSimpleXmlElem *found = XmlPath(elem, path);
+    if (!found)
+        return defaultText;
+    return attrName.isEmpty() ? found->Text() : found->Attribute(attrName, defaultText);
+}
+
+int XmlReadInt(const TSimpleXmlElem *elem, const QString &path, const QString &attrName, int defaultValue)
+{
+    int v = defaultValue;
+    return parseDecimalInt(TrimBlanks(XmlReadText(elem, path, attrName, QString::number(defaultValue))), v)
+        ? v
+        : defaultValue;
+}
+
+// ---------------------------------------------------------------------------
+// Version
+
+QString FileVersionText()
+{
+    int major, minor, build;
+    FileVersionNumbers(major, minor, build);
+    return QStringLiteral("%1.%2 (build %3)").arg(major).arg(minor).arg(build);
+}
+
+void FileVersionNumbers(int &major, int &minor, int &build)
+{
+    major = TESSALY_VERSION_MAJOR;
+    minor = TESSALY_VERSION_MINOR;
+    build = TESSALY_VERSION_BUILD;
+}

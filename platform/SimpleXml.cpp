@@ -1,0 +1,499 @@
+#include "SimpleXml.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// TSimpleXmlElem
+
+TSimpleXmlElem::TSimpleXmlElem(const QString &name) : m_name(name) {}
+
+TSimpleXmlElem::~TSimpleXmlElem() = default;
+
+QString TSimpleXmlElem::AttributeName(int index) const
+{
+    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).first : QString();
+}
+
+QString TSimpleXmlElem::AttributeValue(int index) const
+{
+    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).second : QString();
+}
+
+int TSimpleXmlElem::IndexOfAttribute(const QString &name) const
+{
+    for (int i = 0; i < m_attrs.size(); ++i)
+        if (m_attrs.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TSimpleXmlElem::Attribute(const QString &name, const QString &defaultValue) const
+{
+    const int i = IndexOfAttribute(name);
+    return i < 0 ? defaultValue : m_attrs.at(i).second;
+}
+
+int TSimpleXmlElem::IntAttribute(const QString &name, int defaultValue) const
+{
+    const int i = IndexOfAttribute(name);
+    if (i < 0)
+        return defaultValue;
+    bool ok = false;
+    const int v = m_attrs.at(i).second.trimmed().toInt(&ok, 10);
+    return ok ? v : defaultValue;
+}
+
+void TSimpleXmlElem::SetAttribute(const QString &name, const QString &value)
+{
+    const int i = IndexOfAttribute(name);
+    if (i < 0)
+        m_attrs.append({name, value});
+    else
+        m_attrs[i].second = value;
+}
+
+void TSimpleXmlElem::SetIntAttribute(const QString &name, int value)
+{
+    SetAttribute(name, QString::number(value));
+}
+
+void TSimpleXmlElem::InsertAttributeFirst(const QString &name, const QString &value)
+{
+    const int i = IndexOfAttribute(name);
+    if (i >= 0)
+        m_attrs.removeAt(i);
+    m_attrs.prepend({name, value});
+}
+
+bool TSimpleXmlElem::RemoveAttribute(const QString &name)
+{
+    const int i = IndexOfAttribute(name);
+    if (i < 0)
+        return false;
+    m_attrs.removeAt(i);
+    return true;
+}
+
+TSimpleXmlElem *TSimpleXmlElem::Child(int index) const
+{
+    return index >= 0 && index < ChildCount() ? m_children[size_t(index)].get() : nullptr;
+}
+
+TSimpleXmlElem *TSimpleXmlElem::AddChild(const QString &name)
+{
+    return InsertChild(ChildCount(), std::make_unique<TSimpleXmlElem>(name));
+}
+
+TSimpleXmlElem *TSimpleXmlElem::InsertChild(int index, const QString &name)
+{
+    return InsertChild(index, std::make_unique<TSimpleXmlElem>(name));
+}
+
+TSimpleXmlElem *TSimpleXmlElem::InsertChild(int index, std::unique_ptr<TSimpleXmlElem> child)
+{
+    if (!child)
+        return nullptr;
+    if (index < 0 || index > ChildCount())
+        index = ChildCount();
+    child->m_parent = this;
+    TSimpleXmlElem *raw = child.get();
+    m_children.insert(m_children.begin() + index, std::move(child));
+    return raw;
+}
+
+std::unique_ptr<TSimpleXmlElem> TSimpleXmlElem::TakeChild(int index)
+{
+    if (index < 0 || index >= ChildCount())
+        return nullptr;
+    std::unique_ptr<TSimpleXmlElem> child = std::move(m_children[size_t(index)]);
+    m_children.erase(m_children.begin() + index);
+    child->m_parent = nullptr;
+    return child;
+}
+
+TSimpleXmlElem *TSimpleXmlElem::FindChild(const QString &name) const
+{
+    for (const auto &c : m_children)
+        if (c->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+int TSimpleXmlElem::IndexOfChild(const TSimpleXmlElem *child) const
+{
+    for (size_t i = 0; i < m_children.size(); ++i)
+        if (m_children[i].get() == child)
+            return int(i);
+    return -1;
+}
+
+bool TSimpleXmlElem::RemoveChild(TSimpleXmlElem *child)
+{
+    const int i = IndexOfChild(child);
+    if (i < 0)
+        return false;
+    TakeChild(i);
+    return true;
+}
+
+void TSimpleXmlElem::ClearChildren()
+{
+    m_children.clear();
+}
+
+void TSimpleXmlElem::Clear()
+{
+    m_attrs.clear();
+    m_children.clear();
+    m_text.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+bool isAllXmlSpace(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(), isXmlSpace);
+}
+
+// Strict UTF-8 (or UTF-16) decoding: a bad sequence is an error, never a
+// silent replacement character.
+bool decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes, QString *out)
+{
+    QStringDecoder decoder(encoding);
+    *out = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+// The encoding named in the XML declaration, lower case; empty when none.
+QString declaredEncoding(const QByteArray &data)
+{
+    if (!data.startsWith("<?xml"))
+        return QString();
+    const qsizetype end = data.indexOf("?>");
+    if (end < 0)
+        return QString();
+    static const QRegularExpression re(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const auto m = re.match(QString::fromLatin1(data.left(end)));
+    return m.hasMatch() ? m.captured(2).toLower() : QString();
+}
+
+bool isWindows1252Alias(const QString &name)
+{
+    // Latin-1 and ASCII documents are read as windows-1252, of which they are
+    // the common subset; 8-bit files labelled Latin-1 often hold code page text.
+    static const QStringList names = {
+        QStringLiteral("windows-1252"), QStringLiteral("cp1252"),     QStringLiteral("x-cp1252"),
+        QStringLiteral("iso-8859-1"),   QStringLiteral("iso8859-1"),  QStringLiteral("iso_8859-1"),
+        QStringLiteral("latin1"),       QStringLiteral("latin-1"),    QStringLiteral("l1"),
+        QStringLiteral("us-ascii"),     QStringLiteral("ascii"),
+    };
+    return names.contains(name);
+}
+
+QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
+{
+    QString text;
+    const auto bytes = [&](qsizetype skip) { return QByteArrayView(data).sliced(skip); };
+    const auto fail = [](const QString &what) { throw EXmlError(what); };
+
+    *encoding = TSimpleXmlEncoding::Utf8;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        if (!decodeStrict(QStringConverter::Utf8, bytes(3), &text))
+            fail(QStringLiteral("The XML document is not valid UTF-8."));
+        return text;
+    }
+    if (data.startsWith("\xFF\xFE") || data.startsWith(QByteArray("<\0?\0", 4))) {
+        if (!decodeStrict(QStringConverter::Utf16LE, bytes(data.startsWith("\xFF\xFE") ? 2 : 0), &text))
+            fail(QStringLiteral("The XML document is not valid UTF-16."));
+        return text;
+    }
+    if (data.startsWith("\xFE\xFF") || data.startsWith(QByteArray("\0<\0?", 4))) {
+        if (!decodeStrict(QStringConverter::Utf16BE, bytes(data.startsWith("\xFE\xFF") ? 2 : 0), &text))
+            fail(QStringLiteral("The XML document is not valid UTF-16."));
+        return text;
+    }
+
+    const QString declared = declaredEncoding(data);
+    if (declared.isEmpty()) {
+        // Undeclared 8-bit text that is not UTF-8 was written in the code page.
+        if (decodeStrict(QStringConverter::Utf8, data, &text))
+            return text;
+        *encoding = TSimpleXmlEncoding::Windows1252;
+        return Windows1252ToString(data);
+    }
+    if (declared == u"utf-8" || declared == u"utf8") {
+        if (!decodeStrict(QStringConverter::Utf8, data, &text))
+            fail(QStringLiteral("The XML document is not valid UTF-8."));
+        return text;
+    }
+    if (isWindows1252Alias(declared)) {
+        *encoding = TSimpleXmlEncoding::Windows1252;
+        return Windows1252ToString(data);
+    }
+    QStringDecoder decoder(declared.toLatin1().constData());
+    if (!decoder.isValid())
+        fail(QStringLiteral("The XML document uses the unsupported encoding \"%1\".").arg(declared));
+    text = decoder.decode(data);
+    if (decoder.hasError())
+        fail(QStringLiteral("The XML document is not valid %1.").arg(declared));
+    return text;
+}
+
+std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QXmlStreamReader reader(text);
+    // Qualified names and xmlns attributes are kept as written.
+    reader.setNamespaceProcessing(false);
+
+    std::unique_ptr<TSimpleXmlElem> root;
+    std::vector<TSimpleXmlElem *> open;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            TSimpleXmlElem *elem;
+            if (open.empty()) {
+                root = std::make_unique<TSimpleXmlElem>(reader.qualifiedName().toString());
+                elem = root.get();
+            } else {
+                elem = open.back()->AddChild(reader.qualifiedName().toString());
+            }
+            const QXmlStreamAttributes attrs = reader.attributes();
+            for (const QXmlStreamAttribute &a : attrs) {
+                if (!a.isDefault()) // defaults a DTD would add are not part of the document
+                    elem->SetAttribute(a.qualifiedName().toString(), a.value().toString());
+            }
+            open.push_back(elem);
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            TSimpleXmlElem *elem = open.back();
+            if (elem->ChildCount() > 0 && isAllXmlSpace(elem->Text()))
+                elem->SetText(QString());
+            open.pop_back();
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (!open.empty())
+                open.back()->AppendText(reader.text());
+            break;
+        case QXmlStreamReader::EntityReference:
+            // Only an external entity stays unresolved, and those are never fetched.
+            throw EXmlError(QStringLiteral("XML error in line %1, column %2: the external entity \"%3\" is not supported.")
+                                .arg(reader.lineNumber())
+                                .arg(reader.columnNumber())
+                                .arg(reader.name().toString()));
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw EXmlError(QStringLiteral("XML error in line %1, column %2: %3")
+                            .arg(reader.lineNumber())
+                            .arg(reader.columnNumber())
+                            .arg(reader.errorString()));
+    if (!root)
+        throw EXmlError(QStringLiteral("The XML document has no root element."));
+    return root;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Calls f(code point) for each character; a lone surrogate comes through as is.
+template<typename F>
+void forEachCodePoint(const QString &s, F f)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            {
+            c = QChar::surrogateToUcs4(s.at(i).unicode(), s.at(i + 1).unicode());
+            ++i;
+        }
+        f(c);
+    }
+}
+
+void checkContent(const QString &s, const TSimpleXmlElem &elem)
+{
+    forEachCodePoint(s, [&](char32_t c) {
+        if (!isXmlChar(c))
+            throw EXmlError(QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
+                                .arg(uint(c), 4, 16, QLatin1Char('0'))
+                                .arg(elem.Name()));
+    });
+}
+
+bool isNameChar(char32_t c, bool first)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
+        return true;
+    if (c < 0x80)
+        return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
+    if (c == 0xB7)
+        return !first;
+    return c >= 0xC0 && isXmlChar(c) && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x206F && c != 0x200C && c != 0x200D);
+}
+
+void checkName(const QString &name, TSimpleXmlEncoding encoding)
+{
+    bool ok = !name.isEmpty();
+    bool first = true;
+    forEachCodePoint(name, [&](char32_t c) {
+        // A character reference cannot stand in for a name character.
+        if (!isNameChar(c, first) || (encoding == TSimpleXmlEncoding::Windows1252 && CharToWindows1252Byte(c) < 0))
+            ok = false;
+        first = false;
+    });
+    if (!ok)
+        throw EXmlError(QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
+}
+
+void writeText(QXmlStreamWriter &w, const QString &text)
+{
+    // A raw CR would come back as LF; the reference keeps it.
+    const QStringList parts = text.split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            w.writeCharacters(parts.at(i));
+    }
+}
+
+// depth < 0: inside an element with text, where added layout would change the text.
+void writeElem(QXmlStreamWriter &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
+{
+    checkName(e.Name(), encoding);
+    w.writeStartElement(e.Name());
+    for (int i = 0; i < e.AttributeCount(); ++i) {
+        checkName(e.AttributeName(i), encoding);
+        checkContent(e.AttributeValue(i), e);
+        w.writeAttribute(e.AttributeName(i), e.AttributeValue(i));
+    }
+    if (!e.Text().isEmpty()) {
+        checkContent(e.Text(), e);
+        writeText(w, e.Text());
+        depth = -1;
+    }
+    for (int i = 0; i < e.ChildCount(); ++i) {
+        if (depth >= 0)
+            w.writeCharacters(QLatin1Char('\n') + QString(2 * (depth + 1), QLatin1Char(' ')));
+        writeElem(w, *e.Child(i), depth < 0 ? -1 : depth + 1, encoding);
+    }
+    if (depth >= 0 && e.ChildCount() > 0)
+        w.writeCharacters(QLatin1Char('\n') + QString(2 * depth, QLatin1Char(' ')));
+    w.writeEndElement();
+}
+
+QString declaration(TSimpleXmlEncoding encoding)
+{
+    return encoding == TSimpleXmlEncoding::Utf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
+                                                : QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n");
+}
+
+QString serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding encoding)
+{
+    QString body;
+    QXmlStreamWriter w(&body);
+    w.setAutoFormatting(false);
+    writeElem(w, root, 0, encoding);
+    return declaration(encoding) + body + QLatin1Char('\n');
+}
+
+QByteArray encodeWindows1252(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    forEachCodePoint(text, [&](char32_t c) {
+        const int b = CharToWindows1252Byte(c);
+        if (b >= 0)
+            out.append(char(b));
+        else // names were checked, so this is content, where a reference is allowed
+            out.append("&#" + QByteArray::number(uint(c)) + ';');
+    });
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TSimpleXml
+
+TSimpleXml::TSimpleXml() : m_root(std::make_unique<TSimpleXmlElem>()) {}
+
+TSimpleXml::~TSimpleXml() = default;
+
+void TSimpleXml::LoadFromFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, f.errorString()));
+    LoadFromBytes(data);
+}
+
+void TSimpleXml::LoadFromBytes(const QByteArray &data)
+{
+    TSimpleXmlEncoding encoding;
+    const QString text = decodeDocument(data, &encoding);
+    LoadFromString(text);
+    m_encoding = encoding;
+}
+
+void TSimpleXml::LoadFromString(const QString &text)
+{
+    std::unique_ptr<TSimpleXmlElem> parsed = parseDocument(text);
+    // Move the content into the existing root so that pointers to it stay valid.
+    TSimpleXmlElem &root = *m_root;
+    root.m_name = std::move(parsed->m_name);
+    root.m_text = std::move(parsed->m_text);
+    root.m_attrs = std::move(parsed->m_attrs);
+    root.m_children = std::move(parsed->m_children);
+    for (auto &c : root.m_children)
+        c->m_parent = &root;
+}
+
+QByteArray TSimpleXml::SaveToBytes() const
+{
+    const QString text = serialise(*m_root, m_encoding);
+    return m_encoding == TSimpleXmlEncoding::Utf8 ? text.toUtf8() : encodeWindows1252(text);
+}
+
+QString TSimpleXml::SaveToString() const
+{
+    return serialise(*m_root, m_encoding);
+}
+
+void TSimpleXml::SaveToFile(const QString &fileName) const
+{
+    const QByteArray data = SaveToBytes();
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
+}
