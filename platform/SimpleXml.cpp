@@ -293,6 +293,16 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
             if (!open.empty())
                 open.back()->AppendText(reader.text());
             break;
+        case QXmlStreamReader::DTD:
+            // The reader would silently drop references to external entities;
+            // refusing the declaration says why the content is missing.
+            for (const QXmlStreamEntityDeclaration &d : reader.entityDeclarations()) {
+                if (!d.systemId().isEmpty() || !d.publicId().isEmpty())
+                    throw EXmlError(QStringLiteral("XML error in line %1: the external entity \"%2\" is not supported.")
+                                        .arg(reader.lineNumber())
+                                        .arg(d.name().toString()));
+            }
+            break;
         case QXmlStreamReader::EntityReference:
             // Only an external entity stays unresolved, and those are never fetched.
             throw EXmlError(QStringLiteral("XML error in line %1, column %2: the external entity \"%3\" is not supported.")
