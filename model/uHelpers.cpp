@@ -440,8 +440,8 @@ QString hexEscape(QChar escape, QChar c)
     const char16_t u = c.unicode();
     const int b = CharToWindows1252Byte(u);
     if (b >= 0)
-        return escape + QStringLiteral("x%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return escape + QStringLiteral("u%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
+        return escape + QStringLiteral("x") + QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return escape + QStringLiteral("u") + QStringLiteral("%1").arg(uint(u), 4, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace
@@ -678,7 +678,9 @@ void runIfPresent(const QString &program, const QStringList &args)
     if (path.isEmpty())
         return;
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Their advice on search paths is of no use to the user here.
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(path, args);
     if (p.waitForStarted(5000) && !p.waitForFinished(30000)) {
         p.kill();

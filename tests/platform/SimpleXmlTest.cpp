@@ -193,6 +193,11 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
         {"undeclared entity", "<r>&nope;</r>"},
         {"declared UTF-8 but not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>"},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><r/>"},
+        // Nested entities that would expand without bound.
+        {"entity expansion",
+         "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;&e;</r>"},
         // An external entity is never fetched: the reference is refused.
         {"external entity",
          "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]><r>&ext;</r>"},

@@ -1,0 +1,298 @@
+#include "DefaultsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDefVersion *Rich(TDefDefaults &db)
+{
+    return db.Versions->FindByIdent("20130415000000");
+}
+
+// A version holding one value list whose items have the given texts.
+void FillList(TDefVersion &v, const QString &name, const QStringList &texts)
+{
+    TDefMap *map = v.Maps->MapByIdent(name);
+    map->Lines.clear();
+    for (int i = 0; i < texts.size(); ++i)
+        map->Lines << QStringLiteral("00000000-0000-0000-0000-%1=|%2").arg(i, 12, 10, QLatin1Char('0')).arg(texts[i]);
+}
+
+} // namespace
+
+TEST(DefMap, ItemLinesSplitIntoGuidItemAndSubColumns)
+{
+    TDefMap map;
+    LoadSnippet(map, "<map ident='FertType' subcols='EF,Unit'>G0=|Urea|3.3|\n"
+                     "G1=\n"
+                     "G2=|a\\\\x7Cb|x\\\\x3Dy\r\n"
+                     "NoEquals\n</map>");
+    ASSERT_EQ(map.Count(), 4) << "a trailing line break adds no line";
+    struct Case {
+        int index;
+        int column;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, -1, "G0"}, {0, 0, "Urea"}, {0, 1, "3.3"}, {0, 2, ""}, {0, 3, ""}, {0, -2, ""},
+        {1, 0, ""},    {1, 1, ""},     // ends right after "="
+        {2, 0, "a|b"}, {2, 1, "x=y"}, // escaped twice: a bar inside one field
+        {3, -1, "NoEquals"}, {3, 0, ""}, {4, 0, ""}, {-1, -1, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(map.ItemText(c.index, c.column), c.text) << c.index << "/" << c.column;
+}
+
+TEST(DefMap, ColumnsByName)
+{
+    TDefMap map;
+    LoadSnippet(map, "<map ident='FertType' subcols='EF,Unit,'>G0=|Urea|3.3|kg N</map>");
+    EXPECT_EQ(map.SubCols, (QStringList{"EF", "Unit"})) << "a trailing comma adds nothing";
+    const std::pair<const char *, int> cases[] = {{"guid", -1}, {"ITEM", 0}, {"ef", 1}, {"Unit", 2}, {"Rate", -2}};
+    for (auto [name, index] : cases)
+        EXPECT_EQ(map.ColumnIndex(name), index) << name;
+    EXPECT_EQ(map.ItemColumnText(0, "unit"), "kg N");
+    EXPECT_EQ(map.ItemColumnText(0, "Rate"), "");
+    EXPECT_EQ(map.ItemColumnTextDef(0, "Rate", "def"), "def");
+    EXPECT_EQ(map.ItemColumnTextDef(5, "EF", "def"), "");
+    EXPECT_EQ(map.ItemColumnTextByGuid("g0", "EF", "def"), "3.3");
+    EXPECT_EQ(map.ItemColumnTextByGuid("G9", "EF", "def"), "def");
+    EXPECT_EQ(map.IndexOfColumnText("unit", "KG n"), 0);
+    EXPECT_EQ(map.IndexOfColumnText("Rate", "kg N"), -1);
+}
+
+TEST(DefMap, FindingItemsByGuidAndText)
+{
+    auto db = LoadUkFixture();
+    TDefMap *country = Rich(*db)->Maps->MapByIdent("country");
+    ASSERT_EQ(country->Count(), 6);
+    const QString france = country->ItemGuid(1);
+    EXPECT_EQ(country->IndexOfGuid(france.toLower()), 1);
+    EXPECT_EQ(country->IndexOfGuid("00000000-0000-0000-0000-000000000000"), -1);
+    EXPECT_EQ(country->IndexOfItemText(" \tfrance "), 1);
+    EXPECT_EQ(country->IndexOfItemText("  "), -1);
+    EXPECT_EQ(country->IndexOfItemText("Spain"), -1);
+    EXPECT_EQ(Rich(*db)->ItemTextByGuid("Country", france, 1), "FR");
+    EXPECT_EQ(Rich(*db)->ItemTextByGuid("Country", "", 0), "");
+    EXPECT_EQ(Rich(*db)->ItemIndexOfGuid("Country", ""), -1);
+    EXPECT_EQ(Rich(*db)->ItemGuidByIndex("Country", 1), france);
+    EXPECT_EQ(Rich(*db)->ItemGuidByIndex("Country", 6), "");
+    EXPECT_EQ(Rich(*db)->ItemGuidByIndex("Country", -1), "");
+}
+
+TEST(DefMaps, ListsAreSortedByNameAndAMissingNameAddsAnEmptyList)
+{
+    auto db = LoadUkFixture();
+    TDefMaps *maps = Rich(*db)->Maps;
+    QStringList names;
+    for (int i = 0; i < maps->Count(); ++i)
+        names << maps->Map(i)->Ident;
+    EXPECT_EQ(names, (QStringList{"convproduct", "Country", "FeedstockType", "FertType", "FuelTypeProduced", "Mode",
+                                  "processType"}));
+
+    const int before = maps->Count();
+    TDefMap *missing = maps->MapByIdent("Nowhere list");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->Ident, "Nowhere list");
+    EXPECT_EQ(missing->Count(), 0);
+    EXPECT_EQ(maps->Count(), before + 1);
+    EXPECT_EQ(maps->MapByIdent("NOWHERE LIST"), missing);
+    EXPECT_EQ(maps->MapIndexOfGuid("Nowhere list", "x"), -1);
+}
+
+TEST(PickList, OrderIsSortedWithUnknownFirstAndOtherLast)
+{
+    struct Case {
+        QStringList items;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{"Wheat", "Other", "Barley", "Unknown", "U/K"}, "Unknown;Barley;U/K;Wheat;Other"},
+        {{"Other"}, "Other"},
+        {{"b", "U/K", "a", "-"}, "-;a;b;U/K"},
+        {{"Banana", "apple", "Cherry"}, "apple;Banana;Cherry"}, // case is ignored
+        {{"other", "Zeta", "u/k"}, "u/k;Zeta;other"},
+        {{}, ""},
+    };
+    for (const Case &c : cases) {
+        TDefVersion v;
+        FillList(v, "Crop", c.items);
+        TPickItems items;
+        EXPECT_EQ(v.FillPickList("Crop", 0, nullptr, &items), c.items.size());
+        EXPECT_EQ(PickTexts(items), c.expected) << c.items.join(',').toStdString();
+        for (const TPickItem &item : items)
+            EXPECT_EQ(c.items.at(item.Index), item.Text) << "each entry keeps its item index";
+    }
+}
+
+TEST(PickList, FilterIndicesAndFirstGuid)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Barley", "Maize", "Unknown"});
+    TPickItems items;
+    EXPECT_EQ(v.FillPickList("Crop", 0, nullptr, nullptr), 0);
+
+    const TPickFilter evenOnly = [](TDefMap *, int index, const QString &) { return index % 2 == 0; };
+    EXPECT_EQ(v.FillPickList("Crop", 0, evenOnly, &items), 2);
+    EXPECT_EQ(PickTexts(items), "Maize;Wheat");
+    EXPECT_EQ(v.FirstPickItemGuid("Crop", 0, evenOnly), v.ItemGuidByIndex("Crop", 2));
+    EXPECT_EQ(v.FirstPickItemGuid("Crop", 0, nullptr), v.ItemGuidByIndex("Crop", 3)) << "Unknown comes first";
+    EXPECT_EQ(v.FirstPickItemGuid("No such list", 0, nullptr), "");
+
+    EXPECT_EQ(v.FillPickListByIndices("Crop", 0, {3, 1}, &items), 2);
+    EXPECT_EQ(PickTexts(items), "Unknown;Barley");
+    EXPECT_EQ(v.FillPickListByIndices("Crop", 0, {}, &items), 0);
+    EXPECT_TRUE(items.isEmpty());
+}
+
+TEST(PickList, UnknownItemHelpers)
+{
+    for (const char *text : {"-", "unknown", "U/K", "u/k"})
+        EXPECT_TRUE(IsUnknownItemText(text)) << text;
+    for (const char *text : {"", "Unknown ", "n/a"})
+        EXPECT_FALSE(IsUnknownItemText(text)) << text;
+
+    TPickItems items{{"U/K", 0}, {"Wheat", 1}, {"-", 2}};
+    ReplaceUnknownItem(&items, "");
+    ReplaceUnknownItem(nullptr, "x");
+    EXPECT_EQ(PickTexts(items), "U/K;Wheat;-");
+    ReplaceUnknownItem(&items, "?");
+    EXPECT_EQ(PickTexts(items), "U/K;Wheat;?") << "'-' has the highest priority";
+}
+
+TEST(DefLookup, ValueByGuidsNeedsTheExactIndices)
+{
+    auto db = LoadUkFixture();
+    TDefVersion *v = Rich(*db);
+    TDefLookup *luc = v->Lookups->LookupByIdent("LandUseChangeImpact");
+    const QString brazil = v->ItemGuidByIndex("Country", 2);
+    const QString germany = v->ItemGuidByIndex("Country", 3);
+    const QString wheat = v->ItemGuidByIndex("FeedstockType", 0);
+    const QString rape = v->ItemGuidByIndex("FeedstockType", 1);
+    const QStringList names{"Country", "FeedstockType"};
+    struct Case {
+        QStringList names;
+        QStringList guids;
+        const char *value;
+    };
+    const Case cases[] = {
+        {names, {brazil, rape}, "1250"},
+        {names, {brazil, wheat}, "1250"}, // second alternative of the same line
+        {{"FeedstockType", "Country"}, {rape, brazil}, "1250"},
+        {{"country", "COUNTRY"}, {brazil, brazil}, ""}, // a name twice
+        {names, {germany, wheat}, ""}, // "3,*" matches only table queries
+        {names, {brazil, "not-a-guid"}, ""},
+        {{"Country"}, {brazil}, ""},
+        {{"Country", "Mode"}, {brazil, rape}, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(luc->ValueByGuids(v->Maps, c.names, c.guids), c.value) << c.names.join(',').toStdString();
+
+    double value = 0;
+    EXPECT_TRUE(luc->TryFloatByGuids(v->Maps, names, {brazil, rape}, value));
+    EXPECT_DOUBLE_EQ(value, 1250);
+    EXPECT_FALSE(luc->TryFloatByGuids(v->Maps, names, {germany, wheat}, value));
+
+    TDefLookup *endUse = v->Lookups->LookupByIdent("fuelenduse");
+    EXPECT_EQ(endUse->ValueByGuids(v->Maps, {"FuelTypeProduced"}, {v->ItemGuidByIndex("FuelTypeProduced", 2)}),
+              "Gas");
+    EXPECT_FALSE(endUse->TryFloatByGuids(v->Maps, {"FuelTypeProduced"},
+                                         {v->ItemGuidByIndex("FuelTypeProduced", 2)}, value));
+}
+
+TEST(DefLookup, LineParts)
+{
+    auto db = LoadUkFixture();
+    TDefLookup *endUse = Rich(*db)->Lookups->LookupByIdent("FuelEndUse");
+    ASSERT_EQ(endUse->LineCount(), 4);
+    EXPECT_EQ(endUse->LineKey(2), "2");
+    const TDefCell gas = endUse->LineValue(2);
+    EXPECT_EQ(gas.Value, "Gas");
+    EXPECT_EQ(gas.Reference, -1);
+    EXPECT_EQ(gas.Detail, "grid, injected");
+    EXPECT_EQ(endUse->LineValue(0).Reference, 1);
+    EXPECT_EQ(endUse->IndexOfValue("unknown"), 3);
+    EXPECT_EQ(endUse->IndexOfValue("Diesel"), -1);
+
+    TDefLookup *luc = Rich(*db)->Lookups->LookupByIdent("LandUseChangeImpact");
+    EXPECT_EQ(luc->LineIndexText(0, "feedstocktype"), "1;2") << "the whole key is cut at commas";
+    EXPECT_EQ(luc->LineIndexText(1, "Country"), "3");
+    EXPECT_EQ(luc->LineIndexText(1, "Mode"), "");
+}
+
+TEST(DefLookup, TableQueriesTreatMinusOneAsAnyItem)
+{
+    TDefMaps maps;
+    TDefLookup lookup;
+    LoadSnippet(lookup, "<lookup ident='L' FilterLists='A,B'>1,2;4,5=first\n3,*=second\n*,7=third\n</lookup>");
+    const QStringList names{"A", "B"};
+    struct Case {
+        TAInteger wanted;
+        int row;
+        int result;
+    };
+    const Case cases[] = {
+        {{4, -1}, 1, 0}, // the second alternative of line 0
+        {{1, 2}, 0, 0},
+        {{3, 7}, 2, 1},  // "*" in the table matches
+        {{9, 7}, 3, 2},
+        {{9, 8}, -1, -1},
+        {{-1, -1}, 0, 0},
+        {{1}, -1, -1}, // too few wanted indices
+    };
+    for (const Case &c : cases) {
+        int result = 99;
+        EXPECT_EQ(lookup.Find(&maps, "", names, c.wanted, result), c.row);
+        EXPECT_EQ(result, c.result);
+    }
+    EXPECT_EQ(lookup.FindRow(&maps, "", names, 2, {-1, 7}), 3);
+    EXPECT_EQ(lookup.FindRow(&maps, "", names, 2, {-1, 6}), -1);
+    TAInteger results;
+    lookup.MatchingResults(&maps, "", names, {-1, 7}, results);
+    EXPECT_EQ(results, (TAInteger{1, 2}));
+    lookup.MatchingResults(&maps, "", names, {-1, -1}, results);
+    EXPECT_EQ(results, (TAInteger{0, 1, 2}));
+}
+
+TEST(DefLookup, QueryNamesFixTheColumnsAndEachNameOrderHasItsOwnTable)
+{
+    auto db = LoadUkFixture();
+    TDefVersion *v = Rich(*db);
+    TDefLookup *luc = v->Lookups->LookupByIdent("LandUseChangeImpact");
+    int result = 0;
+    EXPECT_EQ(luc->Find(v->Maps, "", {"Country", "FeedstockType"}, {3, 5}, result), 2);
+    EXPECT_EQ(result, 1);
+    // Another caller with the names the other way round must not see the first table.
+    EXPECT_EQ(luc->Find(v->Maps, "", {"FeedstockType", "Country"}, {5, 3}, result), 2);
+    EXPECT_EQ(luc->Find(v->Maps, "", {"FeedstockType", "Country"}, {3, 5}, result), -1);
+    EXPECT_EQ(luc->Find(v->Maps, "", {"Country", "Mode"}, {3, 5}, result), -1) << "a filter list not named";
+}
+
+TEST(DefLookup, ResultListSkipsLinesWhoseResultIsNotAnItem)
+{
+    auto db = LoadUkFixture();
+    TDefVersion *v = Rich(*db);
+    TDefLookup *process = v->Lookups->LookupByIdent("Feedstock2Process");
+    const QStringList names{"FeedstockType", "FuelTypeProduced"};
+    TAInteger results;
+    process->MatchingResults(v->Maps, "processType", names, {-1, -1}, results);
+    EXPECT_EQ(results, (TAInteger{0, 1})) << "\"Not a process\" gives no rows";
+    process->MatchingResults(v->Maps, "processType", names, {1, 0}, results);
+    EXPECT_TRUE(results.isEmpty());
+    process->MatchingResults(v->Maps, "processType", names, {2, 0}, results);
+    EXPECT_EQ(results, (TAInteger{1}));
+    EXPECT_EQ(process->FindRow(v->Maps, "processType", names, 1, {2, 1}), 1);
+}
+
+TEST(DefLookup, MissingLookupFindsNothing)
+{
+    auto db = LoadUkFixture();
+    TDefVersion *v = Rich(*db);
+    for (int round = 0; round < 2; ++round) {
+        TDefLookup *none = v->Lookups->LookupByIdent("NoSuchLookup");
+        int result = 0;
+        EXPECT_EQ(none->Find(v->Maps, "", {"Country"}, {1}, result), -1);
+        EXPECT_EQ(none->ValueByGuids(v->Maps, {"Country"}, {v->ItemGuidByIndex("Country", 1)}), "");
+    }
+    EXPECT_EQ(v->Lookups->Count(), 4) << "one empty entry, added once";
+}

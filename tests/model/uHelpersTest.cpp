@@ -1,0 +1,655 @@
+#include "uHelpers.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+std::string s(const QString &q)
+{
+    return q.toStdString();
+}
+
+// Switches the user's number format to German (comma decimal) for one scope,
+// including the C library's, where the system has that locale.
+class CommaLocale
+{
+public:
+    CommaLocale() : m_saved(QLocale())
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const char *old = std::setlocale(LC_NUMERIC, nullptr);
+        m_savedC = old ? old : "C";
+        for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+            if (std::setlocale(LC_NUMERIC, name))
+                break;
+    }
+    ~CommaLocale()
+    {
+        QLocale::setDefault(m_saved);
+        std::setlocale(LC_NUMERIC, m_savedC.c_str());
+    }
+
+private:
+    QLocale m_saved;
+    std::string m_savedC;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+TEST(Helpers, RoundingTables)
+{
+    const struct
+    {
+        long double x;
+        int n;
+        double expected;
+    } halfAway[] = {
+        {2.5L, 0, 3},       {-2.5L, 0, -3},      {2.4999L, 0, 2}, {1.25L, 1, 1.3},  {-1.25L, 1, -1.3},
+        {2.375L, 2, 2.38},  {-2.375L, 2, -2.38}, {0, 2, 0},       {1234.5L, -2, 1200}, {0.5L, 0, 1},
+    };
+    for (const auto &c : halfAway)
+        EXPECT_DOUBLE_EQ(double(RoundHalfAway(c.x, c.n)), c.expected) << double(c.x) << " to " << c.n;
+
+    const struct
+    {
+        long double x;
+        int digits;
+        double expected;
+    } significant[] = {
+        {0.00012345L, 3, 0.000123}, {123.45L, 2, 120},  {-0.5678L, 2, -0.57}, {0, 3, 0},
+        {2.5L, 1, 2},               {3.5L, 1, 4},       {0.125L, 2, 0.12},    {1000, 2, 1000},
+        {999.6L, 3, 1000},          {-1e-30L, 2, -1e-30},
+    };
+    for (const auto &c : significant)
+        EXPECT_DOUBLE_EQ(double(RoundSignificant(c.x, c.digits)), c.expected) << double(c.x) << " to " << c.digits;
+}
+
+TEST(Helpers, ToleranceAndSafeDivide)
+{
+    EXPECT_DOUBLE_EQ(double(SafeDivide(1, 1e-13L, 0, 1e-12L)), 0);
+    EXPECT_DOUBLE_EQ(double(SafeDivide(1, 1e-12L, 0, 1e-12L)), 1e12); // the bound itself divides
+    EXPECT_DOUBLE_EQ(double(SafeDivide(3, -1e-13L, 7, 1e-12L)), 7);
+    EXPECT_DOUBLE_EQ(double(SafeDivide(3, -2, 7, 1e-12L)), -1.5);
+    EXPECT_TRUE(WithinTolerance(1.0L, 1.0000001L, 1e-6L));
+    EXPECT_FALSE(WithinTolerance(1.0L, 1.5L, 0.5L)); // strictly below eps
+    EXPECT_TRUE(WithinTolerance(-1.0L, -1.4L, 0.5L));
+}
+
+TEST(Helpers, DisplayFormatsFollowTheUserLocale)
+{
+    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("---"), 0)), "---");
+    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("0"), 1e-30L)), "1E-30"); // only an exact zero gives the placeholder
+    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("-"), 123456.7L)), "123000");
+    EXPECT_EQ(s(RoundedFloatToStrOr(QStringLiteral("-"), 1e-13L, 2)), "-");
+    EXPECT_EQ(s(RoundedFloatToStrOr(QStringLiteral("-"), 0.004L, 2)), "0");
+    EXPECT_EQ(s(RoundedFloatToStr(2.375L, 2)), "2.38");
+
+    CommaLocale german;
+    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("---"), 0.56789L)), "0,568");
+    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("---"), 12345.6L)), "12300"); // no group separator
+    EXPECT_EQ(s(RoundedFloatToStr(-1234.5678L, 2)), "-1234,57");
+    EXPECT_EQ(s(FloatToStr(2.5e-7L)), "2,5E-7");
+    // Stored numbers keep the invariant form.
+    EXPECT_EQ(s(FloatToStrInv(-1234.5678L)), "-1234.5678");
+    const TFormatSettings inv = GetInvariantSettings();
+    EXPECT_EQ(inv.DecimalSeparator, u'.');
+    EXPECT_EQ(inv.ThousandSeparator, u'\'');
+    EXPECT_EQ(inv.ListSeparator, u',');
+}
+
+TEST(Helpers, InvariantNumberText)
+{
+    const struct
+    {
+        long double x;
+        const char *text;
+    } cases[] = {
+        {0.1L, "0.1"},
+        {0, "0"},
+        {-2.5L, "-2.5"},
+        {100, "100"},
+        {0.00001L, "0.00001"},
+        {0.000001L, "1E-6"},
+        {1e20L, "1E20"},
+        {-1.5e-7L, "-1.5E-7"},
+        {123456789012345.0L, "123456789012345"},
+        {1234567890123456.0L, "1.23456789012346E15"},
+        {1.0L / 3.0L, "0.333333333333333"},
+        {double(0.1) + double(0.2), "0.3"}, // 15 digits hide the binary noise
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(s(FloatToStrInv(c.x)), c.text);
+        // The text reads back to the value it came from, to 15 digits.
+        const double back = StrToFloatInv(FloatToStrInv(c.x));
+        EXPECT_NEAR(back, double(c.x), std::fabs(double(c.x)) * 1e-14) << c.text;
+    }
+}
+
+TEST(Helpers, InvariantParsingIgnoresTheUserLocale)
+{
+    const struct
+    {
+        const char *text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.5", true, 1.5},   {" 1.5\t", true, 1.5}, {"-0.25", true, -0.25}, {"+3", true, 3},
+        {".5", true, 0.5},    {"5.", true, 5},       {"1e3", true, 1000},    {"1E-3", true, 0.001},
+        {"1,5", false, 0},    {"", false, 0},        {"  ", false, 0},       {"1.5.2", false, 0},
+        {"abc", false, 0},    {"inf", false, 0},     {"nan", false, 0},      {"-INF", false, 0},
+        {"1e", false, 0},     {"1'000", false, 0},   {"0x10", false, 0},     {"1e999", false, 0},
+        {"1.5\r", false, 0},  {"1 000", false, 0},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::unique_ptr<CommaLocale> german;
+        if (pass == 1)
+            german = std::make_unique<CommaLocale>();
+        for (const auto &c : cases) {
+            const QString text = QString::fromLatin1(c.text);
+            double v = -99;
+            EXPECT_EQ(TryStrToFloatInv(text, v), c.ok) << c.text << " pass " << pass;
+            EXPECT_DOUBLE_EQ(StrToFloatDefInv(text, 7), c.ok ? c.value : 7) << c.text;
+            if (c.ok) {
+                EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+                EXPECT_DOUBLE_EQ(StrToFloatInv(text), c.value) << c.text;
+            } else {
+                EXPECT_DOUBLE_EQ(v, -99) << c.text; // untouched on failure
+                EXPECT_THROW(StrToFloatInv(text), EConvertError) << c.text;
+            }
+        }
+    }
+}
+
+TEST(Helpers, DatesAsDayNumbers)
+{
+    const struct
+    {
+        QDateTime dt;
+        double value;
+    } cases[] = {
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0},
+        {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), 2},
+        {QDateTime(QDate(2024, 2, 29), QTime(12, 0)), 45351.5},
+        {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), 45351.75},
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
+        {QDateTime(QDate(1899, 12, 28), QTime(18, 0)), -2.75},
+    };
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(DateTimeToDouble(c.dt), c.value) << s(c.dt.toString(Qt::ISODate));
+        EXPECT_EQ(DoubleToDateTime(c.value), c.dt) << c.value;
+    }
+    // A second's worth of milliseconds survives; a hair below midnight rounds to it.
+    const QDateTime precise(QDate(2023, 7, 1), QTime(13, 14, 15, 678));
+    EXPECT_EQ(DoubleToDateTime(DateTimeToDouble(precise)), precise);
+    EXPECT_EQ(DoubleToDateTime(45351.9999999999), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    EXPECT_FALSE(DoubleToDateTime(std::nan("")).isValid());
+    EXPECT_DOUBLE_EQ(DateTimeToDouble(QDateTime()), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Text and fields
+
+TEST(Helpers, TrimmingTouchesOnlyBlanksAndTabs)
+{
+    const struct
+    {
+        const char16_t *text, *left, *right, *both;
+    } cases[] = {
+        {u" \tab \t", u"ab \t", u" \tab", u"ab"},
+        {u" a\r", u"a\r", u" a\r", u"a\r"}, // a trailing CR stays
+        {u"\t \t ", u"", u"", u""},
+        {u"\u00a0x\n", u"\u00a0x\n", u"\u00a0x\n", u"\u00a0x\n"},
+        {u"", u"", u"", u""},
+    };
+    for (const auto &c : cases) {
+        const QString t = QString::fromUtf16(c.text);
+        EXPECT_EQ(TrimLeftBlanks(t), QString::fromUtf16(c.left));
+        EXPECT_EQ(TrimRightBlanks(t), QString::fromUtf16(c.right));
+        EXPECT_EQ(TrimBlanks(t), QString::fromUtf16(c.both));
+    }
+    EXPECT_EQ(CountChar(QStringLiteral("a,b,,c"), u','), 3);
+}
+
+TEST(Helpers, DequoteAndFetch)
+{
+    const struct
+    {
+        const char *text, *expected;
+    } dequote[] = {
+        {"", ""}, {"abc", "abc"}, {"x'a'", "x'a'"}, {"'a''b'rest", "a'b"}, {"'open", "open"}, {"''", ""},
+    };
+    for (const auto &c : dequote)
+        EXPECT_EQ(s(Dequote(QString::fromLatin1(c.text), u'\'')), c.expected) << c.text;
+
+    QString t = QStringLiteral("a,b");
+    EXPECT_EQ(s(FetchField(t, u',')), "a");
+    EXPECT_EQ(s(t), "b");
+    t = QStringLiteral("abc");
+    EXPECT_EQ(s(FetchField(t, u',')), "abc");
+    EXPECT_TRUE(t.isEmpty());
+    t = QStringLiteral(",x");
+    EXPECT_EQ(s(FetchField(t, u',')), "");
+    EXPECT_EQ(s(t), "x");
+
+    t = QStringLiteral("abcdef");
+    EXPECT_EQ(s(FetchChars(t, 2)), "ab");
+    EXPECT_EQ(s(t), "cdef");
+    EXPECT_EQ(s(FetchChars(t, 0)), "");
+    EXPECT_EQ(s(FetchChars(t, -3)), "");
+    EXPECT_EQ(s(t), "cdef");
+    EXPECT_EQ(s(FetchChars(t, 10)), "cdef");
+    EXPECT_TRUE(t.isEmpty());
+}
+
+TEST(Helpers, DelimitedFields)
+{
+    EXPECT_EQ(s(NormalizeDelimiters(QStringLiteral(";a,;b;"), QStringLiteral(",;"), false)), ",a,,b,");
+    EXPECT_EQ(s(NormalizeDelimiters(QStringLiteral(";a,;b;"), QStringLiteral(",;"), true)), "a,b");
+
+    const struct
+    {
+        const char *text, *set;
+        bool drop;
+        int count;
+        std::vector<const char *> fields;
+    } cases[] = {
+        {",a,,b,", ",", true, 2, {"a", "b"}},
+        {",a,,b,", ",", false, 5, {"", "a", "", "b", ""}},
+        {"a;b,c", ",;", false, 3, {"a", "b", "c"}},
+        {"one", ",", false, 1, {"one"}},
+        {"", ",", false, 0, {}},
+        {",,", ",", true, 0, {}},
+        {"a,b", "", false, 0, {}},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromLatin1(c.text), set = QString::fromLatin1(c.set);
+        EXPECT_EQ(FieldCount(text, set, c.drop), c.count) << c.text;
+        for (int i = 0; i < int(c.fields.size()); ++i)
+            EXPECT_EQ(s(GetField(text, i, set, c.drop)), c.fields[size_t(i)]) << c.text << " #" << i;
+        EXPECT_EQ(s(GetField(text, c.count, set, c.drop)), "") << c.text;
+        EXPECT_EQ(s(GetField(text, -1, set, c.drop)), "") << c.text;
+    }
+
+    // Positions refer to the text passed in, counting from 1.
+    const struct
+    {
+        const char *text;
+        int n;
+        bool drop;
+        int start, length;
+    } positions[] = {
+        {",a,,bc,", 1, true, 5, 2}, {",a,,bc,", 0, true, 2, 1}, {",a,,bc,", 2, false, 4, 0},
+        {"a;b,c", 2, false, 5, 1},  {",a,,bc,", 2, true, -1, 0}, {"x", -1, false, -1, 0},
+    };
+    for (const auto &p : positions) {
+        int start = 99, length = 99;
+        FieldPosition(QString::fromLatin1(p.text), p.n, start, p.drop, QStringLiteral(",;"), length);
+        EXPECT_EQ(start, p.start) << p.text << " #" << p.n;
+        EXPECT_EQ(length, p.length) << p.text << " #" << p.n;
+    }
+}
+
+TEST(Helpers, SplitAndJoin)
+{
+    TAString items{QStringLiteral("old")};
+    SplitText(QStringLiteral("a,,b,"), u',', items);
+    EXPECT_EQ(items, (TAString{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+    EXPECT_EQ(s(JoinText(items, u';')), "a;;b");
+    SplitText(QString(), u',', items);
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_EQ(s(JoinText(items, u',')), "");
+
+    const struct
+    {
+        const char *text;
+        bool ok;
+        TAInteger values;
+    } ints[] = {
+        {"1, 2 ,3", true, {1, 2, 3}},
+        {"\t-4,+5", true, {-4, 5}},
+        {"", true, {}},
+        {"1,x,3", false, {}},
+        {"1,,3", false, {}},
+        {"1.5", false, {}},
+        {"99999999999", false, {}},
+    };
+    for (const auto &c : ints) {
+        TAInteger values{42};
+        EXPECT_EQ(SplitInts(QString::fromLatin1(c.text), u',', values), c.ok) << c.text;
+        EXPECT_EQ(values, c.values) << c.text;
+    }
+}
+
+TEST(Helpers, MakeIdentifier)
+{
+    const struct
+    {
+        const char16_t *text;
+        bool capitalise;
+        const char *expected;
+    } cases[] = {
+        {u"Yield <= 5.5", true, "YieldLt25_5"},
+        {u"fuel type / MJ", true, "fuelTypeMJ"},
+        {u"2nd crop", true, "_2ndCrop"},
+        {u"2nd crop", false, "_2ndcrop"},
+        {u"", true, ""},
+        {u" \t ", true, ""},
+        {u"a > b & c", false, "aGtbAndc"},
+        {u"x >= 1", true, "xGte1"},
+        {u"_under score", true, "_underScore"},
+        {u"caf\u00e9 au lait", true, "cafAuLait"},
+        {u"-dash", true, "_Dash"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(s(MakeIdentifier(QString::fromUtf16(c.text), c.capitalise)), c.expected);
+}
+
+TEST(Helpers, HexDigitValue)
+{
+    const std::pair<char16_t, int> cases[] = {{u'0', 0}, {u'9', 9}, {u'A', 10}, {u'f', 15},
+                                              {u'g', 0}, {u' ', 0}, {u'\u0660', 0}};
+    for (const auto &[c, v] : cases)
+        EXPECT_EQ(HexDigitValue(QChar(c)), v);
+}
+
+// ---------------------------------------------------------------------------
+// Escaping
+
+namespace {
+const QString kPropertyKeep = QStringLiteral("',;");
+const QString kPropertyExtra = QStringLiteral("\"<>");
+const QString kReferencesKeep = QStringLiteral("\r\n,");
+const QString kReferencesExtra = QStringLiteral("<>");
+} // namespace
+
+TEST(Helpers, EscapeTextWithTheCallersSets)
+{
+    const struct
+    {
+        const char16_t *text;
+        const QString &keep, &extra;
+        const char16_t *expected;
+    } cases[] = {
+        {u"a\\b", kPropertyKeep, kPropertyExtra, u"a\\\\b"},
+        {u"x,y;z'", kPropertyKeep, kPropertyExtra, u"x,y;z'"},
+        {u"\"<>", kPropertyKeep, kPropertyExtra, u"\\x22\\x3C\\x3E"},
+        {u"\r\n\t\b\f", kPropertyKeep, kPropertyExtra, u"\\r\\n\\t\\b\\f"},
+        {u"l1\r\nl2,x\"", kReferencesKeep, kReferencesExtra, u"l1\r\nl2,x\\x22"},
+        {u",;'\x01\x7f\x1f\x0b", QString(), QString(), u"\\x2C\\x3B\\x27\\x01\\x7F\\x1F\\x0B"},
+        {u"\u00a2\u00e9\u20ac\u03a9", QString(), QString(), u"\u00a2\u00e9\u20ac\u03a9"},
+        // Extra characters beyond ASCII: their code page byte, or \u when it has none.
+        {u"\u20ac\u03a9", QString(), QStringLiteral(u"\u20ac\u03a9"), u"\\x80\\u03A9"},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QString escaped = EscapeText(text, u'\\', c.keep, c.extra);
+        EXPECT_EQ(s(escaped), s(QString::fromUtf16(c.expected)));
+        EXPECT_EQ(s(UnescapeText(escaped, u'\\')), s(text));
+    }
+}
+
+TEST(Helpers, UnescapeText)
+{
+    const struct
+    {
+        const char16_t *text, *expected;
+    } cases[] = {
+        {u"\\x4", u"\\x4"},         {u"\\x4G", u"\\x4G"},       {u"\\101", u"A"},        {u"\\u0041", u"A"},
+        {u"ab\\", u"ab\\"},         {u"\\q", u"q"},              {u"\\x80", u"\u20ac"},   {u"\\200", u"\u20ac"},
+        {u"\\xa2", u"\u00a2"},      {u"\\u20ac", u"\u20ac"},    {u"\\U03a9", u"\u03a9"}, {u"\\18", u"\\18"},
+        {u"\\\\n", u"\\n"},         {u"\\777", u"\u00ff"},      {u"\\u12", u"\\u12"},    {u"\\r\\n", u"\r\n"},
+        {u"\\uD83D\\uDE00", u"\U0001F600"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(s(UnescapeText(QString::fromUtf16(c.text), u'\\')), s(QString::fromUtf16(c.expected)))
+            << s(QString::fromUtf16(c.text));
+}
+
+TEST(Helpers, EscapeRoundTripsWhateverTheSets)
+{
+    const QString texts[] = {
+        QStringLiteral(u"plain"),
+        QStringLiteral(u"\u00a2 accepted default"),
+        QStringLiteral(u"\\x41 \\u0041 \\101 \\"),
+        QStringLiteral(u"a\r\nb\tc\x01\x7f,;'\"<>|="),
+        QStringLiteral(u"\u20ac \u03a9 \U0001F600"),
+        QString(),
+    };
+    const QString sets[] = {QString(), kPropertyKeep, kPropertyExtra, kReferencesKeep,
+                            QStringLiteral(u"\\\u20ac"), QStringLiteral(u"\u03a9\r")};
+    for (const QString &text : texts)
+        for (const QString &keep : sets)
+            for (const QString &extra : sets)
+                EXPECT_EQ(s(UnescapeText(EscapeText(text, u'\\', keep, extra), u'\\')), s(text))
+                    << s(text) << " keep " << s(keep) << " extra " << s(extra);
+}
+
+TEST(Helpers, GuidText)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QString a = NewGuidText(), b = NewGuidText();
+    for (const QString &g : {a, b}) {
+        EXPECT_EQ(g.size(), 36);
+        EXPECT_TRUE(form.match(g).hasMatch()) << s(g);
+        for (int pos : {9, 14, 19, 24})
+            EXPECT_EQ(g.at(pos - 1), u'-');
+        EXPECT_FALSE(QUuid::fromString(g).isNull());
+    }
+    EXPECT_NE(a, b);
+}
+
+// ---------------------------------------------------------------------------
+// Arrays
+
+TEST(Helpers, ArrayHelpers)
+{
+    const TAString names{QStringLiteral("Alpha"), QStringLiteral(u"\u00c9t\u00e9"), QStringLiteral("beta")};
+    EXPECT_EQ(IndexOfText(names, QStringLiteral("BETA"), -1), 2);
+    EXPECT_EQ(IndexOfText(names, QStringLiteral("alpha"), -1), 0);
+    EXPECT_EQ(IndexOfText(names, QStringLiteral(u"\u00e9t\u00e9"), -1), -1); // ASCII letters only
+    EXPECT_EQ(IndexOfText(names, QStringLiteral("gamma"), 7), 7);
+    EXPECT_EQ(IndexOfTextIn({QStringLiteral("x"), QStringLiteral("Year")}, QStringLiteral("YEAR"), -1), 1);
+    EXPECT_EQ(IndexOfTextIn({}, QStringLiteral("x"), -5), -5);
+
+    TAInteger ints;
+    EXPECT_EQ(AppendInt(ints, 5), 0);
+    EXPECT_EQ(AppendInt(ints, 9), 1);
+    EXPECT_EQ(AppendInt(ints, 5), 2);
+    EXPECT_EQ(IndexOfInt(ints, 5, -1), 0);
+    EXPECT_EQ(IndexOfInt(ints, 4, -1), -1);
+
+    TAAInteger matrix{ints, ints};
+    ClearIntMatrix(matrix);
+    EXPECT_TRUE(matrix.isEmpty());
+    TAAString strings{names};
+    ClearStringMatrix(strings);
+    EXPECT_TRUE(strings.isEmpty());
+    TAString copy = names;
+    ClearStringArray(copy);
+    EXPECT_TRUE(copy.isEmpty());
+    EXPECT_EQ(names.size(), 3); // value semantics: the original is untouched
+
+    EXPECT_EQ(IfThenVariant(true, 1, QStringLiteral("b")), QVariant(1));
+    EXPECT_EQ(IfThenVariant(false, 1, QStringLiteral("b")), QVariant(QStringLiteral("b")));
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+TEST(Helpers, ReadAndWriteFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    const QByteArray bytes("a\0b\xFF\r\nend", 9);
+    WriteFileText(path, bytes);
+    EXPECT_EQ(readAll(path), bytes);
+    WriteFileText(path, "short"); // replaces, no tail of the old content
+    EXPECT_EQ(readAll(path), QByteArray("short"));
+
+    EXPECT_EQ(ReadFileText(path), QByteArray("short"));
+    EXPECT_EQ(ReadFileText(path, 3), QByteArray("sho"));
+    EXPECT_EQ(ReadFileText(path, 100), QByteArray("short"));
+    EXPECT_THROW(ReadFileText(dir.filePath(QStringLiteral("missing"))), EInOutError);
+
+    const QString bad = dir.filePath(QStringLiteral("no/such/dir/file"));
+    EXPECT_THROW(WriteFileText(bad, "x"), EInOutError);
+    EXPECT_FALSE(TryWriteFileText(bad, "x").isEmpty());
+    EXPECT_TRUE(TryWriteFileText(path, "again").isEmpty());
+    EXPECT_EQ(readAll(path), QByteArray("again"));
+}
+
+TEST(Helpers, MakeFileWritable)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    EXPECT_FALSE(MakeFileWritable(missing, true));
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    writeAll(path, "x");
+    EXPECT_TRUE(MakeFileWritable(path, false));
+    const QFile::Permissions readOnly = QFile::permissions(path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser
+                                                                      | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    EXPECT_FALSE(MakeFileWritable(path, false));
+    EXPECT_FALSE(QFile::permissions(path) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(MakeFileWritable(path, true));
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteOwner);
+    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOwner); // other bits kept
+}
+
+TEST(Helpers, RegisterFileTypeWritesXdgFiles)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path();
+    const QString program = QStringLiteral("/opt/te st/$HOME/100%/tessaly");
+    ASSERT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
+                                 false, base));
+
+    TSimpleXml mime;
+    mime.LoadFromFile(base + QStringLiteral("/mime/packages/verdalis.xml"));
+    EXPECT_EQ(s(mime.Root()->Name()), "mime-info");
+    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type"), QStringLiteral("type"), QString())),
+              "application/x-verdalis");
+    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type/glob"), QStringLiteral("pattern"), QString())),
+              "*.ruq");
+    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type/comment"), QString(), QString())),
+              "Verdalis files");
+
+    const QString desktopPath = base + QStringLiteral("/applications/verdalis.desktop");
+    const QString desktop = QString::fromUtf8(readAll(desktopPath));
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/opt/te st/\\\\$HOME/100%%/tessaly\" %f\n"))) << s(desktop);
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nMimeType=application/x-verdalis;\n")));
+    EXPECT_TRUE(desktop.contains(QStringLiteral("\nIcon=") + program + u'\n'));
+
+    if (haveProgram(QStringLiteral("desktop-file-validate"))) {
+        QByteArray out, err;
+        EXPECT_EQ(runProgram(QStringLiteral("desktop-file-validate"), {desktopPath}, {}, &out, &err), 0)
+            << out.constData() << err.constData();
+    }
+    // The shared-mime-info tool accepted the package and maps the extension.
+    if (haveProgram(QStringLiteral("update-mime-database"))) {
+        EXPECT_TRUE(readAll(base + QStringLiteral("/mime/globs2")).contains("application/x-verdalis:*.ruq"));
+    }
+
+    // A second start finds everything in place.
+    const QByteArray before = readAll(desktopPath);
+    EXPECT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
+                                 false, base));
+    EXPECT_EQ(readAll(desktopPath), before);
+
+    // A description replaces the generic comment; a folder that cannot be made fails.
+    EXPECT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, QString(),
+                                 QStringLiteral("Tessaly project"), false, base));
+    EXPECT_TRUE(readAll(desktopPath).contains("\nComment=Tessaly project\n"));
+    EXPECT_FALSE(readAll(desktopPath).contains("\nIcon="));
+    const QString blocker = base + QStringLiteral("/file");
+    writeAll(blocker, "x");
+    EXPECT_FALSE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
+                                  false, blocker));
+    // Names that would leave the folder are refused.
+    EXPECT_FALSE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("../.."), program, program, QString(), false,
+                                  base));
+}
+
+// ---------------------------------------------------------------------------
+// XML shortcuts
+
+TEST(Helpers, XmlShortcuts)
+{
+    TSimpleXml doc;
+    doc.LoadFromString(QStringLiteral("<root><a n=\" 42 \" bad=\"4x\"><b v=\"deep\">text</b></a><a n=\"2\"/></root>"));
+    TSimpleXmlElem *root = doc.Root();
+
+    EXPECT_EQ(XmlChild(nullptr, QStringLiteral("a"), true, true), nullptr);
+    EXPECT_EQ(XmlChild(root, QStringLiteral("a")), root->Child(0));
+    EXPECT_EQ(XmlChild(root, QStringLiteral("zz")), nullptr);
+    TSimpleXmlElem *made = XmlChild(root, QStringLiteral("zz"), true, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(root->IndexOfChild(made), 2);
+    try {
+        XmlChild(root, QStringLiteral("missing"), false, true);
+        FAIL() << "no error";
+    } catch (const ETessaly &e) {
+        EXPECT_EQ(s(e.message()), "required tag missing missing in root");
+    }
+
+    const struct
+    {
+        const char *path;
+        const char *expectedName; // nullptr: nothing found
+    } paths[] = {
+        {"", "root"}, {"a/b", "b"}, {" a / / b ", "b"}, {"/a/", "a"}, {"a/zz", nullptr}, {"x/b", nullptr},
+    };
+    for (const auto &p : paths) {
+        const TSimpleXmlElem *found = XmlPath(root, QString::fromLatin1(p.path));
+        EXPECT_EQ(found ? s(found->Name()) : std::string("(none)"), p.expectedName ? p.expectedName : "(none)")
+            << p.path;
+    }
+    EXPECT_EQ(XmlPath(nullptr, QString()), nullptr);
+
+    EXPECT_EQ(s(XmlReadText(root, QStringLiteral("a/b"), QStringLiteral("v"), QStringLiteral("d"))), "deep");
+    EXPECT_EQ(s(XmlReadText(root, QStringLiteral("a/b"), QString(), QStringLiteral("d"))), "text");
+    EXPECT_EQ(s(XmlReadText(root, QStringLiteral("a/b"), QStringLiteral("none"), QStringLiteral("d"))), "d");
+    EXPECT_EQ(s(XmlReadText(root, QStringLiteral("q"), QString(), QStringLiteral("d"))), "d");
+    EXPECT_EQ(s(XmlReadText(nullptr, QString(), QString(), QStringLiteral("d"))), "d");
+    EXPECT_EQ(XmlReadInt(root, QStringLiteral("a"), QStringLiteral("n"), -1), 42);
+    EXPECT_EQ(XmlReadInt(root, QStringLiteral("a"), QStringLiteral("bad"), -1), -1);
+    EXPECT_EQ(XmlReadInt(root, QStringLiteral("a"), QStringLiteral("none"), -1), -1);
+    EXPECT_EQ(XmlReadInt(root, QStringLiteral("a/b"), QString(), 3), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Version
+
+TEST(Helpers, VersionTextComesFromTheBuildVersion)
+{
+    const QString cmake = QString::fromUtf8(readAll(QStringLiteral(TESSALY_SOURCE_DIR "/CMakeLists.txt")));
+    const auto m = QRegularExpression(QStringLiteral("project\\(Tessaly VERSION (\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)"))
+                       .match(cmake);
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(s(FileVersionText()), s(m.captured(1) + u'.' + m.captured(2) + QStringLiteral(" (build ")
+                                      + m.captured(4) + u')'));
+    int a = -1, b = -1, c = -1;
+    FileVersionNumbers(a, b, c);
+    EXPECT_EQ(a, m.captured(1).toInt());
+    EXPECT_EQ(b, m.captured(2).toInt());
+    EXPECT_EQ(c, m.captured(4).toInt());
+}
