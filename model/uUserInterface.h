@@ -58,12 +58,13 @@ public:
     }
 
     // A message box with the given buttons (TMsgButton flags); answers the
-    // button chosen. Without a user, the answer that loses nothing: Cancel
-    // when offered, else No, else OK.
+    // button chosen. Without a user, errors and warnings go to the log and
+    // the answer is the one that loses nothing: Cancel when offered, else
+    // No, else OK.
     virtual int ShowMessage(TMsgKind kind, const QString &text, int buttons)
     {
-        Q_UNUSED(kind);
-        Q_UNUSED(text);
+        if (kind == TMsgKind::Error || kind == TMsgKind::Warning)
+            qWarning("%s", qUtf8Printable(text));
         if (buttons & mbCancel)
             return mbCancel;
         if (buttons & mbNo)

@@ -27,13 +27,19 @@ QString DefaultsBaseName(int schemeType)
 }
 
 // A database that parses but holds no version (another kind of XML file)
-// is as unusable as one that does not parse.
+// is as unusable as one that does not parse. Errors name the file: the user
+// sees them at start-up.
 std::unique_ptr<TDefDefaults> ReadDefaults(const QString &fileName)
 {
     auto db = std::make_unique<TDefDefaults>(fileName);
-    db->LoadFromFile(fileName);
+    try {
+        db->LoadFromFile(fileName);
+    } catch (const EXmlError &e) {
+        throw EInOutError(QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(fileName), e.message()));
+    }
     if (db->Versions->Count() == 0)
-        throw EInOutError(QStringLiteral("No defaults data in %1").arg(fileName));
+        throw EInOutError(
+            QStringLiteral("\"%1\" holds no defaults data.").arg(QDir::toNativeSeparators(fileName)));
     return db;
 }
 

@@ -319,6 +319,8 @@ TEST_F(DataModule, WithoutDatabaseReadersAnswerEmpty)
             ASSERT_EQ(ui.messages.size(), 1);
             EXPECT_EQ(ui.messages[0].kind, TMsgKind::Error);
             EXPECT_EQ(ui.messages[0].buttons, int(mbOK));
+            EXPECT_TRUE(ui.messages[0].text.contains(dir.filePath(QStringLiteral("defaults.xml"))))
+                << ui.messages[0].text.toStdString();
         } else {
             EXPECT_TRUE(ui.messages.isEmpty());
         }

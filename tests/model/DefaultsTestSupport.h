@@ -10,6 +10,13 @@
 #include <QTime>
 
 #include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // The hand-made UK defaults: versions 2008, 2013 (the rich one) and 2022.
 inline std::unique_ptr<TDefDefaults> LoadUkFixture()
