@@ -60,10 +60,14 @@ public:
 
 class CropTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
-        m_savedQueries = CropChainQueries();
+        // A case table may set the fixture up again; keep the first saved queries.
+        if (!m_saved) {
+            m_savedQueries = CropChainQueries();
+            m_saved = true;
+        }
         SetCropChainQueries({[](TElement *chain, int) { return static_cast<CropChain *>(chain)->nuts2State; },
                              [](TElement *chain, TExtended &impact, TExtended &yield) {
                                  auto *c = static_cast<CropChain *>(chain);
@@ -128,4 +132,5 @@ protected:
 
 private:
     TCropChainQueries m_savedQueries;
+    bool m_saved = false;
 };
