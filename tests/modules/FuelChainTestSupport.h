@@ -94,9 +94,10 @@ public:
     bool incomplete = false;
 };
 
+// Public throughout: case tables reach the helpers through the fixture.
 class FuelChainTest : public ::testing::Test
 {
-protected:
+public:
     static void SetUpTestSuite() { RegisterFuelChainClasses(); }
 
     void SetUp() override
