@@ -103,6 +103,10 @@ public:
     // A clipboard document: root "vykclipboard" with the copied element's
     // type name as clip type ("modules" when empty), version and date.
     std::unique_ptr<TSimpleXml> NewClipboardDocument(const QString &elementType) const;
+    // Salt of the key of password-protected project files: the setting
+    // "projectfile\KeySalt", by default the text every copy of the program
+    // uses (files stay exchangeable). Its Windows-1252 bytes.
+    QByteArray ProjectKeySalt() const;
 
     // --- class registry ---
     static const TElementClass *ElementClassByTag(const QString &tag)
