@@ -156,6 +156,7 @@ QString TdmMarlo::UserDefaultsFile(int schemeType) const
 void TdmMarlo::LoadDefaults(int schemeType)
 {
     m_defaults.reset();
+    ++m_defaultsGeneration;
     if (DefaultsBaseName(schemeType).isEmpty())
         return;
 
