@@ -135,15 +135,11 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
 {
     c = TLandUseChoiceIndices{};
     TDefVersion *version = DefaultsVersion();
-    TElement *chain = UpstreamChain();
+    TElemFuelChain *chain = UpstreamChain();
     if (!version || version->Methodology() < 2 || !chain)
         return false;
-    auto chainIndex = [chain, version](const char *name) {
-        const auto *list = dynamic_cast<const TVYKList *>(chain->FindProperty(QLatin1String(name)));
-        return list ? list->ItemIndexIn(version) : -1;
-    };
-    const int declaredLandUse = chainIndex("LandUse301105");
-    const int feedstock = chainIndex("FeedstockType");
+    const int declaredLandUse = chain->LandUse301105->ItemIndexIn(version);
+    const int feedstock = chain->FeedstockType->ItemIndexIn(version);
     TLandUseIndices categories;
     if (!LandUseCategoryIndices(version->Maps, categories))
         return false;

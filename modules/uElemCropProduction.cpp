@@ -10,12 +10,6 @@
 
 namespace {
 
-TCropChainQueries &Queries()
-{
-    static TCropChainQueries queries;
-    return queries;
-}
-
 // Feedstocks the methodology treats apart: an N-fixing crop whose soil N2O
 // is added to the fertiliser terms, and a waste that needs no fertiliser data.
 const QString kNFixingFeedstock = QStringLiteral("14664C91-AE75-4E52-81F0-BE54B6E02A2A");
@@ -49,16 +43,6 @@ TExtended SumRows(const TVYKArray *table)
 }
 
 } // namespace
-
-void SetCropChainQueries(TCropChainQueries queries)
-{
-    Queries() = std::move(queries);
-}
-
-const TCropChainQueries &CropChainQueries()
-{
-    return Queries();
-}
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -156,8 +140,8 @@ TElementFactory TElemCropProduction::ElementClass() const
 
 TVYKList *TElemCropProduction::FeedstockProperty()
 {
-    TElement *chain = UpstreamChain();
-    return chain ? dynamic_cast<TVYKList *>(chain->FindProperty(QStringLiteral("FeedstockType"))) : nullptr;
+    TElemFuelChain *chain = UpstreamChain();
+    return chain ? chain->FeedstockType : nullptr;
 }
 
 QString TElemCropProduction::FeedstockGuid()
@@ -267,31 +251,19 @@ bool TElemCropProduction::ChainNUTS2Values(TExtended &impact, TExtended &yield)
     if (!Owner())
         return false;
     TDefVersion *version = DefaultsVersion();
-    TElement *chain = UpstreamChain();
+    TElemFuelChain *chain = UpstreamChain();
     if (!version || version->Methodology() <= 1 || !chain)
         return false;
-    const TCropChainQueries &queries = Queries();
-    if (!queries.NUTS2CultivationValues)
-        return false;
-    const bool found = queries.NUTS2CultivationValues(chain, impact, yield);
-    if (!found) {
-        // A failed query leaves nothing the caller could mistake for values.
-        impact = 0;
-        yield = 0;
-    }
-    return found;
+    return chain->NUTS2CultivationValues(impact, yield);
 }
 
 bool TElemCropProduction::NUTS2NotApplicable()
 {
-    TElement *chain = UpstreamChain();
+    TElemFuelChain *chain = UpstreamChain();
     if (!chain)
         return true;
-    TDefVersion *version = chain->DefaultsVersion();
-    const int methodology = version ? version->Methodology() : 0;
-    const TCropChainQueries &queries = Queries();
-    const int state = queries.NUTS2State ? queries.NUTS2State(chain, methodology) : 2;
-    return state == 2;
+    int code = 0, effectiveCode = 0;
+    return chain->NUTS2State(chain->Methodology(), code, effectiveCode) == 2;
 }
 
 bool TElemCropProduction::CultivationValues(TExtended &impact, TExtended &yield)
@@ -372,23 +344,20 @@ double TElemCropProduction::N2ODefaultRate()
 
 double TElemCropProduction::LandUseChangeImpactDefault()
 {
-    TElement *chain = Owner() ? UpstreamChain() : nullptr;
+    TElemFuelChain *chain = Owner() ? UpstreamChain() : nullptr;
     TDefVersion *version = Owner() ? Owner()->DefaultsVersion() : nullptr;
     if (!chain || !version)
         return 0.0;
     // Only GUIDs of items of their lists take part; anything else stays empty.
-    auto itemGuid = [chain, version](const char *name) {
-        const auto *list = dynamic_cast<const TVYKList *>(chain->FindProperty(QLatin1String(name)));
-        if (!list || list->ItemIndexIn(version) < 0)
-            return QString();
-        return list->AsText();
+    auto itemGuid = [version](const TVYKList *list) {
+        return list->ItemIndexIn(version) < 0 ? QString() : list->AsText();
     };
     const QString text = version->Lookups->LookupByIdent(QStringLiteral("LandUseChangeImpact"))
                              ->ValueByGuids(version->Maps,
                                             {QStringLiteral("LandUse301105"), QStringLiteral("FeedstockType"),
                                              QStringLiteral("Country")},
-                                            {itemGuid("LandUse301105"), itemGuid("FeedstockType"),
-                                             itemGuid("CountryOrigin")});
+                                            {itemGuid(chain->LandUse301105), itemGuid(chain->FeedstockType),
+                                             itemGuid(chain->CountryOrigin)});
     return StrToFloatDefInv(text.trimmed(), 0.0);
 }
 

@@ -5,25 +5,11 @@
 // inputs, from regional values of the chain's NUTS2 region or from regional
 // averages, plus the annual emissions of a change in land use since 2008.
 
+#include "uElemFuelChain.h"
 #include "uElement.h"
 #include "uvykListProperties.h"
 
-#include <functional>
-
 class TvykFertiliser;
-
-// What a crop module asks of the fuel chain above it. The fuel chain unit
-// installs both when it registers its classes; until then a chain has no
-// regional cultivation values and its NUTS2 check does not apply (state 2).
-struct TCropChainQueries
-{
-    // NUTS2 status byte for a methodology index: 0 region known, 1 unknown, 2 not applicable.
-    std::function<int(TElement *chain, int methodology)> NUTS2State;
-    // Cultivation impact and crop yield of the chain's feedstock in its region.
-    std::function<bool(TElement *chain, TExtended &impact, TExtended &yield)> NUTS2CultivationValues;
-};
-void SetCropChainQueries(TCropChainQueries queries);
-const TCropChainQueries &CropChainQueries();
 
 // Item indices of the fixed land-use and climate-region categories; -1 absent.
 struct TLandUseIndices
@@ -123,7 +109,8 @@ public:
     int LandUseNeedMask(bool actual);
 
     // --- the chain above ---
-    TElement *UpstreamChain() { return FindUpstream(ksFuelChains, true); }
+    // The fuel chain above, the module itself included in the search.
+    TElemFuelChain *UpstreamChain() { return dynamic_cast<TElemFuelChain *>(FindUpstream(ksFuelChains, true)); }
     TVYKList *FeedstockProperty();
     QString FeedstockGuid();
 

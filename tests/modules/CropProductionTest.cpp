@@ -149,30 +149,25 @@ TEST_F(CropProduction, CultivationValuesInUse)
         const char *what;
         bool oldVersion;
         int calcType;
-        int chainState;
-        bool chainHasValues;
+        int country; // NUTS2 applies in the United Kingdom (0), not in Brazil (1)
+        int region;  // values are known for East Anglia (0) only
         double total;
         const char *yieldText;
         bool warns;
     };
     // Calculated path: fertiliser 100 plus land use 300 / yield in use.
     const Case cases[] = {
-        {"calculated", false, 0, 0, false, 100 + 300.0 / 5, "Crop yield", false},
-        {"NUTS2 not applicable: the module's own values", false, 1, 2, false, 300.0 / 6 + 200, "NUTS2 Crop yield",
-         true},
-        {"NUTS2 applicable but not found: calculated, no land use", false, 1, 0, false, 100, "NUTS2 Crop yield",
-         true},
-        {"NUTS2 values of the chain", false, 1, 0, true, 300.0 / 4 + 150, "NUTS2 Crop yield", false},
-        {"regional averages", false, 2, 0, false, 300.0 / 10 + 80, "Regional average Crop yield", false},
-        {"old methodology ignores the switch", true, 1, 2, false, 100 + 300.0 / 5, "Crop yield", true},
+        {"calculated", false, 0, 0, 0, 100 + 300.0 / 5, "Crop yield", false},
+        {"NUTS2 not applicable: the module's own values", false, 1, 1, 0, 300.0 / 6 + 200, "NUTS2 Crop yield", true},
+        {"NUTS2 applicable but not found: calculated, no land use", false, 1, 0, 1, 100, "NUTS2 Crop yield", true},
+        {"NUTS2 values of the chain", false, 1, 0, 0, 300.0 / 4 + 150, "NUTS2 Crop yield", false},
+        {"regional averages", false, 2, 0, 0, 300.0 / 10 + 80, "Regional average Crop yield", false},
+        {"old methodology ignores the switch", true, 1, 0, 0, 100 + 300.0 / 5, "Crop yield", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         month->version = c.oldVersion ? old : current;
-        chain->nuts2State = c.chainState;
-        chain->hasNUTS2Values = c.chainHasValues;
-        chain->nuts2Impact = 150;
-        chain->nuts2Yield = 4;
+        SetChain(0, 0, c.country, c.region);
         auto *crop = NewCrop<TElemCropProduction1>();
         crop->CropYieldProp()->SetAsFloat(5);
         AddFertiliser(crop, 5, 100);
@@ -297,10 +292,13 @@ TEST_F(CropProduction, HintShowsFeedstockYieldAndMoisture)
     auto *crop = NewCrop<TElemCropProduction1>();
     crop->CaptionProp()->SetAsText(QStringLiteral("Wheat field"));
     crop->CropYieldProp()->SetAsFloat(7.5);
-    const QString header = crop->HintHeader();
-    EXPECT_TRUE(header.startsWith(QStringLiteral("<b>Crop production</b><br>Wheat field<br><br>Feedstock type: "
-                                                 "<b>Wheat</b><br>Crop yield: <b>7.5 ")))
-        << header.toStdString();
+    crop->DescriptionProp()->SetAsText(QStringLiteral("north field"));
+    EXPECT_EQ(crop->HintHeader(), QStringLiteral("<b>Crop production</b><br>Wheat field<br><br>") +
+                                      chain->FeedstockType->Caption() +
+                                      QStringLiteral(": <b>Wheat</b><br>Crop yield: <b>7.5 Tonnes(feedstock)/ha "
+                                                     "</b><br><i>north field</i><br>"));
+    auto *loose = NewCrop<TElemCropProduction2>(false);
+    EXPECT_FALSE(loose->HintHeader().contains(chain->FeedstockType->Caption()));
 
     QString text = QStringLiteral("default value: 7");
     crop->CropYieldHintPart(crop->CropYieldProp(), hpDefaultValue, text);

@@ -1,9 +1,10 @@
 #pragma once
 
-// A month with the crop defaults fixture, a stand-in fuel chain that holds
-// the values a crop module reads from it, and a crop module linked below it.
+// A month with the crop defaults fixture, a liquid fuel chain in it, and
+// crop modules linked below the chain.
 
 #include "TestSupport.h"
+#include "uElemFuelChain1.h"
 #include "uElemCropProduction.h"
 #include "uElemCropProduction1.h"
 #include "uElemCropProduction2.h"
@@ -24,32 +25,6 @@ public:
     TDefVersion *version = nullptr;
 };
 
-// Holds what the crop module reads from its fuel chain; the chain's own
-// rules are not needed here.
-class CropChain : public TElement
-{
-public:
-    QString ElementType() const override { return QStringLiteral("FuelChain1"); }
-    int Kind() const override { return 5; }
-    void CreateProperties() override
-    {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        feedstock = AddProperty(
-            new TvykFeedstockType(this, QStringLiteral("Feedstock type"), QStringLiteral("FeedstockType")));
-        landUse = AddProperty(
-            new TvykLandUse301105(this, QStringLiteral("Land use"), QStringLiteral("LandUse301105")));
-    }
-
-    TvykCountry *country = nullptr;
-    TvykFeedstockType *feedstock = nullptr;
-    TvykLandUse301105 *landUse = nullptr;
-    // What the installed chain queries answer for this chain.
-    int nuts2State = 2;
-    bool hasNUTS2Values = false;
-    TExtended nuts2Impact = 0;
-    TExtended nuts2Yield = 0;
-};
-
 // Any module kind a crop module may or may not be followed by.
 class KindModule : public TElement
 {
@@ -63,18 +38,6 @@ class CropTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        // A case table may set the fixture up again; keep the first saved queries.
-        if (!m_saved) {
-            m_savedQueries = CropChainQueries();
-            m_saved = true;
-        }
-        SetCropChainQueries({[](TElement *chain, int) { return static_cast<CropChain *>(chain)->nuts2State; },
-                             [](TElement *chain, TExtended &impact, TExtended &yield) {
-                                 auto *c = static_cast<CropChain *>(chain);
-                                 impact = c->nuts2Impact;
-                                 yield = c->nuts2Yield;
-                                 return c->hasNUTS2Values;
-                             }});
         defaults.LoadFromFile(testsupport::fixturePath(QStringLiteral("crop/defaults.xml")));
         current = defaults.Versions->FindByIdent(QStringLiteral("20110415000000"));
         old = defaults.Versions->FindByIdent(QStringLiteral("20090415000000"));
@@ -84,18 +47,20 @@ public:
         ASSERT_EQ(old->Methodology(), 0);
         month.reset(CreateElement<CropMonth>(nullptr));
         month->version = current;
-        chain = CreateElement<CropChain>(month.get());
+        chain = CreateElement<TElemFuelChain1>(month.get());
     }
-    void TearDown() override { SetCropChainQueries(m_savedQueries); }
 
     // Item GUID of a value list of the current version.
     QString Guid(const char *list, int index) { return current->ItemGuidByIndex(QLatin1String(list), index); }
-    // The chain: feedstock, declared land use and country as item indices (-1 leaves it empty).
-    void SetChain(int feedstock, int landUse = -1, int country = -1)
+    // The chain: feedstock, declared land use, country and NUTS2 region as
+    // item indices (-1 leaves it empty).
+    void SetChain(int feedstock, int landUse = -1, int country = -1, int region = -1)
     {
-        chain->feedstock->SetAsText(feedstock < 0 ? QString() : Guid("FeedstockType", feedstock));
-        chain->landUse->SetAsText(landUse < 0 ? QString() : Guid("LandUse301105", landUse));
-        chain->country->SetAsText(country < 0 ? QString() : Guid("Country", country));
+        auto guid = [this](const char *list, int index) { return index < 0 ? QString() : Guid(list, index); };
+        chain->FeedstockType->SetAsText(guid("FeedstockType", feedstock));
+        chain->LandUse301105->SetAsText(guid("LandUse301105", landUse));
+        chain->CountryOrigin->SetAsText(guid("Country", country));
+        chain->NUTS2Region->SetAsText(guid("NUTS2Region", region));
     }
     template <class T>
     T *NewCrop(bool linked = true)
@@ -128,9 +93,6 @@ public:
     TDefVersion *current = nullptr;
     TDefVersion *old = nullptr;
     std::unique_ptr<CropMonth> month;
-    CropChain *chain = nullptr;
+    TElemFuelChain1 *chain = nullptr;
 
-private:
-    TCropChainQueries m_savedQueries;
-    bool m_saved = false;
 };
