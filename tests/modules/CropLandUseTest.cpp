@@ -115,6 +115,7 @@ TEST_F(CropLandUse, ChoicesTheCascadeDoesNotAllowLeaveNoStocks)
         EXPECT_FALSE(crop->CarbonStocks(reference, actual));
         EXPECT_NEAR(double(reference), c.reference, 1e-6);
         EXPECT_EQ(actual, 0.0L);
+        EXPECT_EQ(crop->FieldText(QStringLiteral("CarbonStockAct"), true), QStringLiteral("--- Tonnes(CO2e)/ha"));
         EXPECT_FALSE(crop->LandUseChangeValue(value));
         EXPECT_EQ(value, 0.0L);
         crop->CropYieldProp()->SetAsFloat(6);
@@ -272,6 +273,33 @@ TEST_F(CropLandUse, MethodsOtherThanCarbonStocks)
     TLandUseChoiceIndices choices;
     EXPECT_FALSE(crop->LandUseChoices(true, choices));
     EXPECT_EQ(crop->LandUseNeedMask(true), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped defaults must keep the items the crop modules know by GUID.
+TEST(ShippedCropData, EveryVersionHoldsTheFixedItems)
+{
+    for (const char *file : {"data/defaults.xml", "data/defaults.irish.xml"}) {
+        SCOPED_TRACE(file);
+        TDefDefaults shipped;
+        shipped.LoadFromFile(QStringLiteral(TESSALY_SOURCE_DIR "/") + QLatin1String(file));
+        ASSERT_GT(shipped.Versions->Count(), 0);
+        for (int v = 0; v < shipped.Versions->Count(); ++v) {
+            TDefVersion *version = shipped.Versions->Version(v);
+            SCOPED_TRACE(version->Ident.toStdString());
+            TLandUseIndices x;
+            ASSERT_TRUE(TElemCropProduction::LandUseCategoryIndices(version->Maps, x));
+            for (int index : {x.L0, x.L1, x.L2, x.L3, x.L4, x.L5, x.C0, x.C1})
+                EXPECT_GE(index, 0);
+            for (const char *feedstock :
+                 {"14664C91-AE75-4E52-81F0-BE54B6E02A2A", "06595B4A-030B-4673-ADE8-42AD39C41C97"})
+                EXPECT_GE(version->ItemIndexOfGuid(QStringLiteral("FeedstockType"), QLatin1String(feedstock)), 0)
+                    << feedstock;
+        }
+    }
 }
 
 } // namespace
