@@ -214,7 +214,12 @@ QDateTime DoubleToDateTime(double value)
         ms -= kMsPerDay;
         days += 1;
     }
-    return QDateTime(kDayZero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    const QDate date = kDayZero.addDays(days);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    QDateTime local(date, time);
+    // A wall-clock time that local time skips (the hour clocks go forward) is
+    // still a stored value: keep its numbers rather than lose it.
+    return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
 }
 
 // ---------------------------------------------------------------------------

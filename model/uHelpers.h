@@ -71,6 +71,8 @@ QVariant IfThenVariant(bool flag, const QVariant &first, const QVariant &second)
 // fraction (before that day the fraction still counts forward from midnight,
 // so -1.25 is 1899-12-29 06:00). The wall-clock date and time are used as
 // they are; no time zone is applied. Milliseconds are the finest unit.
+// DoubleToDateTime answers local time, or the same wall clock as UTC when
+// local time skips it; an invalid value for a number that is not a date.
 double DateTimeToDouble(const QDateTime &dateTime);
 QDateTime DoubleToDateTime(double value);
 

@@ -32,11 +32,7 @@ QString DefaultsBaseName(int schemeType)
 std::unique_ptr<TDefDefaults> ReadDefaults(const QString &fileName)
 {
     auto db = std::make_unique<TDefDefaults>(fileName);
-    try {
-        db->LoadFromFile(fileName);
-    } catch (const EXmlError &e) {
-        throw EInOutError(QStringLiteral("\"%1\": %2").arg(QDir::toNativeSeparators(fileName), e.message()));
-    }
+    db->LoadFromFile(fileName);
     if (db->Versions->Count() == 0)
         throw EInOutError(
             QStringLiteral("\"%1\" holds no defaults data.").arg(QDir::toNativeSeparators(fileName)));

@@ -122,8 +122,9 @@ public:
     // Text that is already characters: an encoding in its declaration is ignored.
     void LoadFromString(const QString &text);
 
-    // Encoding used by the save operations; a load sets it to windows-1252 or
-    // UTF-8, whichever is closer to what was read.
+    // Encoding used by the save operations (windows-1252 in a new document).
+    // Loading a file or bytes sets it to windows-1252 or UTF-8, whichever is
+    // closer to what was read; LoadFromString leaves it.
     TSimpleXmlEncoding Encoding() const { return m_encoding; }
     void SetEncoding(TSimpleXmlEncoding encoding) { m_encoding = encoding; }
 

@@ -10,6 +10,7 @@
 #include <QUuid>
 
 #include <clocale>
+#include <ctime>
 #include <cmath>
 #include <string>
 
@@ -199,6 +200,23 @@ TEST(Helpers, DatesAsDayNumbers)
     EXPECT_EQ(DoubleToDateTime(DateTimeToDouble(precise)), precise);
     EXPECT_EQ(DoubleToDateTime(45351.9999999999), QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
     EXPECT_FALSE(DoubleToDateTime(std::nan("")).isValid());
+
+    // 01:30 on the night clocks go forward in London does not exist locally;
+    // the stored value still comes back with its numbers.
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/London");
+    tzset();
+    const double gap = DateTimeToDouble(QDateTime(QDate(2024, 3, 31), QTime(0, 0))) + 1.5 / 24;
+    const QDateTime inGap = DoubleToDateTime(gap);
+    EXPECT_TRUE(inGap.isValid());
+    EXPECT_EQ(inGap.date(), QDate(2024, 3, 31));
+    EXPECT_EQ(inGap.time(), QTime(1, 30));
+    EXPECT_DOUBLE_EQ(DateTimeToDouble(inGap), gap);
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
     EXPECT_DOUBLE_EQ(DateTimeToDouble(QDateTime()), 0);
 }
 
