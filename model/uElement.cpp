@@ -575,10 +575,12 @@ void TElement::RemoveChild(TElement *child, bool free)
 
 void TElement::AddChild(TElement *element)
 {
-    if (!element || element == this)
+    if (!element || element->Owner() == this)
         return;
-    if (element->Owner() == this)
-        return;
+    // An element cannot own one of its own owners.
+    for (const TElement *e = this; e; e = e->Owner())
+        if (e == element)
+            return;
     if (element->Owner())
         element->Owner()->RemoveChild(element, false);
     element->FOwner = this;
