@@ -39,7 +39,8 @@ TEST_F(ElementTree, CreationGivesIdentityBasePropertiesAndAttachesToOwner)
     QStringList names;
     for (int i = 0; i < crop->PropertyCount(); ++i)
         names << crop->Property(i)->Name();
-    EXPECT_EQ(names, QStringList({"CropYield", "Notes", "ModuleAccuracyLevel", "WarnIfAllDefault", "Caption",
+    EXPECT_EQ(names, QStringList({"CropYield", "Notes", "ModuleAccuracyLevel", "WarnIfAllDefault", "Haulage",
+                                  "countryorigin", "Caption",
                                   "Description", "xPos", "yPos", "linkedto"}));
     EXPECT_EQ(crop->XPosProp()->AsInteger(), -1);
     EXPECT_EQ(crop->FindProperty(QStringLiteral("CROPYIELD")), crop->cropYield) << "lookups ignore case";
@@ -91,6 +92,11 @@ TEST_F(ElementTree, AddChildMovesAndDetachHandsOwnership)
     EXPECT_EQ(month->ChildCount(), 1);
     other->AddChild(a);
     EXPECT_EQ(other->ChildCount(), 1) << "a child is not appended twice";
+    TestGeneric *inner = CreateElement<TestGeneric>(a);
+    inner->AddChild(a);
+    a->AddChild(a);
+    EXPECT_EQ(a->Owner(), other.get()) << "an element cannot own its own owner";
+    EXPECT_EQ(inner->ChildCount(), 0);
 
     std::unique_ptr<TElement> loose = b->Detach();
     EXPECT_EQ(loose->Owner(), nullptr);
