@@ -1,13 +1,15 @@
 #include "uElemFuelChain.h"
 
 #include "SimpleXml.h"
-#include "TessalyError.h"
 #include "uCalendar.h"
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
+#include "uElemMonth.h"
+#include "uElemYear.h"
 #include "udmMarlo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,13 +40,6 @@ TExtended ColumnNumber(const QString &text)
 {
     double value = 0;
     return TryStrToFloatInv(TrimBlanks(text), value) ? TExtended(value) : 0.0L;
-}
-
-// An element's Caption read as a number; false when it is none.
-bool CaptionNumber(const TElement *element, double &value)
-{
-    value = 0;
-    return element && TryStrToFloatInv(TrimBlanks(element->CaptionProp()->AsText()), value);
 }
 
 } // namespace
@@ -185,42 +180,22 @@ TElement *TElemFuelChain::ProjectRoot()
 bool TElemFuelChain::MonthDates(QDate &start, QDate &end) const
 {
     start = end = QDate();
-    const TElement *month = Owner();
-    if (!month || month->Kind() != 3)
+    const auto *month = dynamic_cast<const TElemMonth *>(Owner());
+    if (!month)
         return false;
-    const TElement *year = month->Owner();
-    double yearValue = 0;
-    if (!year || year->Kind() != 2 || !CaptionNumber(year, yearValue))
-        return false;
-    double number = 0;
-    if (!CaptionNumber(month, number))
-        number = 0;
-    const int p = int(std::nearbyint(number));
-    try {
-        if (TdmMarlo *dm = dmMarlo()) {
-            start = dm->PeriodStart(p, ptAutomatic, yearValue);
-            end = dm->PeriodEnd(p, ptAutomatic, yearValue);
-        } else {
-            start = ::PeriodStart(p, ptAutomatic, yearValue, std::nullopt);
-            end = ::PeriodEnd(p, ptAutomatic, yearValue, std::nullopt);
-        }
-    } catch (const ETessaly &) {
-        start = end = QDate();
-        return false;
-    }
+    start = month->StartDate();
+    end = month->EndDate();
     return start.isValid() && end.isValid();
 }
 
 int TElemFuelChain::ObligationYear() const
 {
-    const TElement *month = Owner();
-    if (!month || month->Kind() != 3 || !month->Owner() || month->Owner()->Kind() != 2)
-        return 0;
-    double year = 0;
-    if (!CaptionNumber(month->Owner(), year))
+    const auto *month = dynamic_cast<const TElemMonth *>(Owner());
+    const TElemYear *year = month ? month->Year() : nullptr;
+    if (!year)
         return 0;
     // The half year 2011.5 counts as 2011.
-    return int(std::trunc(year)) - 2007;
+    return int(std::trunc(CaptionValue(year))) - 2007;
 }
 
 int TElemFuelChain::CalendarYear() const

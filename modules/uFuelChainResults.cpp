@@ -5,6 +5,8 @@
 
 #include "udmMarlo.h"
 
+#include <cmath>
+
 namespace {
 
 int CurrentScheme()
