@@ -587,8 +587,9 @@ void TElement::AddChild(TElement *element)
 
 std::unique_ptr<TElement> TElement::Detach()
 {
-    if (Owner())
-        Owner()->RemoveChild(this, false);
+    if (!Owner())
+        return nullptr; // already the caller's
+    Owner()->RemoveChild(this, false);
     return std::unique_ptr<TElement>(this);
 }
 
@@ -1156,7 +1157,7 @@ void TElement::ResolveLinks(TUidMap *map)
                 continue;
             if (CanLinkTo(target))
                 LinkTo(target);
-            if (target->FYPosProp->AsInteger() == -1)
+            if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)
                 target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
             if (target->FXPosProp->AsInteger() == -1) {
                 const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;
