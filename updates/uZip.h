@@ -1,0 +1,196 @@
+#pragma once
+
+// The program's own small zip unit: one disk, no encryption, no data
+// descriptors on write, no 64-bit fields. Upgrade packages are written and
+// read with it; zlib does the deflating.
+
+#include "TessalyError.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFile;
+class QFileDevice;
+class TZipFile;
+class TZipFileEntry;
+
+// Archive and file errors of the zip unit.
+class EZipFile : public ETessaly
+{
+public:
+    using ETessaly::ETessaly;
+};
+
+// A zlib call failed.
+class EZlibError : public ETessaly
+{
+public:
+    using ETessaly::ETessaly;
+};
+
+class ECompressionError : public EZlibError
+{
+public:
+    using EZlibError::EZlibError;
+};
+
+class EDecompressionError : public EZlibError
+{
+public:
+    using EZlibError::EZlibError;
+};
+
+using TNotifyCompressNewFile = std::function<void(TZipFile *sender, TZipFileEntry *Entry)>;
+using TNotifyCompressing = std::function<void(TZipFile *sender, TZipFileEntry *Entry, qint64 processed)>;
+
+// One member of an archive.
+class TZipFileEntry
+{
+public:
+    explicit TZipFileEntry(TZipFile *owner);
+    ~TZipFileEntry();
+    TZipFileEntry(const TZipFileEntry &) = delete;
+    TZipFileEntry &operator=(const TZipFileEntry &) = delete;
+
+    TZipFile *Owner() const { return m_owner; }
+
+    // The name as stored (it may hold a relative folder after SetEntryName)
+    // and the folder, ending with "/" or empty.
+    QString Name;
+    QString Folder;
+    QByteArray Comment;
+    QByteArray ExtraField;
+    quint32 Offset = 0;
+    quint16 DosDate = 0;
+    quint16 DosTime = 0;
+    quint32 UncompressedSize = 0;
+    quint32 CompressedSize = 0;
+    quint32 Crc32 = 0;
+    // Low byte: DOS attributes; high 16 bits: Unix mode when the archive was
+    // made on a Unix host.
+    quint32 ExternalAttributes = 0;
+    quint16 VersionMadeBy = 0;
+    quint16 VersionNeeded = 0;
+    quint16 Flags = 0;
+    quint16 Method = 0;
+
+    // The file being added; none for an entry read from an archive.
+    QFile *SourceFile() const { return m_file.get(); }
+
+private:
+    friend class TZipFile;
+    TZipFile *m_owner;
+    std::unique_ptr<QFile> m_file;
+};
+
+// An archive: its entries in archive order, its file and its options.
+class TZipFile
+{
+public:
+    TZipFile();
+    ~TZipFile();
+    TZipFile(const TZipFile &) = delete;
+    TZipFile &operator=(const TZipFile &) = delete;
+
+    void Clear();
+    int AddFile(const QString &fileName);
+    void SetEntryName(int index, const QString &name);
+    void SaveAs(const QString &fileName);
+    void Open(const QString &fileName);
+    void Extract(int index, const QString &folder);
+    void ExtractTo(int index, const QString &targetName, const QString &folder);
+    int Find(const QString &name) const;
+    int Count() const { return int(m_entries.size()); }
+    TZipFileEntry *Entries(int index) const;
+
+    QString FileName() const { return m_fileName; }
+    QByteArray Comment;
+
+    // Options, reset by Clear.
+    bool ExtractToFolders = true;
+    bool Overwrite = false;
+
+    TNotifyCompressNewFile OnCompressNewFile;
+    TNotifyCompressing OnCompressing;
+    TNotifyCompressNewFile OnExtractNewFile;
+    TNotifyCompressing OnExtracting;
+
+private:
+    void compressEntry(QFileDevice &out, TZipFileEntry *entry);
+    void readCentralDirectory(QFile &file);
+    void extractEntry(TZipFileEntry *entry, QFile &archive, const QString &target);
+
+    std::vector<std::unique_ptr<TZipFileEntry>> m_entries;
+    QString m_fileName;
+    qint64 m_prefix = 0;
+};
+
+class TPlmZip;
+
+// Saves the component's archive off the main thread; its events run on the
+// main thread while the saver waits, so handlers may change the entry.
+class TThZipSaveAs : public QThread
+{
+    Q_OBJECT
+public:
+    TThZipSaveAs(TPlmZip *owner, std::shared_ptr<TZipFile> zip, const QString &fileName);
+    QString ErrorMessage() const { return m_error; }
+
+Q_SIGNALS:
+    void compressNewFile(TZipFile *sender, TZipFileEntry *entry);
+    void compressing(TZipFile *sender, TZipFileEntry *entry, qint64 processed);
+    // Raised once at the end, with the failure message or an empty text.
+    void saveDone(const QString &error);
+
+protected:
+    void run() override;
+
+private:
+    std::shared_ptr<TZipFile> m_zip;
+    QString m_fileName;
+    bool m_forwardNewFile;
+    bool m_forwardCompressing;
+    QString m_error;
+};
+
+// The component forms use: owns one archive and can save it in a thread.
+class TPlmZip : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPlmZip(QObject *parent = nullptr);
+    ~TPlmZip() override;
+
+    void New();
+    void Open(const QString &fileName);
+    int AddFile(const QString &fileName);
+    void SetEntryName(int index, const QString &name);
+    void SetOverwrite(bool flag);
+    int Find(const QString &name) const;
+    void Extract(int index, const QString &folder);
+    void SaveAs(const QString &fileName);
+
+    TZipFile *Zip() const { return m_zip.get(); }
+
+    // The message of the last threaded save that failed, empty after success.
+    QString LastSaveError() const { return m_lastSaveError; }
+
+    bool MultiThreaded = false;
+    std::function<void()> OnSaveAsDone;
+    TNotifyCompressNewFile OnCompressNewFile;
+    TNotifyCompressing OnCompressing;
+    TNotifyCompressNewFile OnExtactingNewFile;
+    TNotifyCompressing OnExtracting;
+
+private:
+    // Shared with a running save thread, so replacing or destroying the
+    // component never frees an archive the thread still writes.
+    std::shared_ptr<TZipFile> m_zip;
+    QString m_lastSaveError;
+};
