@@ -281,6 +281,23 @@ TEST_F(ProjectFile, ProtectedFileRoundTripInAnyLocale)
     EXPECT_TRUE(testsupport::readAll(path).contains("<vyk "));
 }
 
+TEST_F(ProjectFile, KeySaltIsASetting)
+{
+    const QString key = QStringLiteral("projectfile\\KeySalt");
+    auto project = BuildProject();
+    project->SetPassword(QStringLiteral("pw"));
+    ui.WriteSetting(key, QStringLiteral("a salt of this site"));
+    const QString path = FilePath(QStringLiteral("p.ruq"));
+    project->SaveToFile(path);
+
+    ui.WriteSetting(key, DefaultProjectKeySalt());
+    std::unique_ptr<TElemProject> other(CreateElement<TElemProject>(nullptr));
+    EXPECT_THROW(other->LoadFromFile(path, QStringLiteral("pw")), ETessaly);
+
+    ui.WriteSetting(key, QStringLiteral("a salt of this site"));
+    EXPECT_EQ(Load(path, QStringLiteral("pw"))->ChildCount(), 2);
+}
+
 TEST_F(ProjectFile, PasswordPromptsOnOpen)
 {
     auto project = BuildProject();
