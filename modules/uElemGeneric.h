@@ -4,9 +4,10 @@
 // per tonne of output, the share of it the output carries and an
 // efficiency. What it replaces sets the accuracy level the chain reports.
 
+#include "uElemFuelChain.h"
 #include "uElement.h"
 
-class TElemGeneric : public TElement
+class TElemGeneric : public TElement, public IReplacementState
 {
 public:
     void CreateProperties() override;
@@ -32,7 +33,7 @@ public:
     int OtherReplacementLevel();
     // A replacement whose question is not answered as the all-actual-data
     // rule needs it.
-    bool ReplacementIncomplete();
+    bool ReplacementIncomplete() override;
 
     TVYKfloatWithUnit *Efficiency = nullptr;
     // Answers 1 or 2 to their questions; 0 not answered.

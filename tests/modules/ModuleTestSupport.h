@@ -26,6 +26,9 @@ inline void PrintTo(const QString &text, std::ostream *os)
     *os << '"' << text.toStdString() << '"';
 }
 
+// Kept apart from the stand-ins of the other module tests in this program.
+namespace moduletest {
+
 class TestProject : public TElement
 {
 public:
@@ -78,7 +81,7 @@ public:
 
 // Item indices of the fixture's value lists.
 enum { ukCountry = 0, franceCountry = 1, brazilCountry = 2 };
-enum { biodiesel = 0, liquidHydrogen = 1, compressedHydrogen = 2, biohydrogen = 3 };
+enum { biodiesel = 0, liquidHydrogen = 1, compressedHydrogen = 2, biohydrogen = 3, biomethane = 4 };
 enum { diesel = 0, hfo = 1, electricity = 2, hydrogen = 3, naturalGas = 4, lng = 5 };
 enum { truck = 0, ship = 1, pipeline = 2, barge = 3 };
 
@@ -166,3 +169,7 @@ private:
     TClassRegistry m_savedRegistry;
     QLocale m_savedLocale;
 };
+
+} // namespace moduletest
+
+using namespace moduletest;
