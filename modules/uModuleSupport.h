@@ -28,41 +28,5 @@ QString InheritedCountryGuid(TElement *element, TvykCountry *country);
 // Offers that country to the property as its new default.
 bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force);
 
-// The grid of a row that burns fuel: type, description, use and factor
-// with their units, and the row's emissions.
-struct TFuelRowColumn
-{
-    const char *Caption;
-    int Width;
-    TColumnAlignment Alignment;
-    TColumnEditorKind Editor;
-    int Decimals; // numeric columns
-};
-
-// Columns 0..6: type, description, use, unit of use, factor, unit of factor, total.
-enum TFuelRowColumnIndex { fcType = 0, fcDescription, fcUse, fcUseUnit, fcFactor, fcFactorUnit, fcTotal, fcCount };
-
-class TFuelRowGrid
-{
-public:
-    TFuelRowGrid(const TFuelRowColumn (&columns)[fcCount]) : FColumns(columns) {}
-
-    void SetupGridColumns(TGridColumns &grid) const;
-    TColumnEditorKind ColumnEditorKind(int column) const;
-    // The property each column shows; nullptr for description and total.
-    TVYKProperty *ColumnProperty(int column, TVYKProperty *fuelType, TVYKProperty *use, TVYKProperty *factor) const;
-    TCellEditorSpec CellEditorSpec(int column, TVYKProperty *fuelType, TVYKString *description, TVYKProperty *use,
-                                   TVYKProperty *factor) const;
-    QString CellText(int column, TVYKList *fuelType, TVYKString *description, TVYKfloatWithUnit *use,
-                     TVYKfloatWithUnit *factor, long double emissions) const;
-    // Stores an edit of the description, number and unit columns; false for
-    // the type column (the row handles it) and columns without an editor.
-    bool ApplyPlainColumn(const QVariant &value, int column, TVYKString *description, TVYKfloatWithUnit *use,
-                          TVYKfloatWithUnit *factor) const;
-
-private:
-    const TFuelRowColumn (&FColumns)[fcCount];
-};
-
 // The value of a list column as a number, read from the property's item.
 double ItemColumnNumber(const TVYKList *list, const QString &columnName);

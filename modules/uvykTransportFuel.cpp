@@ -2,12 +2,11 @@
 
 #include "uElemGaseousFuelTrans.h"
 #include "uElemTransport.h"
-#include "uHelpers.h"
 #include "uModuleSupport.h"
 
 namespace {
 
-const TFuelRowColumn kColumns[fcCount] = {
+const TFuelRowColumns kColumns = {
     {"Type", 105, TColumnAlignment::Left, TColumnEditorKind::ListCombo, 0},
     {"Description", 110, TColumnAlignment::Left, TColumnEditorKind::Text, 0},
     {"Use", 80, TColumnAlignment::Right, TColumnEditorKind::Numeric, 2},
@@ -16,7 +15,6 @@ const TFuelRowColumn kColumns[fcCount] = {
     {"Unit", 80, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
     {"Total emissions", 80, TColumnAlignment::Right, TColumnEditorKind::None, 0},
 };
-const TFuelRowGrid kGrid(kColumns);
 
 bool isHydrogenGas(const QString &fuelText)
 {
@@ -26,30 +24,27 @@ bool isHydrogenGas(const QString &fuelText)
 
 }
 
-void TvykTransportFuel::CreateProperties()
+TVYKfloatWithUnit *TvykTransportFuel::CreateUseProperty()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Fuel emissions factor"),
-                                               QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FuelUsed = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(Fuel)"),
-                                                 &MakeUnit<TVYKUnitEnergyPerMass>, QStringLiteral("Fuel used"),
-                                                 QStringLiteral("FuelUsed")));
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelUsed = new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(Fuel)"), &MakeUnit<TVYKUnitEnergyPerMass>,
+                                     QStringLiteral("Fuel used"), QStringLiteral("FuelUsed"));
+    return FuelUsed;
+}
+
+const TFuelRowColumns &TvykTransportFuel::Columns() const
+{
+    return kColumns;
 }
 
 void TvykTransportFuel::AfterCreate()
 {
-    FuelEF->OnGetDefault = [this](TVYKProperty *) {
-        return QVariant(ItemColumnNumber(FuelType, QStringLiteral("FuelEF")));
-    };
-    FuelType->AddDependent(FuelEF);
+    TFuelRow::AfterCreate();
     WireFuelDefaults();
 }
 
 void TvykTransportFuel::AfterLoad(TUidMap *map)
 {
-    TArrayElement::AfterLoad(map);
+    TFuelRow::AfterLoad(map);
     WireFuelDefaults();
 }
 
@@ -63,16 +58,10 @@ TElement *TvykTransportFuel::Module() const
     return dynamic_cast<TElement *>(Owner());
 }
 
-double TvykTransportFuel::ConversionFactor(int kind, double aDefault) const
-{
-    if (kind != 2)
-        return aDefault;
-    return Module() ? ItemColumnNumber(FuelType, QStringLiteral("FuelLHVperLitre")) : 0;
-}
-
 TExtended TvykTransportFuel::Emissions() const
 {
-    return RoundHalfAway(TExtended(FuelEF->AsFloat()) * FuelUsed->AsFloat(), 2);
+    // Counted in whatever module holds the row.
+    return FuelEmissions();
 }
 
 std::optional<QString> TvykTransportFuel::ModeFuelType() const
@@ -128,33 +117,6 @@ void TvykTransportFuel::WireFuelDefaults()
     };
 }
 
-QString TvykTransportFuel::FieldText(const QString &name, bool display)
-{
-    if (name.compare(QStringLiteral("Emissions"), Qt::CaseInsensitive) == 0)
-        return FormatSignificant(3, QStringLiteral("0"), Emissions());
-    return TArrayElement::FieldText(name, display);
-}
-
-void TvykTransportFuel::SetupGridColumns(TGridColumns &grid) const
-{
-    kGrid.SetupGridColumns(grid);
-}
-
-TColumnEditorKind TvykTransportFuel::ColumnEditorKind(int column) const
-{
-    return kGrid.ColumnEditorKind(column);
-}
-
-TVYKProperty *TvykTransportFuel::ColumnProperty(int column) const
-{
-    return kGrid.ColumnProperty(column, FuelType, FuelUsed, FuelEF);
-}
-
-TCellEditorSpec TvykTransportFuel::CellEditorSpec(int column) const
-{
-    return kGrid.CellEditorSpec(column, FuelType, rowDesc, FuelUsed, FuelEF);
-}
-
 bool TvykTransportFuel::ApplyCellEditor(const QVariant &value, int column)
 {
     if (ColumnEditorKind(column) == TColumnEditorKind::None)
@@ -166,10 +128,5 @@ bool TvykTransportFuel::ApplyCellEditor(const QVariant &value, int column)
         FuelEF->AcceptDefault();
         return true;
     }
-    return kGrid.ApplyPlainColumn(value, column, rowDesc, FuelUsed, FuelEF);
-}
-
-QString TvykTransportFuel::CellText(int column) const
-{
-    return kGrid.CellText(column, FuelType, rowDesc, FuelUsed, FuelEF, Emissions());
+    return ApplyPlainColumn(value, column);
 }
