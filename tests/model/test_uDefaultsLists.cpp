@@ -112,6 +112,8 @@ TEST(PickList, OrderIsSortedWithUnknownFirstAndOtherLast)
         {{"b", "U/K", "a", "-"}, "-;a;b;U/K"},
         {{"Banana", "apple", "Cherry"}, "apple;Banana;Cherry"}, // case is ignored
         {{"other", "Zeta", "u/k"}, "u/k;Zeta;other"},
+        {{QStringLiteral("Estonia"), QStringLiteral("\u00C9ire"), QStringLiteral("Ecuador")},
+         "Ecuador;\u00C9ire;Estonia"}, // accents sort with their letter, not after "z"
         {{}, ""},
     };
     for (const Case &c : cases) {

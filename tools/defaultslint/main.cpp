@@ -1,0 +1,26 @@
+// defaultslint FILE...: checks defaults files; prints "file:line: problem"
+// and exits with 1 when any file has a problem.
+
+#include "DefaultsLint.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList files = app.arguments().mid(1);
+    QTextStream err(stderr);
+    if (files.isEmpty()) {
+        err << "usage: defaultslint FILE...\n";
+        return 2;
+    }
+    int problems = 0;
+    for (const QString &file : files) {
+        const QList<TLintProblem> found = LintDefaultsFile(file, TESSALY_VERSION_MAJOR, TESSALY_VERSION_MINOR);
+        for (const TLintProblem &p : found)
+            err << file << ':' << p.Line << ": " << p.Message << '\n';
+        problems += int(found.size());
+    }
+    return problems ? 1 : 0;
+}
