@@ -46,6 +46,8 @@ void TFuelRow::SetupGridColumns(TGridColumns &grid) const
     for (const TFuelRowColumn &column : Columns())
         AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width,
                       column.Alignment);
+    if (!grid.empty())
+        grid.back().Colour = TColumnColour::TotalGrey; // the total
 }
 
 TColumnEditorKind TFuelRow::ColumnEditorKind(int column) const

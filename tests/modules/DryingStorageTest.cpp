@@ -157,6 +157,7 @@ TEST_F(DryingStorageTest, FuelRowGrids)
             const bool right = i == 2 || i == 4 || i == 6;
             EXPECT_EQ(grid[i].Alignment, right ? TColumnAlignment::Right : TColumnAlignment::Left);
             EXPECT_EQ(rows[r]->ColumnEditorKind(i), editors[i]);
+            EXPECT_EQ(grid[i].Colour, i == 6 ? TColumnColour::TotalGrey : TColumnColour::Window);
         }
         EXPECT_EQ(rows[r]->CellEditorSpec(4).Decimals, 4);
         EXPECT_EQ(rows[r]->CellEditorSpec(2).Decimals, 2);
