@@ -1,0 +1,147 @@
+#include "ReportPreview.h"
+
+#include "ReportOutput.h"
+#include "TessalyError.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent)
+    : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setWindowTitle(m_layout.title.isEmpty() ? tr("Preview") : m_layout.title);
+    setObjectName(QStringLiteral("ReportPreview"));
+    resize(900, 1000);
+
+    m_printer->setFullPage(true);
+    m_printer->setDocName(m_layout.title);
+    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &TReportPreviewDialog::paintPages);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &TReportPreviewDialog::updatePageLabel);
+
+    auto *bar = new QToolBar(this);
+    auto add = [&](const QString &name, const QString &text, QStyle::StandardPixmap icon, auto slot,
+                   const QKeySequence &key = {}) {
+        QAction *a = bar->addAction(style()->standardIcon(icon), text);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("actPrint"), tr("&Print..."), QStyle::SP_DialogOkButton, [this] { printReport(); },
+        QKeySequence::Print);
+    add(QStringLiteral("actExportPdf"), tr("Export to &PDF..."), QStyle::SP_DialogSaveButton, [this] { exportPdf(); },
+        QKeySequence::Save);
+    bar->addSeparator();
+    add(QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, [this] { m_preview->zoomIn(); },
+        QKeySequence::ZoomIn);
+    add(QStringLiteral("actZoomOut"), tr("Zoom out"), QStyle::SP_ArrowDown, [this] { m_preview->zoomOut(); },
+        QKeySequence::ZoomOut);
+    add(QStringLiteral("actFitWidth"), tr("Fit width"), QStyle::SP_TitleBarMaxButton, [this] { m_preview->fitToWidth(); });
+    add(QStringLiteral("actFitPage"), tr("Whole page"), QStyle::SP_TitleBarNormalButton, [this] { m_preview->fitInView(); });
+    bar->addSeparator();
+    add(QStringLiteral("actFirstPage"), tr("First page"), QStyle::SP_MediaSkipBackward, [this] { goToPage(1); },
+        QKeySequence::MoveToStartOfDocument);
+    add(QStringLiteral("actPriorPage"), tr("Previous page"), QStyle::SP_MediaSeekBackward,
+        [this] { goToPage(currentPage() - 1); }, QKeySequence::MoveToPreviousPage);
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("laPage"));
+    m_pageLabel->setContentsMargins(8, 0, 8, 0);
+    bar->addWidget(m_pageLabel);
+    add(QStringLiteral("actNextPage"), tr("Next page"), QStyle::SP_MediaSeekForward,
+        [this] { goToPage(currentPage() + 1); }, QKeySequence::MoveToNextPage);
+    add(QStringLiteral("actLastPage"), tr("Last page"), QStyle::SP_MediaSkipForward, [this] { goToPage(pageCount()); },
+        QKeySequence::MoveToEndOfDocument);
+    bar->addSeparator();
+    add(QStringLiteral("actClose"), tr("&Close"), QStyle::SP_DialogCloseButton, [this] { accept(); });
+
+    auto *layoutBox = new QVBoxLayout(this);
+    layoutBox->setContentsMargins(0, 0, 0, 0);
+    layoutBox->addWidget(bar);
+    layoutBox->addWidget(m_preview, 1);
+
+    m_preview->updatePreview();
+    m_preview->fitToWidth();
+    updatePageLabel();
+}
+
+TReportPreviewDialog::~TReportPreviewDialog() = default;
+
+void TReportPreviewDialog::showReport(TReport &report, QWidget *parent)
+{
+    TReportPreviewDialog dialog(TReportEngine::run(report), parent);
+    dialog.exec();
+}
+
+int TReportPreviewDialog::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+int TReportPreviewDialog::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+void TReportPreviewDialog::goToPage(int page)
+{
+    if (pageCount() == 0)
+        return;
+    m_preview->setCurrentPage(std::clamp(page, 1, pageCount()));
+    updatePageLabel();
+}
+
+void TReportPreviewDialog::paintPages(QPrinter *printer)
+{
+    try {
+        reportoutput::renderLayout(m_layout, *printer);
+    } catch (const ETessaly &e) {
+        QMessageBox::critical(this, windowTitle(), e.message());
+    }
+}
+
+void TReportPreviewDialog::updatePageLabel()
+{
+    m_pageLabel->setText(tr("%1 / %2").arg(pageCount() ? currentPage() : 0).arg(pageCount()));
+}
+
+void TReportPreviewDialog::printReport()
+{
+    try {
+        reportoutput::printWithDialog(m_layout, this);
+    } catch (const ETessaly &e) {
+        QMessageBox::critical(this, windowTitle(), e.message());
+    }
+}
+
+void TReportPreviewDialog::exportPdf()
+{
+    // The file dialog asks before an existing file is replaced.
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Export to PDF"), m_layout.pdfFileName,
+                                                          tr("PDF files (*.pdf);;All files (*)"));
+    if (!fileName.isEmpty())
+        exportPdfTo(fileName);
+}
+
+bool TReportPreviewDialog::exportPdfTo(const QString &fileName)
+{
+    try {
+        reportoutput::exportPdf(m_layout, fileName);
+    } catch (const ETessaly &e) {
+        QMessageBox::critical(this, windowTitle(), e.message());
+        return false;
+    }
+    if (m_layout.openAfterExport)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    return true;
+}
