@@ -1156,7 +1156,7 @@ void TElement::ResolveLinks(TUidMap *map)
                 continue;
             if (CanLinkTo(target))
                 LinkTo(target);
-            if (target->FYPosProp->AsInteger() == -1)
+            if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)
                 target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
             if (target->FXPosProp->AsInteger() == -1) {
                 const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;

@@ -111,6 +111,8 @@ public:
         accuracy = AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"),
                                                QStringLiteral("ModuleAccuracyLevel")));
         warn = AddProperty(new TVYKInteger(this, 1, QString(), QStringLiteral("WarnIfAllDefault")));
+        haulage = AddProperty(new TvykMode(this, QStringLiteral("Haulage"), QStringLiteral("Haulage")));
+        origin = AddProperty(new TvykCountry(this, QStringLiteral("Origin"), QStringLiteral("countryorigin")));
         fertilisers = AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<TestFertiliser>);
     }
     bool KeyDataDefault() override { return cropYield->IsDefault() && fertilisers->IsDefault(); }
@@ -120,6 +122,8 @@ public:
     TVYKString *notes = nullptr;
     TVYKInteger *accuracy = nullptr;
     TVYKInteger *warn = nullptr;
+    TvykMode *haulage = nullptr;
+    TvykCountry *origin = nullptr;
     TVYKArray *fertilisers = nullptr;
 };
 

@@ -39,7 +39,8 @@ TEST_F(ElementTree, CreationGivesIdentityBasePropertiesAndAttachesToOwner)
     QStringList names;
     for (int i = 0; i < crop->PropertyCount(); ++i)
         names << crop->Property(i)->Name();
-    EXPECT_EQ(names, QStringList({"CropYield", "Notes", "ModuleAccuracyLevel", "WarnIfAllDefault", "Caption",
+    EXPECT_EQ(names, QStringList({"CropYield", "Notes", "ModuleAccuracyLevel", "WarnIfAllDefault", "Haulage",
+                                  "countryorigin", "Caption",
                                   "Description", "xPos", "yPos", "linkedto"}));
     EXPECT_EQ(crop->XPosProp()->AsInteger(), -1);
     EXPECT_EQ(crop->FindProperty(QStringLiteral("CROPYIELD")), crop->cropYield) << "lookups ignore case";
