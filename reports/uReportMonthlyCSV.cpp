@@ -547,11 +547,35 @@ QString TMonthlyCSVReport::MissingInformationWarning() const
     return QString::fromUtf8(irish ? MonthlyCSVWarningIrish : MonthlyCSVWarningUK);
 }
 
+// The administrator reads the file as Windows-1252: a character it lacks
+// would arrive as "?", so the user is told which value to change instead.
+static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &columns,
+                             const TMonthlyCSVTitles &titles)
+{
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int i = 0; i < MonthlyCSVFieldCount; ++i) {
+            if (!columns.test(std::size_t(i)))
+                continue;
+            const QString text = table.text(row, CSVFieldOf(TMonthlyCSVField(i)));
+            for (char32_t c : text.toUcs4()) {
+                if (CharToWindows1252Byte(c) >= 0)
+                    continue;
+                QString title = MonthlyCSVTitle(titles, TMonthlyCSVField(i));
+                throw EConvertError(QStringLiteral("The value \"%1\" of the column \"%2\" in row %3 holds the "
+                                                   "character \"%4\", which a Windows-1252 file cannot hold.")
+                                        .arg(text, title, QString::number(row + 1),
+                                             QString::fromUcs4(&c, 1)));
+            }
+        }
+    }
+}
+
 QByteArray TMonthlyCSVReport::FileContents() const
 {
     TdmMarlo *dm = dmMarlo();
     const int scheme = dm ? dm->SchemeType() : stUK;
     const TMonthlyCSVColumns columns = Columns();
+    CheckWindows1252(m_table, columns, MonthlyCSVTitlesInForce(scheme, m_methodology));
     QString text;
     const QString eol = QStringLiteral("\r\n");
     if (MonthlyCSVHasHeader(m_methodology))

@@ -129,9 +129,11 @@ public:
 
     // Writes the header (from index 2) and one line per table row in the
     // table's current order, CR LF ended, in Windows-1252. The previous file
-    // stays until the new one is complete. Raises EInOutError.
+    // stays until the new one is complete. Raises EInOutError, or as
+    // FileContents does.
     void WriteFile(const QString &fileName) const;
-    // The file's bytes as WriteFile writes them.
+    // The file's bytes as WriteFile writes them. A value with a character
+    // that Windows-1252 lacks raises EConvertError naming it.
     QByteArray FileContents() const;
 
 private:

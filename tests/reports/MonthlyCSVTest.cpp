@@ -703,6 +703,18 @@ TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)
     report.WriteFile(path);
     EXPECT_EQ(readAll(path), report.FileContents());
     EXPECT_THROW(report.WriteFile(dir.filePath(QStringLiteral("no/such/folder/out.csv"))), EInOutError);
+
+    // A batch number the code page cannot hold is named, and the old file stays.
+    const QByteArray before = readAll(path);
+    report.Table().setValue(0, QStringLiteral("InternalBatch"), QStringLiteral("Łódź-1"));
+    try {
+        report.WriteFile(path);
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"Łódź-1\" of the column \"Internal reference no.\" in row 1")))
+            << e.what();
+    }
+    EXPECT_EQ(readAll(path), before);
 }
 
 } // namespace
