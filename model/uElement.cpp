@@ -587,8 +587,9 @@ void TElement::AddChild(TElement *element)
 
 std::unique_ptr<TElement> TElement::Detach()
 {
-    if (Owner())
-        Owner()->RemoveChild(this, false);
+    if (!Owner())
+        return nullptr; // already the caller's
+    Owner()->RemoveChild(this, false);
     return std::unique_ptr<TElement>(this);
 }
 

@@ -355,6 +355,7 @@ public:
     // Takes the element from its owner (or, without owner, from the caller).
     void AddChild(TElement *element);
     // Leaves the owner without being freed; the caller owns the result.
+    // An element without owner answers nullptr: it is the caller's already.
     std::unique_ptr<TElement> Detach();
     int ChildCount() const { return int(FChildren.size()); }
     TElement *ChildElement(int i) const;

@@ -120,6 +120,11 @@ TEST_F(Element, DefaultsFollowTheProjectAndTheChosenItems)
     std::unique_ptr<TElemFuelChain1> alone(CreateElement<TElemFuelChain1>(nullptr, dmNone));
     EXPECT_EQ(alone->CountryOrigin->AsText(), QString());
     EXPECT_EQ(alone->FuelTypeProduced->AsText(), QString());
+    // ... and an empty default is not frozen as the user's: pasted into a
+    // project the chain still follows it.
+    alone->ApplyDefaults(false);
+    EXPECT_TRUE(alone->FuelTypeProduced->IsDefault());
+    EXPECT_TRUE(alone->CountryOrigin->IsDefault());
 
     // The standard gives the levels.
     Pick(liquid->Standard, "Full scheme");
