@@ -105,3 +105,11 @@ QVariant TMemTableModel::headerData(int section, Qt::Orientation orientation, in
     const int field = fieldOfColumn(section);
     return field >= 0 ? QVariant(m_table->field(field).label()) : QVariant();
 }
+
+void TMemTableModel::sort(int column, Qt::SortOrder order)
+{
+    const int field = fieldOfColumn(column);
+    if (!m_table || field < 0)
+        return;
+    m_table->sort(m_table->field(field).name + (order == Qt::DescendingOrder ? QStringLiteral(":D") : QString()));
+}

@@ -23,6 +23,8 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Sorts the table itself by the column's field (typed, case-sensitive).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     void rebuildColumns();

@@ -246,6 +246,8 @@ public:
 
 // One page definition: A4 in its orientation, its margins, its own page header
 // and footer, and its bands. Each visible page definition starts a new page.
+// Page headers and footers (with their child bands) are made while the pages
+// are cut, after the data bands have run: their hooks see no current row.
 class TReportPage
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QSignalSpy>
 
 namespace {
@@ -123,6 +124,9 @@ TEST(MemTableModel, ShowsVisibleFieldsAndFollowsTheTable)
 
     t.sort(QStringLiteral("Name"));
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("Alpha"));
+    model.sort(2, Qt::DescendingOrder); // Amount, through the view
+    EXPECT_EQ(ids(t), (QList<int>{6, 2, 4, 1, 3, 5}));
+    EXPECT_EQ(model.data(model.index(0, 2)).toString(), QLocale().toString(100.0, 'g', 15));
 
     // A refill under disabled controls reaches the view once, at the end.
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
