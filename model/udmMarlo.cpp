@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -39,6 +41,26 @@ std::unique_ptr<TDefDefaults> ReadDefaults(const QString &fileName)
         throw EInOutError(
             QStringLiteral("\"%1\" holds no defaults data.").arg(QDir::toNativeSeparators(fileName)));
     return db;
+}
+
+// Downloaded defaults: the same rules as a file, and the root must be a
+// defaults database (another document would read as an empty one).
+std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data)
+{
+    TSimpleXml doc;
+    doc.LoadFromBytes(data);
+    auto db = std::make_unique<TDefDefaults>();
+    if (SameText(doc.Root()->Name(), TDefDefaults::ClassTagName()))
+        db->LoadFromXML(doc.Root());
+    if (db->Versions->Count() == 0)
+        throw EInOutError(QStringLiteral("The downloaded file holds no defaults data."));
+    return db;
+}
+
+bool IsStamp(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{14}$"));
+    return re.match(text).hasMatch();
 }
 
 } // namespace
@@ -235,6 +257,60 @@ std::unique_ptr<TSimpleXml> TdmMarlo::NewClipboardDocument(const QString &elemen
     root->SetAttribute(QStringLiteral("xmlversion"), QStringLiteral("4"));
     root->SetAttribute(QStringLiteral("date"), DateTimeText(QDateTime::currentDateTime()));
     return doc;
+}
+
+int TdmMarlo::CheckDownloadedDefaults(const QByteArray &data) const
+{
+    try {
+        const std::unique_ptr<TDefDefaults> db = ReadDefaultsData(data);
+        if (db->NeedsNewerProgram(m_versionMajor, m_versionMinor))
+            return -1;
+        return db->IsNewerThan(m_defaults.get()) ? 1 : 0;
+    } catch (const std::exception &) {
+        return -100;
+    }
+}
+
+void TdmMarlo::InstallDefaults(const QByteArray &data)
+{
+    ReadDefaultsData(data); // raises before anything is touched
+
+    const int scheme = SchemeType();
+    const QString target = UserDefaultsFile(scheme);
+    if (target.isEmpty())
+        throw EInOutError(QStringLiteral("There is no folder for the defaults data."));
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EInOutError(
+            QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder)));
+
+    // The file in force is kept beside the new one. The stamp comes from the
+    // file itself, so it is used only when it is the plain 14 digits.
+    QString current = m_defaults ? m_defaults->FileName : QString();
+    if (current.isEmpty() || !QFileInfo(current).isFile())
+        current = targetInfo.isFile() ? target : QString();
+    if (!current.isEmpty()) {
+        QString stamp = m_defaults ? m_defaults->Versions->Lastmodification : QString();
+        if (!IsStamp(stamp))
+            stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString backup =
+            QDir(folder).filePath(targetInfo.completeBaseName() + u'.' + stamp + QStringLiteral(".xml"));
+        if (!QFileInfo::exists(backup) && !QFile::copy(current, backup))
+            throw EInOutError(QStringLiteral("The defaults data could not be backed up to \"%1\".")
+                                  .arg(QDir::toNativeSeparators(backup)));
+    }
+
+    if (targetInfo.isFile())
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw EInOutError(QStringLiteral("The defaults data could not be written to \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(target), file.errorString()));
+
+    m_defaults = ReadDefaults(target);
+    if (m_project)
+        m_project->ApplyDefaults(false);
 }
 
 QByteArray TdmMarlo::ProjectKeySalt() const

@@ -100,6 +100,19 @@ public:
     // Address of the upgrades list; empty without a database or address.
     QString UpgradesURL() const;
 
+    // --- downloaded defaults (the file's bytes as they came) ---
+    // -1 when one of its versions needs a newer program, 1 when it is newer
+    // than the loaded database (or none is loaded), 0 when it is not newer,
+    // -100 when it cannot be read or holds no defaults data.
+    int CheckDownloadedDefaults(const QByteArray &data) const;
+    // Makes a download the per-user copy of the scheme in force: the file in
+    // force is first copied beside it as "<name>.<Lastmodification>.xml"
+    // (the current time when that is not a 14-digit stamp; an existing
+    // backup is kept), then the download replaces the copy through a
+    // temporary file, and the database reloads from it. Unreadable data, a
+    // failed backup or a failed write raise and leave every file as it was.
+    void InstallDefaults(const QByteArray &data);
+
     // --- callbacks the model needs ---
     // The password prompt; false when the user cancels.
     bool AskPassword(QString &password) const { return m_ui->AskPassword(password); }
