@@ -270,6 +270,12 @@ protected:
         return chain;
     }
 
+    // Lists a project that is not the open one under a made-up file name.
+    static void List(TMonthlyCSVReport &report, TElemProject *project)
+    {
+        report.AddProjectFile(QStringLiteral("p.ruq"), project);
+    }
+
     QString Save(TElemProject *project, const QString &name)
     {
         const QString path = dir.filePath(name);
@@ -436,7 +442,7 @@ TEST_F(MonthlyCSVReportTest, PlantInOperationFollowsSchemeYearAndPeriod)
         auto project = NewProject(ctFossilSupplier);
         Pick(Liquid(Month(project.get(), c.yearCode, c.period), "P", 20)->PlantInOp, c.plant);
         TMonthlyCSVReport report(c.yearCode, c.period);
-        report.AddProjectFile(QStringLiteral("p.ruq"), project.get());
+        List(report, project.get());
         ASSERT_TRUE(report.BuildRows().HasChains);
         EXPECT_EQ(Cell(report, 0, mcsvFPlantInOperation), QString::fromLatin1(c.expected));
     }
@@ -456,7 +462,7 @@ TEST_F(MonthlyCSVReportTest, PlantInOperationFollowsSchemeYearAndPeriod)
         auto project = NewProject(ctIrishSupplier);
         Pick(Liquid(Month(project.get(), 20160, 3), "P", 20)->PlantInOp, c.plant);
         TMonthlyCSVReport report(20160, 3);
-        report.AddProjectFile(QStringLiteral("p.ruq"), project.get());
+        List(report, project.get());
         ASSERT_TRUE(report.BuildRows().HasChains);
         EXPECT_EQ(Cell(report, 0, mcsvFPlantInOperation), QString::fromLatin1(c.expected));
     }
@@ -627,7 +633,7 @@ TEST_F(MonthlyCSVReportTest, RowsThatCannotBeComputedStopTheReport)
         Liquid(month, "good", 10);
         Pick(Liquid(month, "bad", 10)->FuelTypeProduced, c.fuel);
         TMonthlyCSVReport report(20150, 0);
-        report.AddProjectFile(QStringLiteral("p.ruq"), project.get());
+        List(report, project.get());
         try {
             report.BuildRows();
             ADD_FAILURE() << "no error";
@@ -664,7 +670,7 @@ TEST_F(MonthlyCSVReportTest, MissingVoluntarySchemesOrSoilCarbonRaiseTheNote)
             chain->SoilCarbonAccumulation->SetAsInteger(0);
         Liquid(month, "complete", 10); // a later complete row does not clear the flag
         TMonthlyCSVReport report(20150, 0);
-        report.AddProjectFile(QStringLiteral("p.ruq"), project.get());
+        List(report, project.get());
         ASSERT_TRUE(report.BuildRows().HasChains);
         EXPECT_EQ(report.MissingInformation(), !(c.schemesGiven && c.soilGiven));
         EXPECT_EQ(!report.MissingInformationWarning().isEmpty(), c.note);
@@ -673,7 +679,7 @@ TEST_F(MonthlyCSVReportTest, MissingVoluntarySchemesOrSoilCarbonRaiseTheNote)
     auto project = NewProject(ctFossilSupplier);
     Pick(Liquid(Month(project.get(), 20150, 0), "m", 10)->VoluntaryScheme1, "-");
     TMonthlyCSVReport report(20150, 0);
-    report.AddProjectFile(QStringLiteral("p.ruq"), project.get());
+    List(report, project.get());
     report.BuildRows();
     EXPECT_TRUE(report.MissingInformationWarning().startsWith(
         QStringLiteral("Note that you have not supplied information on 'voluntary scheme' or 'soil carbon "
