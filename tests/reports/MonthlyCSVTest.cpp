@@ -583,7 +583,8 @@ TEST_F(MonthlyCSVReportTest, NothingToReportAndUnloadableProjectsAreTold)
     for (int i : {1, 2}) {
         EXPECT_TRUE(report.Project(i).LoadFailed);
         EXPECT_EQ(report.Project(i).Project, nullptr);
-        EXPECT_TRUE(report.Project(i).Status.startsWith(QStringLiteral("not loaded: "))) << report.Project(i).Status.toStdString();
+        const QString status = report.Project(i).Status;
+        EXPECT_TRUE(status.startsWith(QStringLiteral("not loaded: "))) << status.toStdString();
     }
     TMonthlyCSVReport::TBuildResult built = report.BuildRows();
     EXPECT_FALSE(built.HasChains);
@@ -700,7 +701,8 @@ TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)
     EXPECT_FALSE(report.SuggestFileName().contains(QStringLiteral("..csv")));
     report.RemoveProject(0);
     report.AddProjectFile(QStringLiteral("/data/projects/a.ruq"), open.get());
-    EXPECT_EQ(report.SuggestFileName(), QStringLiteral("/data/projects/MonthlyReport ") + label + QStringLiteral(".csv"));
+    EXPECT_EQ(report.SuggestFileName(),
+              QStringLiteral("/data/projects/MonthlyReport ") + label + QStringLiteral(".csv"));
 
     Liquid(Month(open.get(), 20150, 0), "w", 10);
     ASSERT_TRUE(report.BuildRows().HasChains);
@@ -717,7 +719,8 @@ TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)
         report.WriteFile(path);
         ADD_FAILURE() << "no error";
     } catch (const EConvertError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("\"Łódź-1\" of the column \"Internal reference no.\" in row 1")))
+        EXPECT_TRUE(e.message().contains(
+            QStringLiteral("\"Łódź-1\" of the column \"Internal reference no.\" in row 1")))
             << e.what();
     }
     EXPECT_EQ(readAll(path), before);
