@@ -143,6 +143,23 @@ TEST_F(Element, DefaultsFollowTheProjectAndTheChosenItems)
     EXPECT_FALSE(liquid->FeedstockType->AsText().isEmpty());
 }
 
+// The chain's own defaults are chosen by its fuel type, country and the
+// feedstock it has just been given.
+TEST_F(Element, OwnDefaultsAreKeyedByTheFeedstockJustGiven)
+{
+    project->country->SetAsText(Guid(QStringLiteral("Country"), "Spain"));
+    project->fuelType->SetAsText(Guid(QStringLiteral("FuelTypeProduced"), "Biodiesel"));
+    auto *chain = CreateElement<TElemFuelChain1>(month, dmKeepUser);
+    // Unknown-item words head the pick list.
+    EXPECT_EQ(chain->FeedstockType->ItemText(), QStringLiteral("Unknown"));
+    EXPECT_TRUE(chain->FeedstockType->IsDefault());
+    EXPECT_DOUBLE_EQ(chain->TotalContributionMJWhenAlone->AsFloat(), 20);
+
+    Pick(chain->FeedstockType, "Rapeseed");
+    chain->ApplyDefaults(false);
+    EXPECT_DOUBLE_EQ(chain->TotalContributionMJWhenAlone->AsFloat(), 50);
+}
+
 TEST_F(Element, RFNBOFuelsFrom2018ImposeLandUseAndSoilCarbon)
 {
     struct Case
