@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,7 @@ constexpr TKindSet KindBit(int kind)
 constexpr TKindSet ksFuelChains = KindBit(5) | KindBit(6);
 
 // Old UID -> element, built while loading or pasting. The first entry of a
-// UID wins; lookups ignore letter case. It refers to elements, it does not
+// UID wins, an empty UID is not entered; lookups ignore letter case. It refers to elements, it does not
 // own them, and lives no longer than the load it serves.
 class TUidMap
 {
@@ -355,6 +356,7 @@ public:
     // Takes the element from its owner (or, without owner, from the caller).
     void AddChild(TElement *element);
     // Leaves the owner without being freed; the caller owns the result.
+    // An element without owner answers nullptr: it is the caller's already.
     std::unique_ptr<TElement> Detach();
     int ChildCount() const { return int(FChildren.size()); }
     TElement *ChildElement(int i) const;
