@@ -13,27 +13,9 @@
 
 namespace {
 
-int CurrentScheme()
-{
-    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
-}
-
-int CurrentCompany()
-{
-    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-}
-
 bool SameTextNoCase(const QString &a, const char *b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-// A column read as a whole number; `def` when it is none.
-int ColumnInt(const QString &text, int def)
-{
-    bool ok = false;
-    const int value = TrimBlanks(text).toInt(&ok, 10);
-    return ok ? value : def;
 }
 
 TExtended ColumnNumber(const QString &text)
@@ -150,7 +132,7 @@ void TElemFuelChain::AfterCreate()
     SoilCarbonAccumulation->OnGetDefault = [this](TVYKProperty *) { return SoilCarbonDefault(); };
 
     FuelTypeProduced->OnFilter = [this](TDefMap *map, int index, const QString &) {
-        return map && FuelTypeAllowed(ColumnInt(map->ItemColumnText(index, QStringLiteral("FuelTypeType")), -1));
+        return map && FuelTypeAllowed(ColumnInteger(map->ItemColumnText(index, QStringLiteral("FuelTypeType")), -1));
     };
     NUTS2Region->OnFilter = [this](TDefMap *map, int index, const QString &) {
         return map && NUTS2RegionMatchesCountry(CountryNUTS2Code(), map->ItemColumnText(index, QStringLiteral("Code")));
@@ -206,7 +188,7 @@ int TElemFuelChain::CalendarYear() const
 
 bool TElemFuelChain::IsFrom2018() const
 {
-    const int scheme = CurrentScheme();
+    const int scheme = SchemeInForce();
     if (scheme == stUK)
         return ObligationYear() > 10;
     if (scheme == stIrish)
@@ -249,12 +231,12 @@ TExtended TElemFuelChain::FuelTypeColumnNumber(const char *column)
 
 bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const
 {
-    return FuelTypeAllowedFor(fuelTypeBits, Kind(), CurrentCompany());
+    return FuelTypeAllowedFor(fuelTypeBits, Kind(), CompanyInForce());
 }
 
 bool TElemFuelChain::IsOtherFuel()
 {
-    const int bits = ColumnInt(FuelTypeProduced->ColumnText(nullptr, QStringLiteral("FuelTypeType")), -1);
+    const int bits = ColumnInteger(FuelTypeProduced->ColumnText(nullptr, QStringLiteral("FuelTypeType")), -1);
     return bits >= 0 && (bits & ftOther) != 0;
 }
 
@@ -283,12 +265,12 @@ double TElemFuelChain::ConversionFactor(int kind, double aDefault) const
 
 QVariant TElemFuelChain::EnvLevelDefault()
 {
-    return ColumnInt(Standard->ColumnText(nullptr, QStringLiteral("EnvLevel")), 0);
+    return ColumnInteger(Standard->ColumnText(nullptr, QStringLiteral("EnvLevel")), 0);
 }
 
 QVariant TElemFuelChain::SocialLevelDefault()
 {
-    return ColumnInt(Standard->ColumnText(nullptr, QStringLiteral("SocialLevel")), 0);
+    return ColumnInteger(Standard->ColumnText(nullptr, QStringLiteral("SocialLevel")), 0);
 }
 
 QVariant TElemFuelChain::CountryDefault()
@@ -313,7 +295,7 @@ QVariant TElemFuelChain::FuelTypeDefault()
         guid.clear();
     int bits = -1;
     if (version && !guid.isEmpty())
-        bits = ColumnInt(version->Maps->MapByIdent(FuelTypeProduced->MapName())
+        bits = ColumnInteger(version->Maps->MapByIdent(FuelTypeProduced->MapName())
                              ->ItemColumnTextByGuid(guid, QStringLiteral("FuelTypeType"), QString()),
                          -1);
     if (FuelTypeAllowed(bits))
@@ -360,7 +342,7 @@ bool TElemFuelChain::RFNBOFrom2018()
 QVariant TElemFuelChain::LandUseDefault()
 {
     if (RFNBOFrom2018())
-        return QString::fromLatin1(CurrentScheme() == stIrish ? FuelChainGuids::LandUseRFNBOIrish
+        return QString::fromLatin1(SchemeInForce() == stIrish ? FuelChainGuids::LandUseRFNBOIrish
                                                               : FuelChainGuids::LandUseRFNBOUK);
     return LandUse301105->GetStoredDefault();
 }
@@ -378,7 +360,7 @@ QVariant TElemFuelChain::SoilCarbonDefault()
 bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
 {
     message.clear();
-    const int scheme = CurrentScheme();
+    const int scheme = SchemeInForce();
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {
