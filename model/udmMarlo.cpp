@@ -5,10 +5,10 @@
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
-#include "uVYKSharedTypes.h"
-#include "uvykListProperties.h"
 #include "uHelpers.h"
 #include "uProtectedFile.h"
+#include "uVYKSharedTypes.h"
+#include "uvykListProperties.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -353,8 +353,9 @@ bool TdmMarlo::NewProject(bool ask)
     TElemProject *project = m_ownedProject.get();
     m_project = project->AsOpenProject();
     project->CaptionProp()->SetAsText(NewProjectCaption);
-    for (const auto &[key, property] : CompanySettings)
-        project->FindProperty(QLatin1String(property))->SetAsText(m_ui->ReadSetting(QLatin1String(key), QString()));
+    for (const auto &[key, name] : CompanySettings)
+        if (TVYKProperty *property = project->FindProperty(QLatin1String(name)))
+            property->SetAsText(m_ui->ReadSetting(QLatin1String(key), QString()));
 
     const int scheme = m_ui->ReadSettingInteger(SchemeSettingKey, stUK);
     project->SetScheme(scheme);
