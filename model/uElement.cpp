@@ -25,6 +25,22 @@ TAString RowAt(const TAAString &rows, int i)
     return i >= 0 && i < rows.size() ? rows.at(i) : TAString();
 }
 
+// Item i of an owning list; nullptr outside the range.
+template <class T>
+T *ItemAt(const std::vector<std::unique_ptr<T>> &items, int i)
+{
+    return i >= 0 && size_t(i) < items.size() ? items[size_t(i)].get() : nullptr;
+}
+
+template <class T>
+int IndexIn(const std::vector<std::unique_ptr<T>> &items, const T *item)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == item)
+            return int(i);
+    return -1;
+}
+
 } // namespace
 
 void SetEditorFactory(TEditorFactory factory)
@@ -38,7 +54,7 @@ void SetEditorFactory(TEditorFactory factory)
 void TUidMap::Add(const QString &uid, TElement *element)
 {
     const QString key = uid.toUpper();
-    if (!m_map.contains(key))
+    if (!key.isEmpty() && !m_map.contains(key))
         m_map.insert(key, element);
 }
 
@@ -104,7 +120,7 @@ TVYKProperty *TVYKElement::FindProperty(const QString &name) const
 
 TVYKProperty *TVYKElement::Property(int i) const
 {
-    return i >= 0 && i < PropertyCount() ? FProperties[size_t(i)].get() : nullptr;
+    return ItemAt(FProperties, i);
 }
 
 TVYKArray *TVYKElement::Array(int i) const
@@ -342,15 +358,12 @@ QString TVYKArray::RowType() const
 
 TArrayElement *TVYKArray::Row(int i) const
 {
-    return i >= 0 && i < Count() ? FRows[size_t(i)].get() : nullptr;
+    return ItemAt(FRows, i);
 }
 
 int TVYKArray::IndexOf(const TArrayElement *row) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (FRows[size_t(i)].get() == row)
-            return i;
-    return -1;
+    return IndexIn(FRows, row);
 }
 
 void TVYKArray::Append(TArrayElement *row)
@@ -575,10 +588,12 @@ void TElement::RemoveChild(TElement *child, bool free)
 
 void TElement::AddChild(TElement *element)
 {
-    if (!element || element == this)
+    if (!element || element->Owner() == this)
         return;
-    if (element->Owner() == this)
-        return;
+    // An element cannot own one of its own owners.
+    for (const TElement *e = this; e; e = e->Owner())
+        if (e == element)
+            return;
     if (element->Owner())
         element->Owner()->RemoveChild(element, false);
     element->FOwner = this;
@@ -595,15 +610,12 @@ std::unique_ptr<TElement> TElement::Detach()
 
 TElement *TElement::ChildElement(int i) const
 {
-    return i >= 0 && i < ChildCount() ? FChildren[size_t(i)].get() : nullptr;
+    return ItemAt(FChildren, i);
 }
 
 int TElement::IndexOfChild(const TElement *element) const
 {
-    for (int i = 0; i < ChildCount(); ++i)
-        if (FChildren[size_t(i)].get() == element)
-            return i;
-    return -1;
+    return IndexIn(FChildren, element);
 }
 
 TElement *TElement::Root()

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,7 +52,7 @@ constexpr TKindSet KindBit(int kind)
 constexpr TKindSet ksFuelChains = KindBit(5) | KindBit(6);
 
 // Old UID -> element, built while loading or pasting. The first entry of a
-// UID wins; lookups ignore letter case. It refers to elements, it does not
+// UID wins, an empty UID is not entered; lookups ignore letter case. It refers to elements, it does not
 // own them, and lives no longer than the load it serves.
 class TUidMap
 {

@@ -200,6 +200,23 @@ void FillDataTable(TMemTable &table, const TProjectDatas &datas);
 int ReportYearMonth(int yearCode, int period);
 
 // ---------------------------------------------------------------------------
+// Results of a fuel chain. The chain classes and their arithmetic live in
+// the modules layer, which installs the reader when it registers them.
+
+struct TChainReportFigures
+{
+    TExtended CarbonIntensity = 0; // g CO2e/MJ
+    TExtended GHGSaving = 0;       // a fraction
+    TExtended DataReportedShare = 0;
+    bool MeetsVoluntaryScheme = false;
+};
+using TChainFiguresReader = TChainReportFigures (*)(TElement *fuelChain);
+void SetChainFiguresReader(TChainFiguresReader reader);
+// Raises ETessaly when no reader is installed: a report without the chains'
+// results would be wrong, not empty.
+TChainReportFigures ChainReportFigures(TElement *fuelChain);
+
+// ---------------------------------------------------------------------------
 // Columns of the monthly consignment CSV, always in this order. The names
 // beginning with "mscv" are spelled so on purpose: files and code use them.
 

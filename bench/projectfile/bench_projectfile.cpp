@@ -3,9 +3,13 @@
 // pass over the same file, and last the ratio load / bare pass.
 //
 // bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
-// The module classes are stand-ins until the real ones are linked here: each
-// carries the properties and tables a module of its kind typically writes.
+// The liquid fuel chain and the crop production module are the real classes;
+// the other modules are stand-ins until theirs exist, each with the kind of
+// properties and tables a module of its kind writes. Defaults come from the
+// shipped UK database.
 
+#include "uElemCropProduction.h"
+#include "uElemFuelChain.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
@@ -26,15 +30,14 @@ namespace {
 class BenchRow : public TArrayElement
 {
 public:
-    QString ElementType() const override { return QStringLiteral("Fertiliser"); }
+    QString ElementType() const override { return QStringLiteral("Coproduct"); }
     TRowFactory CloneClass() const override { return &RowFactory<BenchRow>; }
     void CreateProperties() override
     {
-        type = AddProperty(new TvykFertType(this, QStringLiteral("Type"), QStringLiteral("FertType")));
-        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Rate"), QStringLiteral("FertRate")));
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Note"), QStringLiteral("Note")));
+        AddProperty(new TvykCoproductType(this, QStringLiteral("Type"), QStringLiteral("CoproductType")));
+        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Yield"), QStringLiteral("CoproductYield")));
+        AddProperty(new TVYKString(this, QString(), QStringLiteral("Note"), QStringLiteral("rowDesc")));
     }
-    TvykFertType *type = nullptr;
     TVYKfloat *rate = nullptr;
 };
 
@@ -59,40 +62,31 @@ public:
     int Kind() const override { return ChainKinds[Index].kind; }
     void CreateProperties() override
     {
-        if (Index == 0) {
-            AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-            AddProperty(new TvykFuelTypeProduced(this, QStringLiteral("Fuel"), QStringLiteral("FuelTypeProduced")));
-            AddProperty(new TvykFeedstockType(this, QStringLiteral("Feedstock"), QStringLiteral("FeedstockType")));
-            AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Quantity"), QStringLiteral("FuelQuantity")));
-            AddProperty(new TVYKString(this, QString(), QStringLiteral("Batch"), QStringLiteral("InternalBatch")));
-        }
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Yield"), QStringLiteral("CropYield")));
         AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"), QStringLiteral("Distance")));
         AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"), QStringLiteral("Efficiency")));
         AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
         AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy"), QStringLiteral("ModuleAccuracyLevel")));
         if (ChainKinds[Index].table)
-            AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<BenchRow>);
+            AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<BenchRow>);
     }
 };
 
+// Stand-ins for the kinds without a class yet (2 to 7 of the chain).
 template <int... I>
-void RegisterModules(std::integer_sequence<int, I...>)
+void RegisterStandIns(std::integer_sequence<int, I...>)
 {
-    (TClassRegistry::Global().RegisterElementClass(QLatin1String(ChainKinds[I].type), &ElementFactory<BenchModule<I>>),
+    (TClassRegistry::Global().RegisterElementClass(QLatin1String(ChainKinds[I + 2].type),
+                                                   &ElementFactory<BenchModule<I + 2>>),
      ...);
 }
 
-template <int I>
-TElement *NewModule(TElement *month)
+TElement *NewModule(int k, TElement *month)
 {
-    return CreateElement<BenchModule<I>>(month);
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainKinds[k].type));
+    return cls->CreateElement(month, dmNone);
 }
-using TNewModule = TElement *(*)(TElement *);
-constexpr TNewModule ModuleMakers[] = {&NewModule<0>, &NewModule<1>, &NewModule<2>, &NewModule<3>,
-                                       &NewModule<4>, &NewModule<5>, &NewModule<6>, &NewModule<7>};
 
-std::unique_ptr<TElemProject> BuildProject(int years, int chains)
+std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *version)
 {
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
     project->CompanyTypeProp()->SetAsInteger(ctIrishSupplier);
@@ -106,22 +100,33 @@ std::unique_ptr<TElemProject> BuildProject(int years, int chains)
             for (int c = 0; c < chains; ++c) {
                 TElement *previous = nullptr;
                 for (int k = 0; k < 8; ++k) {
-                    TElement *module = ModuleMakers[k](month);
+                    TElement *module = NewModule(k, month);
                     module->XPosProp()->SetAsInteger(20 + 105 * k);
                     module->YPosProp()->SetAsInteger(20 + 105 * c);
-                    module->FindProperty(QStringLiteral("Distance"))->SetAsFloat(10.0 * (k + 1) + c);
+                    if (TVYKProperty *distance = module->FindProperty(QStringLiteral("Distance")))
+                        distance->SetAsFloat(10.0 * (k + 1) + c);
                     if (k == 0) {
                         module->FindProperty(QStringLiteral("CountryOrigin"))
-                            ->SetAsText(QStringLiteral("C0000000-0000-0000-0000-000000000001"));
+                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
+                        module->FindProperty(QStringLiteral("FuelTypeProduced"))
+                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
                         module->FindProperty(QStringLiteral("FeedstockType"))
-                            ->SetAsText(QStringLiteral("D0000000-0000-0000-0000-000000000001"));
+                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
+                        module->FindProperty(QStringLiteral("FuelQuantity"))->SetAsFloat(1000.0 + c);
                         module->FindProperty(QStringLiteral("InternalBatch"))
                             ->SetAsText(QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
                     }
-                    if (TVYKArray *table = module->FindArray(QStringLiteral("Fertilisers"))) {
+                    if (k == 1)
+                        module->FindProperty(QStringLiteral("CropYield"))->SetAsFloat(3.5 + 0.1 * c);
+                    for (const char *name : {"Fertilisers", "Coproducts"}) {
+                        TVYKArray *table = module->FindArray(QLatin1String(name));
+                        if (!table)
+                            continue;
                         table->SetIsDefault(false);
                         for (int r = 0; r < 3; ++r)
-                            static_cast<BenchRow *>(table->AddRow())->rate->SetAsFloat(40.5 * (r + 1));
+                            table->AddRow()->FindProperty(name[0] == 'F' ? QStringLiteral("FertRate")
+                                                                         : QStringLiteral("CoproductYield"))
+                                ->SetAsFloat(40.5 * (r + 1));
                     }
                     if (previous)
                         previous->LinkTo(module);
@@ -162,23 +167,28 @@ int main(int argc, char **argv)
     const int chains = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
 
     QTemporaryDir dir;
-    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/tests/fixtures/projectfile/defaults.xml"),
-                dir.filePath(QStringLiteral("defaults.xml")));
+    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), dir.filePath(QStringLiteral("defaults.xml")));
     TdmMarlo::TLocations locations;
     locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
     locations.ShippedDefaultsFolders = {dir.path()};
     TdmMarlo dm(nullptr, locations);
+    if (!dm.Defaults()) {
+        std::fprintf(stderr, "no defaults database\n");
+        return 1;
+    }
 
     RegisterProjectElementClasses();
-    RegisterModules(std::make_integer_sequence<int, 8>());
-    TClassRegistry::Global().RegisterRowClass(QStringLiteral("Fertiliser"), &RowFactory<BenchRow>);
+    RegisterFuelChainClasses();
+    RegisterCropProductionClasses();
+    RegisterStandIns(std::make_integer_sequence<int, 6>());
+    TClassRegistry::Global().RegisterRowClass(QStringLiteral("Coproduct"), &RowFactory<BenchRow>);
 
     std::printf("project: %d years x 12 months x %d chains x 8 modules\n", years, chains);
     const QString path = dir.filePath(QStringLiteral("bench.ruq"));
     QElapsedTimer timer;
     double saveMs = 0;
     {
-        auto project = BuildProject(years, chains);
+        auto project = BuildProject(years, chains, dm.DefaultsVersionAt(0.0));
         dm.SetOpenProject(project->AsOpenProject());
         timer.start();
         project->SaveToFile(path);

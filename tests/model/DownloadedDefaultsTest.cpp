@@ -56,6 +56,16 @@ private:
     bool m_chattr = false;
 };
 
+class OpenProjectSpy : public IOpenProject
+{
+public:
+    int SchemeType() const override { return stUK; }
+    void SetSchemeType(int) override {}
+    int CompanyType() const override { return ctRenewableSupplier; }
+    void ApplyDefaults(bool force) override { applied.append(force); }
+    QList<bool> applied;
+};
+
 class DownloadedDefaults : public ::testing::Test
 {
 protected:
@@ -124,8 +134,12 @@ TEST_F(DownloadedDefaults, InstallKeepsTheOldFileUnderItsStamp)
     auto dm = Module(QStringLiteral("uk-2022.xml"));
     ASSERT_EQ(Stamp(*dm), QStringLiteral("20220301120000"));
     const QByteArray download = Fixture(QStringLiteral("uk-2023.xml"));
+    OpenProjectSpy project;
+    dm->SetOpenProject(&project);
 
     dm->InstallDefaults(download);
+    EXPECT_EQ(project.applied, QList<bool>({false})); // the open project takes the new defaults
+    dm->SetOpenProject(nullptr);
     EXPECT_EQ(Stamp(*dm), QStringLiteral("20230301120000"));
     EXPECT_EQ(dm->Defaults()->FileName, QFileInfo(UserCopy()).absoluteFilePath());
     EXPECT_EQ(testsupport::readAll(UserCopy()), download);

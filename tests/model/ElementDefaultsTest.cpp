@@ -90,15 +90,36 @@ TEST_F(ElementDefaults, ConversionDefaultsFollowTheProcessKey)
     }
 }
 
+// Counts the calls of the two hooks around the value set.
+class HookedTransport : public TestTransport
+{
+public:
+    bool ApplyInheritedDefaults(TDefVersion *, bool, const TFilterGUID &) override
+    {
+        ++inheritedCalls;
+        return false;
+    }
+    bool ApplyFinalDefaults(TDefVersion *, bool, const TFilterGUID &) override
+    {
+        ++finalCalls;
+        return true;
+    }
+    int inheritedCalls = 0;
+    int finalCalls = 0;
+};
+
 TEST_F(ElementDefaults, ModulesOutsideAChainGetNoDefaults)
 {
-    auto *loose = CreateElement<TestTransport>(month.get());
+    auto *loose = CreateElement<HookedTransport>(month.get());
     TFilterGUID filter;
     loose->GetFilterGuid(filter);
     EXPECT_EQ(filter.Country, QStringLiteral("INV"));
     month->ApplyDefaults(false);
     EXPECT_EQ(loose->distance->AsFloat(), 0.0);
     EXPECT_FALSE(loose->distance->HasDefault());
+    EXPECT_EQ(loose->inheritedCalls, 1) << "the hooks run all the same";
+    EXPECT_EQ(loose->finalCalls, 1);
+    EXPECT_TRUE(loose->ApplyDefaults(false)) << "the final hook reported a change";
 }
 
 TEST_F(ElementDefaults, UserValuesSurviveUnlessForced)

@@ -92,6 +92,11 @@ TEST_F(ElementTree, AddChildMovesAndDetachHandsOwnership)
     EXPECT_EQ(month->ChildCount(), 1);
     other->AddChild(a);
     EXPECT_EQ(other->ChildCount(), 1) << "a child is not appended twice";
+    TestGeneric *inner = CreateElement<TestGeneric>(a);
+    inner->AddChild(a);
+    a->AddChild(a);
+    EXPECT_EQ(a->Owner(), other.get()) << "an element cannot own its own owner";
+    EXPECT_EQ(inner->ChildCount(), 0);
 
     std::unique_ptr<TElement> loose = b->Detach();
     EXPECT_EQ(loose->Owner(), nullptr);

@@ -1,5 +1,6 @@
 #include "ProjectTestSupport.h"
 
+#include "OutcomeTestSupport.h"
 #include "uCipher.h"
 #include "uProtectedFile.h"
 
@@ -281,6 +282,23 @@ TEST_F(ProjectFile, ProtectedFileRoundTripInAnyLocale)
     EXPECT_TRUE(testsupport::readAll(path).contains("<vyk "));
 }
 
+TEST_F(ProjectFile, KeySaltIsASetting)
+{
+    const QString key = QStringLiteral("projectfile\\KeySalt");
+    auto project = BuildProject();
+    project->SetPassword(QStringLiteral("pw"));
+    ui.WriteSetting(key, QStringLiteral("a salt of this site"));
+    const QString path = FilePath(QStringLiteral("p.ruq"));
+    project->SaveToFile(path);
+
+    ui.WriteSetting(key, DefaultProjectKeySalt());
+    std::unique_ptr<TElemProject> other(CreateElement<TElemProject>(nullptr));
+    EXPECT_THROW(other->LoadFromFile(path, QStringLiteral("pw")), ETessaly);
+
+    ui.WriteSetting(key, QStringLiteral("a salt of this site"));
+    EXPECT_EQ(Load(path, QStringLiteral("pw"))->ChildCount(), 2);
+}
+
 TEST_F(ProjectFile, PasswordPromptsOnOpen)
 {
     auto project = BuildProject();
@@ -288,20 +306,21 @@ TEST_F(ProjectFile, PasswordPromptsOnOpen)
     const QString path = FilePath(QStringLiteral("p.ruq"));
     project->SaveToFile(path);
 
+    const QString unknown = QStringLiteral("unable to load the file, password unknow");
     struct Case
     {
         const char *name;
         QString passed;
         QStringList answers; // the prompt is cancelled after the last
-        enum { Opens, Unknown, Aborts } outcome;
+        QString outcome;
         int prompts;
     };
     const Case cases[] = {
-        {"right password first", "", {"right"}, Case::Opens, 1},
-        {"passed by the caller", "right", {}, Case::Opens, 0},
-        {"wrong three times", "", {"a", "b", "c", "right"}, Case::Unknown, 3},
-        {"empty answers are wrong", "", {"", "", ""}, Case::Unknown, 3},
-        {"cancel at the second prompt", "", {"a"}, Case::Aborts, 2},
+        {"right password first", "", {"right"}, "done", 1},
+        {"passed by the caller", "right", {}, "done", 0},
+        {"wrong three times", "", {"a", "b", "c", "right"}, unknown, 3},
+        {"empty answers are wrong", "", {"", "", ""}, unknown, 3},
+        {"cancel at the second prompt", "", {"a"}, "aborted", 2},
     };
     for (const Case &c : cases) {
         ui.passwords.clear();
@@ -310,31 +329,12 @@ TEST_F(ProjectFile, PasswordPromptsOnOpen)
         for (const QString &a : c.answers)
             ui.passwords.enqueue(a);
         std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
-        switch (c.outcome) {
-        case Case::Opens:
-            loaded->LoadFromFile(path, c.passed);
-            EXPECT_EQ(loaded->Password(), QStringLiteral("right")) << c.name;
-            EXPECT_EQ(loaded->ChildCount(), 2) << c.name;
-            break;
-        case Case::Unknown:
-            try {
-                loaded->LoadFromFile(path, c.passed);
-                ADD_FAILURE() << c.name << ": opened";
-            } catch (const EAbort &) {
-                ADD_FAILURE() << c.name << ": aborted";
-            } catch (const ETessaly &e) {
-                EXPECT_EQ(e.message(), QStringLiteral("unable to load the file, password unknow")) << c.name;
-            }
-            break;
-        case Case::Aborts:
-            EXPECT_THROW(loaded->LoadFromFile(path, c.passed), EAbort) << c.name;
-            EXPECT_TRUE(ui.messages.isEmpty()) << c.name;
-            break;
-        }
+        EXPECT_EQ(Outcome([&] { loaded->LoadFromFile(path, c.passed); }), c.outcome) << c.name;
         EXPECT_EQ(ui.passwordPrompts, c.prompts) << c.name;
-        if (c.outcome != Case::Opens) {
-            EXPECT_EQ(loaded->ChildCount(), 0) << c.name;
-        }
+        EXPECT_TRUE(ui.messages.isEmpty()) << c.name;
+        const bool opened = c.outcome == QLatin1String("done");
+        EXPECT_EQ(loaded->Password(), opened ? QStringLiteral("right") : QString()) << c.name;
+        EXPECT_EQ(loaded->ChildCount(), opened ? 2 : 0) << c.name;
     }
 }
 
@@ -483,15 +483,12 @@ TEST_F(ProjectFile, UnreadableFilesRaise)
         const QString path = FilePath(QStringLiteral("bad.ruq"));
         testsupport::writeAll(path, c.content);
         std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
-        try {
-            project->LoadFromFile(path, QStringLiteral("pw"));
-            ADD_FAILURE() << c.name << ": opened";
-        } catch (const EAbort &) {
-            ADD_FAILURE() << c.name << ": aborted";
-        } catch (const ETessaly &e) {
-            if (c.message) {
-                EXPECT_EQ(e.message(), QLatin1String(c.message)) << c.name;
-            }
+        const QString outcome = Outcome([&] { project->LoadFromFile(path, QStringLiteral("pw")); });
+        if (c.message) {
+            EXPECT_EQ(outcome, QLatin1String(c.message)) << c.name;
+        } else {
+            EXPECT_NE(outcome, QStringLiteral("done")) << c.name;
+            EXPECT_NE(outcome, QStringLiteral("aborted")) << c.name;
         }
     }
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));

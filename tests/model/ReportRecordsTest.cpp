@@ -5,6 +5,7 @@
 #include "MemTable.h"
 #include "TessalyError.h"
 #include "uCalendar.h"
+#include "uElemMonth.h"
 #include "uVYKSharedTypes.h"
 
 #include <gtest/gtest.h>
@@ -418,4 +419,22 @@ TEST(MonthlyCSVTitles, ThreeLayouts)
     }
     EXPECT_EQ(int(mscvFRFNBOelec), MonthlyCSVFieldCount - 1);
     EXPECT_EQ(MonthlyCSVTitle(MonthlyCSVTitlesUK, TMonthlyCSVField(MonthlyCSVFieldCount)), QString());
+}
+
+// Without the modules layer nobody can say what a chain's results are: the
+// report must fail rather than show zeros.
+TEST_F(ProjectDataRows, FeedersNeedTheChainResults)
+{
+    std::unique_ptr<TElemMonth> month(CreateElement<TElemMonth>(nullptr));
+    TAnnualReport annual;
+    TProjectReport project;
+    int counter = 0;
+    month->FeedAnnualReport(annual); // no chains, nothing to ask
+    month->FeedProjectReport(project, 20150, counter);
+    EXPECT_EQ(annual.Total, 0);
+    EXPECT_TRUE(project.Details.empty());
+
+    CreateElement<TestFuelChain>(month.get());
+    EXPECT_THROW(month->FeedAnnualReport(annual), ETessaly);
+    EXPECT_THROW(month->FeedProjectReport(project, 20150, counter), ETessaly);
 }

@@ -232,11 +232,13 @@ TEST_F(CropProduction, AUserYieldAsksForFertiliserData)
         if (c.userFertilisers)
             crop->Fertilisers()->SetIsDefault(false);
         EXPECT_EQ(crop->CropYieldProp()->IsIncomplete(), c.incomplete);
-        if (!c.userFertilisers) // a user table follows the table's own rule
+        if (!c.userFertilisers) { // a user table follows the table's own rule
             EXPECT_EQ(crop->Fertilisers()->IsIncomplete(), c.incomplete);
-        if (c.incomplete)
+        }
+        if (c.incomplete) {
             EXPECT_EQ(crop->CropYieldProp()->Warning(),
                       QStringLiteral("Please also provide actual data for \"Fertilisers Rate\""));
+        }
     }
 }
 

@@ -66,8 +66,9 @@ public:
     T *NewCrop(bool linked = true)
     {
         T *crop = CreateElement<T>(month.get());
-        if (linked)
+        if (linked) {
             EXPECT_TRUE(chain->LinkTo(crop));
+        }
         return crop;
     }
     static void Set(TElement *e, const char *name, double value)
