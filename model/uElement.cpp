@@ -1,0 +1,1227 @@
+#include "uElement.h"
+
+#include "SimpleXml.h"
+#include "uHelpers.h"
+#include "udmMarlo.h"
+#include "uvykListProperties.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kProp = QStringLiteral("prop");
+
+TEditorFactory g_editorFactory = nullptr;
+
+// Cells i of a row of default cells; empty when the row is shorter.
+QString CellAt(const TAString &cells, int i)
+{
+    return i >= 0 && i < cells.size() ? cells.at(i) : QString();
+}
+
+TAString RowAt(const TAAString &rows, int i)
+{
+    return i >= 0 && i < rows.size() ? rows.at(i) : TAString();
+}
+
+} // namespace
+
+void SetEditorFactory(TEditorFactory factory)
+{
+    g_editorFactory = factory;
+}
+
+// ---------------------------------------------------------------------------
+// TUidMap
+
+void TUidMap::Add(const QString &uid, TElement *element)
+{
+    const QString key = uid.toUpper();
+    if (!m_map.contains(key))
+        m_map.insert(key, element);
+}
+
+TElement *TUidMap::Find(const QString &uid) const
+{
+    return m_map.value(uid.toUpper(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Grid columns
+
+TGridColumn &AddGridColumn(TGridColumns &grid, const QString &caption, TColumnColour colour, int width,
+                           TColumnAlignment alignment)
+{
+    grid.push_back(TGridColumn{caption, colour, width, alignment});
+    return grid.back();
+}
+
+// ---------------------------------------------------------------------------
+// TVYKElement
+
+TVYKElement::~TVYKElement()
+{
+    // Properties first, then the tables with their rows.
+    FProperties.clear();
+    FUnlisted.clear();
+    FArrays.clear();
+    FUnnamedArrays.clear();
+}
+
+void TVYKElement::ConstructElement(TVYKElement *owner)
+{
+    FOwner = owner;
+    CreateProperties();
+    AfterCreate();
+}
+
+void TVYKElement::AddPropertyObject(TVYKProperty *property)
+{
+    if (!property)
+        return;
+    if (property->Name().isEmpty())
+        FUnlisted.emplace_back(property);
+    else
+        FProperties.emplace_back(property);
+}
+
+void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table)
+{
+    if (name.isEmpty())
+        FUnnamedArrays.push_back(std::move(table));
+    else
+        FArrays.emplace_back(name, std::move(table));
+}
+
+TVYKProperty *TVYKElement::FindProperty(const QString &name) const
+{
+    for (const auto &p : FProperties)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TVYKProperty *TVYKElement::Property(int i) const
+{
+    return i >= 0 && i < PropertyCount() ? FProperties[size_t(i)].get() : nullptr;
+}
+
+TVYKArray *TVYKElement::Array(int i) const
+{
+    return i >= 0 && i < ArrayCount() ? FArrays[size_t(i)].second.get() : nullptr;
+}
+
+QString TVYKElement::ArrayName(int i) const
+{
+    return i >= 0 && i < ArrayCount() ? FArrays[size_t(i)].first : QString();
+}
+
+TVYKArray *TVYKElement::FindArray(const QString &name) const
+{
+    for (const auto &a : FArrays)
+        if (a.first.compare(name, Qt::CaseInsensitive) == 0)
+            return a.second.get();
+    return nullptr;
+}
+
+bool TVYKElement::CheckElectricityFactor(const TVYKProperty *factor, QString &message) const
+{
+    if (factor && factor->AsFloat() == 0 && !factor->HasDefault()) {
+        message = QStringLiteral("Please include the electricity emissions factor");
+        return true;
+    }
+    message.clear();
+    return false;
+}
+
+void TVYKElement::ClearModified()
+{
+    if (FOwner)
+        FOwner->ClearModified();
+}
+
+void TVYKElement::SetModified()
+{
+    if (FOwner)
+        FOwner->SetModified();
+}
+
+double TVYKElement::ConversionFactor(int kind, double aDefault) const
+{
+    Q_UNUSED(kind);
+    return aDefault;
+}
+
+IVYKOwnerElement *TVYKElement::OwnerElement()
+{
+    return FOwner ? FOwner->OwnerElement() : nullptr;
+}
+
+int TVYKElement::SchemeType() const
+{
+    return dmMarlo() ? dmMarlo()->SchemeType() : 0;
+}
+
+void TVYKElement::CopyFrom(const TVYKElement &other)
+{
+    for (const auto &p : other.FProperties)
+        if (TVYKProperty *mine = FindProperty(p->Name()))
+            mine->Assign(*p);
+}
+
+QString TVYKElement::FieldText(const QString &name, bool display)
+{
+    if (name.compare(QStringLiteral("ElementType"), Qt::CaseInsensitive) == 0)
+        return ElementType();
+    if (name.compare(QStringLiteral("ModuleTitle"), Qt::CaseInsensitive) == 0)
+        return ModuleTitle();
+    if (const TVYKProperty *p = FindProperty(name))
+        return p->DisplayText(display);
+    return QString();
+}
+
+TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs)
+{
+    Q_UNUSED(pairs);
+    if (!parent)
+        return nullptr;
+    TSimpleXmlElem *elem = parent->AddChild(ElementType());
+    for (const auto &p : FProperties)
+        p->SaveToXML(elem);
+    for (const auto &[name, table] : FArrays) {
+        if (!table || (table->IsDefault() && !table->IsCalcDefault()))
+            continue;
+        TSimpleXmlElem *prop = elem->FindChild(kProp);
+        if (!prop)
+            prop = elem->AddChild(kProp);
+        TSimpleXmlElem *tableElem = prop->AddChild(name);
+        tableElem->SetAttribute(QStringLiteral("isCalcDefault"),
+                                table->IsCalcDefault() ? QStringLiteral("1") : QStringLiteral("0"));
+        for (const auto &row : table->FRows)
+            row->SaveToXML(tableElem, nullptr);
+    }
+    return elem;
+}
+
+bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
+{
+    if (!elem)
+        return false;
+    for (int i = 0; i < elem->AttributeCount(); ++i)
+        if (TVYKProperty *p = FindProperty(elem->AttributeName(i)))
+            p->LoadXMLText(elem->AttributeValue(i));
+    TSimpleXmlElem *prop = elem->FindChild(kProp);
+    if (!prop)
+        return true;
+    for (int i = 0; i < prop->ChildCount(); ++i) {
+        TSimpleXmlElem *child = prop->Child(i);
+        if (TVYKProperty *p = FindProperty(child->Name()))
+            p->LoadXMLText(child->Text());
+        else if (TVYKArray *table = FindArray(child->Name()))
+            ReadTable(table, child, version);
+    }
+    return true;
+}
+
+void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
+{
+    table->Clear();
+    table->FIsDefault = false;
+    table->FIsCalcDefault = elem->IntAttribute(QStringLiteral("isCalcDefault"), 0) != 0;
+    const QString rowType = table->RowType();
+    for (int i = 0; i < elem->ChildCount(); ++i) {
+        TSimpleXmlElem *child = elem->Child(i);
+        // Only rows of the table's own class: anything else in a damaged
+        // file is skipped rather than adopted.
+        if (rowType.isEmpty() || child->Name().compare(rowType, Qt::CaseInsensitive) != 0)
+            continue;
+        std::unique_ptr<TArrayElement> row(table->FRowClass(this));
+        if (!row)
+            continue;
+        row->LoadFromXML(child, version, nullptr);
+        table->Append(row.release());
+    }
+}
+
+bool TVYKElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    Q_UNUSED(map);
+    return LoadContentFromXML(elem, version);
+}
+
+void TVYKElement::ResolveLinks(TUidMap *map)
+{
+    for (const auto &a : FArrays)
+        for (const auto &row : a.second->FRows)
+            row->ResolveLinks(map);
+}
+
+void TVYKElement::AfterLoad(TUidMap *map)
+{
+    for (const auto &a : FArrays)
+        for (const auto &row : a.second->FRows)
+            row->AfterLoad(map);
+}
+
+// ---------------------------------------------------------------------------
+// TArrayElement
+
+void TArrayElement::SetupGridColumns(TGridColumns &grid) const
+{
+    grid.clear();
+}
+
+TColumnEditorKind TArrayElement::ColumnEditorKind(int column) const
+{
+    Q_UNUSED(column);
+    return TColumnEditorKind::None;
+}
+
+TVYKProperty *TArrayElement::ColumnProperty(int column) const
+{
+    Q_UNUSED(column);
+    return nullptr;
+}
+
+TCellEditorSpec TArrayElement::CellEditorSpec(int column) const
+{
+    Q_UNUSED(column);
+    return TCellEditorSpec{};
+}
+
+bool TArrayElement::ApplyCellEditor(const QVariant &value, int column)
+{
+    Q_UNUSED(value);
+    Q_UNUSED(column);
+    return false;
+}
+
+QString TArrayElement::CellText(int column) const
+{
+    Q_UNUSED(column);
+    return QString();
+}
+
+void TArrayElement::LoadDefaultRow(const TAString &columnNames, const TAString &cells, bool force,
+                                   const TAString &references, const TAString &details, const TAString &magnitudes)
+{
+    for (int p = 0; p < PropertyCount(); ++p) {
+        TVYKProperty *property = Property(p);
+        const int i = int(columnNames.indexOf(property->Name()));
+        if (i < 0)
+            continue;
+        bool ok = false;
+        int reference = CellAt(references, i).trimmed().toInt(&ok);
+        if (!ok)
+            reference = -1;
+        property->SetDefaultFromTable(CellAt(cells, i), force, reference, CellAt(details, i),
+                                      CellAt(magnitudes, i));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TVYKArray
+
+TVYKArray::TVYKArray(TElement *owner, TRowFactory rowClass, const QString &caption)
+    : FOwner(owner), FRowClass(rowClass), FCaption(caption)
+{
+}
+
+TVYKArray::~TVYKArray() = default;
+
+QString TVYKArray::RowType() const
+{
+    if (FRowType.isEmpty() && FRowClass) {
+        std::unique_ptr<TArrayElement> sample(FRowClass(nullptr));
+        if (sample)
+            FRowType = sample->ElementType();
+    }
+    return FRowType;
+}
+
+TArrayElement *TVYKArray::Row(int i) const
+{
+    return i >= 0 && i < Count() ? FRows[size_t(i)].get() : nullptr;
+}
+
+int TVYKArray::IndexOf(const TArrayElement *row) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FRows[size_t(i)].get() == row)
+            return i;
+    return -1;
+}
+
+void TVYKArray::Append(TArrayElement *row)
+{
+    FRows.emplace_back(row);
+}
+
+TArrayElement *TVYKArray::AddRow()
+{
+    if (!FRowClass)
+        return nullptr;
+    TArrayElement *row = FRowClass(FOwner);
+    Append(row);
+    return row;
+}
+
+bool TVYKArray::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        return false;
+    FRows.erase(FRows.begin() + i);
+    return true;
+}
+
+void TVYKArray::Clear()
+{
+    FRows.clear();
+}
+
+void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
+{
+    TAString columns;
+    const TAAString rows = SplitTableDefault(FDefaultValues, &columns);
+    const TAAString magnitudes = SplitMatrix(FDefaultMagnitudes, QLatin1Char(';'), QLatin1Char(','));
+    const TAAString details = SplitMatrix(FDefaultDetails, QLatin1Char('|'), QChar(0x00A6));
+    const TAAString references = SplitMatrix(FDefaultReferences, QLatin1Char(';'), QLatin1Char(','));
+    for (int i = 0; i < rows.size(); ++i) {
+        TArrayElement *row = Row(i);
+        if (!row) {
+            if (!appendMissing)
+                continue;
+            row = AddRow();
+            if (!row)
+                return;
+        }
+        row->LoadDefaultRow(columns, rows.at(i), force, RowAt(references, i), RowAt(details, i),
+                            RowAt(magnitudes, i));
+    }
+}
+
+bool TVYKArray::ResetToDefaults()
+{
+    const bool wasNotDefault = !FIsDefault;
+    FIsDefault = true;
+    FIsCalcDefault = false;
+    Clear();
+    LoadDefaultRows(true, true);
+    if (wasNotDefault && FOwner)
+        FOwner->SetModified();
+    NotifyDependents();
+    return wasNotDefault;
+}
+
+bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &magnitudes, const QString &details,
+                            const QString &references)
+{
+    const bool wasDefault = FIsDefault;
+    FDefaultValues = values;
+    FDefaultMagnitudes = magnitudes;
+    FDefaultDetails = details;
+    FDefaultReferences = references;
+    if (force || FIsDefault)
+        Clear();
+    LoadDefaultRows(force, force || FIsDefault);
+    if (force) {
+        FIsDefault = true;
+        FIsCalcDefault = false;
+    }
+    NotifyDependents();
+    return !wasDefault;
+}
+
+void TVYKArray::AddDependent(TVYKProperty *property)
+{
+    if (!property || FDependents.contains(property))
+        return;
+    if (property->Owner() != static_cast<IVYKPropertyOwner *>(FOwner))
+        return;
+    FDependents.append(property);
+}
+
+void TVYKArray::NotifyDependents()
+{
+    for (TVYKProperty *p : FDependents)
+        p->RefreshDefault();
+}
+
+bool TVYKArray::HasActualData() const
+{
+    if (FRelated.isEmpty())
+        return false;
+    if (!FIsDefault)
+        return true;
+    for (const auto &r : FRelated)
+        if (r.second && !r.second->IsDefault())
+            return true;
+    return false;
+}
+
+bool TVYKArray::IsIncomplete() const
+{
+    if (FRelated.isEmpty())
+        return false;
+    if (!FIsDefault)
+        return true;
+    if (OnIsIncomplete)
+        return OnIsIncomplete(this);
+    return HasActualData();
+}
+
+QString TVYKArray::IncompleteMessage() const
+{
+    if (FRelated.isEmpty())
+        return QString();
+    QStringList captions;
+    for (const auto &r : FRelated)
+        captions.append(r.first);
+    return QStringLiteral("please also provide actual data for \"") + captions.join(QStringLiteral(", ")) +
+           QLatin1Char('"');
+}
+
+QString TVYKArray::CellText(int row, const QString &fieldName, bool display) const
+{
+    TArrayElement *r = Row(row);
+    return r ? r->FieldText(fieldName, display) : QString();
+}
+
+IVYKPropertyOwner *TVYKArray::TableOwner() const
+{
+    return FOwner;
+}
+
+void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *property)
+{
+    for (const auto &r : FRelated)
+        if (r.second == property)
+            return;
+    FRelated.append({caption, property});
+}
+
+// ---------------------------------------------------------------------------
+// TElement: life
+
+void TElement::ConstructElement(TElement *owner, int defaultsMode)
+{
+    TVYKElement::ConstructElement(owner);
+    FCaptionProp = AddProperty(new TVYKString(this, QString(), QStringLiteral("Caption"), QStringLiteral("Caption")));
+    FDescriptionProp =
+        AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("Description")));
+    FXPosProp = AddProperty(new TVYKInteger(this, -1, QStringLiteral("X position"), QStringLiteral("xPos")));
+    FYPosProp = AddProperty(new TVYKInteger(this, -1, QStringLiteral("Y position"), QStringLiteral("yPos")));
+    FLinkedToProp = AddProperty(new TVYKString(this, QString(), QString(), QStringLiteral("linkedto")));
+    for (TVYKProperty *p : {static_cast<TVYKProperty *>(FCaptionProp), static_cast<TVYKProperty *>(FDescriptionProp),
+                            static_cast<TVYKProperty *>(FXPosProp), static_cast<TVYKProperty *>(FYPosProp),
+                            static_cast<TVYKProperty *>(FLinkedToProp)})
+        p->SetReportable(false);
+
+    FOwner = nullptr;
+    FModified = false;
+    if (owner) {
+        owner->AddChild(this);
+        owner->FModified = true;
+    }
+    FUID = NewGuidText();
+    AfterInit();
+    if (defaultsMode == dmForce)
+        ApplyDefaults(true);
+    else if (defaultsMode == dmKeepUser)
+        ApplyDefaults(false);
+    AfterConstruct();
+}
+
+TElement::~TElement()
+{
+    // Children first: each one unlinks and detaches itself.
+    while (!FChildren.empty()) {
+        std::unique_ptr<TElement> child = std::move(FChildren.back());
+        FChildren.pop_back();
+        child->FOwner = nullptr;
+        child.reset();
+    }
+    for (TElement *up : FUpstream)
+        up->FDownstream.removeAll(this);
+    for (TElement *down : FDownstream)
+        down->FUpstream.removeAll(this);
+    FUpstream.clear();
+    FDownstream.clear();
+    IElementEditor *form = FEditorForm;
+    FEditorForm = nullptr;
+    delete form;
+    if (FBlock) {
+        FBlock->ElementDestroyed(this);
+        FBlock = nullptr;
+    }
+    if (Owner())
+        Owner()->RemoveChild(this, false);
+}
+
+void TElement::RemoveChild(TElement *child, bool free)
+{
+    for (auto it = FChildren.begin(); it != FChildren.end(); ++it) {
+        if (it->get() != child)
+            continue;
+        TElement *taken = it->release();
+        FChildren.erase(it);
+        taken->FOwner = nullptr;
+        if (free)
+            delete taken;
+        return;
+    }
+}
+
+void TElement::AddChild(TElement *element)
+{
+    if (!element || element == this)
+        return;
+    if (element->Owner() == this)
+        return;
+    if (element->Owner())
+        element->Owner()->RemoveChild(element, false);
+    element->FOwner = this;
+    FChildren.emplace_back(element);
+}
+
+std::unique_ptr<TElement> TElement::Detach()
+{
+    if (Owner())
+        Owner()->RemoveChild(this, false);
+    return std::unique_ptr<TElement>(this);
+}
+
+TElement *TElement::ChildElement(int i) const
+{
+    return i >= 0 && i < ChildCount() ? FChildren[size_t(i)].get() : nullptr;
+}
+
+int TElement::IndexOfChild(const TElement *element) const
+{
+    for (int i = 0; i < ChildCount(); ++i)
+        if (FChildren[size_t(i)].get() == element)
+            return i;
+    return -1;
+}
+
+TElement *TElement::Root()
+{
+    TElement *e = this;
+    while (e->Owner())
+        e = e->Owner();
+    return e;
+}
+
+TVYKArray *TElement::AddArray(const QString &name, const QString &caption, TRowFactory rowClass)
+{
+    auto table = std::make_unique<TVYKArray>(this, rowClass, caption);
+    TVYKArray *result = table.get();
+    AddArrayObject(name, std::move(table));
+    return result;
+}
+
+void TElement::SortChildren()
+{
+    if (FChildren.size() < 2)
+        return;
+    // Sort positions by CompareChildren, then put the children in that order.
+    std::vector<int> order(FChildren.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return CompareChildren(a, b) < 0; });
+    std::vector<std::unique_ptr<TElement>> sorted;
+    sorted.reserve(FChildren.size());
+    for (int i : order)
+        sorted.push_back(std::move(FChildren[size_t(i)]));
+    FChildren = std::move(sorted);
+}
+
+int TElement::CompareChildren(int i, int j) const
+{
+    Q_UNUSED(i);
+    Q_UNUSED(j);
+    return 0;
+}
+
+void TElement::CollectUids(TUidMap &map)
+{
+    map.Add(FUID, this);
+    for (const auto &c : FChildren)
+        c->CollectUids(map);
+}
+
+bool TElement::IsModifiedDeep() const
+{
+    if (FModified)
+        return true;
+    for (const auto &c : FChildren)
+        if (c->IsModifiedDeep())
+            return true;
+    return false;
+}
+
+void TElement::SetModified()
+{
+    FModified = true;
+}
+
+void TElement::ClearModified()
+{
+    FModified = false;
+    for (const auto &c : FChildren)
+        c->ClearModified();
+}
+
+// ---------------------------------------------------------------------------
+// Links and searches
+
+bool TElement::CanLinkTo(TElement *target)
+{
+    if (!target || target == this || FDownstream.contains(target))
+        return false;
+    if (target->Reaches(this))
+        return false;
+    return target->FUpstream.isEmpty();
+}
+
+bool TElement::LinkTo(TElement *target)
+{
+    if (!target || FDownstream.contains(target) || !CanLinkTo(target))
+        return false;
+    FDownstream.append(target);
+    target->FUpstream.append(this);
+    return true;
+}
+
+void TElement::UnlinkFrom(TElement *target)
+{
+    if (!target)
+        return;
+    FDownstream.removeAll(target);
+    target->FUpstream.removeAll(this);
+}
+
+bool TElement::Reaches(const TElement *target) const
+{
+    if (!target)
+        return false;
+    if (target == this)
+        return true;
+    for (const TElement *d : FDownstream)
+        if (d->Reaches(target))
+            return true;
+    return false;
+}
+
+TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
+{
+    if (includeSelf && (kinds & KindBit(Kind())))
+        return this;
+    for (TElement *up : FUpstream)
+        if (TElement *found = up->FindUpstream(kinds, true))
+            return found;
+    return nullptr;
+}
+
+TElement *TElement::FuelChain()
+{
+    return FindUpstream(ksFuelChains, false);
+}
+
+TElement *TElement::FindKind(int kind, bool downstream, bool includeSelf, bool upstream)
+{
+    QList<TElement *> visited;
+    std::function<TElement *(TElement *, bool)> search = [&](TElement *e, bool self) -> TElement * {
+        if (visited.contains(e))
+            return nullptr;
+        visited.append(e);
+        if (self && e->Kind() == kind)
+            return e;
+        if (downstream)
+            for (TElement *d : e->FDownstream)
+                if (TElement *found = search(d, true))
+                    return found;
+        if (upstream)
+            for (TElement *u : e->FUpstream)
+                if (TElement *found = search(u, true))
+                    return found;
+        return nullptr;
+    };
+    return search(this, includeSelf);
+}
+
+void TElement::CollectDownstream(QList<TElement *> &list, bool clear)
+{
+    if (clear)
+        list.clear();
+    for (TElement *d : FDownstream) {
+        if (list.contains(d))
+            continue;
+        list.append(d);
+        d->CollectDownstream(list, false);
+    }
+}
+
+void TElement::CollectChain(QList<TElement *> &list, bool clear)
+{
+    if (clear)
+        list.clear();
+    TElement *head = FindUpstream(ksFuelChains, true);
+    if (!head)
+        head = this;
+    if (!list.contains(head))
+        list.append(head);
+    head->CollectDownstream(list, false);
+}
+
+QString TElement::CountryGuid()
+{
+    for (TElement *up : FUpstream) {
+        const QString guid = up->CountryGuid();
+        if (!guid.isEmpty())
+            return guid;
+    }
+    return QString();
+}
+
+TVYKList *TElement::FuelTypeProducedProperty()
+{
+    for (TElement *up : FUpstream)
+        if (TVYKList *p = up->FuelTypeProducedProperty())
+            return p;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Chain arithmetic
+
+TExtended TElement::MulPresent(TExtended a, TExtended b)
+{
+    if (b == 0)
+        return a;
+    if (a == 0)
+        return b;
+    return a * b;
+}
+
+TExtended TElement::DownstreamAllocation()
+{
+    if (FDownstream.isEmpty())
+        return 1.0L;
+    TElement *next = FDownstream.first();
+    return MulPresent(next->DownstreamAllocation(), next->AllocationFactor());
+}
+
+TExtended TElement::DownstreamInputShare()
+{
+    if (FDownstream.isEmpty())
+        return 1.0L;
+    TElement *next = FDownstream.first();
+    return MulPresent(next->DownstreamInputShare(), next->InputShare());
+}
+
+TExtended TElement::DownstreamYield()
+{
+    if (FDownstream.isEmpty())
+        return 1.0L;
+    TElement *next = FDownstream.first();
+    return MulPresent(next->DownstreamYield(), next->Yield());
+}
+
+TExtended TElement::RoundForMethodology(TExtended value)
+{
+    TDefVersion *version = DefaultsVersion();
+    if (version && version->Methodology() >= 2)
+        return value;
+    // The default rounding mode rounds ties to the even neighbour.
+    return std::nearbyint(value);
+}
+
+TExtended TElement::Contribution()
+{
+    return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() /
+                               DownstreamYield());
+}
+
+TExtended TElement::ChainTotal()
+{
+    if (FDownstream.isEmpty())
+        return RoundForMethodology(0.0L);
+    TElement *next = FDownstream.first();
+    return RoundForMethodology(next->Contribution() + next->ChainTotal());
+}
+
+TExtended TElement::ContributionShare()
+{
+    TElement *chain = FindUpstream(ksFuelChains, true);
+    if (!chain)
+        return 0.0L;
+    const TExtended total = chain->ChainTotal();
+    return total > 0 ? Contribution() / total : 0.0L;
+}
+
+TExtended TElement::CumulativeTotal()
+{
+    TExtended upstream = 0.0L;
+    if (!FUpstream.isEmpty()) {
+        const TExtended before = FUpstream.first()->CumulativeTotal();
+        upstream = SafeDivide(before, Yield(), before, 1e-12L);
+        if (upstream != 0)
+            upstream = MulPresent(upstream, CombinedFactor());
+    }
+    return RoundForMethodology(ModuleTotal() + upstream);
+}
+
+TExtended TElement::CombinedFactor()
+{
+    return MulPresent(MulPresent(1.0L, AllocationFactor()), InputShare());
+}
+
+// ---------------------------------------------------------------------------
+// Editor and diagram block
+
+void TElement::ShowEditor()
+{
+    if (FEditorForm) {
+        FEditorForm->BringToFront();
+        return;
+    }
+    if (!g_editorFactory)
+        return;
+    FEditorForm = g_editorFactory(EditorFormClass(), this);
+    if (FEditorForm)
+        FEditorForm->ShowModal();
+}
+
+void TElement::EditorClosed()
+{
+    FEditorForm = nullptr;
+}
+
+void TElement::RefreshEditor()
+{
+    if (FEditorForm)
+        FEditorForm->ReloadControls();
+}
+
+void TElement::RefreshEditorCaption()
+{
+    if (FEditorForm)
+        FEditorForm->RefreshCaption();
+}
+
+bool TElement::WarnIfAllDefault()
+{
+    const TVYKProperty *p = FindProperty(QStringLiteral("WarnIfAllDefault"));
+    return p && p->AsInteger() != 0 && AllDefault();
+}
+
+int TElement::ModuleImageIndex() const
+{
+    return TdmMarlo::ModuleImageIndex(Kind());
+}
+
+int TElement::TreeImageIndex() const
+{
+    return TdmMarlo::TreeImageIndex(Kind());
+}
+
+bool TElement::UpdateBlockIcon(IDiagramBlock *block, bool useCurrent)
+{
+    const bool warning = ShowsWarning();
+    if (useCurrent && !block)
+        block = FBlock;
+    if (block == FBlock && warning == FBlockWarning)
+        return false;
+    FBlock = block;
+    FBlockWarning = warning;
+    if (block) {
+        try {
+            block->SetPicture(ModuleImageIndex(), warning);
+        } catch (...) {
+            // A picture that cannot be set leaves the old one; the model is unaffected.
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+QString TElement::CaptionText() const
+{
+    return FCaptionProp ? FCaptionProp->AsText() : QString();
+}
+
+QString TElement::Path() const
+{
+    const QString caption = FCaptionProp ? FCaptionProp->AsText() : QString();
+    return Owner() ? Owner()->Path() + QLatin1Char('\\') + caption : caption;
+}
+
+QString TElement::HintHeader() const
+{
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + FCaptionProp->AsText() +
+           QStringLiteral("<br><br>") + QStringLiteral("<i>") + FDescriptionProp->AsText() +
+           QStringLiteral("</i><br>");
+}
+
+QString TElement::ResultsHint()
+{
+    const QString none = QStringLiteral("---");
+    return QStringLiteral("Total for this module: <b>") + FormatSignificant(3, none, ModuleTotal()) +
+           QStringLiteral("</b> kg(CO2e)/t(crop) <br>") +
+           QStringLiteral("Contribution of this module to fuel chain: <b>") +
+           FormatSignificant(3, none, Contribution()) + QStringLiteral("</b> kg(CO2e)/t(biofuel) <br>") +
+           QStringLiteral("Percentage contribution to chain: <b>") +
+           RoundedFloatToStr(ContributionShare() * 100, 0) + QStringLiteral("</b> % <br>") +
+           QStringLiteral("Total emissions up to this module: <b>") + FormatSignificant(3, none, CumulativeTotal()) +
+           QStringLiteral("</b> kg(CO2e)/t(output) <br>");
+}
+
+QString TElement::FieldText(const QString &name, bool display)
+{
+    if (name.compare(QStringLiteral("metodology"), Qt::CaseInsensitive) == 0) {
+        TDefVersion *version = DefaultsVersion();
+        return QString::number(version ? version->Methodology() : 0);
+    }
+    if (name.compare(QStringLiteral("TotalModule"), Qt::CaseInsensitive) == 0)
+        return FormatSignificant(3, QStringLiteral("0"), ModuleTotal());
+    if (name.compare(QStringLiteral("TotalContribution"), Qt::CaseInsensitive) == 0)
+        return FormatSignificant(3, QStringLiteral("0"), Contribution());
+    if (name.compare(QStringLiteral("CompanyType"), Qt::CaseInsensitive) == 0) {
+        // "None" is 255 and shows as 127.
+        const int companyType = dmMarlo() ? dmMarlo()->CompanyType() : 0;
+        return QString::number(companyType & 0x7F);
+    }
+    return TVYKElement::FieldText(name, display);
+}
+
+QString TElement::MapCellText(const QString &listName, const QString &itemText, const QString &columnName)
+{
+    TDefVersion *version = DefaultsVersion();
+    if (!version)
+        return QString();
+    TDefMap *map = version->Maps->MapByIdent(listName);
+    const int index = map ? map->IndexOfItemText(itemText) : -1;
+    return index >= 0 ? map->ItemColumnText(index, columnName) : QString();
+}
+
+void TElement::ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QString &batch, int moduleOrder,
+                                  int periodType, int periodNumber)
+{
+    TNonDefaultDataRow base;
+    base.YearCode = yearCode;
+    base.Batch = batch;
+    base.ModuleOrder = moduleOrder;
+    base.PeriodType = periodType;
+    base.PeriodNumber = periodNumber;
+    base.ModuleTitle = ModuleTitle();
+    base.ModuleCaption = CaptionText();
+    base.ModuleDescription = FDescriptionProp->AsText();
+
+    auto addProperty = [&rows](TNonDefaultDataRow row, TVYKProperty *p) {
+        row.FieldName = p->Caption();
+        if (auto *list = dynamic_cast<TVYKList *>(p)) {
+            row.Value = list->ItemText();
+        } else if (auto *withUnit = dynamic_cast<TVYKfloatWithUnit *>(p)) {
+            row.Value = FloatToStr(withUnit->GetDisplayValue().toDouble());
+            row.Unit = withUnit->Unit() ? withUnit->Unit()->CurrentUnitName() : QString();
+        } else {
+            row.Value = p->AsText();
+        }
+        rows.push_back(row);
+    };
+
+    for (int i = 0; i < PropertyCount(); ++i) {
+        TVYKProperty *p = Property(i);
+        if (p->Reportable() && !p->IsDefault())
+            addProperty(base, p);
+    }
+    for (int t = 0; t < ArrayCount(); ++t) {
+        TVYKArray *table = Array(t);
+        if (table->IsDefault())
+            continue;
+        TNonDefaultDataRow tableRow = base;
+        std::unique_ptr<TArrayElement> sample(table->RowClass() ? table->RowClass()(nullptr) : nullptr);
+        tableRow.TableName = sample ? sample->ModuleTitle() : QString();
+        if (table->Count() == 0) {
+            tableRow.RowNumber = 0;
+            tableRow.EmptyTable = true;
+            rows.push_back(tableRow);
+            continue;
+        }
+        for (int r = 0; r < table->Count(); ++r) {
+            TArrayElement *row = table->Row(r);
+            tableRow.RowNumber = r + 1;
+            for (int i = 0; i < row->PropertyCount(); ++i)
+                addProperty(tableRow, row->Property(i));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// XML
+
+void TElement::LinkedUids(const QStringList *pairs, QString &all, QString &kept) const
+{
+    QStringList allList;
+    QStringList keptList;
+    for (const TElement *d : FDownstream) {
+        allList.append(d->FUID);
+        if (!pairs || pairs->contains(FUID + QLatin1Char('=') + d->FUID, Qt::CaseInsensitive))
+            keptList.append(d->FUID);
+    }
+    all = allList.join(QLatin1Char(','));
+    kept = keptList.join(QLatin1Char(','));
+}
+
+TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs)
+{
+    if (!parent)
+        return nullptr;
+    QString all;
+    QString kept;
+    LinkedUids(pairs, all, kept);
+    FLinkedToProp->SetAsText(kept);
+    TSimpleXmlElem *elem = TVYKElement::SaveToXML(parent, pairs);
+    if (all != kept)
+        FLinkedToProp->SetAsText(all);
+    elem->InsertAttributeFirst(QStringLiteral("UID"), FUID);
+    TDefVersion *version = DefaultsVersion();
+    elem->SetAttribute(QStringLiteral("defaultversion"), version ? version->Ident : QString());
+    for (const auto &c : FChildren)
+        c->SaveToXML(elem, nullptr);
+    return elem;
+}
+
+QString TElement::SaveToXMLText(TSimpleXmlElem *parent, const QStringList *pairs)
+{
+    if (parent) {
+        SaveToXML(parent, pairs);
+        return QString();
+    }
+    if (!dmMarlo())
+        return QString();
+    std::unique_ptr<TSimpleXml> doc = dmMarlo()->NewClipboardDocument(ElementType());
+    if (!doc)
+        return QString();
+    SaveToXML(doc->Root(), pairs);
+    return doc->SaveToString();
+}
+
+bool TElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    if (!TVYKElement::LoadFromXML(elem, version, map))
+        return false;
+    elem->SetData(this);
+    const QString fileUid = elem->Attribute(QStringLiteral("UID"));
+    if (map)
+        map->Add(fileUid, this);
+    else
+        FUID = fileUid;
+    return LoadChildren(elem, version, map);
+}
+
+bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    bool result = true;
+    for (int i = 0; i < elem->ChildCount(); ++i) {
+        TSimpleXmlElem *child = elem->Child(i);
+        if (child->Name().compare(kProp, Qt::CaseInsensitive) == 0)
+            continue;
+        const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
+        if (!cls || !cls->CreateElement)
+            continue;
+        TElement *element = cls->CreateElement(this, dmNone);
+        result = element->LoadFromXML(child, version, map);
+    }
+    return result;
+}
+
+void TElement::ResolveLinks(TUidMap *map)
+{
+    TVYKElement::ResolveLinks(map);
+    if (map) {
+        // Links are made in their stored order: the first stored link is the
+        // one the chain arithmetic follows, before and after a reopen.
+        const QStringList uids = FLinkedToProp->AsText().split(QLatin1Char(','));
+        for (const QString &text : uids) {
+            const QString uid = TrimBlanks(text);
+            if (uid.isEmpty())
+                continue;
+            TElement *target = map->Find(uid);
+            if (!target)
+                continue;
+            if (CanLinkTo(target))
+                LinkTo(target);
+            if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)
+                target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
+            if (target->FXPosProp->AsInteger() == -1) {
+                const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;
+                target->FXPosProp->SetAsInteger(FXPosProp->AsInteger() + offset);
+            }
+        }
+    }
+    QString all;
+    QString kept;
+    LinkedUids(nullptr, all, kept);
+    FLinkedToProp->SetAsText(all);
+    for (const auto &c : FChildren)
+        c->ResolveLinks(map);
+}
+
+void TElement::AfterLoad(TUidMap *map)
+{
+    TVYKElement::AfterLoad(map);
+    for (const auto &c : FChildren)
+        c->AfterLoad(map);
+}
+
+TElementFactory TElement::ElementClass() const
+{
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(ElementType());
+    return cls ? cls->CreateElement : nullptr;
+}
+
+void TElement::CopyFrom(const TVYKElement &other)
+{
+    if (&other == this)
+        return;
+    TVYKElement::CopyFrom(other);
+    FModified = true;
+    const auto *source = dynamic_cast<const TElement *>(&other);
+    if (!source)
+        return;
+    for (int t = 0; t < source->ArrayCount(); ++t) {
+        TVYKArray *from = source->Array(t);
+        TVYKArray *to = FindArray(source->ArrayName(t));
+        if (!from || !to)
+            continue;
+        // The copy replaces the rows and takes the source's table state, so
+        // that the defaults applied after a copy keep the copied rows.
+        to->Clear();
+        to->FIsDefault = from->FIsDefault;
+        to->FIsCalcDefault = from->FIsCalcDefault;
+        for (int r = 0; r < from->Count(); ++r) {
+            TArrayElement *sourceRow = from->Row(r);
+            TRowFactory cls = sourceRow->CloneClass();
+            if (!cls)
+                continue;
+            std::unique_ptr<TArrayElement> row(cls(this));
+            row->CopyFrom(*sourceRow);
+            to->Append(row.release());
+        }
+    }
+    if (typeid(*source) != typeid(*this))
+        return;
+    for (const auto &child : source->FChildren) {
+        TElementFactory cls = child->ElementClass();
+        if (!cls)
+            continue;
+        TElement *copy = cls(this, dmNone);
+        copy->CopyFrom(*child);
+        copy->ApplyDefaults(false);
+    }
+}

@@ -1,0 +1,537 @@
+#pragma once
+
+// The element tree of a project. TVYKElement owns typed properties and
+// tables and reads and writes itself as one XML element; TArrayElement is a
+// row of a module's table; TElement adds identity, owned children, the links
+// that join modules into supply chains, the chain arithmetic and the
+// application of defaults.
+//
+// Ownership: an element with an owner belongs to that owner (deleting the
+// owner deletes it); an element without owner belongs to whoever created it.
+// Deleting an element at any time is safe: it unlinks itself from its
+// neighbours, leaves its owner's children and tells its block and form.
+// Construction is two-phase because properties are made by virtual
+// operations: use CreateElement<T> / CreateRow<T>, never a bare `new`.
+
+#include "uClassRegistry.h"
+#include "uDefaults.h"
+#include "uvykProperties.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class TSimpleXmlElem;
+class TVYKArray;
+class TVYKList;
+class TElement;
+class TArrayElement;
+
+// The virtual constructors, defined below.
+template <class T>
+T *CreateRow(TVYKElement *owner);
+template <class T>
+T *CreateElement(TElement *owner, int defaultsMode = 0);
+
+// Factors, totals and results of the chain arithmetic.
+using TExtended = long double;
+
+// Kinds are tested as bits of a 32-bit set.
+using TKindSet = quint32;
+constexpr TKindSet KindBit(int kind)
+{
+    return kind >= 0 && kind < 32 ? TKindSet(1) << kind : 0;
+}
+// The two fuel-chain kinds (liquid 5, gas 6).
+constexpr TKindSet ksFuelChains = KindBit(5) | KindBit(6);
+
+// Old UID -> element, built while loading or pasting. The first entry of a
+// UID wins; lookups ignore letter case. It refers to elements, it does not
+// own them, and lives no longer than the load it serves.
+class TUidMap
+{
+public:
+    void Add(const QString &uid, TElement *element);
+    TElement *Find(const QString &uid) const;
+    int Count() const { return int(m_map.size()); }
+    void Clear() { m_map.clear(); }
+
+private:
+    QHash<QString, TElement *> m_map;
+};
+
+// ---------------------------------------------------------------------------
+// Interfaces the ui layer implements
+
+// An open editor form of an element. The ui layer makes it from the form
+// class name the element gives and frees it when it closes, after calling
+// the element's EditorClosed; an element deleted while its form is open
+// deletes the form.
+class IElementEditor
+{
+public:
+    virtual ~IElementEditor() = default;
+    virtual void BringToFront() = 0;
+    // Shows the form modally; returns when it closed.
+    virtual void ShowModal() = 0;
+    // Reloads every control from the element.
+    virtual void ReloadControls() = 0;
+    virtual void RefreshCaption() = 0;
+};
+
+// Makes the editor form of the class name for the element; nullptr when
+// the name is unknown. The ui layer installs it at start-up.
+using TEditorFactory = IElementEditor *(*)(const QString &formClass, TElement *element);
+void SetEditorFactory(TEditorFactory factory);
+
+// The block that shows an element in a month's diagram. The diagram owns
+// it; it calls DetachBlock before it frees a block.
+class IDiagramBlock
+{
+public:
+    // The picture at the module image index, with the warning drawn over it.
+    virtual void SetPicture(int moduleImageIndex, bool warning) = 0;
+    // The element is being deleted; the block must forget it.
+    virtual void ElementDestroyed(TElement *element) = 0;
+
+protected:
+    ~IDiagramBlock() = default;
+};
+
+// ---------------------------------------------------------------------------
+// Grid columns of a table row, as plain specs the ui renders
+
+enum class TColumnColour { Window };
+enum class TColumnAlignment { Left = 0, Right = 1 };
+enum class TColumnEditorKind { None = 0, Numeric = 1, ListCombo = 2, UnitCombo = 3, Text = 4 };
+
+struct TGridColumn
+{
+    QString Caption;
+    TColumnColour Colour = TColumnColour::Window;
+    int Width = 0; // pixels
+    TColumnAlignment Alignment = TColumnAlignment::Left;
+};
+using TGridColumns = std::vector<TGridColumn>;
+
+TGridColumn &AddGridColumn(TGridColumns &grid, const QString &caption, TColumnColour colour, int width,
+                           TColumnAlignment alignment);
+
+// What an in-place editor of a cell needs: its kind, the property it edits
+// and, for numbers, the range and decimals.
+struct TCellEditorSpec
+{
+    TColumnEditorKind Kind = TColumnEditorKind::None;
+    TVYKProperty *Property = nullptr;
+    bool AnySign = false; // numbers: false = zero or more
+    int Decimals = 2;
+};
+
+// ---------------------------------------------------------------------------
+
+class TVYKElement : public IVYKPropertyOwner
+{
+public:
+    virtual ~TVYKElement();
+    TVYKElement(const TVYKElement &) = delete;
+    TVYKElement &operator=(const TVYKElement &) = delete;
+
+    // For a table row, the element whose table holds it; for a module its
+    // month; nullptr at the top.
+    TVYKElement *Owner() const { return FOwner; }
+
+    virtual void CreateProperties() {}
+    virtual void AfterCreate() {}
+    virtual bool CheckElectricityFactor(const TVYKProperty *factor, QString &message) const;
+    virtual void ClearModified();
+    void SetModified() override;
+    // Adds this element as a new child of `parent`; pairs "uid=uid" limit
+    // the links written (nullptr = all).
+    virtual TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs);
+    virtual bool LoadContentFromXML(TSimpleXmlElem *elem, int version);
+    virtual bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map);
+    virtual void ResolveLinks(TUidMap *map);
+    virtual void AfterLoad(TUidMap *map);
+    virtual QString ElementType() const { return QStringLiteral("unknown"); }
+    // The row class a copy is made of; nullptr for a class that is no row.
+    virtual TRowFactory CloneClass() const { return nullptr; }
+    virtual QString ModuleTitle() const { return QString(); }
+    virtual void CopyFrom(const TVYKElement &other);
+    double ConversionFactor(int kind, double aDefault) const override;
+    // The value of a named field as text; empty for an unknown name.
+    virtual QString FieldText(const QString &name, bool display);
+
+    // IVYKPropertyOwner
+    IVYKOwnerElement *OwnerElement() override;
+    int SchemeType() const override;
+
+    // Properties, in registration order; the element owns them. A nullptr
+    // is not registered; a property without a name is kept but not listed.
+    template <class P>
+    P *AddProperty(P *property)
+    {
+        AddPropertyObject(property);
+        return property;
+    }
+    TVYKProperty *FindProperty(const QString &name) const;
+    int PropertyCount() const { return int(FProperties.size()); }
+    TVYKProperty *Property(int i) const;
+
+    // Tables by name, in creation order; the element owns them.
+    int ArrayCount() const { return int(FArrays.size()); }
+    TVYKArray *Array(int i) const;
+    QString ArrayName(int i) const;
+    TVYKArray *FindArray(const QString &name) const;
+
+protected:
+    TVYKElement() = default;
+    // Owner, then CreateProperties and AfterCreate.
+    void ConstructElement(TVYKElement *owner);
+    void AddPropertyObject(TVYKProperty *property);
+    // Registers a table made by TElement::AddArray.
+    void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
+
+    TVYKElement *FOwner = nullptr;
+
+private:
+    void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
+
+    std::vector<std::unique_ptr<TVYKProperty>> FProperties;
+    std::vector<std::unique_ptr<TVYKProperty>> FUnlisted;
+    std::vector<std::pair<QString, std::unique_ptr<TVYKArray>>> FArrays;
+    std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;
+
+    template <class T>
+    friend T *CreateRow(TVYKElement *owner);
+};
+
+// A row of a module's table.
+class TArrayElement : public TVYKElement
+{
+public:
+    // Clears the grid's columns and adds the row class's columns.
+    virtual void SetupGridColumns(TGridColumns &grid) const;
+    virtual TColumnEditorKind ColumnEditorKind(int column) const;
+    // The property shown in the column; nullptr for a computed column.
+    virtual TVYKProperty *ColumnProperty(int column) const;
+    // What the in-place editor of the column must be; kind None = no editor.
+    virtual TCellEditorSpec CellEditorSpec(int column) const;
+    // Stores an edited value into the column's property (its accepted mark
+    // cleared); false for a column without an editor.
+    virtual bool ApplyCellEditor(const QVariant &value, int column);
+    virtual QString CellText(int column) const;
+    virtual void LoadDefaultRow(const TAString &columnNames, const TAString &cells, bool force,
+                                const TAString &references, const TAString &details, const TAString &magnitudes);
+
+protected:
+    TArrayElement() = default;
+};
+
+// Makes a row of class T owned by `owner` (the module that holds the table).
+template <class T>
+T *CreateRow(TVYKElement *owner)
+{
+    std::unique_ptr<T> row(new T());
+    static_cast<TVYKElement *>(row.get())->ConstructElement(owner);
+    return row.release();
+}
+// A row factory for the class registry and for tables.
+template <class T>
+TArrayElement *RowFactory(TVYKElement *owner)
+{
+    return CreateRow<T>(owner);
+}
+
+// A table of one module: rows of one row class and the default table the
+// defaults database supplied.
+class TVYKArray : public IVYKPropertyTable
+{
+public:
+    TVYKArray(TElement *owner, TRowFactory rowClass, const QString &caption);
+    virtual ~TVYKArray();
+    TVYKArray(const TVYKArray &) = delete;
+    TVYKArray &operator=(const TVYKArray &) = delete;
+
+    TElement *Owner() const { return FOwner; }
+    TRowFactory RowClass() const { return FRowClass; }
+    // Type name of the rows (the XML tag of each row).
+    QString RowType() const;
+    const QString &Caption() const { return FCaption; }
+
+    // Rows; the table owns them.
+    int Count() const { return int(FRows.size()); }
+    TArrayElement *Row(int i) const;
+    int IndexOf(const TArrayElement *row) const;
+    TArrayElement *AddRow();
+    // Frees the row at i; false when out of range.
+    bool Delete(int i);
+    void Clear();
+
+    bool IsDefault() const { return FIsDefault; }
+    void SetIsDefault(bool value) { FIsDefault = value; }
+    bool IsCalcDefault() const { return FIsCalcDefault; }
+    const QString &DefaultValues() const { return FDefaultValues; }
+    const QString &DefaultMagnitudes() const { return FDefaultMagnitudes; }
+    const QString &DefaultDetails() const { return FDefaultDetails; }
+    const QString &DefaultReferences() const { return FDefaultReferences; }
+
+    // Both answer whether the table was not default before.
+    bool ResetToDefaults();
+    bool SetDefaults(const QString &values, bool force, const QString &magnitudes, const QString &details,
+                     const QString &references);
+
+    void AddDependent(TVYKProperty *property);
+    void NotifyDependents();
+    const QList<TVYKProperty *> &Dependents() const { return FDependents; }
+
+    bool HasActualData() const;
+    bool IsIncomplete() const;
+    QString IncompleteMessage() const;
+    virtual QString CellText(int row, const QString &fieldName, bool display) const;
+
+    // Optional rule that replaces the default incompleteness test.
+    std::function<bool(const TVYKArray *table)> OnIsIncomplete;
+
+    // IVYKPropertyTable
+    IVYKPropertyOwner *TableOwner() const override;
+    bool TableIsDefault() const override { return FIsDefault; }
+    void AddRelatedProperty(const QString &caption, TVYKProperty *property) override;
+    const QList<QPair<QString, TVYKProperty *>> &Related() const { return FRelated; }
+
+private:
+    friend class TVYKElement;
+    friend class TElement;
+    void Append(TArrayElement *row);
+    // Loads the default rows i into existing or new rows.
+    void LoadDefaultRows(bool force, bool appendMissing);
+
+    TElement *FOwner;
+    TRowFactory FRowClass;
+    QString FCaption;
+    mutable QString FRowType;
+    std::vector<std::unique_ptr<TArrayElement>> FRows;
+    bool FIsDefault = true;
+    bool FIsCalcDefault = false;
+    QString FDefaultValues;
+    QString FDefaultMagnitudes;
+    QString FDefaultDetails;
+    QString FDefaultReferences;
+    QList<TVYKProperty *> FDependents;
+    QList<QPair<QString, TVYKProperty *>> FRelated;
+};
+
+// One line of the listing of data that is not default (multi-project report).
+struct TNonDefaultDataRow
+{
+    int YearCode = 0;
+    QString Batch;
+    int ModuleOrder = 0;
+    int PeriodType = 0;
+    int PeriodNumber = 0;
+    QString ModuleTitle;
+    QString ModuleCaption;
+    QString ModuleDescription;
+    QString TableName;  // empty for a property of the module itself
+    int RowNumber = -1; // -1 module property, 0 empty table, from 1 table rows
+    bool EmptyTable = false;
+    QString FieldName; // the property's caption
+    QString Value;
+    QString Unit;
+};
+using TNonDefaultData = std::vector<TNonDefaultDataRow>;
+
+class TElement : public TVYKElement, public IVYKOwnerElement
+{
+public:
+    ~TElement() override;
+
+    // --- tree ---
+    TElement *Owner() const { return static_cast<TElement *>(FOwner); }
+    // Takes the element from its owner (or, without owner, from the caller).
+    void AddChild(TElement *element);
+    // Leaves the owner without being freed; the caller owns the result.
+    std::unique_ptr<TElement> Detach();
+    int ChildCount() const { return int(FChildren.size()); }
+    TElement *ChildElement(int i) const;
+    int IndexOfChild(const TElement *element) const;
+    TElement *Root();
+    TVYKArray *AddArray(const QString &name, const QString &caption, TRowFactory rowClass);
+    void SortChildren();
+    void CollectUids(TUidMap &map);
+    bool IsModified() const { return FModified; }
+    bool IsModifiedDeep() const;
+    void SetModified() override;
+    void ClearModified() override;
+
+    const QString &UID() const { return FUID; }
+    TVYKString *CaptionProp() const { return FCaptionProp; }
+    TVYKString *DescriptionProp() const { return FDescriptionProp; }
+    TVYKInteger *XPosProp() const { return FXPosProp; }
+    TVYKInteger *YPosProp() const { return FYPosProp; }
+    TVYKString *LinkedToProp() const { return FLinkedToProp; }
+
+    // --- links and searches ---
+    const QList<TElement *> &Upstream() const { return FUpstream; }
+    const QList<TElement *> &Downstream() const { return FDownstream; }
+    bool LinkTo(TElement *target);
+    void UnlinkFrom(TElement *target);
+    bool Reaches(const TElement *target) const;
+    TElement *FindUpstream(TKindSet kinds, bool includeSelf);
+    TElement *FuelChain();
+    TElement *FindKind(int kind, bool downstream, bool includeSelf, bool upstream);
+    void CollectDownstream(QList<TElement *> &list, bool clear);
+    void CollectChain(QList<TElement *> &list, bool clear);
+
+    // --- chain arithmetic ---
+    static TExtended MulPresent(TExtended a, TExtended b);
+    TExtended DownstreamAllocation();
+    TExtended DownstreamInputShare();
+    TExtended DownstreamYield();
+    TExtended Contribution();
+    TExtended ChainTotal();
+    TExtended ContributionShare();
+    TExtended CumulativeTotal();
+
+    // --- editor and diagram block ---
+    void ShowEditor();
+    void EditorClosed();
+    IElementEditor *EditorForm() const { return FEditorForm; }
+    bool UpdateBlockIcon(IDiagramBlock *block, bool useCurrent);
+    void DetachBlock() { FBlock = nullptr; }
+    IDiagramBlock *Block() const { return FBlock; }
+
+    // --- XML, text and reports ---
+    // Without a parent: a clipboard document holding this element, as text.
+    QString SaveToXMLText(TSimpleXmlElem *parent, const QStringList *pairs);
+    void LinkedUids(const QStringList *pairs, QString &all, QString &kept) const;
+    QString MapCellText(const QString &listName, const QString &itemText, const QString &columnName);
+    void ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QString &batch, int moduleOrder,
+                            int periodType, int periodNumber);
+
+    // --- overrides of TVYKElement ---
+    TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs) override;
+    bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map) override;
+    void ResolveLinks(TUidMap *map) override;
+    void AfterLoad(TUidMap *map) override;
+    void CopyFrom(const TVYKElement &other) override;
+    QString FieldText(const QString &name, bool display) override;
+    IVYKOwnerElement *OwnerElement() override { return this; }
+
+    // --- virtual operations ---
+    TDefVersion *DefaultsVersion() override;
+    virtual void AfterInit() {}
+    virtual QString CaptionText() const;
+    // Type name of the editor form (the ui keeps the registry of forms).
+    virtual QString EditorFormClass() const { return QStringLiteral("TfmSimpleModule"); }
+    // The class children are copied with; by default the registered class of ElementType.
+    virtual TElementFactory ElementClass() const;
+    virtual bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter);
+    virtual bool ApplyFinalDefaults(TDefVersion *version, bool force, const TFilterGUID &filter);
+    virtual int CompareChildren(int i, int j) const;
+    virtual int AccuracyLevel() { return 0; }
+    virtual void AfterConstruct() {}
+    virtual int Kind() const { return 0; }
+    int ModuleImageIndex() const;
+    int TreeImageIndex() const;
+    virtual bool ShowsWarning() { return WarnIfAllDefault(); }
+    virtual bool WarnIfAllDefault();
+    void GetFilterGuid(TFilterGUID &filter) override;
+    // Reads the children of `elem`; answers the last child's result.
+    virtual bool LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map);
+    virtual bool CanLinkTo(TElement *target);
+    virtual QString CountryGuid();
+    virtual TVYKList *FuelTypeProducedProperty();
+    virtual QString Path() const;
+    virtual QString HintHeader() const;
+    virtual QString ResultsHint();
+    virtual void RefreshEditor();
+    virtual void RefreshEditorCaption();
+    virtual QString ExtraInfo() const { return QString(); }
+    virtual TExtended CombinedFactor();
+    virtual TExtended AllocationFactor() { return 1.0L; }
+    virtual TExtended InputShare() { return 1.0L; }
+    virtual TExtended Yield() { return 1.0L; }
+    virtual TExtended ModuleTotal() { return 0.0L; }
+    virtual bool KeyDataDefault() { return true; }
+    virtual bool AllDefault() { return KeyDataDefault(); }
+    virtual bool ApplyDefaults(bool force);
+
+    // --- defaults application ---
+    int OccurrenceNumber(TKindSet kinds, bool includeSelf);
+    TDefValues *ModuleDefaultValues(TDefVersion *version) override;
+    bool ApplyModuleDefaults(TDefVersion *version, bool force);
+    bool ApplyDefaultValues(TDefValues *set, TDefVersion *version, const TFilterIndices &indices, bool force);
+    void ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
+                          const TFilterIndices &indices, bool force, bool &changed);
+    void ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
+                           bool &changed);
+    void ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices,
+                            bool force, bool &changed);
+    bool ApplyChainDefaults(bool force, TElement *except);
+    // The month's order: every fuel chain followed by what lies below it,
+    // then every unlinked child followed by what lies below it.
+    void CollectDefaultsOrder(QList<TElement *> &list);
+    // A month's own defaults (never forced), then its children in that order.
+    bool ApplyMonthDefaults(bool force);
+
+protected:
+    TElement() = default;
+    // The steps of the virtual constructor after the object exists.
+    void ConstructElement(TElement *owner, int defaultsMode);
+
+    // Rounds to a whole number (ties to even) below methodology 2.
+    TExtended RoundForMethodology(TExtended value);
+
+    bool FModified = false;
+
+private:
+    void RemoveChild(TElement *child, bool free);
+
+    template <class T>
+    friend T *CreateElement(TElement *owner, int defaultsMode);
+
+    std::vector<std::unique_ptr<TElement>> FChildren;
+    IElementEditor *FEditorForm = nullptr;
+    QString FUID;
+    TVYKString *FCaptionProp = nullptr;
+    TVYKString *FDescriptionProp = nullptr;
+    TVYKInteger *FXPosProp = nullptr;
+    TVYKInteger *FYPosProp = nullptr;
+    QList<TElement *> FUpstream;
+    QList<TElement *> FDownstream;
+    TVYKString *FLinkedToProp = nullptr;
+    IDiagramBlock *FBlock = nullptr;
+    bool FBlockWarning = false;
+};
+
+// Defaults modes of creation: none (reading, copying), forced, not forced.
+enum TDefaultsMode { dmNone = 0, dmForce = 1, dmKeepUser = 2 };
+
+// The virtual constructor: an element of class T under `owner` (which then
+// owns it; without owner the caller does).
+template <class T>
+T *CreateElement(TElement *owner, int defaultsMode)
+{
+    T *element = new T();
+    try {
+        static_cast<TElement *>(element)->ConstructElement(owner, defaultsMode);
+    } catch (...) {
+        delete element;
+        throw;
+    }
+    return element;
+}
+// An element factory for the class registry.
+template <class T>
+TElement *ElementFactory(TElement *owner, int defaultsMode)
+{
+    return CreateElement<T>(owner, defaultsMode);
+}
+
+// Width of the module pictures of diagram blocks; new positions follow it.
+constexpr int kModuleImageWidth = 75;

@@ -1,0 +1,234 @@
+// How an element finds and applies its defaults: the version in force, the
+// value set of its module type and position in the chain, and the filter
+// taken from the fuel chain at the head of its chain.
+
+#include "uElement.h"
+
+#include "udmMarlo.h"
+#include "uvykListProperties.h"
+
+namespace {
+
+// List properties that keep their value when the value set has no entry
+// for them: they are the chain's own keys.
+bool KeepsListValue(const QString &name)
+{
+    for (const char *kept : {"CountryOrigin", "FeedStockType", "FuelTypeProduced", "Conversion"})
+        if (name.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int ReferenceOf(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
+} // namespace
+
+TDefVersion *TElement::DefaultsVersion()
+{
+    if (TElement *owner = Owner())
+        if (TDefVersion *version = owner->DefaultsVersion())
+            return version;
+    return dmMarlo() ? dmMarlo()->DefaultsVersionAt(0.0) : nullptr;
+}
+
+void TElement::GetFilterGuid(TFilterGUID &filter)
+{
+    // "INV" is in no value list: an element outside a chain gets no defaults.
+    const QString invalid = QStringLiteral("INV");
+    filter = TFilterGUID{invalid, invalid, invalid, QString(), QString()};
+    TElement *chain = FindUpstream(ksFuelChains, true);
+    if (!chain)
+        return;
+    auto guidOf = [chain](const char *name) {
+        const TVYKProperty *p = chain->FindProperty(QLatin1String(name));
+        return p ? p->AsText() : QString();
+    };
+    filter.Country = guidOf("CountryOrigin");
+    filter.FuelTypeProduced = guidOf("FuelTypeProduced");
+    filter.FeedstockType = guidOf("FeedstockType");
+    filter.ProcessType = guidOf("ProcessType");
+}
+
+int TElement::OccurrenceNumber(TKindSet kinds, bool includeSelf)
+{
+    const int own = includeSelf && (kinds & KindBit(Kind())) ? 1 : 0;
+    int upstream = 0;
+    for (TElement *up : FUpstream)
+        upstream = std::max(upstream, up->OccurrenceNumber(kinds, true));
+    return own + upstream;
+}
+
+TDefValues *TElement::ModuleDefaultValues(TDefVersion *version)
+{
+    if (!version)
+        version = DefaultsVersion();
+    if (!version)
+        return nullptr;
+    return version->ModuleValues(ElementType(), OccurrenceNumber(KindBit(Kind()), true), 1);
+}
+
+bool TElement::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    Q_UNUSED(version);
+    Q_UNUSED(force);
+    Q_UNUSED(filter);
+    return false;
+}
+
+bool TElement::ApplyFinalDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    Q_UNUSED(version);
+    Q_UNUSED(force);
+    Q_UNUSED(filter);
+    return false;
+}
+
+bool TElement::ApplyModuleDefaults(TDefVersion *version, bool force)
+{
+    if (!version)
+        version = DefaultsVersion();
+    TFilterGUID filter;
+    GetFilterGuid(filter);
+    bool changed = ApplyInheritedDefaults(version, force, filter);
+    TDefValues *set = ModuleDefaultValues(version);
+    TFilterIndices indices;
+    if (set && version && version->FilterIndices(filter, indices))
+        changed = ApplyDefaultValues(set, version, indices, force) || changed;
+    if (ApplyFinalDefaults(version, force, filter))
+        changed = true;
+    return changed;
+}
+
+bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const TFilterIndices &indices, bool force)
+{
+    if (!set)
+        return false;
+    bool changed = false;
+
+    QList<TVYKList *> lists;
+    for (int i = 0; i < PropertyCount(); ++i)
+        if (auto *list = dynamic_cast<TVYKList *>(Property(i)))
+            lists.append(list);
+
+    std::vector<std::pair<TVYKProperty *, TDefProperty *>> scalars;
+    for (int e = 0; e < set->Count(); ++e) {
+        TDefProperty *entry = set->Prop(e);
+        if (!entry)
+            continue;
+        if (TVYKProperty *p = FindProperty(entry->Ident)) {
+            if (auto *list = dynamic_cast<TVYKList *>(p)) {
+                ApplyListDefault(list, entry, version, indices, force, changed);
+                lists.removeAll(list);
+            } else {
+                scalars.emplace_back(p, entry);
+            }
+        } else if (TVYKArray *table = FindArray(entry->Ident)) {
+            ApplyArrayDefault(table, entry, indices, force, changed);
+        }
+    }
+    for (TVYKList *list : lists)
+        if (!KeepsListValue(list->Name()))
+            ApplyListDefault(list, nullptr, version, indices, force, changed);
+    for (const auto &[p, entry] : scalars)
+        ApplyScalarDefault(p, entry, indices, force, changed);
+
+    for (int i = 0; i < PropertyCount(); ++i) {
+        TVYKProperty *p = Property(i);
+        const bool heldUserValue = !p->IsDefault();
+        if ((force && heldUserValue) || (p->IsDefault() && p->OnGetDefault)) {
+            p->ResetToDefault();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
+                                const TFilterIndices &indices, bool force, bool &changed)
+{
+    TDefaultTexts cell;
+    if (entry)
+        cell = entry->DefaultFor(property->Name(), indices, 0);
+    bool isIndex = false;
+    const int index = cell.Value.trimmed().toInt(&isIndex);
+    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version) : property->DefaultItemGuid(version);
+    if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
+                                            isIndex))
+        changed = true;
+}
+
+void TElement::ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
+                                 bool &changed)
+{
+    TDefaultTexts whole;
+    if (entry)
+        whole = entry->DefaultFor(QString(), indices, -1);
+    if (table->SetDefaults(whole.Value, force, whole.Magnitude, whole.Detail, whole.Reference))
+        changed = true;
+}
+
+void TElement::ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices,
+                                  bool force, bool &changed)
+{
+    const TDefaultTexts cell = entry->DefaultFor(property->Name(), indices, 0);
+    if (property->ApplyNewDefaultFromString(cell.Value, force, ReferenceOf(cell.Reference), cell.Detail,
+                                            cell.Magnitude, true))
+        changed = true;
+}
+
+bool TElement::ApplyDefaults(bool force)
+{
+    bool changed = ApplyModuleDefaults(DefaultsVersion(), force);
+    // A child may remove or add children while its defaults are applied;
+    // index the list afresh at every step.
+    for (int i = 0; i < ChildCount(); ++i)
+        if (ChildElement(i)->ApplyDefaults(force))
+            changed = true;
+    return changed;
+}
+
+bool TElement::ApplyChainDefaults(bool force, TElement *except)
+{
+    QList<TElement *> chain;
+    CollectChain(chain, true);
+    bool changed = false;
+    for (TElement *e : chain)
+        if (e != except && e->ApplyDefaults(force))
+            changed = true;
+    return changed;
+}
+
+void TElement::CollectDefaultsOrder(QList<TElement *> &list)
+{
+    list.clear();
+    for (int i = 0; i < ChildCount(); ++i) {
+        TElement *child = ChildElement(i);
+        if (!(ksFuelChains & KindBit(child->Kind())) || list.contains(child))
+            continue;
+        list.append(child);
+        child->CollectDownstream(list, false);
+    }
+    for (int i = 0; i < ChildCount(); ++i) {
+        TElement *child = ChildElement(i);
+        if (list.contains(child) || !child->Upstream().isEmpty())
+            continue;
+        list.append(child);
+        child->CollectDownstream(list, false);
+    }
+}
+
+bool TElement::ApplyMonthDefaults(bool force)
+{
+    bool changed = ApplyModuleDefaults(DefaultsVersion(), false);
+    QList<TElement *> order;
+    CollectDefaultsOrder(order);
+    for (TElement *e : order)
+        if (e->ApplyDefaults(force))
+            changed = true;
+    return changed;
+}

@@ -1,0 +1,151 @@
+#include "uvykListProperties.h"
+
+TVYKList::TVYKList(IVYKPropertyOwner *owner, const QString &caption, const QString &name)
+    : TVYKString(owner, QString(), caption, name)
+{
+}
+
+TDefVersion *TVYKList::VersionOr(TDefVersion *version) const
+{
+    return version ? version : OwnerDefaultsVersion();
+}
+
+TDefMap *TVYKList::Map(TDefVersion *version) const
+{
+    return version ? version->Maps->MapByIdent(MapName()) : nullptr;
+}
+
+QString TVYKList::ItemText() const
+{
+    TDefVersion *version = OwnerDefaultsVersion();
+    const QString guid = AsText();
+    if (!version || guid.isEmpty())
+        return QString();
+    return version->ItemTextByGuid(MapName(), guid, 0);
+}
+
+QString TVYKList::ColumnText(TDefVersion *version, const QString &columnName) const
+{
+    TDefMap *map = Map(VersionOr(version));
+    const QString guid = AsText();
+    if (!map || guid.isEmpty())
+        return QString();
+    return map->ItemColumnTextByGuid(guid, columnName, QString());
+}
+
+QString TVYKList::DefaultAsText() const
+{
+    TDefVersion *version = OwnerDefaultsVersion();
+    const QString guid = GetDefaultValue().toString();
+    if (!version || guid.isEmpty())
+        return QString();
+    return version->ItemTextByGuid(MapName(), guid, 0);
+}
+
+QString TVYKList::DisplayText(bool) const
+{
+    return IsUnknown() ? QStringLiteral("-") : ItemText();
+}
+
+bool TVYKList::IsUnknown() const
+{
+    return IsUnknownItemText(ItemText());
+}
+
+int TVYKList::ItemIndex() const
+{
+    return ItemIndexIn(nullptr);
+}
+
+int TVYKList::ItemIndexIn(TDefVersion *version) const
+{
+    return IndexOfGuid(AsText(), version);
+}
+
+int TVYKList::IndexOfGuid(const QString &guid, TDefVersion *version) const
+{
+    version = VersionOr(version);
+    if (!version || guid.isEmpty())
+        return -1;
+    return version->ItemIndexOfGuid(MapName(), guid);
+}
+
+QString TVYKList::ItemGuidOfIndex(int index, TDefVersion *version) const
+{
+    version = VersionOr(version);
+    return version ? version->ItemGuidByIndex(MapName(), index) : QString();
+}
+
+void TVYKList::SelectItemIndex(int index)
+{
+    SetAsText(ItemGuidOfIndex(index, nullptr));
+}
+
+QString TVYKList::ValidGuid() const
+{
+    return ItemIndex() >= 0 ? AsText() : QString();
+}
+
+int TVYKList::IndexOfItemText(TDefVersion *version, const QString &columnName, const QString &text) const
+{
+    TDefMap *map = Map(VersionOr(version));
+    if (!map)
+        return -1;
+    int index = map->IndexOfColumnText(columnName, text);
+    // Files write an unknown item as "-"; the lists spell it "U/K".
+    if (index < 0 && text == QLatin1String("-"))
+        index = map->IndexOfColumnText(columnName, QStringLiteral("U/K"));
+    return index;
+}
+
+void TVYKList::FillPickList(TPickItems &strings, TDefVersion *version, const TPickFilter &filter, int column) const
+{
+    strings.clear();
+    if (TDefVersion *v = VersionOr(version))
+        v->FillPickList(MapName(), column, filter ? filter : OnFilter, &strings);
+}
+
+void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, int column,
+                                     const QList<int> &indices) const
+{
+    strings.clear();
+    if (TDefVersion *v = VersionOr(version))
+        v->FillPickListByIndices(MapName(), column, indices, &strings);
+}
+
+QString TVYKList::DefaultItemGuid(TDefVersion *version, int column) const
+{
+    TDefVersion *v = VersionOr(version);
+    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter) : QString();
+}
+
+void TVYKList::SelectFirstItem(TDefVersion *version)
+{
+    version = VersionOr(version);
+    if (!version)
+        return;
+    TPickItems items;
+    FillPickList(items, version, OnFilter, 0);
+    // The index belongs to the version the list was built from.
+    if (!items.isEmpty())
+        SetAsText(version->ItemGuidByIndex(MapName(), items.first().Index));
+}
+
+void TVYKList::SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, TDefVersion *version)
+{
+    if (!FIsDefault && !force)
+        return;
+    FValue.clear();
+    SetDefaultValue(QString());
+    FIsDefault = true;
+    FMagnitude = magnitude;
+    FDefaultDetail = detail;
+    FReferenceIndex = referenceIndex;
+    bool ok = false;
+    const int index = text.toInt(&ok, 10);
+    version = VersionOr(version);
+    if (ok && version)
+        SetDefaultValue(version->ItemGuidByIndex(MapName(), index));
+    NotifyDependents();
+}

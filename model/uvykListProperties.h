@@ -1,0 +1,87 @@
+#pragma once
+
+// List properties: a choice from a value list of the defaults database. Only
+// the item's GUID is held; its text and data are read from the value list of
+// the defaults version in force, so a project follows whichever version
+// applies to its month.
+
+#include "uvykProperties.h"
+
+class TVYKList : public TVYKString
+{
+public:
+    TVYKList(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
+
+    QString DefaultAsText() const override;
+    void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
+                             const QString &magnitude, TDefVersion *version = nullptr) override;
+    QString DisplayText(bool storedName = false) const override;
+
+    // Name of the value list: the class name less its "Tvyk".
+    virtual QString MapName() const = 0;
+
+    // Where a version is asked for, nullptr means the owner's.
+    QString ItemText() const;
+    QString ColumnText(TDefVersion *version, const QString &columnName) const;
+    bool IsUnknown() const;
+    int ItemIndex() const;
+    int ItemIndexIn(TDefVersion *version) const;
+    int IndexOfGuid(const QString &guid, TDefVersion *version = nullptr) const;
+    QString ItemGuidOfIndex(int index, TDefVersion *version = nullptr) const;
+    void SelectItemIndex(int index);
+    QString ValidGuid() const;
+    // "-" also finds a "U/K" item.
+    int IndexOfItemText(TDefVersion *version, const QString &columnName, const QString &text) const;
+    // Without a filter, OnFilter filters.
+    void FillPickList(TPickItems &strings, TDefVersion *version, const TPickFilter &filter = {}, int column = 0) const;
+    void FillPickListByIndices(TPickItems &strings, TDefVersion *version, int column, const QList<int> &indices) const;
+    QString DefaultItemGuid(TDefVersion *version, int column = 0) const;
+    void SelectFirstItem(TDefVersion *version = nullptr);
+
+    TPickFilter OnFilter;
+
+protected:
+    TDefVersion *VersionOr(TDefVersion *version) const;
+    TDefMap *Map(TDefVersion *version) const;
+};
+
+// Each list class differs only in its name, which names its value list.
+#define TESSALY_LIST_PROPERTY(ListName)                                                                  \
+    class Tvyk##ListName final : public TVYKList                                                        \
+    {                                                                                                   \
+    public:                                                                                             \
+        using TVYKList::TVYKList;                                                                       \
+        QString MapName() const override { return QStringLiteral(#ListName); }                          \
+    };
+
+TESSALY_LIST_PROPERTY(Country)
+TESSALY_LIST_PROPERTY(ChemicalType)
+TESSALY_LIST_PROPERTY(ConvProduct)
+TESSALY_LIST_PROPERTY(CoproductType)
+TESSALY_LIST_PROPERTY(CoproductUse)
+TESSALY_LIST_PROPERTY(FeedstockType)
+TESSALY_LIST_PROPERTY(FertType)
+TESSALY_LIST_PROPERTY(Fueltype)
+TESSALY_LIST_PROPERTY(FuelTypeProduced)
+TESSALY_LIST_PROPERTY(LandUse301105)
+TESSALY_LIST_PROPERTY(Mode)
+TESSALY_LIST_PROPERTY(ResidueUse)
+TESSALY_LIST_PROPERTY(Standard)
+TESSALY_LIST_PROPERTY(OtherType)
+TESSALY_LIST_PROPERTY(NUTS2Region)
+TESSALY_LIST_PROPERTY(ProcessType)
+TESSALY_LIST_PROPERTY(R09LUClimateRegion)
+TESSALY_LIST_PROPERTY(R09LUContinent)
+TESSALY_LIST_PROPERTY(R09LUCropInput)
+TESSALY_LIST_PROPERTY(R09LUCropManagement)
+TESSALY_LIST_PROPERTY(R09LUDomain)
+TESSALY_LIST_PROPERTY(R09LUEcologicalZone)
+TESSALY_LIST_PROPERTY(R09LULandUse)
+TESSALY_LIST_PROPERTY(R09LULandUseType)
+TESSALY_LIST_PROPERTY(R09LUSoilType)
+TESSALY_LIST_PROPERTY(GHGdataType)
+TESSALY_LIST_PROPERTY(PlantInOp)
+TESSALY_LIST_PROPERTY(H2Compression)
+TESSALY_LIST_PROPERTY(EndUse)
+
+#undef TESSALY_LIST_PROPERTY

@@ -1,0 +1,1228 @@
+#include "uvykProperties.h"
+
+#include "SimpleXml.h"
+#include "TessalyError.h"
+#include "uHelpers.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+namespace {
+
+// The accepted-default mark, as the first character of a stored value.
+const QChar kAcceptedMark(0x00A2);
+
+// Escape sets of a stored property value. The mark itself is escaped so that
+// a user's text holding it can never be taken for the mark when read back.
+const QString kKeepSet = QStringLiteral("',;");
+const QString kExtraSet = QStringLiteral("\"<>") + kAcceptedMark;
+
+// A value of more than this many characters goes into a child of "prop".
+constexpr int kMaxAttributeLength = 50;
+
+const QString kBr = QStringLiteral("<br>");
+
+QLocale userLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+bool tryDecimalInt(const QString &text, int &value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+// Ties to even, as the variant and rounding routines of the platform do.
+int roundEven(double value)
+{
+    const double r = std::nearbyint(value);
+    if (r >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(r);
+}
+
+int truncToInt(double value)
+{
+    const double t = std::trunc(value);
+    if (t >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (t <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(t);
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+// "-", "No", "Yes", "n/a": the answers of the yes/no properties by code.
+QString unknownNoYesNAText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("No");
+    case 2: return QStringLiteral("Yes");
+    case 3: return QStringLiteral("n/a");
+    default: return QStringLiteral("-");
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Variants and locale numbers
+
+bool TryLocaleTextToFloat(const QString &text, double &value)
+{
+    bool ok = false;
+    const double v = userLocale().toDouble(text.trimmed(), &ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+int VariantToInteger(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toInt();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return roundEven(value.toDouble());
+    default:
+        break;
+    }
+    const QString text = value.toString();
+    int i = 0;
+    if (tryDecimalInt(text.trimmed(), i))
+        return i;
+    double d = 0;
+    if (TryLocaleTextToFloat(text, d))
+        return roundEven(d);
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+double VariantToFloat(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    default:
+        break;
+    }
+    const QString text = value.toString();
+    double d = 0;
+    if (TryLocaleTextToFloat(text, d))
+        return d;
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+}
+
+bool VariantToBoolean(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble() != 0;
+    default:
+        break;
+    }
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    double d = 0;
+    if (TryLocaleTextToFloat(text, d))
+        return d != 0;
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+}
+
+// ---------------------------------------------------------------------------
+// TVYKProperty
+
+TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name)
+    : FName(name), FCaption(caption), FOwner(owner)
+{
+}
+
+TVYKProperty::~TVYKProperty() = default;
+
+void TVYKProperty::SetFromXMLText(const QString &text)
+{
+    // SetAsText already tells the dependents.
+    SetAsText(UnescapeText(text, QLatin1Char('\\')));
+}
+
+QVariant TVYKProperty::GetDefaultValue() const
+{
+    if (OnGetDefault)
+        return OnGetDefault(const_cast<TVYKProperty *>(this));
+    return GetStoredDefault();
+}
+
+IVYKOwnerElement *TVYKProperty::OwnerElement() const
+{
+    return FOwner ? FOwner->OwnerElement() : nullptr;
+}
+
+void TVYKProperty::NotifyOwnerModified()
+{
+    if (FOwner)
+        FOwner->SetModified();
+}
+
+TDefVersion *TVYKProperty::OwnerDefaultsVersion() const
+{
+    IVYKOwnerElement *element = OwnerElement();
+    return element ? element->DefaultsVersion() : nullptr;
+}
+
+TDefValues *TVYKProperty::OwnerModuleDefaults() const
+{
+    IVYKOwnerElement *element = OwnerElement();
+    return element ? element->ModuleDefaultValues(nullptr) : nullptr;
+}
+
+TDefProperty *TVYKProperty::DefaultsEntry() const
+{
+    TDefValues *values = OwnerModuleDefaults();
+    return values ? values->PropByName(FName) : nullptr;
+}
+
+bool TVYKProperty::DefaultFromDatabase(QString &text) const
+{
+    text.clear();
+    IVYKOwnerElement *element = OwnerElement();
+    TDefVersion *version = OwnerDefaultsVersion();
+    TDefProperty *entry = version ? DefaultsEntry() : nullptr;
+    if (!element || !entry)
+        return false;
+    TFilterGUID filter;
+    element->GetFilterGuid(filter);
+    TFilterIndices indices;
+    if (!version->FilterIndices(filter, indices))
+        return false;
+    text = entry->DefaultFor(FName, indices, 0).Value;
+    return true;
+}
+
+void TVYKProperty::AddDependent(TVYKProperty *property)
+{
+    if (property && property != this && property->FOwner == FOwner && !FDependents.contains(property))
+        FDependents.append(property);
+}
+
+void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
+{
+    if (table && table->TableOwner() == FOwner && !FDependentArrays.contains(table))
+        FDependentArrays.append(table);
+}
+
+void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
+{
+    if (!table || table->TableOwner() != FOwner)
+        return;
+    const QPair<QString, IVYKPropertyTable *> entry(message, table);
+    if (!FRelated.contains(entry))
+        FRelated.append(entry);
+    table->AddRelatedProperty(FCaption, this);
+}
+
+void TVYKProperty::NotifyDependents()
+{
+    // One level only: RefreshDefault never notifies further.
+    for (TVYKProperty *dependent : FDependents)
+        dependent->RefreshDefault();
+}
+
+double TVYKProperty::OwnerConversionFactor(int kind, double aDefault) const
+{
+    return FOwner ? FOwner->ConversionFactor(kind, aDefault) : aDefault;
+}
+
+bool TVYKProperty::HasActualData() const
+{
+    if (FRelated.isEmpty())
+        return false;
+    if (!FIsDefault)
+        return true;
+    for (const auto &related : FRelated)
+        if (!related.second->TableIsDefault())
+            return true;
+    return false;
+}
+
+bool TVYKProperty::NeedsActualData() const
+{
+    if (FRelated.isEmpty())
+        return false;
+    if (OnIsIncomplete)
+        return OnIsIncomplete(const_cast<TVYKProperty *>(this));
+    return FIsDefault && HasActualData();
+}
+
+bool TVYKProperty::Validate(QString &message) const
+{
+    message.clear();
+    if (OnValidate)
+        return OnValidate(const_cast<TVYKProperty *>(this), message);
+    return false;
+}
+
+bool TVYKProperty::IsIncomplete() const
+{
+    QString message;
+    if (Validate(message))
+        return true;
+    return NeedsActualData();
+}
+
+QString TVYKProperty::BaseWarning() const
+{
+    if (NeedsActualData() && !FRelated.isEmpty()) {
+        QStringList messages;
+        for (const auto &related : FRelated)
+            messages << related.first;
+        return QStringLiteral("Please also provide actual data for \"") + messages.join(QStringLiteral(", "))
+            + QLatin1Char('"');
+    }
+    QString message;
+    Validate(message);
+    return message;
+}
+
+QString TVYKProperty::Warning() const
+{
+    return BaseWarning();
+}
+
+QString TVYKProperty::DisplayText(bool) const
+{
+    return AsText();
+}
+
+QString TVYKProperty::MagnitudeText() const
+{
+    if (FMagnitude.startsWith(QLatin1Char('C'), Qt::CaseInsensitive))
+        return QStringLiteral("Conservative");
+    if (FMagnitude.startsWith(QLatin1Char('T'), Qt::CaseInsensitive))
+        return QStringLiteral("Typical");
+    return FMagnitude;
+}
+
+QString TVYKProperty::FormatHintPart(int part, const QString &text) const
+{
+    QString result = text;
+    if (OnFormatHint)
+        OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
+    return result;
+}
+
+QString TVYKProperty::BuildHint(const QString &rangePart) const
+{
+    // The hint is shown as HTML: texts from the defaults database are escaped,
+    // only our own line breaks stay markup.
+    QString hint = FormatHintPart(hpDefaultValue, kBr + QStringLiteral("default value: ") + DefaultAsText().toHtmlEscaped());
+    hint += FormatHintPart(hpMagnitude, FMagnitude.isEmpty() ? QString()
+                                                             : QStringLiteral(", magnitude: ") + MagnitudeText().toHtmlEscaped());
+    hint += FormatHintPart(hpRange, rangePart);
+    QString reference;
+    if (FReferenceIndex != -1) {
+        if (TDefVersion *version = OwnerDefaultsVersion()) {
+            const QString line = version->ReferenceText(FReferenceIndex);
+            if (!line.isEmpty())
+                reference = kBr + QStringLiteral("reference: ") + line.toHtmlEscaped();
+        }
+    }
+    hint += FormatHintPart(hpReference, reference);
+    hint += FormatHintPart(hpDetail, FDefaultDetail.isEmpty()
+                                         ? QString()
+                                         : kBr + QStringLiteral("default detail: ") + FDefaultDetail.toHtmlEscaped());
+    return FormatHintPart(hpWhole, hint.mid(kBr.size()));
+}
+
+QString TVYKProperty::Hint() const
+{
+    return BuildHint(QString());
+}
+
+void TVYKProperty::Assign(const TVYKProperty &other)
+{
+    if (&other == this || typeid(other) != typeid(*this))
+        return;
+    FName = other.FName;
+    SetValue(other.GetValue());
+    SetDefaultValue(other.GetDefaultValue());
+    FIsDefault = other.FIsDefault;
+    FDefaultAccepted = other.FDefaultAccepted;
+    NotifyDependents();
+}
+
+bool TVYKProperty::ResetWith(const std::function<void()> &clearHeld)
+{
+    const bool heldUserValue = !FIsDefault;
+    FIsDefault = true;
+    FDefaultAccepted = false;
+    if (clearHeld)
+        clearHeld();
+    if (heldUserValue)
+        NotifyOwnerModified();
+    NotifyDependents();
+    return heldUserValue;
+}
+
+bool TVYKProperty::ResetToDefault()
+{
+    return ResetWith(nullptr);
+}
+
+bool TVYKProperty::ApplyNewDefaultFromString(const QString &, bool, int referenceIndex, const QString &detail,
+                                             const QString &magnitude, bool found)
+{
+    FHasDefault = found;
+    FMagnitude = magnitude;
+    FDefaultDetail = detail;
+    FReferenceIndex = referenceIndex;
+    FLastDefaultText.clear();
+    return false;
+}
+
+bool TVYKProperty::ApplyNewDefault(const QVariant &newDefault, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found, const std::function<void()> &clearHeld)
+{
+    const bool heldUserValue = !FIsDefault;
+    FHasDefault = found;
+    FMagnitude = magnitude;
+    FDefaultDetail = detail;
+    FReferenceIndex = referenceIndex;
+    SetDefaultValue(newDefault);
+    // A user value survives a new default unless forced.
+    if (force || FIsDefault) {
+        clearHeld();
+        FIsDefault = true;
+    }
+    NotifyDependents();
+    return heldUserValue;
+}
+
+void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                       const QString &magnitude, TDefVersion *)
+{
+    if (!FIsDefault && !force)
+        return;
+    FMagnitude = magnitude;
+    FDefaultDetail = detail;
+    FReferenceIndex = referenceIndex;
+    FIsDefault = true;
+    SetDefaultValueAsString(text);
+    NotifyDependents();
+}
+
+void TVYKProperty::LoadXMLText(const QString &text)
+{
+    FIsDefault = text.isEmpty();
+    if (FIsDefault)
+        return;
+    // Only a leading mark counts; a mark inside a user's text is stored escaped.
+    FDefaultAccepted = text.startsWith(kAcceptedMark);
+    SetFromXMLText(FDefaultAccepted ? text.mid(1) : text);
+}
+
+void TVYKProperty::AcceptDefault()
+{
+    if (FIsDefault || FDefaultAccepted) {
+        SetValue(GetDefaultValue());
+        FDefaultAccepted = true;
+    }
+}
+
+bool TVYKProperty::SaveToXML(TSimpleXmlElem *node) const
+{
+    if (!node)
+        return false;
+    if (FIsDefault && !AlwaysStore())
+        return true;
+    QString text = EscapeText(XMLText(), QLatin1Char('\\'), kKeepSet, kExtraSet);
+    if (AlwaysStore() && text.isEmpty())
+        return true;
+    if (FDefaultAccepted && !FIsDefault)
+        text.prepend(kAcceptedMark);
+    if (text.size() <= kMaxAttributeLength) {
+        node->SetAttribute(FName, text);
+    } else {
+        TSimpleXmlElem *prop = node->FindChild(QStringLiteral("prop"));
+        if (!prop)
+            prop = node->AddChild(QStringLiteral("prop"));
+        prop->AddChild(FName)->SetText(text);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// TVYKString
+
+TVYKString::TVYKString(IVYKPropertyOwner *owner, const QString &defaultText, const QString &caption,
+                       const QString &name)
+    : TVYKProperty(owner, caption, name), FDefault(defaultText)
+{
+    FHasDefault = !defaultText.isEmpty();
+}
+
+QString TVYKString::DefaultAsText() const
+{
+    return GetDefaultValue().toString();
+}
+
+void TVYKString::SetDefaultValueAsString(const QString &text)
+{
+    FDefault = text;
+    FHasDefault = !text.isEmpty();
+}
+
+QString TVYKString::AsText() const
+{
+    return FIsDefault ? GetDefaultValue().toString() : FValue;
+}
+
+int TVYKString::AsInteger() const
+{
+    return roundEven(AsFloat());
+}
+
+double TVYKString::AsFloat() const
+{
+    // A default comes from the defaults database and is written invariantly;
+    // what the user typed follows the user's notation.
+    const QString text = AsText();
+    if (FIsDefault)
+        return StrToFloatDefInv(text.trimmed(), 0);
+    double value = 0;
+    return TryLocaleTextToFloat(text, value) ? value : 0;
+}
+
+QVariant TVYKString::GetValue() const
+{
+    return AsText();
+}
+
+void TVYKString::SetAsText(const QString &text)
+{
+    FValue = text;
+    FIsDefault = false;
+    NotifyDependents();
+}
+
+void TVYKString::SetAsInteger(int value)
+{
+    SetAsText(QString::number(value));
+}
+
+void TVYKString::SetAsFloat(double value)
+{
+    SetAsText(FloatToStrInv(value));
+}
+
+void TVYKString::SetValue(const QVariant &value)
+{
+    SetAsText(value.toString());
+}
+
+void TVYKString::SetDefaultValue(const QVariant &value)
+{
+    FDefault = value.toString();
+    NotifyDependents();
+}
+
+bool TVYKString::ResetToDefault()
+{
+    return ResetWith([this] { FValue.clear(); });
+}
+
+void TVYKString::AdoptDefault()
+{
+    if (FIsDefault) {
+        FValue = FDefault;
+        FIsDefault = false;
+    }
+}
+
+bool TVYKString::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                           const QString &magnitude, bool found)
+{
+    FLastDefaultText = text;
+    return ApplyNewDefault(text, force, referenceIndex, detail, magnitude, found, [this] { FValue.clear(); });
+}
+
+void TVYKString::RefreshDefault()
+{
+    FDefault = GetDefaultValue().toString();
+}
+
+QVariant TVYKString::GetStoredDefault() const
+{
+    return FDefault;
+}
+
+QVariant TVYKString::DefaultFromDatabaseValue(bool &found)
+{
+    QString text;
+    found = DefaultFromDatabase(text) && !text.isEmpty();
+    return found ? QVariant(text) : QVariant();
+}
+
+// ---------------------------------------------------------------------------
+// TVYKInteger
+
+namespace {
+
+// A whole number written with a decimal point ("3.0") becomes its integer text;
+// database numbers are invariant whatever the user's locale.
+QString wholeNumberText(const QString &text)
+{
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    double value = 0;
+    if (TryStrToFloatInv(text, value) && std::trunc(value) == value && std::abs(value) <= 2147483647.0)
+        return QString::number(qint64(value));
+    return text;
+}
+
+// The number formed by a leading sign and digits; 0 when there are none.
+int leadingInteger(const QString &text)
+{
+    int i = 0;
+    QString digits;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        digits += text[i++];
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+        digits += text[i++];
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    if (!ok)
+        return 0;
+    return int(qBound<qint64>(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+TVYKInteger::TVYKInteger(IVYKPropertyOwner *owner, int defaultValue, const QString &caption, const QString &name)
+    : TVYKProperty(owner, caption, name), FDefault(defaultValue)
+{
+}
+
+QString TVYKInteger::DefaultAsText() const
+{
+    return QString::number(VariantToInteger(GetDefaultValue()));
+}
+
+void TVYKInteger::SetDefaultValueAsString(const QString &text)
+{
+    int value = 0;
+    if (tryDecimalInt(text, value)) {
+        FDefault = value;
+        return;
+    }
+    const QString whole = wholeNumberText(text);
+    if (whole != text && tryDecimalInt(whole, value)) {
+        FDefault = value;
+        return;
+    }
+    FDefault = leadingInteger(text);
+}
+
+QString TVYKInteger::AsText() const
+{
+    return QString::number(AsInteger());
+}
+
+int TVYKInteger::AsInteger() const
+{
+    return FIsDefault ? VariantToInteger(GetDefaultValue()) : FValue;
+}
+
+double TVYKInteger::AsFloat() const
+{
+    return AsInteger();
+}
+
+QVariant TVYKInteger::GetValue() const
+{
+    return AsInteger();
+}
+
+void TVYKInteger::SetAsText(const QString &text)
+{
+    int value = 0;
+    if (!tryDecimalInt(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    SetAsInteger(value);
+}
+
+void TVYKInteger::SetAsInteger(int value)
+{
+    FValue = value;
+    FIsDefault = false;
+    NotifyDependents();
+}
+
+void TVYKInteger::SetAsFloat(double value)
+{
+    SetAsInteger(truncToInt(value));
+}
+
+void TVYKInteger::SetValue(const QVariant &value)
+{
+    SetAsInteger(VariantToInteger(value));
+}
+
+void TVYKInteger::SetDefaultValue(const QVariant &value)
+{
+    FDefault = VariantToInteger(value);
+    NotifyDependents();
+}
+
+QString TVYKInteger::XMLText() const
+{
+    return AsText();
+}
+
+void TVYKInteger::SetFromXMLText(const QString &text)
+{
+    int value = 0;
+    FValue = tryDecimalInt(text, value) ? value : VariantToInteger(GetDefaultValue());
+    NotifyDependents();
+}
+
+bool TVYKInteger::ResetToDefault()
+{
+    return ResetWith([this] { FValue = 0; });
+}
+
+void TVYKInteger::AdoptDefault()
+{
+    if (FIsDefault) {
+        FValue = FDefault;
+        FIsDefault = false;
+    }
+}
+
+bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
+                                            const QString &detail, const QString &magnitude, bool found)
+{
+    const QString whole = wholeNumberText(text);
+    FLastDefaultText = whole;
+    int value = 0;
+    if (!tryDecimalInt(whole, value))
+        value = VariantToInteger(GetDefaultValue());
+    return ApplyNewDefault(value, force, referenceIndex, detail, magnitude, found, [this] { FValue = 0; });
+}
+
+void TVYKInteger::RefreshDefault()
+{
+    FDefault = VariantToInteger(GetDefaultValue());
+}
+
+QVariant TVYKInteger::GetStoredDefault() const
+{
+    return FDefault;
+}
+
+QVariant TVYKInteger::DefaultFromDatabaseValue(bool &found)
+{
+    QString text;
+    int value = 0;
+    found = DefaultFromDatabase(text) && !text.isEmpty() && tryDecimalInt(text, value);
+    return found ? QVariant(value) : QVariant();
+}
+
+// ---------------------------------------------------------------------------
+// Yes/no properties
+
+QString TvykYesNoUnk::ValueText() const
+{
+    return (FValue == 1 || FValue == 2) ? unknownNoYesNAText(FValue) : unknownNoYesNAText(0);
+}
+
+QString TvykYesNoUnk::DisplayText(bool) const
+{
+    return ValueText();
+}
+
+bool TvykYesNoUnk::IsValue(int code) const
+{
+    return code >= 0 && code <= 2 && AsInteger() == code;
+}
+
+void TvykYesNoUnk::SetValueKind(int code)
+{
+    if (code >= 0 && code <= 2)
+        FValue = code;
+}
+
+QString TvykYesNoUnkNA::ValueText() const
+{
+    return unknownNoYesNAText(FValue);
+}
+
+QString TvykYesNoUnkNA::DisplayText(bool) const
+{
+    return ValueText();
+}
+
+bool TvykYesNoUnkNA::IsValue(int code) const
+{
+    if (code == -1)
+        return AsInteger() == 0 || AsInteger() == 3;
+    return code >= 0 && code <= 3 && AsInteger() == code;
+}
+
+void TvykYesNoUnkNA::SetFromText(const QString &text)
+{
+    FValue = 0;
+    for (int code = 1; code <= 3; ++code)
+        if (text.compare(unknownNoYesNAText(code), Qt::CaseInsensitive) == 0)
+            FValue = code;
+}
+
+// ---------------------------------------------------------------------------
+// TVYKBoolean
+
+namespace {
+
+// The part before the first "." as a decimal integer.
+bool integerBeforePoint(const QString &text, int &value)
+{
+    return tryDecimalInt(text.section(QLatin1Char('.'), 0, 0), value);
+}
+
+} // namespace
+
+TVYKBoolean::TVYKBoolean(IVYKPropertyOwner *owner, bool defaultValue, const QString &caption, const QString &name)
+    : TVYKProperty(owner, caption, name), FDefault(defaultValue)
+{
+}
+
+QString TVYKBoolean::DefaultAsText() const
+{
+    return yesNo(VariantToBoolean(GetDefaultValue()));
+}
+
+void TVYKBoolean::SetDefaultValueAsString(const QString &text)
+{
+    int value = 0;
+    if (integerBeforePoint(text, value) && (value == 0 || value == 1))
+        FDefault = value == 1;
+}
+
+QString TVYKBoolean::AsText() const
+{
+    return QString::number(AsInteger());
+}
+
+int TVYKBoolean::AsInteger() const
+{
+    return GetValue().toBool() ? 1 : 0;
+}
+
+double TVYKBoolean::AsFloat() const
+{
+    return AsInteger();
+}
+
+QVariant TVYKBoolean::GetValue() const
+{
+    return FIsDefault ? VariantToBoolean(GetDefaultValue()) : FValue;
+}
+
+QVariant TVYKBoolean::GetDisplayValue() const
+{
+    return AsInteger();
+}
+
+void TVYKBoolean::SetAsText(const QString &text)
+{
+    int value = 0;
+    if (!tryDecimalInt(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    SetAsInteger(value);
+}
+
+void TVYKBoolean::SetAsInteger(int value)
+{
+    FValue = value == 1;
+    FIsDefault = false;
+    NotifyDependents();
+}
+
+void TVYKBoolean::SetAsFloat(double value)
+{
+    SetAsInteger(truncToInt(value));
+}
+
+void TVYKBoolean::SetValue(const QVariant &value)
+{
+    SetAsInteger(VariantToBoolean(value) ? 1 : 0);
+}
+
+void TVYKBoolean::SetDisplayValue(const QVariant &value)
+{
+    SetAsInteger(VariantToInteger(value));
+}
+
+void TVYKBoolean::SetDefaultValue(const QVariant &value)
+{
+    FDefault = VariantToBoolean(value);
+    NotifyDependents();
+}
+
+QString TVYKBoolean::XMLText() const
+{
+    return AsText();
+}
+
+void TVYKBoolean::SetFromXMLText(const QString &text)
+{
+    int value = 0;
+    if (!tryDecimalInt(text, value))
+        value = VariantToBoolean(GetDefaultValue()) ? 1 : 0;
+    FValue = value == 1;
+    NotifyDependents();
+}
+
+bool TVYKBoolean::ResetToDefault()
+{
+    return ResetWith([this] { FValue = false; });
+}
+
+void TVYKBoolean::AdoptDefault()
+{
+    if (FIsDefault) {
+        FValue = FDefault;
+        FIsDefault = false;
+    }
+}
+
+bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
+                                            const QString &detail, const QString &magnitude, bool found)
+{
+    FLastDefaultText = text;
+    int value = 0;
+    if (!integerBeforePoint(text, value))
+        value = VariantToBoolean(GetDefaultValue()) ? 1 : 0;
+    return ApplyNewDefault(value == 1, force, referenceIndex, detail, magnitude, found, [this] { FValue = false; });
+}
+
+void TVYKBoolean::RefreshDefault()
+{
+    FDefault = VariantToBoolean(GetDefaultValue());
+}
+
+QVariant TVYKBoolean::GetStoredDefault() const
+{
+    return FDefault;
+}
+
+QVariant TVYKBoolean::DefaultFromDatabaseValue(bool &found)
+{
+    QString text;
+    int value = -1;
+    found = DefaultFromDatabase(text) && tryDecimalInt(text, value) && (value == 0 || value == 1);
+    return found ? QVariant(value == 1) : QVariant();
+}
+
+QString TVYKBoolean::DisplayText(bool) const
+{
+    return yesNo(GetValue().toBool());
+}
+
+// ---------------------------------------------------------------------------
+// TVYKfloat
+
+TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec, const QString &caption,
+                     const QString &name)
+    : TVYKProperty(owner, caption, name), FDigits(digits)
+{
+    const QString spec = TrimBlanks(toleranceSpec);
+    double percent = 0;
+    if (spec.startsWith(QLatin1Char('%')) && TryStrToFloatInv(spec.mid(1), percent)) {
+        FHasTolerance = true;
+        FTolerance = percent / 100;
+    }
+}
+
+QString TVYKfloat::DefaultAsText() const
+{
+    return FloatToStr(VariantToFloat(GetDefaultValue()));
+}
+
+void TVYKfloat::SetDefaultValueAsString(const QString &text)
+{
+    double value = 0;
+    if (TryStrToFloatInv(text, value))
+        FDefault = value;
+}
+
+QString TVYKfloat::AsText() const
+{
+    return FloatToStr(AsFloat());
+}
+
+int TVYKfloat::AsInteger() const
+{
+    return truncToInt(AsFloat());
+}
+
+double TVYKfloat::AsFloat() const
+{
+    return FIsDefault ? VariantToFloat(GetDefaultValue()) : FValue;
+}
+
+QVariant TVYKfloat::GetValue() const
+{
+    return AsFloat();
+}
+
+void TVYKfloat::SetAsText(const QString &text)
+{
+    double value = 0;
+    if (!TryLocaleTextToFloat(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    SetAsFloat(value);
+}
+
+void TVYKfloat::SetAsInteger(int value)
+{
+    SetAsFloat(value);
+}
+
+void TVYKfloat::SetAsFloat(double value)
+{
+    FValue = value;
+    FIsDefault = false;
+    NotifyDependents();
+}
+
+void TVYKfloat::SetValue(const QVariant &value)
+{
+    SetAsFloat(VariantToFloat(value));
+}
+
+void TVYKfloat::SetDefaultValue(const QVariant &value)
+{
+    FDefault = VariantToFloat(value);
+    NotifyDependents();
+}
+
+QString TVYKfloat::XMLText() const
+{
+    return FloatToStrInv(FValue);
+}
+
+void TVYKfloat::SetFromXMLText(const QString &text)
+{
+    FValue = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
+    NotifyDependents();
+}
+
+QString TVYKfloat::Hint() const
+{
+    return BuildHint(FHasTolerance ? QStringLiteral(", range: ") + FloatToStr(FTolerance * 100)
+                                         + QStringLiteral(" %")
+                                   : QString());
+}
+
+bool TVYKfloat::ResetToDefault()
+{
+    return ResetWith([this] { FValue = 0; });
+}
+
+void TVYKfloat::AdoptDefault()
+{
+    if (FIsDefault) {
+        FValue = FDefault;
+        FIsDefault = false;
+    }
+}
+
+bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                          const QString &magnitude, bool found)
+{
+    FLastDefaultText = text;
+    const double value = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
+    return ApplyNewDefault(value, force, referenceIndex, detail, magnitude, found, [this] { FValue = 0; });
+}
+
+void TVYKfloat::RefreshDefault()
+{
+    FDefault = VariantToFloat(GetDefaultValue());
+}
+
+QVariant TVYKfloat::GetStoredDefault() const
+{
+    return FDefault;
+}
+
+QVariant TVYKfloat::DefaultFromDatabaseValue(bool &found)
+{
+    QString text;
+    double value = 0;
+    found = DefaultFromDatabase(text) && TryStrToFloatInv(text, value);
+    return found ? QVariant(value) : QVariant();
+}
+
+bool TVYKfloat::OutOfTolerance() const
+{
+    if (!FHasTolerance)
+        return false;
+    const double value = AsFloat();
+    if (value == 0 || FDefault == 0)
+        return false;
+    // Bounds as default -/+ a share of its size, so that they come out exact
+    // for the usual whole defaults and percentages; the bounds are inside.
+    const double margin = FTolerance * std::abs(FDefault);
+    return value < FDefault - margin || value > FDefault + margin;
+}
+
+QString TVYKfloat::ToleranceText() const
+{
+    if (!FHasTolerance)
+        return QString();
+    return QString::number(qint64(std::nearbyint(FTolerance * 100)));
+}
+
+bool TVYKfloat::IsIncomplete() const
+{
+    return TVYKProperty::IsIncomplete() || OutOfTolerance();
+}
+
+QString TVYKfloat::Warning() const
+{
+    QString text;
+    if (OutOfTolerance())
+        text = QStringLiteral("The input data you have provided is different \r\nfrom the default value by more than ")
+            + QChar(0x00B1) + ToleranceText() + QStringLiteral("%\r\nPlease check that your value is correct.");
+    const QString base = BaseWarning();
+    if (!base.isEmpty())
+        text = text.isEmpty() ? base : text + QStringLiteral("\r\n\r\n") + base;
+    return text;
+}
+
+QString TVYKfloat::DisplayText(bool) const
+{
+    return FormatSignificant(FDigits, QStringLiteral("0"), AsFloat());
+}
+
+// ---------------------------------------------------------------------------
+// TVYKfloatWithUnit
+
+TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec,
+                                     const QString &unitSpec, TVYKUnitClass unitClass, const QString &caption,
+                                     const QString &name)
+    : TVYKfloat(owner, digits, toleranceSpec, caption, name)
+{
+    // The name is set by now: some units look at it.
+    FUnit = unitClass(this, unitSpec);
+}
+
+TVYKfloatWithUnit::~TVYKfloatWithUnit() = default;
+
+double TVYKfloatWithUnit::OwnerConversionFactor(int kind, double aDefault) const
+{
+    return TVYKProperty::OwnerConversionFactor(kind, aDefault);
+}
+
+int TVYKfloatWithUnit::UnitOwnerSchemeType() const
+{
+    return FOwner ? FOwner->SchemeType() : 0;
+}
+
+QString TVYKfloatWithUnit::DefaultAsText() const
+{
+    return TVYKfloat::DefaultAsText() + QLatin1Char(' ') + FUnit->BaseUnitName();
+}
+
+QVariant TVYKfloatWithUnit::GetDisplayValue() const
+{
+    return FUnit->FromBase(-1, AsFloat());
+}
+
+void TVYKfloatWithUnit::SetDisplayValue(const QVariant &value)
+{
+    SetAsFloat(FUnit->ToBase(-1, VariantToFloat(value)));
+}
+
+QString TVYKfloatWithUnit::XMLText() const
+{
+    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + FUnit->StoredSuffix();
+}
+
+void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
+{
+    // The number in the file is always in the base unit.
+    const QString valueText = FUnit->SetFromStored(text);
+    FIsDefault = valueText.isEmpty();
+    if (!FIsDefault)
+        TVYKfloat::SetFromXMLText(valueText);
+}
+
+bool TVYKfloatWithUnit::ResetToDefault()
+{
+    const bool result = TVYKfloat::ResetToDefault();
+    FUnit->SetCurrentIndex(FUnit->InitialIndex());
+    return result;
+}
+
+QString TVYKfloatWithUnit::DisplayText(bool storedName) const
+{
+    return FormatInUnit(true, storedName, AsFloat());
+}
+
+QString TVYKfloatWithUnit::FormatInUnit(bool convert, bool storedName, double value) const
+{
+    const double shown = convert ? FUnit->FromBase(-1, value) : value;
+    return FormatSignificant(FDigits, QStringLiteral("0"), shown) + QLatin1Char(' ') + FUnit->CurrentUnitName(storedName);
+}
+
+void TVYKfloatWithUnit::SetDisplayUnit(int unitIndex)
+{
+    // The shown number stays and is read in the new unit.
+    const QVariant shown = GetDisplayValue();
+    FUnit->SetCurrentIndex(unitIndex);
+    SetDisplayValue(shown);
+    FDefaultAccepted = false;
+}

@@ -1,0 +1,412 @@
+#pragma once
+
+// Typed properties: every value a user sees or enters on an element. A
+// property shows its default until the user enters a value, remembers where
+// the default came from, refreshes its dependents (one level deep) and writes
+// itself into the element's XML.
+
+#include "uDefaults.h"
+#include "uUnits.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TSimpleXmlElem;
+class TVYKProperty;
+
+// The module element a property belongs to, as far as defaults go. The
+// element class implements it; a property reaches it through its owner.
+class IVYKOwnerElement
+{
+public:
+    // The defaults version in force for the element; nullptr when none.
+    virtual TDefVersion *DefaultsVersion() = 0;
+    // The element's value set in `version` (its own version when nullptr).
+    virtual TDefValues *ModuleDefaultValues(TDefVersion *version) = 0;
+    // The five GUIDs that choose the element's defaults.
+    virtual void GetFilterGuid(TFilterGUID &filter) = 0;
+
+protected:
+    ~IVYKOwnerElement() = default;
+};
+
+// What a property needs of the element or table row that owns it.
+class IVYKPropertyOwner
+{
+public:
+    // Marks the owner modified; a table row passes it on to its element.
+    virtual void SetModified() = 0;
+    // Density, heating value and the like for unit conversions; `aDefault` when the owner has none.
+    virtual double ConversionFactor(int kind, double aDefault) const = 0;
+    // The owner itself when it is a module element, the row's element for a
+    // table row, nullptr otherwise.
+    virtual IVYKOwnerElement *OwnerElement() = 0;
+    // The reporting scheme in force (0 UK, 1 Irish); units depend on it.
+    virtual int SchemeType() const = 0;
+
+protected:
+    ~IVYKPropertyOwner() = default;
+};
+
+// A table of the owner's rows, as a property relates to it.
+class IVYKPropertyTable
+{
+public:
+    virtual IVYKPropertyOwner *TableOwner() const = 0;
+    // False once the user or a file supplied the rows.
+    virtual bool TableIsDefault() const = 0;
+    // Registers (caption -> property) in the table's related items, once.
+    virtual void AddRelatedProperty(const QString &caption, TVYKProperty *property) = 0;
+
+protected:
+    ~IVYKPropertyTable() = default;
+};
+
+// Numbers of the hint parts passed to OnFormatHint.
+enum THintPart { hpDefaultValue = 0, hpMagnitude = 1, hpRange = 2, hpReference = 3, hpDetail = 4, hpWhole = 5 };
+
+class TVYKProperty
+{
+public:
+    using TGetDefaultEvent = std::function<QVariant(TVYKProperty *property)>;
+    using TIsIncompleteEvent = std::function<bool(TVYKProperty *property)>;
+    // True = the value is incomplete; the message becomes the warning.
+    using TValidateEvent = std::function<bool(TVYKProperty *property, QString &message)>;
+    using TFormatHintEvent = std::function<void(TVYKProperty *property, int part, QString &text)>;
+
+    TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
+    virtual ~TVYKProperty();
+    TVYKProperty(const TVYKProperty &) = delete;
+    TVYKProperty &operator=(const TVYKProperty &) = delete;
+
+    virtual QString DefaultAsText() const = 0;
+    virtual void SetDefaultValueAsString(const QString &text) = 0;
+    virtual QString AsText() const = 0;
+    virtual int AsInteger() const = 0;
+    virtual double AsFloat() const = 0;
+    virtual QVariant GetValue() const = 0;
+    virtual QVariant GetDisplayValue() const { return GetValue(); }
+    virtual void SetAsText(const QString &text) = 0;
+    virtual void SetAsInteger(int value) = 0;
+    virtual void SetAsFloat(double value) = 0;
+    virtual void SetValue(const QVariant &value) = 0;
+    virtual void SetDisplayValue(const QVariant &value) { SetValue(value); }
+    virtual void SetDefaultValue(const QVariant &value) = 0;
+    virtual QString XMLText() const { return AsText(); }
+    virtual void SetFromXMLText(const QString &text);
+    virtual QString Hint() const;
+    virtual void Assign(const TVYKProperty &other);
+    // Answers whether the property held a user value.
+    virtual bool ResetToDefault();
+    virtual void AdoptDefault() = 0;
+    virtual bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
+                                           const QString &detail, const QString &magnitude, bool found);
+    virtual void RefreshDefault() = 0;
+    virtual QVariant GetStoredDefault() const = 0;
+    virtual QVariant DefaultFromDatabaseValue(bool &found) = 0;
+    // `version` matters only to list properties (the owner's version when nullptr).
+    virtual void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                     const QString &magnitude, TDefVersion *version = nullptr);
+    virtual void LoadXMLText(const QString &text);
+    virtual bool IsIncomplete() const;
+    virtual QString Warning() const;
+    // Written to XML even while the property shows its default.
+    virtual bool AlwaysStore() const { return false; }
+    virtual bool ShowsWarning() const { return IsIncomplete(); }
+    // The value as reports and grids show it; `storedName` matters only for values with units.
+    virtual QString DisplayText(bool storedName = false) const;
+
+    QVariant GetDefaultValue() const;
+    IVYKPropertyOwner *Owner() const { return FOwner; }
+    IVYKOwnerElement *OwnerElement() const;
+    void NotifyOwnerModified();
+    TDefVersion *OwnerDefaultsVersion() const;
+    TDefValues *OwnerModuleDefaults() const;
+    TDefProperty *DefaultsEntry() const;
+    // This property's cell for the owner's filter; false with an empty text when there is none.
+    bool DefaultFromDatabase(QString &text) const;
+
+    void AddDependent(TVYKProperty *property);
+    void AddDependentArray(IVYKPropertyTable *table);
+    void AddRelatedArray(IVYKPropertyTable *table, const QString &message);
+    void NotifyDependents();
+    double OwnerConversionFactor(int kind, double aDefault) const;
+
+    bool HasActualData() const;
+    bool NeedsActualData() const;
+    bool Validate(QString &message) const;
+    QString MagnitudeText() const;
+    QString FormatHintPart(int part, const QString &text) const;
+    void AcceptDefault();
+
+    // Writes the value into the owner's XML element; false without a node.
+    bool SaveToXML(TSimpleXmlElem *node) const;
+
+    // Flags and provenance.
+    bool IsDefault() const { return FIsDefault; }
+    bool HasDefault() const { return FHasDefault; }
+    void SetHasDefault(bool value) { FHasDefault = value; }
+    bool DefaultAccepted() const { return FDefaultAccepted; }
+    // The binding engine clears it when the user edits the control.
+    void SetDefaultAccepted(bool value) { FDefaultAccepted = value; }
+    const QString &Name() const { return FName; }
+    const QString &Caption() const { return FCaption; }
+    const QString &LastDefaultText() const { return FLastDefaultText; }
+    bool Reportable() const { return FReportable; }
+    void SetReportable(bool value) { FReportable = value; }
+    const QString &Magnitude() const { return FMagnitude; }
+    const QString &DefaultDetail() const { return FDefaultDetail; }
+    int ReferenceIndex() const { return FReferenceIndex; }
+    const QList<TVYKProperty *> &Dependents() const { return FDependents; }
+    const QList<IVYKPropertyTable *> &DependentArrays() const { return FDependentArrays; }
+    const QList<QPair<QString, IVYKPropertyTable *>> &Related() const { return FRelated; }
+
+    TGetDefaultEvent OnGetDefault;
+    TIsIncompleteEvent OnIsIncomplete;
+    TValidateEvent OnValidate;
+    TFormatHintEvent OnFormatHint;
+
+protected:
+    // Steps shared by every class's ApplyNewDefaultFromString once the class
+    // has turned the text into its default; `clearHeld` empties the held value.
+    bool ApplyNewDefault(const QVariant &newDefault, bool force, int referenceIndex, const QString &detail,
+                         const QString &magnitude, bool found, const std::function<void()> &clearHeld);
+    // The base reset with the class's way of emptying its held value.
+    bool ResetWith(const std::function<void()> &clearHeld);
+    // Hint with the range part in between (float properties supply it).
+    QString BuildHint(const QString &rangePart) const;
+    QString BaseWarning() const;
+
+    bool FIsDefault = true;
+    bool FHasDefault = false;
+    bool FDefaultAccepted = false;
+    QString FName;
+    QString FCaption;
+    QString FLastDefaultText;
+    QList<TVYKProperty *> FDependents;
+    QList<IVYKPropertyTable *> FDependentArrays;
+    QList<QPair<QString, IVYKPropertyTable *>> FRelated;
+    bool FReportable = true;
+    QString FMagnitude;
+    QString FDefaultDetail;
+    int FReferenceIndex = -1;
+    IVYKPropertyOwner *FOwner;
+};
+
+class TVYKString : public TVYKProperty
+{
+public:
+    TVYKString(IVYKPropertyOwner *owner, const QString &defaultText, const QString &caption, const QString &name);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    QString AsText() const override;
+    int AsInteger() const override;
+    double AsFloat() const override;
+    QVariant GetValue() const override;
+    void SetAsText(const QString &text) override;
+    void SetAsInteger(int value) override;
+    void SetAsFloat(double value) override;
+    void SetValue(const QVariant &value) override;
+    void SetDefaultValue(const QVariant &value) override;
+    bool ResetToDefault() override;
+    void AdoptDefault() override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    void RefreshDefault() override;
+    QVariant GetStoredDefault() const override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+
+protected:
+    QString FValue;
+    QString FDefault;
+};
+
+class TVYKInteger : public TVYKProperty
+{
+public:
+    TVYKInteger(IVYKPropertyOwner *owner, int defaultValue, const QString &caption, const QString &name);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    QString AsText() const override;
+    int AsInteger() const override;
+    double AsFloat() const override;
+    QVariant GetValue() const override;
+    void SetAsText(const QString &text) override;
+    void SetAsInteger(int value) override;
+    void SetAsFloat(double value) override;
+    void SetValue(const QVariant &value) override;
+    void SetDefaultValue(const QVariant &value) override;
+    QString XMLText() const override;
+    void SetFromXMLText(const QString &text) override;
+    bool ResetToDefault() override;
+    void AdoptDefault() override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    void RefreshDefault() override;
+    QVariant GetStoredDefault() const override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+
+    // The held value, whatever the flags say.
+    int HeldValue() const { return FValue; }
+
+protected:
+    int FValue = 0;
+    int FDefault;
+};
+
+// Code 0 unanswered, 1 No, 2 Yes.
+class TvykYesNoUnk : public TVYKInteger
+{
+public:
+    using TVYKInteger::TVYKInteger;
+    QString DisplayText(bool storedName = false) const override;
+    virtual bool IsValue(int code) const;
+    // Sets the held value only: no flag changes, nobody is told.
+    virtual void SetValueKind(int code);
+    QString ValueText() const;
+};
+
+// Code 0 unanswered, 1 No, 2 Yes, 3 n/a.
+class TvykYesNoUnkNA : public TVYKInteger
+{
+public:
+    using TVYKInteger::TVYKInteger;
+    QString DisplayText(bool storedName = false) const override;
+    // The code -1 asks for "unanswered or not applicable".
+    bool IsValue(int code) const;
+    // "No", "Yes" or "n/a" (any case) sets 1, 2 or 3, anything else 0; held value only.
+    void SetFromText(const QString &text);
+    QString ValueText() const;
+};
+
+class TVYKBoolean : public TVYKProperty
+{
+public:
+    TVYKBoolean(IVYKPropertyOwner *owner, bool defaultValue, const QString &caption, const QString &name);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    QString AsText() const override;
+    int AsInteger() const override;
+    double AsFloat() const override;
+    QVariant GetValue() const override;
+    QVariant GetDisplayValue() const override;
+    void SetAsText(const QString &text) override;
+    void SetAsInteger(int value) override;
+    void SetAsFloat(double value) override;
+    void SetValue(const QVariant &value) override;
+    void SetDisplayValue(const QVariant &value) override;
+    void SetDefaultValue(const QVariant &value) override;
+    QString XMLText() const override;
+    void SetFromXMLText(const QString &text) override;
+    bool ResetToDefault() override;
+    void AdoptDefault() override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    void RefreshDefault() override;
+    QVariant GetStoredDefault() const override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+    QString DisplayText(bool storedName = false) const override;
+
+    bool AsBoolean() const { return AsInteger() != 0; }
+    void SetAsBoolean(bool value) { SetAsInteger(value ? 1 : 0); }
+
+protected:
+    bool FValue = false;
+    bool FDefault;
+};
+
+// A plain number, with an optional tolerance around its default.
+class TVYKfloat : public TVYKProperty
+{
+public:
+    // `toleranceSpec` is "%" and a percentage ("%30"); anything else means no tolerance.
+    TVYKfloat(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec, const QString &caption,
+              const QString &name);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    QString AsText() const override;
+    int AsInteger() const override;
+    double AsFloat() const override;
+    QVariant GetValue() const override;
+    void SetAsText(const QString &text) override;
+    void SetAsInteger(int value) override;
+    void SetAsFloat(double value) override;
+    void SetValue(const QVariant &value) override;
+    void SetDefaultValue(const QVariant &value) override;
+    QString XMLText() const override;
+    void SetFromXMLText(const QString &text) override;
+    QString Hint() const override;
+    bool ResetToDefault() override;
+    void AdoptDefault() override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    void RefreshDefault() override;
+    QVariant GetStoredDefault() const override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+    bool IsIncomplete() const override;
+    QString Warning() const override;
+    QString DisplayText(bool storedName = false) const override;
+
+    bool OutOfTolerance() const;
+    QString ToleranceText() const;
+    bool HasTolerance() const { return FHasTolerance; }
+    double Tolerance() const { return FTolerance; }
+    int Digits() const { return FDigits; }
+
+protected:
+    double FValue = 0;
+    double FDefault = 0;
+    bool FHasTolerance = false;
+    double FTolerance = 0;
+    int FDigits;
+};
+
+// A number held in its base unit and shown in one of its unit family's units.
+class TVYKfloatWithUnit : public TVYKfloat, public IVYKUnitOwner
+{
+public:
+    TVYKfloatWithUnit(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec, const QString &unitSpec,
+                      TVYKUnitClass unitClass, const QString &caption, const QString &name);
+    ~TVYKfloatWithUnit() override;
+
+    QString DefaultAsText() const override;
+    QVariant GetDisplayValue() const override;
+    void SetDisplayValue(const QVariant &value) override;
+    QString XMLText() const override;
+    void SetFromXMLText(const QString &text) override;
+    bool ResetToDefault() override;
+    bool AlwaysStore() const override { return true; }
+    QString DisplayText(bool storedName = false) const override;
+
+    // Shows the same number in another unit: the held base value changes.
+    void SetDisplayUnit(int unitIndex);
+    QString FormatInUnit(bool convert, bool storedName, double value) const;
+    TVYKUnit *Unit() const { return FUnit.get(); }
+
+    // IVYKUnitOwner
+    QString UnitOwnerName() const override { return FName; }
+    double OwnerConversionFactor(int kind, double aDefault) const override;
+    int UnitOwnerSchemeType() const override;
+
+private:
+    std::unique_ptr<TVYKUnit> FUnit;
+};
+
+// Conversions of the tagged values that pass between properties and controls.
+// Texts are read in the user's locale notation; a text that is no number
+// raises EConvertError. An empty value reads as 0, empty text or false.
+int VariantToInteger(const QVariant &value);
+double VariantToFloat(const QVariant &value);
+bool VariantToBoolean(const QVariant &value);
+
+// Reads a number in the user's notation (the default locale, no group separators).
+bool TryLocaleTextToFloat(const QString &text, double &value);

@@ -1,0 +1,203 @@
+// Defaults reaching modules: chosen by the chain's keys and the module's
+// position in the chain, never overwriting what the user entered unless
+// forced, and following the chain when its keys change.
+
+#include "ElementTestClasses.h"
+
+namespace {
+
+class ElementDefaults : public ElementDefaultsTest
+{
+protected:
+    // chain -> crop -> first transport -> second transport -> conversion
+    void Build(int country, int fuelType, int feedstock)
+    {
+        chain = NewChain(country, fuelType, feedstock);
+        crop = CreateElement<TestCrop>(month.get());
+        first = CreateElement<TestTransport>(month.get());
+        second = CreateElement<TestTransport>(month.get());
+        conversion = CreateElement<TestConversion>(month.get());
+        ASSERT_TRUE(chain->LinkTo(crop));
+        ASSERT_TRUE(crop->LinkTo(first));
+        ASSERT_TRUE(first->LinkTo(second));
+        ASSERT_TRUE(second->LinkTo(conversion));
+    }
+
+    TestFuelChain *chain = nullptr;
+    TestCrop *crop = nullptr;
+    TestTransport *first = nullptr;
+    TestTransport *second = nullptr;
+    TestConversion *conversion = nullptr;
+};
+
+TEST_F(ElementDefaults, ModulesTakeDefaultsByChainKeyAndOccurrence)
+{
+    Build(1, 0, 0);
+    EXPECT_EQ(first->OccurrenceNumber(KindBit(12), true), 1);
+    EXPECT_EQ(second->OccurrenceNumber(KindBit(12), true), 2);
+    EXPECT_EQ(second->OccurrenceNumber(KindBit(12), false), 1);
+    EXPECT_EQ(conversion->OccurrenceNumber(KindBit(12) | KindBit(8), true), 3);
+
+    TFilterGUID filter;
+    crop->GetFilterGuid(filter);
+    EXPECT_EQ(filter.Country, Guid("Country", 1));
+    EXPECT_EQ(filter.FeedstockType, Guid("FeedstockType", 0));
+    EXPECT_EQ(filter.ConvProduct, QString());
+
+    month->ApplyDefaults(false);
+
+    // First transport: value set 1, the France line.
+    EXPECT_EQ(first->distance->AsFloat(), 80.0);
+    EXPECT_TRUE(first->distance->IsDefault());
+    EXPECT_TRUE(first->distance->HasDefault());
+    EXPECT_EQ(first->distance->Magnitude(), QStringLiteral("T"));
+    EXPECT_EQ(first->distance->ReferenceIndex(), 1);
+    EXPECT_EQ(first->distance->DefaultDetail(), QStringLiteral("cross-channel"));
+    EXPECT_EQ(first->mode->AsText(), Guid("Mode", 0));
+    EXPECT_TRUE(first->mode->HasDefault()) << "an item number counts as found";
+    // Second transport: value set 2.
+    EXPECT_EQ(second->distance->AsFloat(), 250.0);
+    EXPECT_EQ(second->mode->AsText(), Guid("Mode", 1));
+
+    // Crop: the wheat lines, a default table of two rows.
+    EXPECT_EQ(crop->cropYield->AsFloat(), 7.5);
+    ASSERT_EQ(crop->fertilisers->Count(), 2);
+    EXPECT_TRUE(crop->fertilisers->IsDefault());
+    EXPECT_EQ(crop->fertilisers->CellText(1, QStringLiteral("FertRate"), false), QStringLiteral("80"));
+    // A list without an entry takes the first item of its pick list, not found;
+    // the chain's own keys keep their values.
+    EXPECT_EQ(crop->haulage->AsText(), Guid("Mode", 2)) << "Rail sorts first";
+    EXPECT_FALSE(crop->haulage->HasDefault());
+    EXPECT_EQ(crop->origin->AsText(), QString());
+
+    // Conversion: without a process the key has three fields, so the first
+    // line serves whatever process it names.
+    EXPECT_EQ(conversion->efficiency->AsFloat(), 0.55);
+}
+
+TEST_F(ElementDefaults, ConversionDefaultsFollowTheProcessKey)
+{
+    Build(0, 0, 0);
+    const struct
+    {
+        int process;
+        double efficiency;
+    } cases[] = {{1, 0.55}, {0, 0.45}};
+    for (const auto &c : cases) {
+        chain->process->SetAsText(Guid("processType", c.process));
+        month->ApplyDefaults(false);
+        EXPECT_EQ(conversion->efficiency->AsFloat(), c.efficiency) << c.process;
+    }
+}
+
+TEST_F(ElementDefaults, ModulesOutsideAChainGetNoDefaults)
+{
+    auto *loose = CreateElement<TestTransport>(month.get());
+    TFilterGUID filter;
+    loose->GetFilterGuid(filter);
+    EXPECT_EQ(filter.Country, QStringLiteral("INV"));
+    month->ApplyDefaults(false);
+    EXPECT_EQ(loose->distance->AsFloat(), 0.0);
+    EXPECT_FALSE(loose->distance->HasDefault());
+}
+
+TEST_F(ElementDefaults, UserValuesSurviveUnlessForced)
+{
+    Build(1, 0, 0);
+    month->ApplyDefaults(false);
+    first->distance->SetAsFloat(42);
+    crop->notes->SetAsText(QStringLiteral("own notes"));
+    crop->fertilisers->Delete(0);
+    crop->fertilisers->SetIsDefault(false);
+
+    first->ApplyDefaults(false);
+    crop->ApplyDefaults(false);
+    EXPECT_EQ(first->distance->AsFloat(), 42.0);
+    EXPECT_FALSE(first->distance->IsDefault());
+    EXPECT_EQ(first->distance->DefaultAsText(), QStringLiteral("80")) << "the default itself is kept current";
+    EXPECT_EQ(crop->fertilisers->Count(), 1);
+    EXPECT_EQ(crop->notes->AsText(), QStringLiteral("own notes"));
+
+    // Forced: every user value goes, tables included, also those of
+    // properties the value set does not name.
+    month->ClearModified();
+    EXPECT_TRUE(crop->ApplyDefaults(true));
+    EXPECT_TRUE(first->ApplyDefaults(true));
+    EXPECT_EQ(first->distance->AsFloat(), 80.0);
+    EXPECT_TRUE(first->distance->IsDefault());
+    EXPECT_TRUE(crop->notes->IsDefault());
+    EXPECT_EQ(crop->fertilisers->Count(), 2);
+    EXPECT_TRUE(crop->fertilisers->IsDefault());
+    EXPECT_TRUE(crop->IsModified()) << "defaults replaced user data";
+}
+
+TEST_F(ElementDefaults, ChangedChainKeyReappliesDefaultsOnly)
+{
+    Build(1, 0, 0);
+    month->ApplyDefaults(false);
+    first->mode->SetAsText(Guid("Mode", 2));
+    ASSERT_EQ(first->distance->AsFloat(), 80.0);
+
+    // Another country: the France line no longer applies.
+    chain->country->SetAsText(Guid("Country", 0));
+    chain->ApplyChainDefaults(false, chain);
+    EXPECT_EQ(first->distance->AsFloat(), 100.0);
+    EXPECT_EQ(first->mode->AsText(), Guid("Mode", 2)) << "the user's choice stays";
+
+    // Another feedstock: the crop's yield and default table follow.
+    chain->feedstock->SetAsText(Guid("FeedstockType", 1));
+    crop->ApplyChainDefaults(false, nullptr);
+    EXPECT_EQ(crop->cropYield->AsFloat(), 3.2);
+    EXPECT_EQ(crop->fertilisers->Count(), 0);
+
+    // The element excepted keeps what it had.
+    chain->country->SetAsText(Guid("Country", 1));
+    crop->ApplyChainDefaults(false, first);
+    EXPECT_EQ(first->distance->AsFloat(), 100.0);
+}
+
+TEST_F(ElementDefaults, MonthVisitsChainsFromTheirHeads)
+{
+    // Children in an order that puts modules before their chains.
+    auto *underB = CreateElement<TestGeneric>(month.get());
+    auto *loose = CreateElement<TestGeneric>(month.get());
+    auto *chainA = CreateElement<TestFuelChain>(month.get());
+    auto *chainB = CreateElement<TestFuelChain>(month.get());
+    auto *underA = CreateElement<TestGeneric>(month.get());
+    auto *belowLoose = CreateElement<TestGeneric>(month.get());
+    auto *belowUnderA = CreateElement<TestGeneric>(month.get());
+    chainB->LinkTo(underB);
+    chainA->LinkTo(underA);
+    underA->LinkTo(belowUnderA);
+    loose->LinkTo(belowLoose);
+
+    QList<TElement *> order;
+    month->CollectDefaultsOrder(order);
+    EXPECT_EQ(order, QList<TElement *>({chainA, underA, belowUnderA, chainB, underB, loose, belowLoose}));
+}
+
+TEST_F(ElementDefaults, AccuracyAndWarningFollowTheKeyData)
+{
+    Build(0, 0, 0);
+    month->ApplyDefaults(false);
+    crop->accuracy->SetAsInteger(3);
+    EXPECT_TRUE(crop->WarnIfAllDefault());
+    EXPECT_EQ(crop->AccuracyLevel(), 0) << "all default";
+
+    crop->cropYield->SetAsFloat(8);
+    EXPECT_EQ(crop->AccuracyLevel(), 3) << "partly actual";
+    EXPECT_FALSE(crop->WarnIfAllDefault());
+
+    crop->fertilisers->SetIsDefault(false);
+    month->ApplyDefaults(false);
+    EXPECT_EQ(crop->AccuracyLevel(), 3) << "actual data survives new defaults";
+
+    crop->ApplyDefaults(true);
+    EXPECT_EQ(crop->AccuracyLevel(), 0) << "all default again";
+    EXPECT_TRUE(crop->WarnIfAllDefault());
+    crop->warn->SetAsInteger(0);
+    EXPECT_FALSE(crop->WarnIfAllDefault()) << "the warning is switched off";
+    EXPECT_EQ(chain->AccuracyLevel(), 0) << "the base answers 0";
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Tables of module rows: default tables, new defaults over user rows,
+// dependents and the "related items" rule.
+
+#include "ElementTestClasses.h"
+
+namespace {
+
+// Fertiliser type index 0 at 120 and index 1 at 80, the third row without a rate.
+const QString kValues = QStringLiteral("FertType,FertRate|0,120;1,80;1");
+const QString kMagnitudes = QStringLiteral("T,C;T;");
+const QString kDetails = QStringLiteral("a\u00A6b|c");
+const QString kReferences = QStringLiteral("0,1;x,1");
+
+class ElementTable : public ElementDefaultsTest
+{
+protected:
+    void SetUp() override
+    {
+        ElementDefaultsTest::SetUp();
+        crop = CreateElement<TestCrop>(month.get());
+        table = crop->fertilisers;
+    }
+
+    TestFertiliser *Row(int i) { return static_cast<TestFertiliser *>(table->Row(i)); }
+
+    TestCrop *crop = nullptr;
+    TVYKArray *table = nullptr;
+};
+
+TEST_F(ElementTable, ResetBuildsTheDefaultRowsWithTheirProvenance)
+{
+    EXPECT_FALSE(table->SetDefaults(kValues, true, kMagnitudes, kDetails, kReferences));
+    ASSERT_EQ(table->Count(), 3);
+    EXPECT_TRUE(table->IsDefault());
+
+    const struct
+    {
+        int row;
+        double rate;
+        const char *magnitude;
+        const char *detail;
+        int reference;
+    } cases[] = {
+        {0, 120, "C", "b", 1},
+        {1, 80, "", "", 1},
+        {2, 0, "", "", -1},
+    };
+    for (const auto &c : cases) {
+        TVYKfloat *rate = Row(c.row)->rate;
+        EXPECT_EQ(rate->AsFloat(), c.rate) << c.row;
+        EXPECT_TRUE(rate->IsDefault()) << c.row;
+        EXPECT_EQ(rate->Magnitude(), QLatin1String(c.magnitude)) << c.row;
+        EXPECT_EQ(rate->DefaultDetail(), QLatin1String(c.detail)) << c.row;
+        EXPECT_EQ(rate->ReferenceIndex(), c.reference) << c.row;
+    }
+    EXPECT_EQ(Row(1)->type->ReferenceIndex(), -1) << "\"x\" is no reference number";
+
+    // The user changes the table; a reset brings the default rows back.
+    Row(0)->rate->SetAsFloat(5);
+    table->Delete(2);
+    table->SetIsDefault(false);
+    month->ClearModified();
+    EXPECT_TRUE(table->ResetToDefaults());
+    EXPECT_TRUE(crop->IsModified());
+    ASSERT_EQ(table->Count(), 3);
+    EXPECT_EQ(Row(0)->rate->AsFloat(), 120.0);
+    EXPECT_TRUE(Row(0)->rate->IsDefault());
+
+    month->ClearModified();
+    EXPECT_FALSE(table->ResetToDefaults()) << "it was default already";
+    EXPECT_FALSE(crop->IsModified());
+}
+
+TEST_F(ElementTable, NewDefaultsKeepTheUsersRows)
+{
+    table->SetDefaults(kValues, true, QString(), QString(), QString());
+    table->Delete(2);
+    table->Delete(1);
+    table->SetIsDefault(false);
+    Row(0)->type->SetAsText(Row(0)->type->ItemGuidOfIndex(1, current));
+
+    // Three default rows over a user table of one row: that row's defaults
+    // follow, its user value stays, no row is added.
+    EXPECT_TRUE(table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;0,1;0,2"), false, QString(), QString(),
+                                   QString()));
+    ASSERT_EQ(table->Count(), 1);
+    EXPECT_EQ(Row(0)->rate->AsFloat(), 60.0);
+    EXPECT_FALSE(Row(0)->type->IsDefault());
+    EXPECT_EQ(Row(0)->type->ItemIndex(), 1);
+    EXPECT_FALSE(table->IsDefault());
+
+    // Forced, the table becomes the default table again.
+    EXPECT_TRUE(table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;0,1;0,2"), true, QString(), QString(),
+                                   QString()));
+    EXPECT_EQ(table->Count(), 3);
+    EXPECT_TRUE(table->IsDefault());
+    EXPECT_TRUE(Row(0)->type->IsDefault());
+}
+
+TEST_F(ElementTable, CellTextsAndGridDefaults)
+{
+    table->SetDefaults(kValues, true, QString(), QString(), QString());
+    const struct
+    {
+        int row;
+        const char *field;
+        const char *expected;
+    } cases[] = {{0, "FertRate", "120"}, {1, "fertrate", "80"}, {-1, "FertRate", ""}, {3, "FertRate", ""},
+                 {0, "ElementType", "Fertiliser"}, {0, "Nothing", ""}};
+    for (const auto &c : cases)
+        EXPECT_EQ(table->CellText(c.row, QLatin1String(c.field), false), QLatin1String(c.expected))
+            << c.row << " " << c.field;
+
+    EXPECT_EQ(table->RowType(), QStringLiteral("Fertiliser"));
+    TGridColumns grid;
+    AddGridColumn(grid, QStringLiteral("Rate"), TColumnColour::Window, 60, TColumnAlignment::Right);
+    Row(0)->SetupGridColumns(grid);
+    EXPECT_TRUE(grid.empty()) << "a row class without columns clears the grid";
+    EXPECT_FALSE(Row(0)->ApplyCellEditor(QVariant(3.0), 0));
+}
+
+TEST_F(ElementTable, DependentsAndRelatedItems)
+{
+    // A property whose default is the number of rows follows the table.
+    auto *count = crop->AddProperty(new TVYKInteger(crop, 0, QStringLiteral("Rows"), QStringLiteral("RowCount")));
+    count->OnGetDefault = [this](TVYKProperty *) { return QVariant(table->Count()); };
+    table->AddDependent(count);
+    table->AddDependent(count);
+    // A property of another owner is ignored.
+    std::unique_ptr<TestCrop> stranger(CreateElement<TestCrop>(nullptr));
+    table->AddDependent(stranger->notes);
+    EXPECT_EQ(table->Dependents().size(), 1);
+    table->SetDefaults(kValues, true, QString(), QString(), QString());
+    EXPECT_EQ(count->GetStoredDefault().toInt(), 3) << "refreshed by the table";
+
+    // Without related items nothing is incomplete and there is no message.
+    EXPECT_FALSE(table->HasActualData());
+    EXPECT_FALSE(table->IsIncomplete());
+    EXPECT_EQ(table->IncompleteMessage(), QString());
+
+    crop->cropYield->AddRelatedArray(table, QStringLiteral("fertilisers"));
+    crop->notes->AddRelatedArray(table, QStringLiteral("fertilisers"));
+    EXPECT_EQ(table->IncompleteMessage(),
+              QStringLiteral("please also provide actual data for \"Crop yield, Notes\""));
+    EXPECT_FALSE(table->HasActualData()) << "all default";
+    crop->notes->SetAsText(QStringLiteral("spread in March"));
+    EXPECT_TRUE(table->HasActualData());
+    EXPECT_TRUE(table->IsIncomplete());
+    table->OnIsIncomplete = [](const TVYKArray *) { return false; };
+    EXPECT_FALSE(table->IsIncomplete());
+    table->SetIsDefault(false);
+    EXPECT_TRUE(table->IsIncomplete()) << "a user table with related items";
+}
+
+} // namespace

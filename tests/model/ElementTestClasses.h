@@ -1,0 +1,233 @@
+#pragma once
+
+// Small element classes for the element tests, registered under the type
+// names of the real classes for the length of one test (the registry is
+// restored afterwards), and a fixture with the element defaults file.
+
+#include "TestSupport.h"
+#include "uElement.h"
+#include "uvykListProperties.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+// Stands in for a month: answers the version the test sets and visits its
+// children chain by chain when defaults are applied.
+class TestMonth : public TElement
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Month"); }
+    int Kind() const override { return 3; }
+    TDefVersion *DefaultsVersion() override { return version; }
+    bool ApplyDefaults(bool force) override { return ApplyMonthDefaults(force); }
+
+    TDefVersion *version = nullptr;
+};
+
+// A module whose results the test sets directly.
+class TestModule : public TElement
+{
+public:
+    TExtended AllocationFactor() override { return allocation; }
+    TExtended InputShare() override { return inputShare; }
+    TExtended Yield() override { return yield; }
+    TExtended ModuleTotal() override { return total; }
+
+    TExtended allocation = 1;
+    TExtended inputShare = 1;
+    TExtended yield = 1;
+    TExtended total = 0;
+};
+
+class TestGeneric : public TestModule
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Generic"); }
+    QString ModuleTitle() const override { return QStringLiteral("Generic module"); }
+    int Kind() const override { return 23; }
+};
+
+class TestFuelChain : public TestModule
+{
+public:
+    QString ElementType() const override { return QStringLiteral("FuelChain1"); }
+    QString ModuleTitle() const override { return QStringLiteral("Liquid fuel chain"); }
+    int Kind() const override { return 5; }
+    void CreateProperties() override
+    {
+        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
+        fuelType = AddProperty(
+            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
+        feedstock =
+            AddProperty(new TvykFeedstockType(this, QStringLiteral("Feedstock"), QStringLiteral("FeedstockType")));
+        process = AddProperty(new TvykProcessType(this, QStringLiteral("Process"), QStringLiteral("ProcessType")));
+    }
+
+    TvykCountry *country = nullptr;
+    TvykFuelTypeProduced *fuelType = nullptr;
+    TvykFeedstockType *feedstock = nullptr;
+    TvykProcessType *process = nullptr;
+};
+
+class TestFertiliser : public TArrayElement
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Fertiliser"); }
+    QString ModuleTitle() const override { return QStringLiteral("Fertilisers"); }
+    TRowFactory CloneClass() const override { return &RowFactory<TestFertiliser>; }
+    void CreateProperties() override
+    {
+        type = AddProperty(new TvykFertType(this, QStringLiteral("Fertiliser type"), QStringLiteral("FertType")));
+        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Rate"), QStringLiteral("FertRate")));
+    }
+
+    TvykFertType *type = nullptr;
+    TVYKfloat *rate = nullptr;
+};
+
+// Another row class, found in the wrong table of a damaged file.
+class TestResidue : public TArrayElement
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Residue"); }
+    void CreateProperties() override
+    {
+        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Amount"), QStringLiteral("Amount")));
+    }
+};
+
+class TestCrop : public TestModule
+{
+public:
+    QString ElementType() const override { return QStringLiteral("CropProduction1"); }
+    QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
+    int Kind() const override { return 8; }
+    void CreateProperties() override
+    {
+        cropYield = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Crop yield"),
+                                              QStringLiteral("CropYield")));
+        notes = AddProperty(new TVYKString(this, QString(), QStringLiteral("Notes"), QStringLiteral("Notes")));
+        accuracy = AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"),
+                                               QStringLiteral("ModuleAccuracyLevel")));
+        warn = AddProperty(new TVYKInteger(this, 1, QString(), QStringLiteral("WarnIfAllDefault")));
+        haulage = AddProperty(new TvykMode(this, QStringLiteral("Haulage"), QStringLiteral("Haulage")));
+        origin = AddProperty(new TvykCountry(this, QStringLiteral("Origin"), QStringLiteral("countryorigin")));
+        fertilisers = AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<TestFertiliser>);
+    }
+    bool KeyDataDefault() override { return cropYield->IsDefault() && fertilisers->IsDefault(); }
+    int AccuracyLevel() override { return KeyDataDefault() ? 0 : accuracy->AsInteger(); }
+
+    TVYKfloat *cropYield = nullptr;
+    TVYKString *notes = nullptr;
+    TVYKInteger *accuracy = nullptr;
+    TVYKInteger *warn = nullptr;
+    TvykMode *haulage = nullptr;
+    TvykCountry *origin = nullptr;
+    TVYKArray *fertilisers = nullptr;
+};
+
+class TestTransport : public TestModule
+{
+public:
+    QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
+    QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
+    int Kind() const override { return 12; }
+    void CreateProperties() override
+    {
+        distance = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"),
+                                             QStringLiteral("Distance")));
+        mode = AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
+    }
+
+    TVYKfloat *distance = nullptr;
+    TvykMode *mode = nullptr;
+};
+
+class TestConversion : public TestModule
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Conversion1"); }
+    int Kind() const override { return 16; }
+    void CreateProperties() override
+    {
+        efficiency = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"),
+                                               QStringLiteral("Efficiency")));
+    }
+
+    TVYKfloat *efficiency = nullptr;
+};
+
+// Ends a chain: nothing may follow it.
+class TestFillingStation : public TestModule
+{
+public:
+    QString ElementType() const override { return QStringLiteral("FillingStation"); }
+    int Kind() const override { return 22; }
+    bool CanLinkTo(TElement *target) override
+    {
+        Q_UNUSED(target);
+        return false;
+    }
+};
+
+// Registers the test classes for one test and puts the registry back after.
+class ElementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedRegistry = TClassRegistry::Global();
+        TClassRegistry &r = TClassRegistry::Global();
+        r.RegisterElementClass(QStringLiteral("Month"), &ElementFactory<TestMonth>);
+        r.RegisterElementClass(QStringLiteral("Generic"), &ElementFactory<TestGeneric>);
+        r.RegisterElementClass(QStringLiteral("FuelChain1"), &ElementFactory<TestFuelChain>);
+        r.RegisterElementClass(QStringLiteral("CropProduction1"), &ElementFactory<TestCrop>);
+        r.RegisterElementClass(QStringLiteral("FeedstockTrans"), &ElementFactory<TestTransport>);
+        r.RegisterElementClass(QStringLiteral("Conversion1"), &ElementFactory<TestConversion>);
+        r.RegisterElementClass(QStringLiteral("FillingStation"), &ElementFactory<TestFillingStation>);
+        r.RegisterRowClass(QStringLiteral("Fertiliser"), &RowFactory<TestFertiliser>);
+        r.RegisterRowClass(QStringLiteral("Residue"), &RowFactory<TestResidue>);
+    }
+    void TearDown() override { TClassRegistry::Global() = m_savedRegistry; }
+
+private:
+    TClassRegistry m_savedRegistry;
+};
+
+// ElementTest with the element defaults file loaded and a month using its
+// newest version.
+class ElementDefaultsTest : public ElementTest
+{
+protected:
+    void SetUp() override
+    {
+        ElementTest::SetUp();
+        defaults.LoadFromFile(testsupport::fixturePath(QStringLiteral("elements/defaults.xml")));
+        ASSERT_EQ(defaults.Versions->Count(), 2);
+        current = defaults.Versions->FindByIdent(QStringLiteral("20130415000000"));
+        old = defaults.Versions->FindByIdent(QStringLiteral("20090415000000"));
+        ASSERT_NE(current, nullptr);
+        ASSERT_NE(old, nullptr);
+        month.reset(CreateElement<TestMonth>(nullptr));
+        month->version = current;
+    }
+
+    // The GUID of item `index` of a value list of the current version.
+    QString Guid(const char *list, int index) { return current->ItemGuidByIndex(QLatin1String(list), index); }
+
+    // A fuel chain keyed by item indices of country, fuel type and feedstock.
+    TestFuelChain *NewChain(int country, int fuelType, int feedstock)
+    {
+        auto *chain = CreateElement<TestFuelChain>(month.get());
+        chain->country->SetAsText(Guid("Country", country));
+        chain->fuelType->SetAsText(Guid("FuelTypeProduced", fuelType));
+        chain->feedstock->SetAsText(Guid("FeedstockType", feedstock));
+        return chain;
+    }
+
+    TDefDefaults defaults;
+    TDefVersion *current = nullptr;
+    TDefVersion *old = nullptr;
+    std::unique_ptr<TestMonth> month;
+};

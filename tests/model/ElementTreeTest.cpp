@@ -1,0 +1,276 @@
+// The element tree and the links between modules: ownership, deletion at
+// any point, the link rules and the searches along links.
+
+#include "ElementTestClasses.h"
+
+namespace {
+
+class ElementTree : public ElementTest
+{
+protected:
+    void SetUp() override
+    {
+        ElementTest::SetUp();
+        month.reset(CreateElement<TestMonth>(nullptr));
+    }
+
+    template <class T>
+    T *Add()
+    {
+        return CreateElement<T>(month.get());
+    }
+
+    std::unique_ptr<TestMonth> month;
+};
+
+TEST_F(ElementTree, CreationGivesIdentityBasePropertiesAndAttachesToOwner)
+{
+    month->ClearModified();
+    TestCrop *crop = Add<TestCrop>();
+    EXPECT_EQ(crop->Owner(), month.get());
+    EXPECT_EQ(month->ChildElement(0), crop);
+    EXPECT_TRUE(month->IsModified()) << "a new child marks its owner";
+
+    const QRegularExpression uidForm(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    EXPECT_TRUE(uidForm.match(crop->UID()).hasMatch()) << crop->UID().toStdString();
+    EXPECT_NE(crop->UID(), month->UID());
+
+    // The module's own properties come first, then the five base properties.
+    QStringList names;
+    for (int i = 0; i < crop->PropertyCount(); ++i)
+        names << crop->Property(i)->Name();
+    EXPECT_EQ(names, QStringList({"CropYield", "Notes", "ModuleAccuracyLevel", "WarnIfAllDefault", "Haulage",
+                                  "countryorigin", "Caption",
+                                  "Description", "xPos", "yPos", "linkedto"}));
+    EXPECT_EQ(crop->XPosProp()->AsInteger(), -1);
+    EXPECT_EQ(crop->FindProperty(QStringLiteral("CROPYIELD")), crop->cropYield) << "lookups ignore case";
+    EXPECT_EQ(crop->FindArray(QStringLiteral("fertilisers")), crop->fertilisers);
+    EXPECT_FALSE(crop->CaptionProp()->Reportable());
+}
+
+TEST_F(ElementTree, DeletingAnElementUnlinksItAndLeavesItsOwner)
+{
+    TestFuelChain *chain = Add<TestFuelChain>();
+    TestCrop *crop = Add<TestCrop>();
+    TestTransport *transport = Add<TestTransport>();
+    ASSERT_TRUE(chain->LinkTo(crop));
+    ASSERT_TRUE(crop->LinkTo(transport));
+
+    delete crop;
+    EXPECT_EQ(month->ChildCount(), 2);
+    EXPECT_EQ(month->IndexOfChild(chain), 0);
+    EXPECT_EQ(month->IndexOfChild(transport), 1);
+    EXPECT_TRUE(chain->Downstream().isEmpty());
+    EXPECT_TRUE(transport->Upstream().isEmpty());
+    // The chain arithmetic no longer reaches the deleted module.
+    EXPECT_EQ(chain->ChainTotal(), 0);
+}
+
+TEST_F(ElementTree, DeletingAnOwnerUnlinksItsChildrenFromElementsOutside)
+{
+    // Links across owners: the owner's whole subtree goes, the outside stays.
+    auto other = std::unique_ptr<TestMonth>(CreateElement<TestMonth>(nullptr));
+    TestGeneric *outside = CreateElement<TestGeneric>(other.get());
+    TestGeneric *inside = Add<TestGeneric>();
+    TestGeneric *below = Add<TestGeneric>();
+    ASSERT_TRUE(outside->LinkTo(inside));
+    ASSERT_TRUE(inside->LinkTo(below));
+
+    month.reset();
+    EXPECT_TRUE(outside->Downstream().isEmpty());
+    EXPECT_EQ(outside->ChainTotal(), 0);
+}
+
+TEST_F(ElementTree, AddChildMovesAndDetachHandsOwnership)
+{
+    auto other = std::unique_ptr<TestMonth>(CreateElement<TestMonth>(nullptr));
+    TestGeneric *a = Add<TestGeneric>();
+    TestGeneric *b = Add<TestGeneric>();
+
+    other->AddChild(a);
+    EXPECT_EQ(a->Owner(), other.get());
+    EXPECT_EQ(month->ChildCount(), 1);
+    other->AddChild(a);
+    EXPECT_EQ(other->ChildCount(), 1) << "a child is not appended twice";
+
+    std::unique_ptr<TElement> loose = b->Detach();
+    EXPECT_EQ(loose->Owner(), nullptr);
+    EXPECT_EQ(month->ChildCount(), 0);
+    month->AddChild(loose.release());
+    EXPECT_EQ(month->ChildElement(0), b);
+    EXPECT_EQ(b->Root(), month.get());
+}
+
+TEST_F(ElementTree, ModifiedFlagsOfTheTree)
+{
+    TestCrop *crop = Add<TestCrop>();
+    month->ClearModified();
+    EXPECT_FALSE(month->IsModifiedDeep());
+
+    TArrayElement *row = crop->fertilisers->AddRow();
+    row->SetModified();
+    EXPECT_TRUE(crop->IsModified()) << "a row marks its module";
+    EXPECT_FALSE(month->IsModified());
+    EXPECT_TRUE(month->IsModifiedDeep());
+    month->ClearModified();
+    EXPECT_FALSE(crop->IsModified());
+}
+
+TEST_F(ElementTree, LinkRules)
+{
+    TestGeneric *a = Add<TestGeneric>();
+    TestGeneric *b = Add<TestGeneric>();
+    TestGeneric *c = Add<TestGeneric>();
+    TestFillingStation *station = Add<TestFillingStation>();
+
+    EXPECT_TRUE(a->LinkTo(b));
+    EXPECT_FALSE(a->LinkTo(b)) << "already linked";
+    EXPECT_TRUE(a->LinkTo(c)) << "one element may feed several";
+    EXPECT_EQ(a->Downstream(), QList<TElement *>({b, c}));
+    EXPECT_FALSE(c->LinkTo(b)) << "b already has an upstream element";
+    EXPECT_FALSE(b->LinkTo(a)) << "a cycle";
+    EXPECT_FALSE(a->LinkTo(a));
+    EXPECT_FALSE(a->LinkTo(nullptr));
+    EXPECT_TRUE(b->LinkTo(station));
+    EXPECT_FALSE(station->LinkTo(Add<TestGeneric>())) << "a filling station ends a chain";
+
+    // A longer cycle is refused as well.
+    TestGeneric *d = Add<TestGeneric>();
+    ASSERT_TRUE(c->LinkTo(d));
+    TestGeneric *head = Add<TestGeneric>();
+    ASSERT_TRUE(head->LinkTo(a));
+    EXPECT_FALSE(d->LinkTo(head));
+    EXPECT_TRUE(head->Reaches(d));
+    EXPECT_FALSE(d->Reaches(head));
+
+    a->UnlinkFrom(b);
+    EXPECT_EQ(a->Downstream(), QList<TElement *>({c}));
+    EXPECT_TRUE(b->Upstream().isEmpty());
+    EXPECT_TRUE(c->LinkTo(b)) << "free again after unlinking";
+}
+
+TEST_F(ElementTree, SearchesAlongLinks)
+{
+    // chain -> crop -> transport -> conversion, and chain2 -> generic.
+    TestFuelChain *chain = Add<TestFuelChain>();
+    TestCrop *crop = Add<TestCrop>();
+    TestTransport *transport = Add<TestTransport>();
+    TestConversion *conversion = Add<TestConversion>();
+    TestGeneric *loose = Add<TestGeneric>();
+    chain->LinkTo(crop);
+    crop->LinkTo(transport);
+    transport->LinkTo(conversion);
+
+    EXPECT_EQ(conversion->FuelChain(), chain);
+    EXPECT_EQ(chain->FuelChain(), nullptr) << "without self";
+    EXPECT_EQ(chain->FindUpstream(ksFuelChains, true), chain);
+    EXPECT_EQ(conversion->FindUpstream(KindBit(8), false), crop);
+    EXPECT_EQ(loose->FuelChain(), nullptr);
+
+    EXPECT_EQ(crop->FindKind(16, true, false, false), conversion);
+    EXPECT_EQ(conversion->FindKind(5, false, false, true), chain);
+    EXPECT_EQ(conversion->FindKind(16, false, false, true), nullptr);
+    EXPECT_EQ(conversion->FindKind(16, false, true, false), conversion);
+
+    QList<TElement *> list;
+    transport->CollectChain(list, true);
+    EXPECT_EQ(list, QList<TElement *>({chain, crop, transport, conversion}));
+    loose->CollectChain(list, true);
+    EXPECT_EQ(list, QList<TElement *>({loose}));
+    chain->CollectDownstream(list, true);
+    EXPECT_EQ(list, QList<TElement *>({crop, transport, conversion}));
+}
+
+TEST_F(ElementTree, CollectUidsAndPath)
+{
+    TestGeneric *a = Add<TestGeneric>();
+    TestGeneric *b = CreateElement<TestGeneric>(a);
+    month->CaptionProp()->SetAsText(QStringLiteral("May"));
+    a->CaptionProp()->SetAsText(QStringLiteral("Crop"));
+    b->CaptionProp()->SetAsText(QStringLiteral("Inner"));
+    EXPECT_EQ(b->Path(), QStringLiteral("May\\Crop\\Inner"));
+
+    TUidMap map;
+    month->CollectUids(map);
+    EXPECT_EQ(map.Count(), 3);
+    EXPECT_EQ(map.Find(b->UID().toLower()), b) << "UIDs are found whatever their case";
+    EXPECT_EQ(map.Find(QStringLiteral("nothing")), nullptr);
+}
+
+// An editor form that records what the element asks of it.
+class FakeEditor : public IElementEditor
+{
+public:
+    explicit FakeEditor(int *destroyed) : destroyed(destroyed) {}
+    ~FakeEditor() override { ++*destroyed; }
+    void BringToFront() override { ++fronts; }
+    void ShowModal() override { ++shows; }
+    void ReloadControls() override {}
+    void RefreshCaption() override {}
+    int *destroyed;
+    int fronts = 0;
+    int shows = 0;
+};
+
+int g_editorsDestroyed = 0;
+QString g_lastFormClass;
+
+IElementEditor *MakeFakeEditor(const QString &formClass, TElement *element)
+{
+    Q_UNUSED(element);
+    g_lastFormClass = formClass;
+    return new FakeEditor(&g_editorsDestroyed);
+}
+
+TEST_F(ElementTree, AnOpenEditorIsReusedAndFreedWithItsElement)
+{
+    SetEditorFactory(&MakeFakeEditor);
+    g_editorsDestroyed = 0;
+    TestGeneric *a = Add<TestGeneric>();
+    a->ShowEditor();
+    auto *form = static_cast<FakeEditor *>(a->EditorForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(g_lastFormClass, QStringLiteral("TfmSimpleModule"));
+    EXPECT_EQ(form->shows, 1);
+    a->ShowEditor();
+    EXPECT_EQ(form->fronts, 1);
+    EXPECT_EQ(form->shows, 1);
+
+    delete a;
+    EXPECT_EQ(g_editorsDestroyed, 1);
+    SetEditorFactory(nullptr);
+}
+
+// A diagram block that records its pictures and whether its element is gone.
+class FakeBlock : public IDiagramBlock
+{
+public:
+    void SetPicture(int moduleImageIndex, bool warning) override
+    {
+        pictures.append({moduleImageIndex, warning});
+    }
+    void ElementDestroyed(TElement *element) override { gone = element; }
+    QList<QPair<int, bool>> pictures;
+    TElement *gone = nullptr;
+};
+
+TEST_F(ElementTree, BlockPictureFollowsTheWarningAndForgetsADeletedElement)
+{
+    FakeBlock block;
+    TestCrop *crop = Add<TestCrop>();
+    const int image = TClassRegistry::Global().ModuleImageIndex(8);
+
+    EXPECT_TRUE(crop->UpdateBlockIcon(&block, false));
+    EXPECT_EQ(block.pictures.last(), qMakePair(image, true)) << "all default with WarnIfAllDefault set";
+    EXPECT_FALSE(crop->UpdateBlockIcon(nullptr, true)) << "nothing changed";
+
+    crop->cropYield->SetAsFloat(7);
+    EXPECT_TRUE(crop->UpdateBlockIcon(nullptr, true));
+    EXPECT_EQ(block.pictures.last(), qMakePair(image, false));
+    EXPECT_EQ(block.pictures.size(), 2);
+
+    delete crop;
+    EXPECT_NE(block.gone, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include "FakePropertyOwner.h"
+#include "SimpleXml.h"
+#include "uDefaults.h"
+#include "uvykListProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString guid(int n)
+{
+    return QStringLiteral("00000000-0000-0000-0000-0000000000%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+const QString kNotInVersion = QStringLiteral("DEADBEEF-0000-0000-0000-000000000000");
+
+// One version: a country list with an unknown item and "Other", a fuel-type
+// list whose unknown item is spelled "Unknown", two references and one
+// module default.
+const char kDefaults[] = R"(<?xml version="1.0"?>
+<VYK>
+ <versions Lastmodification="20240101000000">
+  <version ident="20230101000000">
+   <References>Ref zero\nRef &lt;one&gt;</References>
+   <maps>
+    <map ident="Country" subcols="Code,EF">00000000-0000-0000-0000-000000000000=|Wheatland|WL|1.5
+00000000-0000-0000-0000-000000000001=|U/K|UK|
+00000000-0000-0000-0000-000000000002=|Barleyshire|BS|2
+00000000-0000-0000-0000-000000000003=|Otherland|OL|3
+00000000-0000-0000-0000-000000000004=|Other|OT|</map>
+    <map ident="Fueltype">00000000-0000-0000-0000-000000000010=|Unknown
+00000000-0000-0000-0000-000000000011=|Diesel</map>
+   </maps>
+   <modules>
+    <module ident="TestModule">
+     <values ident="1">
+      <prop ident="Yield">*,*,*=12.5|C|1|from trials</prop>
+      <prop ident="Count">*,*,*=3.0||-1|</prop>
+     </values>
+    </module>
+   </modules>
+  </version>
+ </versions>
+</VYK>
+)";
+
+class ListProperties : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults.LoadFromXMLString(QString::fromUtf8(kDefaults));
+        version = defaults.Versions->Version(0);
+        ASSERT_NE(version, nullptr);
+        owner.version = version;
+        owner.moduleName = QStringLiteral("TestModule");
+    }
+
+    TDefDefaults defaults;
+    TDefVersion *version = nullptr;
+    FakePropertyOwner owner;
+};
+
+TEST(ListMapName, ClassNameLessItsPrefix)
+{
+    const std::pair<std::unique_ptr<TVYKList>, const char *> cases[] = {
+        {std::make_unique<TvykCountry>(nullptr, QString(), QString()), "Country"},
+        {std::make_unique<TvykFuelTypeProduced>(nullptr, QString(), QString()), "FuelTypeProduced"},
+        {std::make_unique<TvykR09LUSoilType>(nullptr, QString(), QString()), "R09LUSoilType"},
+        {std::make_unique<TvykLandUse301105>(nullptr, QString(), QString()), "LandUse301105"},
+        {std::make_unique<TvykGHGdataType>(nullptr, QString(), QString()), "GHGdataType"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.first->MapName(), QLatin1String(c.second));
+}
+
+TEST_F(ListProperties, ItemTextColumnsAndIndex)
+{
+    struct Case
+    {
+        QString value;
+        const char *item;
+        const char *display;
+        const char *code;
+        int index;
+    };
+    const Case cases[] = {
+        {guid(0), "Wheatland", "Wheatland", "WL", 0},
+        {guid(3), "Otherland", "Otherland", "OL", 3},
+        {guid(1), "U/K", "-", "UK", 1},
+        {QString(), "", "", "", -1},
+        // A project opened under a version that lacks the item: empty, never a crash.
+        {kNotInVersion, "", "", "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+        if (!c.value.isEmpty())
+            p.SetAsText(c.value);
+        EXPECT_EQ(p.ItemText(), QLatin1String(c.item));
+        EXPECT_EQ(p.DisplayText(), QLatin1String(c.display));
+        EXPECT_EQ(p.ColumnText(nullptr, QStringLiteral("Code")), QLatin1String(c.code));
+        EXPECT_EQ(p.ColumnText(version, QStringLiteral("NoSuchColumn")), QString());
+        EXPECT_EQ(p.ItemIndex(), c.index);
+        EXPECT_EQ(p.ValidGuid(), c.index >= 0 ? c.value : QString());
+    }
+}
+
+TEST_F(ListProperties, UnknownGuidIsKeptInTheFile)
+{
+    TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+    p.SetAsText(kNotInVersion);
+    TSimpleXmlElem node(QStringLiteral("FuelChain1"));
+    p.SaveToXML(&node);
+    EXPECT_EQ(node.Attribute(QStringLiteral("CountryOrigin")), kNotInVersion);
+
+    TvykCountry q(&owner, QString(), QStringLiteral("CountryOrigin"));
+    q.LoadXMLText(node.Attribute(QStringLiteral("CountryOrigin")));
+    EXPECT_EQ(q.AsText(), kNotInVersion);
+    EXPECT_EQ(q.DisplayText(), QString());
+    EXPECT_FALSE(q.IsUnknown());
+}
+
+TEST_F(ListProperties, WithoutVersionEverythingIsEmpty)
+{
+    owner.isElement = false;
+    TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+    p.SetAsText(guid(0));
+    EXPECT_EQ(p.ItemText(), QString());
+    EXPECT_EQ(p.ColumnText(nullptr, QStringLiteral("Code")), QString());
+    EXPECT_EQ(p.ItemIndex(), -1);
+    EXPECT_EQ(p.ItemGuidOfIndex(0), QString());
+    TPickItems items{{QStringLiteral("stale"), 0}};
+    p.FillPickList(items, nullptr);
+    EXPECT_TRUE(items.isEmpty());
+    p.SelectFirstItem();
+    EXPECT_EQ(p.AsText(), guid(0));
+    // A version given by the caller still serves.
+    EXPECT_EQ(p.ColumnText(version, QStringLiteral("Code")), QStringLiteral("WL"));
+}
+
+TEST_F(ListProperties, UnknownSpellings)
+{
+    TvykCountry country(&owner, QString(), QString());
+    TvykFueltype fuel(&owner, QString(), QString());
+    const QString item = QStringLiteral("Item");
+    EXPECT_EQ(country.IndexOfItemText(nullptr, item, QStringLiteral("-")), 1);
+    EXPECT_EQ(country.IndexOfItemText(nullptr, item, QStringLiteral("Unknown")), -1);
+    EXPECT_EQ(country.IndexOfItemText(nullptr, item, QStringLiteral("barleyshire")), 2);
+    EXPECT_EQ(fuel.IndexOfItemText(nullptr, item, QStringLiteral("-")), -1);
+
+    fuel.SelectItemIndex(0);
+    EXPECT_TRUE(fuel.IsUnknown());
+    EXPECT_EQ(fuel.DisplayText(), QStringLiteral("-"));
+    EXPECT_EQ(fuel.ItemText(), QStringLiteral("Unknown"));
+    EXPECT_FALSE(fuel.IsDefault());
+}
+
+TEST_F(ListProperties, DefaultFromTableCell)
+{
+    TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+    EXPECT_FALSE(p.HasDefault());
+    p.SetDefaultFromTable(QStringLiteral("3"), false, 1, QStringLiteral("detail"), QStringLiteral("T"));
+    EXPECT_TRUE(p.IsDefault());
+    EXPECT_EQ(p.AsText(), guid(3));
+    EXPECT_EQ(p.DefaultAsText(), QStringLiteral("Otherland"));
+    EXPECT_EQ(p.MagnitudeText(), QStringLiteral("Typical"));
+    EXPECT_EQ(p.ReferenceIndex(), 1);
+    EXPECT_EQ(p.Hint(), QStringLiteral("default value: Otherland, magnitude: Typical<br>reference: Ref &lt;one&gt;"
+                                       "<br>default detail: detail"));
+
+    p.SetDefaultFromTable(QStringLiteral("x"), false, -1, QString(), QString());
+    EXPECT_EQ(p.AsText(), QString());
+
+    // A user value survives unless forced.
+    p.SelectItemIndex(2);
+    p.SetDefaultFromTable(QStringLiteral("0"), false, -1, QString(), QString());
+    EXPECT_EQ(p.AsText(), guid(2));
+    EXPECT_EQ(p.GetStoredDefault().toString(), QString());
+    p.SetDefaultFromTable(QStringLiteral("0"), true, -1, QString(), QString());
+    EXPECT_TRUE(p.IsDefault());
+    EXPECT_EQ(p.AsText(), guid(0));
+}
+
+TEST_F(ListProperties, PickListsFiltersAndFirstItem)
+{
+    TvykCountry p(&owner, QString(), QString());
+    TPickItems items;
+    p.FillPickList(items, nullptr);
+    const TPickItems expected{{QStringLiteral("U/K"), 1},
+                              {QStringLiteral("Barleyshire"), 2},
+                              {QStringLiteral("Otherland"), 3},
+                              {QStringLiteral("Wheatland"), 0},
+                              {QStringLiteral("Other"), 4}};
+    EXPECT_EQ(items, expected);
+
+    p.OnFilter = [](TDefMap *, int index, const QString &) { return index == 0 || index == 3; };
+    p.FillPickList(items, nullptr);
+    EXPECT_EQ(items, (TPickItems{{QStringLiteral("Otherland"), 3}, {QStringLiteral("Wheatland"), 0}}));
+    // A filter given by the caller wins over the property's own.
+    p.FillPickList(items, nullptr, [](TDefMap *, int index, const QString &) { return index == 2; });
+    EXPECT_EQ(items, (TPickItems{{QStringLiteral("Barleyshire"), 2}}));
+    EXPECT_EQ(p.DefaultItemGuid(nullptr), guid(3));
+    p.FillPickListByIndices(items, nullptr, 1, {0, 2});
+    EXPECT_EQ(items, (TPickItems{{QStringLiteral("BS"), 2}, {QStringLiteral("WL"), 0}}));
+
+    p.SelectFirstItem();
+    EXPECT_EQ(p.AsText(), guid(3));
+    p.OnFilter = [](TDefMap *, int, const QString &) { return false; };
+    p.SelectFirstItem();
+    EXPECT_EQ(p.AsText(), guid(3));
+}
+
+TEST_F(ListProperties, ScalarDefaultsReadFromTheModuleDefaults)
+{
+    TVYKfloat yield(&owner, 3, QString(), QString(), QStringLiteral("Yield"));
+    bool found = false;
+    EXPECT_DOUBLE_EQ(yield.DefaultFromDatabaseValue(found).toDouble(), 12.5);
+    EXPECT_TRUE(found);
+
+    TVYKInteger count(&owner, 0, QString(), QStringLiteral("Count"));
+    count.DefaultFromDatabaseValue(found);
+    EXPECT_FALSE(found); // "3.0" is not an integer text
+
+    TVYKString missing(&owner, QString(), QString(), QStringLiteral("Missing"));
+    missing.DefaultFromDatabaseValue(found);
+    EXPECT_FALSE(found);
+
+    // A chain item the version lacks gives no default at all.
+    owner.filter.Country = kNotInVersion;
+    yield.DefaultFromDatabaseValue(found);
+    EXPECT_FALSE(found);
+}
+
+} // namespace

@@ -1,0 +1,667 @@
+#include "FakePropertyOwner.h"
+#include "SimpleXml.h"
+#include "TessalyError.h"
+#include "uvykListProperties.h"
+#include "uvykProperties.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QChar kMark(0x00A2);
+
+using Maker = std::function<std::unique_ptr<TVYKProperty>(IVYKPropertyOwner *)>;
+
+// What SaveToXML wrote for the property: the attribute, or the text of its
+// child under "prop"; a null text when nothing was written.
+QString storedText(const TVYKProperty &property)
+{
+    TSimpleXmlElem node(QStringLiteral("Module"));
+    EXPECT_TRUE(property.SaveToXML(&node));
+    if (node.HasAttribute(property.Name()))
+        return node.Attribute(property.Name());
+    if (TSimpleXmlElem *prop = node.FindChild(QStringLiteral("prop")))
+        if (TSimpleXmlElem *child = prop->FindChild(property.Name()))
+            return child->Text();
+    return QString();
+}
+
+struct StateCase
+{
+    const char *label;
+    Maker make;
+    QString defaultText; // the default the defaults machinery hands in
+    QVariant userValue;
+    QString shownDefault; // AsText while the default shows
+    QString shownUser;
+    QString storedUser;
+    QString storedAccepted;
+};
+
+std::unique_ptr<TVYKProperty> makeWithDefault(const StateCase &c, IVYKPropertyOwner *owner)
+{
+    auto p = c.make(owner);
+    p->ApplyNewDefaultFromString(c.defaultText, false, -1, QString(), QString(), true);
+    return p;
+}
+
+// Shown numbers follow the user's locale; these tests expect "." decimals.
+const QLocale kEnglish(QLocale::English, QLocale::UnitedKingdom);
+
+class PropertyStates : public ::testing::TestWithParam<StateCase>
+{
+    LocaleGuard m_locale{kEnglish};
+};
+
+class PropertyHint : public ::testing::Test
+{
+    LocaleGuard m_locale{kEnglish};
+};
+
+class FloatWithUnit : public ::testing::Test
+{
+    LocaleGuard m_locale{kEnglish};
+};
+
+// Default -> user value -> accepted default -> back to default, with what
+// each state writes to the file and how it reads back.
+TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
+{
+    const StateCase &c = GetParam();
+    FakePropertyOwner owner;
+    auto p = makeWithDefault(c, &owner);
+
+    // Default: nothing stored, reading nothing gives the default again.
+    EXPECT_TRUE(p->IsDefault());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+    EXPECT_TRUE(storedText(*p).isNull());
+    {
+        auto q = makeWithDefault(c, &owner);
+        q->LoadXMLText(QString());
+        EXPECT_TRUE(q->IsDefault());
+        EXPECT_EQ(q->AsText(), c.shownDefault);
+    }
+
+    // User value.
+    p->SetValue(c.userValue);
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_FALSE(p->DefaultAccepted());
+    EXPECT_EQ(p->AsText(), c.shownUser);
+    EXPECT_EQ(storedText(*p), c.storedUser);
+    {
+        auto q = makeWithDefault(c, &owner);
+        q->LoadXMLText(c.storedUser);
+        EXPECT_FALSE(q->IsDefault());
+        EXPECT_FALSE(q->DefaultAccepted());
+        EXPECT_EQ(q->AsText(), c.shownUser);
+    }
+
+    // A new default leaves the user's value alone unless forced.
+    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, false, -1, QString(), QString(), true));
+    EXPECT_EQ(p->AsText(), c.shownUser);
+
+    // Reset, then accept the default as actual data.
+    const int modifiedBefore = owner.modifiedCount;
+    EXPECT_TRUE(p->ResetToDefault());
+    EXPECT_EQ(owner.modifiedCount, modifiedBefore + 1);
+    p->AcceptDefault();
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_TRUE(p->DefaultAccepted());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+    EXPECT_EQ(storedText(*p), c.storedAccepted);
+    {
+        auto q = makeWithDefault(c, &owner);
+        q->LoadXMLText(c.storedAccepted);
+        EXPECT_FALSE(q->IsDefault());
+        EXPECT_TRUE(q->DefaultAccepted());
+        EXPECT_EQ(q->AsText(), c.shownDefault);
+    }
+
+    // Back to the default; a second reset has nothing to undo and leaves the owner alone.
+    EXPECT_TRUE(p->ResetToDefault());
+    EXPECT_TRUE(p->IsDefault());
+    EXPECT_FALSE(p->DefaultAccepted());
+    EXPECT_TRUE(storedText(*p).isNull());
+    const int modifiedAfter = owner.modifiedCount;
+    EXPECT_FALSE(p->ResetToDefault());
+    EXPECT_EQ(owner.modifiedCount, modifiedAfter);
+
+    // A forced default replaces a user value.
+    p->SetValue(c.userValue);
+    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, true, -1, QString(), QString(), true));
+    EXPECT_TRUE(p->IsDefault());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+}
+
+const QString kName = QStringLiteral("Value");
+
+INSTANTIATE_TEST_SUITE_P(
+    EachClass, PropertyStates,
+    ::testing::Values(
+        StateCase{"String",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKString>(o, QString(), QString(), kName); },
+                  QStringLiteral("plain"), QStringLiteral("say \"hi\", ok; it's <b>"), QStringLiteral("plain"),
+                  QStringLiteral("say \"hi\", ok; it's <b>"), QStringLiteral("say \\x22hi\\x22, ok; it's \\x3Cb\\x3E"),
+                  kMark + QStringLiteral("plain")},
+        StateCase{"Integer",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKInteger>(o, 0, QString(), kName); },
+                  QStringLiteral("7"), 42, QStringLiteral("7"), QStringLiteral("42"), QStringLiteral("42"),
+                  kMark + QStringLiteral("7")},
+        StateCase{"YesNoUnk",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykYesNoUnk>(o, 0, QString(), kName); },
+                  QStringLiteral("1"), 2, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"),
+                  kMark + QStringLiteral("1")},
+        StateCase{"YesNoUnkNA",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykYesNoUnkNA>(o, 0, QString(), kName); },
+                  QStringLiteral("3"), 1, QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("1"),
+                  kMark + QStringLiteral("3")},
+        StateCase{"Boolean",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKBoolean>(o, false, QString(), kName); },
+                  QStringLiteral("1"), false, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+                  kMark + QStringLiteral("1")},
+        StateCase{"List",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykCountry>(o, QString(), kName); },
+                  QStringLiteral("00000000-0000-0000-0000-00000000000A"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000B"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000A"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000B"),
+                  QStringLiteral("00000000-0000-0000-0000-00000000000B"),
+                  kMark + QStringLiteral("00000000-0000-0000-0000-00000000000A")},
+        StateCase{"Float",
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKfloat>(o, 3, QStringLiteral("%30"), QString(), kName); },
+                  QStringLiteral("12.5"), 3.25, QStringLiteral("12.5"), QStringLiteral("3.25"), QStringLiteral("3.25"),
+                  kMark + QStringLiteral("12.5")},
+        StateCase{"FloatWithUnit",
+                  [](IVYKPropertyOwner *o) {
+                      return std::make_unique<TVYKfloatWithUnit>(o, 3, QString(), QStringLiteral("0:(CO2e)?(electricity)"),
+                                                                 &MakeUnit<TVYKUnitMassPerEnergy>, QString(), kName);
+                  },
+                  QStringLiteral("12.5"), 3.25, QStringLiteral("12.5"), QStringLiteral("3.25"), QStringLiteral("3.25"),
+                  kMark + QStringLiteral("12.5")}),
+    [](const ::testing::TestParamInfo<StateCase> &info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------
+// Stored text
+
+TEST(PropertyXml, LongValuesGoUnderPropAndEscapesRoundTrip)
+{
+    struct Case
+    {
+        QString value;
+        bool accepted;
+        bool asAttribute;
+    };
+    const QString fifty(50, QLatin1Char('a'));
+    const Case cases[] = {
+        {fifty, false, true},
+        {fifty + QLatin1Char('b'), false, false},
+        {QString(49, QLatin1Char('a')), true, true}, // 49 + the mark = 50
+        {fifty, true, false},                        // 50 + the mark = 51
+        {QString(48, QLatin1Char('a')) + QLatin1Char('"'), false, false}, // the quote escapes to 4 characters
+        {QStringLiteral("line\r\nnext \\ end"), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        FakePropertyOwner owner;
+        TVYKString p(&owner, c.value, QString(), kName);
+        if (c.accepted)
+            p.AcceptDefault();
+        else
+            p.SetAsText(c.value);
+
+        TSimpleXmlElem node(QStringLiteral("Module"));
+        p.SaveToXML(&node);
+        EXPECT_EQ(node.HasAttribute(kName), c.asAttribute);
+        TSimpleXmlElem *prop = node.FindChild(QStringLiteral("prop"));
+        EXPECT_EQ(prop != nullptr, !c.asAttribute);
+
+        TVYKString q(&owner, QString(), QString(), kName);
+        q.LoadXMLText(storedText(p));
+        EXPECT_EQ(q.AsText(), c.value);
+        EXPECT_EQ(q.DefaultAccepted(), c.accepted);
+    }
+
+    FakePropertyOwner owner;
+    TVYKString p(&owner, QString(), QString(), kName);
+    p.SetAsText(QStringLiteral("a\r\nb\\c"));
+    EXPECT_EQ(storedText(p), QStringLiteral("a\\r\\nb\\\\c"));
+}
+
+// The accepted-default mark counts only as the first character; a user's text
+// holding it is stored escaped and comes back whole.
+TEST(PropertyXml, MarkInsideUserTextIsKept)
+{
+    const QString texts[] = {QStringLiteral("5") + kMark + QStringLiteral(" a piece"), kMark + QStringLiteral("5"),
+                             QString(kMark)};
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        FakePropertyOwner owner;
+        TVYKString p(&owner, QString(), QString(), kName);
+        p.SetAsText(text);
+        const QString stored = storedText(p);
+        EXPECT_FALSE(stored.startsWith(kMark));
+
+        TVYKString q(&owner, QString(), QString(), kName);
+        q.LoadXMLText(stored);
+        EXPECT_EQ(q.AsText(), text);
+        EXPECT_FALSE(q.DefaultAccepted());
+        EXPECT_FALSE(q.IsDefault());
+    }
+
+    // Files written before the mark was escaped: a mark inside the text is text.
+    FakePropertyOwner owner;
+    TVYKString old(&owner, QStringLiteral("default"), QString(), kName);
+    old.LoadXMLText(QStringLiteral("abc") + kMark + QStringLiteral("def"));
+    EXPECT_EQ(old.AsText(), QStringLiteral("abc") + kMark + QStringLiteral("def"));
+    EXPECT_FALSE(old.DefaultAccepted());
+
+    // The mark alone is an accepted default with an empty text.
+    TVYKString empty(&owner, QStringLiteral("default"), QString(), kName);
+    empty.LoadXMLText(QString(kMark));
+    EXPECT_TRUE(empty.DefaultAccepted());
+    EXPECT_FALSE(empty.IsDefault());
+    EXPECT_EQ(empty.AsText(), QString());
+}
+
+TEST(PropertyXml, UnreadableNumbersFallBackToTheDefault)
+{
+    FakePropertyOwner owner;
+    TVYKInteger i(&owner, 9, QString(), kName);
+    i.LoadXMLText(QStringLiteral("abc"));
+    EXPECT_FALSE(i.IsDefault());
+    EXPECT_EQ(i.AsInteger(), 9);
+
+    TVYKBoolean b(&owner, true, QString(), kName);
+    b.LoadXMLText(QStringLiteral("x"));
+    EXPECT_TRUE(b.AsBoolean());
+    b.LoadXMLText(QStringLiteral("2"));
+    EXPECT_FALSE(b.AsBoolean());
+
+    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    f.SetDefaultValue(4.5);
+    f.LoadXMLText(QStringLiteral("1,5"));
+    EXPECT_DOUBLE_EQ(f.AsFloat(), 4.5);
+    EXPECT_FALSE(f.IsDefault());
+}
+
+// ---------------------------------------------------------------------------
+// Dependents
+
+TEST(PropertyDependents, RefreshedOnceAndOnlyOneLevelDeep)
+{
+    FakePropertyOwner owner;
+    TVYKfloat a(&owner, 3, QString(), QString(), QStringLiteral("A"));
+    TVYKfloat b(&owner, 3, QString(), QString(), QStringLiteral("B"));
+    TVYKfloat c(&owner, 3, QString(), QString(), QStringLiteral("C"));
+    int bAsked = 0;
+    int cAsked = 0;
+    b.OnGetDefault = [&](TVYKProperty *) { ++bAsked; return QVariant(a.AsFloat() * 2); };
+    c.OnGetDefault = [&](TVYKProperty *) { ++cAsked; return QVariant(b.AsFloat() * 2); };
+    a.AddDependent(&b);
+    a.AddDependent(&b); // once only
+    b.AddDependent(&c);
+
+    a.SetAsFloat(5);
+    EXPECT_EQ(bAsked, 1);
+    EXPECT_EQ(cAsked, 0);
+    EXPECT_DOUBLE_EQ(b.GetStoredDefault().toDouble(), 10);
+    EXPECT_DOUBLE_EQ(c.GetStoredDefault().toDouble(), 0);
+
+    // A property of another owner is not taken on.
+    FakePropertyOwner other;
+    TVYKfloat stranger(&other, 3, QString(), QString(), QStringLiteral("S"));
+    a.AddDependent(&stranger);
+    EXPECT_EQ(a.Dependents().size(), 1);
+
+    // A reset with nothing to undo still refreshes the dependents.
+    a.ResetToDefault();
+    bAsked = 0;
+    EXPECT_FALSE(a.ResetToDefault());
+    EXPECT_EQ(bAsked, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
+{
+    struct Case
+    {
+        QString text;
+        int stored; // after SetDefaultValueAsString, starting from 5
+    };
+    const Case asString[] = {
+        {QStringLiteral("7"), 7},  {QStringLiteral("4.0"), 4},  {QStringLiteral("12abc"), 12},
+        {QStringLiteral("-3x"), -3}, {QStringLiteral("x"), 0},  {QStringLiteral("2.5E1"), 25},
+    };
+    FakePropertyOwner owner;
+    for (const Case &c : asString) {
+        SCOPED_TRACE(c.text.toStdString());
+        TVYKInteger p(&owner, 5, QString(), kName);
+        p.SetDefaultValueAsString(c.text);
+        EXPECT_EQ(p.GetStoredDefault().toInt(), c.stored);
+    }
+
+    const Case applied[] = {
+        {QStringLiteral("12"), 12}, {QStringLiteral("3.0"), 3}, {QStringLiteral("2.5"), 5}, {QStringLiteral("abc"), 5},
+    };
+    for (const Case &c : applied) {
+        SCOPED_TRACE(c.text.toStdString());
+        TVYKInteger p(&owner, 5, QString(), kName);
+        p.ApplyNewDefaultFromString(c.text, false, -1, QString(), QString(), true);
+        EXPECT_EQ(p.AsInteger(), c.stored);
+    }
+
+    TVYKBoolean b(&owner, true, QString(), kName);
+    b.SetDefaultValueAsString(QStringLiteral("0.0"));
+    EXPECT_FALSE(b.AsBoolean());
+    b.SetDefaultValueAsString(QStringLiteral("7"));
+    EXPECT_FALSE(b.AsBoolean());
+    b.ApplyNewDefaultFromString(QStringLiteral("1.0"), false, -1, QString(), QString(), true);
+    EXPECT_TRUE(b.AsBoolean());
+    EXPECT_EQ(b.DefaultAsText(), QStringLiteral("yes"));
+    EXPECT_EQ(b.DisplayText(), QStringLiteral("yes"));
+}
+
+// Numbers from the defaults database are written with "." whatever the user's locale.
+TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
+{
+    LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+    FakePropertyOwner owner;
+
+    TVYKInteger i(&owner, 0, QString(), kName);
+    i.ApplyNewDefaultFromString(QStringLiteral("3.0"), false, -1, QString(), QString(), true);
+    EXPECT_EQ(i.AsInteger(), 3);
+    EXPECT_EQ(i.LastDefaultText(), QStringLiteral("3"));
+    i.SetDefaultValueAsString(QStringLiteral("2.5E1"));
+    EXPECT_EQ(i.GetStoredDefault().toInt(), 25);
+
+    TVYKString s(&owner, QStringLiteral("0.5"), QString(), kName);
+    EXPECT_DOUBLE_EQ(s.AsFloat(), 0.5);
+    s.SetAsText(QStringLiteral("0,75")); // what the user typed follows the user's notation
+    EXPECT_DOUBLE_EQ(s.AsFloat(), 0.75);
+
+    TVYKfloat f(&owner, 3, QStringLiteral("%15"), QString(), kName);
+    f.ApplyNewDefaultFromString(QStringLiteral("1.5"), false, -1, QString(), QString(), true);
+    EXPECT_DOUBLE_EQ(f.AsFloat(), 1.5);
+    EXPECT_EQ(f.AsText(), QStringLiteral("1,5"));
+    f.SetAsText(QStringLiteral("2,25"));
+    EXPECT_DOUBLE_EQ(f.AsFloat(), 2.25);
+    EXPECT_EQ(f.XMLText(), QStringLiteral("2.25"));
+}
+
+TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
+{
+    FakePropertyOwner owner;
+    TVYKInteger i(&owner, 4, QString(), kName);
+    EXPECT_THROW(i.SetAsText(QStringLiteral("4.5")), EConvertError);
+    TVYKBoolean b(&owner, false, QString(), kName);
+    EXPECT_THROW(b.SetAsText(QStringLiteral("yes")), EConvertError);
+    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    EXPECT_THROW(f.SetAsText(QStringLiteral("12 kg")), EConvertError);
+    for (TVYKProperty *p : {static_cast<TVYKProperty *>(&i), static_cast<TVYKProperty *>(&b),
+                            static_cast<TVYKProperty *>(&f)})
+        EXPECT_TRUE(p->IsDefault());
+    EXPECT_EQ(i.AsInteger(), 4);
+}
+
+TEST(PropertyConversions, YesNoAnswers)
+{
+    FakePropertyOwner owner;
+    TvykYesNoUnk yn(&owner, 0, QString(), kName);
+    const char *texts[] = {"-", "No", "Yes"};
+    for (int code = 0; code <= 2; ++code) {
+        yn.SetValueKind(code);
+        EXPECT_EQ(yn.DisplayText(), QLatin1String(texts[code]));
+        EXPECT_TRUE(yn.IsDefault()); // answers by code touch no flag
+    }
+    yn.SetAsInteger(2);
+    EXPECT_TRUE(yn.IsValue(2));
+    EXPECT_FALSE(yn.IsValue(3));
+    yn.SetValueKind(7); // ignored
+    EXPECT_EQ(yn.AsInteger(), 2);
+
+    TvykYesNoUnkNA na(&owner, 0, QString(), kName);
+    const struct
+    {
+        const char *text;
+        int code;
+        const char *shown;
+    } answers[] = {{"yes", 2, "Yes"}, {"N/A", 3, "n/a"}, {"no", 1, "No"}, {"maybe", 0, "-"}};
+    for (const auto &a : answers) {
+        na.SetFromText(QLatin1String(a.text));
+        EXPECT_EQ(na.HeldValue(), a.code);
+        EXPECT_EQ(na.DisplayText(), QLatin1String(a.shown));
+    }
+    na.SetAsInteger(3);
+    EXPECT_TRUE(na.IsValue(-1));
+    na.SetAsInteger(1);
+    EXPECT_FALSE(na.IsValue(-1));
+}
+
+TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)
+{
+    FakePropertyOwner owner;
+    TVYKInteger source(&owner, 3, QString(), QStringLiteral("Source"));
+    source.SetAsInteger(8);
+    TvykYesNoUnk other(&owner, 0, QString(), QStringLiteral("Other"));
+    other.Assign(source);
+    EXPECT_TRUE(other.IsDefault());
+    EXPECT_EQ(other.Name(), QStringLiteral("Other"));
+
+    TVYKInteger target(&owner, 0, QStringLiteral("Caption"), QStringLiteral("Target"));
+    target.Assign(source);
+    EXPECT_EQ(target.Name(), QStringLiteral("Source"));
+    EXPECT_EQ(target.Caption(), QStringLiteral("Caption"));
+    EXPECT_EQ(target.AsInteger(), 8);
+    EXPECT_EQ(target.GetStoredDefault().toInt(), 3);
+    EXPECT_FALSE(target.IsDefault());
+}
+
+// ---------------------------------------------------------------------------
+// Tolerance, warnings and hints
+
+TEST(FloatTolerance, OutOfToleranceTable)
+{
+    struct Case
+    {
+        const char *spec;
+        double def;
+        double value;
+        bool out;
+    };
+    const Case cases[] = {
+        {"%30", 10, 7.5, false},  {"%30", 10, 12.5, false}, {"%30", 10, 7, false},   {"%30", 10, 13, false},
+        {"%30", 10, 6.9, true},   {"%30", 10, 13.1, true},  {"%30", 10, 0, false},   {"%30", 0, 100, false},
+        {"%0", 5, 5, false},      {"%0", 5, 5.1, true},     {"%0", 5, 0, false},     {"%30", -10, -12, false},
+        {"%30", -10, -8, false},  {"%30", -10, -14, true},  {"%30", -10, -6, true},  {"", 10, 100, false},
+        {" %15 ", 10, 11.6, true}, {"%x", 10, 100, false},
+    };
+    FakePropertyOwner owner;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.spec) + " " + std::to_string(c.def) + " " + std::to_string(c.value));
+        TVYKfloat f(&owner, 3, QLatin1String(c.spec), QString(), kName);
+        f.SetDefaultValue(c.def);
+        f.SetAsFloat(c.value);
+        EXPECT_EQ(f.OutOfTolerance(), c.out);
+        EXPECT_EQ(f.IsIncomplete(), c.out);
+    }
+}
+
+TEST(FloatTolerance, WarningTextsCombine)
+{
+    FakePropertyOwner owner;
+    TVYKfloat f(&owner, 3, QStringLiteral("%15"), QString(), kName);
+    f.SetDefaultValue(10.0);
+    f.SetAsFloat(20);
+    const QString tolerance = QStringLiteral("The input data you have provided is different \r\n"
+                                             "from the default value by more than \u00B115%\r\n"
+                                             "Please check that your value is correct.");
+    EXPECT_EQ(f.Warning(), tolerance);
+
+    f.OnValidate = [](TVYKProperty *, QString &message) {
+        message = QStringLiteral("Please include the electricity emissions factor");
+        return true;
+    };
+    EXPECT_EQ(f.Warning(), tolerance + QStringLiteral("\r\n\r\nPlease include the electricity emissions factor"));
+    f.SetAsFloat(10);
+    EXPECT_EQ(f.Warning(), QStringLiteral("Please include the electricity emissions factor"));
+    EXPECT_TRUE(f.ShowsWarning());
+}
+
+TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
+{
+    FakePropertyOwner owner;
+    FakePropertyTable fertilisers(&owner);
+    FakePropertyTable residues(&owner);
+    TVYKfloat yield(&owner, 3, QString(), QStringLiteral("Yield"), QStringLiteral("Yield"));
+    yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
+    yield.AddRelatedArray(&residues, QStringLiteral("Residues"));
+    yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
+    ASSERT_EQ(fertilisers.related.size(), 2); // the table keeps its own list; the property registers once
+    EXPECT_EQ(yield.Related().size(), 2);
+
+    EXPECT_FALSE(yield.NeedsActualData());
+    residues.isDefault = false;
+    EXPECT_TRUE(yield.NeedsActualData());
+    EXPECT_EQ(yield.Warning(), QStringLiteral("Please also provide actual data for \"Fertilisers, Residues\""));
+    yield.SetAsFloat(3);
+    EXPECT_FALSE(yield.NeedsActualData());
+    EXPECT_TRUE(yield.HasActualData());
+    EXPECT_EQ(yield.Warning(), QString());
+
+    // A table of another owner is not related.
+    FakePropertyOwner other;
+    FakePropertyTable foreign(&other);
+    yield.AddRelatedArray(&foreign, QStringLiteral("Foreign"));
+    EXPECT_EQ(yield.Related().size(), 2);
+    EXPECT_TRUE(foreign.related.isEmpty());
+}
+
+TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
+{
+    FakePropertyOwner owner;
+    TVYKString plain(&owner, QStringLiteral("abc"), QString(), kName);
+    EXPECT_EQ(plain.Hint(), QStringLiteral("default value: abc"));
+
+    TVYKfloat f(&owner, 3, QStringLiteral("%30"), QString(), kName);
+    f.ApplyNewDefaultFromString(QStringLiteral("12.5"), false, -1, QStringLiteral("<b>trial</b> & co"),
+                                QStringLiteral("c"), true);
+    EXPECT_EQ(f.Hint(), QStringLiteral("default value: 12.5, magnitude: Conservative, range: 30 %"
+                                       "<br>default detail: &lt;b&gt;trial&lt;/b&gt; &amp; co"));
+
+    // Modules add their own markup through the event; it stays markup.
+    f.OnFormatHint = [](TVYKProperty *, int part, QString &text) {
+        if (part == hpWhole)
+            text += QStringLiteral("<br><i>estimated</i>");
+    };
+    EXPECT_TRUE(f.Hint().endsWith(QStringLiteral("&amp; co<br><i>estimated</i>")));
+
+    TVYKString s(&owner, QString(), QString(), kName);
+    s.ApplyNewDefaultFromString(QStringLiteral("a<b"), false, -1, QString(), QStringLiteral("Measured"), true);
+    EXPECT_EQ(s.Hint(), QStringLiteral("default value: a&lt;b, magnitude: Measured"));
+}
+
+// ---------------------------------------------------------------------------
+// Values with units
+
+std::unique_ptr<TVYKfloatWithUnit> massPerArea(IVYKPropertyOwner *owner, const QString &spec)
+{
+    return std::make_unique<TVYKfloatWithUnit>(owner, 3, QString(), spec, &MakeUnit<TVYKUnitMassPerArea>,
+                                               QString(), QStringLiteral("Yield"));
+}
+
+TEST_F(FloatWithUnit, ShownUnitIsStoredBesideTheBaseValue)
+{
+    FakePropertyOwner owner;
+    auto p = massPerArea(&owner, QStringLiteral("0:"));
+    p->SetDefaultValue(1200.0);
+    p->Unit()->SetCurrentIndex(1); // shown in Tonnes/ha while default
+    EXPECT_EQ(storedText(*p), QStringLiteral("|Tonnes/ha"));
+    {
+        auto q = massPerArea(&owner, QStringLiteral("0:"));
+        q->SetDefaultValue(1200.0);
+        q->LoadXMLText(storedText(*p));
+        EXPECT_TRUE(q->IsDefault());
+        EXPECT_EQ(q->Unit()->CurrentIndex(), 1);
+        EXPECT_DOUBLE_EQ(q->GetDisplayValue().toDouble(), 1.2);
+    }
+
+    // A value entered in the shown unit is held in the base unit.
+    p->SetDisplayValue(2.5);
+    EXPECT_DOUBLE_EQ(p->AsFloat(), 2500);
+    EXPECT_EQ(storedText(*p), QStringLiteral("2500|Tonnes/ha"));
+    {
+        auto q = massPerArea(&owner, QStringLiteral("0:"));
+        q->LoadXMLText(storedText(*p));
+        EXPECT_FALSE(q->IsDefault());
+        EXPECT_DOUBLE_EQ(q->AsFloat(), 2500);
+        EXPECT_EQ(q->Unit()->CurrentIndex(), 1);
+        EXPECT_EQ(q->DisplayText(), QStringLiteral("2.5 Tonnes/ha"));
+    }
+
+    // An unknown unit name keeps the current unit; the number still counts.
+    auto r = massPerArea(&owner, QStringLiteral("0:"));
+    r->LoadXMLText(QStringLiteral("7|furlongs"));
+    EXPECT_EQ(r->Unit()->CurrentIndex(), 0);
+    EXPECT_DOUBLE_EQ(r->AsFloat(), 7);
+}
+
+TEST_F(FloatWithUnit, SwitchingUnitKeepsTheShownNumber)
+{
+    FakePropertyOwner owner;
+    auto p = massPerArea(&owner, QStringLiteral("0:?"));
+    p->ApplyNewDefaultFromString(QStringLiteral("1200"), false, -1, QString(), QString(), true);
+    p->AcceptDefault();
+    p->SetDisplayUnit(1);
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_FALSE(p->DefaultAccepted());
+    EXPECT_DOUBLE_EQ(p->AsFloat(), 1200000);
+    EXPECT_DOUBLE_EQ(p->GetDisplayValue().toDouble(), 1200);
+    EXPECT_EQ(p->DefaultAsText(), QStringLiteral("1200 kg/ha"));
+
+    // A reset goes back to the unit the property was made with.
+    auto q = massPerArea(&owner, QStringLiteral("0.1:"));
+    q->SetDisplayUnit(2);
+    q->ResetToDefault();
+    EXPECT_EQ(q->Unit()->CurrentIndex(), 1);
+}
+
+TEST_F(FloatWithUnit, DisplayTextRoundsToSignificantDigits)
+{
+    FakePropertyOwner owner;
+    TVYKfloatWithUnit p(&owner, 3, QString(), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
+                        QString(), QStringLiteral("Factor"));
+    p.SetAsFloat(123.45678);
+    EXPECT_EQ(p.DisplayText(false), QStringLiteral("123 kg(CO2e)/MJ(electricity)"));
+    EXPECT_EQ(p.DisplayText(true), QStringLiteral("123 kg/MJ"));
+    p.SetAsFloat(0);
+    EXPECT_EQ(p.DisplayText(true), QStringLiteral("0 kg/MJ"));
+}
+
+// Units reach the element through the property: the scheme decides the units
+// on offer, the element's density converts volumes.
+TEST_F(FloatWithUnit, UnitsAskTheOwningElement)
+{
+    for (int scheme : {0, 1}) {
+        FakePropertyOwner owner;
+        owner.scheme = scheme;
+        TVYKfloatWithUnit quantity(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMass>, QString(),
+                                   QStringLiteral("FuelQuantity"));
+        EXPECT_EQ(quantity.Unit()->UnitCount(), scheme == 1 ? 4 : 3);
+    }
+
+    FakePropertyOwner owner;
+    owner.factorKind = 0;
+    owner.factor = 0.8;
+    TVYKfloatWithUnit volume(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitVolumeOfFuelProduced>,
+                             QString(), QStringLiteral("Volume"));
+    volume.SetAsFloat(10); // m3
+    volume.SetDisplayUnit(2);
+    EXPECT_DOUBLE_EQ(volume.AsFloat(), 12.5); // 10 Tonnes / 0.8
+}
+
+} // namespace
