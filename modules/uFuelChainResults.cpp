@@ -1,0 +1,419 @@
+// The chain-level numbers of a fuel chain (carbon intensity, GHG saving,
+// period and maximum carbon intensity) and its compliance results.
+
+#include "uElemFuelChain.h"
+
+#include "udmMarlo.h"
+
+namespace {
+
+int CurrentScheme()
+{
+    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+}
+
+int CurrentCompany()
+{
+    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
+}
+
+int ColumnInt(const QString &text, int def)
+{
+    bool ok = false;
+    const int value = TrimBlanks(text).toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+// Every caller of one lookup passes the same query names in the same order:
+// the lookup keeps the index table of the first query.
+const TAString &RED09QueryNames()
+{
+    static const TAString names{QStringLiteral("FeedstockType"), QStringLiteral("FuelTypeProduced"),
+                                QStringLiteral("ProcessType")};
+    return names;
+}
+
+const TAString &NUTS2QueryNames()
+{
+    static const TAString names{QStringLiteral("FeedstockType"), QStringLiteral("NUTS2Region")};
+    return names;
+}
+
+constexpr TExtended Tiny = 1e-12L;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Carbon intensity and saving
+
+TExtended TElemFuelChain::PlainCarbonIntensity()
+{
+    if (HasNoModules())
+        return TExtended(TotalContributionMJWhenAlone->AsFloat());
+    const TExtended lhv = FuelLHVPerKg();
+    // Without a heating value there is no intensity to give: the chain is not
+    // computable (kg per tonne must never pass for g per MJ).
+    if (std::fabs(lhv) < Tiny)
+        return 0;
+    return ChainTotal() / lhv;
+}
+
+TExtended TElemFuelChain::CarbonIntensity()
+{
+    return HasNoModules() ? TExtended(TotalContributionMJWhenAlone->AsFloat()) : 0.0L;
+}
+
+TExtended TElemFuelChain::FossilComparator()
+{
+    return FuelTypeColumnNumber(CurrentCompany() == ctBioliquidsGenerator ? "BioliqComparator"
+                                                                          : "FossilCarbonIntensity");
+}
+
+QString TElemFuelChain::NotComputableReason()
+{
+    QStringList missing;
+    TDefVersion *version = DefaultsVersion();
+    if (!version) {
+        missing << QStringLiteral("there is no background data");
+    } else if (FuelTypeProduced->ItemIndexIn(version) < 0) {
+        missing << QStringLiteral("the biofuel type is not in the background data in force for this month");
+    } else {
+        if (!HasNoModules() && std::fabs(FuelLHVPerKg()) < Tiny)
+            missing << (IsOtherFuel() ? QStringLiteral("no lower heating value was entered")
+                                      : QStringLiteral("the biofuel type has no lower heating value"));
+        if (std::fabs(FossilComparator()) < Tiny)
+            missing << QStringLiteral("the biofuel type has no fossil fuel comparator");
+    }
+    if (missing.isEmpty())
+        return QString();
+    return QStringLiteral("The carbon intensity cannot be computed: ") + missing.join(QStringLiteral("; ")) +
+           QStringLiteral(".");
+}
+
+TExtended TElemFuelChain::GHGSaving()
+{
+    if (!IsComputable())
+        return 0;
+    const TExtended c = FossilComparator();
+    if (std::fabs(c) < Tiny)
+        return 0;
+    // The carbon intensity already carries any powertrain factor; applying
+    // it again here would count the same efficiency twice.
+    return (c - CarbonIntensity()) / c;
+}
+
+quint8 TElemFuelChain::PeriodIndex()
+{
+    QDate start, end;
+    if (!MonthDates(start, end))
+        return 0;
+    return quint8(PeriodIndexOfDates(start, end, CurrentScheme()));
+}
+
+TExtended TElemFuelChain::MaximumCarbonIntensity()
+{
+    const int p = PeriodIndex();
+    const TExtended comparator =
+        p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
+    double required = HydrogenRequiredSaving(FuelTypeText(), p);
+    if (required < 0)
+        required = RequiredSaving(CurrentScheme(), p,
+                                  ColumnInt(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0));
+    return MaximumCarbonIntensityOf(comparator, required);
+}
+
+// ---------------------------------------------------------------------------
+// NUTS2
+
+QString TElemFuelChain::CountryNUTS2Code()
+{
+    TDefVersion *version = DefaultsVersion();
+    return version ? TrimBlanks(CountryOrigin->ColumnText(version, QStringLiteral("Nuts2Code"))) : QString();
+}
+
+int TElemFuelChain::CheckNUTS2(quint8 &status, QString &countryText, QString &regionText)
+{
+    regionText = QStringLiteral("N/A");
+    countryText.clear();
+    status = 2;
+    TDefVersion *version = DefaultsVersion();
+    if (!version)
+        return 0;
+    if (CountryOrigin->IsUnknown())
+        return 2;
+    countryText = CountryNUTS2Code();
+    if (countryText.isEmpty())
+        return 0;
+    regionText = TrimBlanks(NUTS2Region->ColumnText(version, QStringLiteral("Code")));
+    if (IsUnknownRegionCode(regionText)) {
+        status = 1;
+        return NUTS2Compliant->AsInteger();
+    }
+    status = 0;
+    TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("NUTS2Compliant"));
+    if (!lookup)
+        return 0;
+    return ColumnInt(lookup->ValueByGuids(version->Maps, NUTS2QueryNames(),
+                                          {FeedstockType->AsText(), NUTS2Region->AsText()}),
+                     0);
+}
+
+int TElemFuelChain::NUTS2ComplianceCode()
+{
+    quint8 status = 2;
+    QString country, region;
+    return CheckNUTS2(status, country, region);
+}
+
+quint8 TElemFuelChain::NUTS2State(int methodology, int &code, int &effectiveCode)
+{
+    if (IsFrom2018() || methodology < 2 || IsByProduct() != 0) {
+        code = 2;
+        effectiveCode = 255;
+        return 2;
+    }
+    quint8 status = 2;
+    QString country, region;
+    code = CheckNUTS2(status, country, region);
+    effectiveCode = status == 2 && code != 2 ? 255 : code;
+    return status;
+}
+
+bool TElemFuelChain::NUTS2CultivationValues(TExtended &impact, TExtended &cropYield)
+{
+    impact = 0;
+    cropYield = 0;
+    TDefVersion *version = DefaultsVersion();
+    if (!version || CountryNUTS2Code().isEmpty())
+        return false;
+    if (IsUnknownRegionCode(NUTS2Region->ColumnText(version, QStringLiteral("Code"))))
+        return false;
+    const TAString guids{FeedstockType->AsText(), NUTS2Region->AsText()};
+    double value = 0;
+    TDefLookup *impacts = version->Lookups->LookupByIdent(QStringLiteral("NUTS2CultImpact"));
+    if (!impacts || !impacts->TryFloatByGuids(version->Maps, NUTS2QueryNames(), guids, value))
+        return false;
+    impact = value;
+    TDefLookup *yields = version->Lookups->LookupByIdent(QStringLiteral("NUTS2CropYield"));
+    if (!yields || !yields->TryFloatByGuids(version->Maps, NUTS2QueryNames(), guids, value))
+        return false;
+    cropYield = value;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Codes of the chain's items
+
+bool TElemFuelChain::IsRED09DefaultChain()
+{
+    TDefVersion *version = DefaultsVersion();
+    if (!version)
+        return false;
+    TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("RED09Chain"));
+    if (!lookup)
+        return false;
+    // An item without value matches only the lines that accept any item
+    // (-1 would match every line).
+    auto key = [version](const TVYKList *p) {
+        const int index = p->ItemIndexIn(version);
+        return index >= 0 ? index : -2;
+    };
+    const TAInteger wanted{key(FeedstockType), key(FuelTypeProduced), key(ProcessType)};
+    int line = -1;
+    if (lookup->Find(version->Maps, QString(), RED09QueryNames(), wanted, line) < 0 || line < 0)
+        return false;
+    const QString result = lookup->LineValue(line).Value;
+    return TrimBlanks(result.section(QLatin1Char(','), 0, 0)) == QLatin1String("1");
+}
+
+int TElemFuelChain::IsByProduct()
+{
+    return ColumnInt(FeedstockType->ColumnText(nullptr, QStringLiteral("ByProduct")), 0);
+}
+
+int TElemFuelChain::LandUseColumnInt(const char *column)
+{
+    return ColumnInt(LandUse301105->ColumnText(nullptr, QLatin1String(column)), 0);
+}
+
+int TElemFuelChain::StandardColumnInt(const char *column)
+{
+    return ColumnInt(Standard->ColumnText(nullptr, QLatin1String(column)), 0);
+}
+
+int TElemFuelChain::BiodiversityCode(bool ofStandard)
+{
+    return ofStandard ? StandardColumnInt("REDbiodiv") : LandUseColumnInt("REDbiodiv");
+}
+
+int TElemFuelChain::CarbonStockCode(bool ofStandard)
+{
+    return ofStandard ? StandardColumnInt("REDCstock") : LandUseColumnInt("REDCstock");
+}
+
+// ---------------------------------------------------------------------------
+// Voluntary schemes and reported data
+
+TvykStandard *TElemFuelChain::Scheme(int i) const
+{
+    switch (i) {
+    case 0:
+        return VoluntaryScheme1;
+    case 1:
+        return VoluntaryScheme2;
+    default:
+        return VoluntaryScheme3;
+    }
+}
+
+namespace {
+
+// A scheme counts as given only when it names an item of the list that is
+// not an unknown answer; a scheme that was never set is not given.
+bool SchemeGiven(const TvykStandard *scheme)
+{
+    return scheme->ItemIndex() >= 0 && !scheme->IsUnknown();
+}
+
+bool AnySchemeColumnIsOne(const TElemFuelChain &chain, const char *column)
+{
+    for (const TvykStandard *s : {chain.VoluntaryScheme1, chain.VoluntaryScheme2, chain.VoluntaryScheme3})
+        if (s->ColumnText(nullptr, QLatin1String(column)) == QLatin1String("1"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TElemFuelChain::MeetsVoluntaryScheme()
+{
+    for (int i = 0; i < 3; ++i) {
+        const TvykStandard *s = Scheme(i);
+        if (SchemeGiven(s) && !IsNotApplicableCode(s->ColumnText(nullptr, QStringLiteral("Code"))))
+            return true;
+    }
+    return false;
+}
+
+bool TElemFuelChain::AnyVoluntarySchemeGiven()
+{
+    for (int i = 0; i < 3; ++i)
+        if (SchemeGiven(Scheme(i)))
+            return true;
+    return false;
+}
+
+TExtended TElemFuelChain::DataReportedShare()
+{
+    int count = 0;
+    if (!IsUnknownCode(FeedstockType->ColumnText(nullptr, QStringLiteral("code"))))
+        ++count;
+    if (!IsUnknownCode(CountryOrigin->ColumnText(nullptr, QStringLiteral("code"))))
+        ++count;
+    const QString standard = Standard->ColumnText(nullptr, QStringLiteral("code"));
+    if (!IsUnknownCode(standard) && standard.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
+        ++count;
+    if (!IsUnknownCode(LandUse301105->ColumnText(nullptr, QStringLiteral("code"))))
+        ++count;
+    return TExtended(count) / 4.0L;
+}
+
+bool TElemFuelChain::DefaultCIWithoutNUTS2()
+{
+    if (CurrentScheme() != stIrish)
+        return false;
+    const TExtended ci = CarbonIntensity();
+    const TExtended chainDefault = DefaultChainCarbonIntensity->AsFloat();
+    const TExtended aloneDefault = TotalContributionMJWhenAlone->AsFloat();
+    const bool equal2 = chainDefault > 0 && RoundHalfAway(ci, 2) == RoundHalfAway(chainDefault, 2);
+    const bool isDefault = aloneDefault > 0 && (equal2 || RoundHalfAway(ci, 1) == RoundHalfAway(aloneDefault, 1));
+    if (!isDefault)
+        return false;
+    TREDResults results;
+    GetREDResults(Methodology(), results);
+    return results.NUTS2Status != 2 && NUTS2ComplianceCode() != 1;
+}
+
+// ---------------------------------------------------------------------------
+// Compliance results
+
+void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
+{
+    if (methodology < 3) {
+        GetREDResultsOld(methodology, results);
+        return;
+    }
+    results.NotComputable = NotComputableReason();
+    results.Computable = results.NotComputable.isEmpty();
+    results.ChainCI = CarbonIntensity();
+    results.MaxCI = MaximumCarbonIntensity();
+    results.ByProduct = IsByProduct();
+    results.Accuracy = AccuracyLevel();
+    results.Methodology = quint8(methodology);
+    const bool met = results.Computable && results.ChainCI <= results.MaxCI;
+
+    int code = 2, effective = 255;
+    results.NUTS2Status = NUTS2State(methodology, code, effective);
+    results.NUTS2Code = code;
+    const bool nutsOK = effective == 1 || effective == 255;
+    const bool red09 = IsRED09DefaultChain();
+    int ghgType = ColumnInt(GHGdataType->ColumnText(nullptr, QStringLiteral("SchemeGHG")), 0);
+    if (ghgType < 0 || ghgType > 2)
+        ghgType = 0;
+    const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");
+    const bool plant = methodology < 4 && ColumnInt(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0) == 2;
+
+    const bool byData = (red09 && nutsOK) || (red09 && !nutsOK && (vsGHG || ghgType == 1 || ghgType == 2)) ||
+                        (!red09 && (vsGHG || ghgType == 2));
+    // A chain without a computable intensity meets no GHG rule.
+    results.GHGReady = results.Computable && (plant || (met && byData));
+    results.Biodiversity = AnySchemeColumnIsOne(*this, "redbioDiv") || BiodiversityCode(false) == 1;
+    const int landStock = CarbonStockCode(false);
+    results.CarbonStock = landStock == 1 || AnySchemeColumnIsOne(*this, "REDCstock") || (landStock == 2 && met);
+    results.REDReady = results.GHGReady && results.Biodiversity && results.CarbonStock;
+}
+
+void TElemFuelChain::GetREDResultsOld(int methodology, TREDResults &results)
+{
+    results.NotComputable = NotComputableReason();
+    results.Computable = results.NotComputable.isEmpty();
+    results.ChainCI = CarbonIntensity();
+    results.MaxCI = MaximumCarbonIntensity();
+    results.ByProduct = IsByProduct();
+    results.Accuracy = AccuracyLevel();
+    results.Methodology = quint8(methodology);
+    const bool met = results.Computable && results.ChainCI <= results.MaxCI;
+
+    results.NUTS2Code = 2;
+    if (methodology < 2 || results.ByProduct != 0) {
+        results.NUTS2Status = 2;
+    } else {
+        results.NUTS2CountryText.clear();
+        results.NUTS2RegionText.clear();
+        quint8 status = 2;
+        results.NUTS2Code = CheckNUTS2(status, results.NUTS2CountryText, results.NUTS2RegionText);
+        results.NUTS2Status = status;
+    }
+    const int d = results.NUTS2Status == 2 ? 255 : results.NUTS2Code;
+    const bool red09 = IsRED09DefaultChain();
+    const bool trading = EquivalenceTrading->AsBoolean();
+
+    if (trading || !results.Computable)
+        results.GHGReady = false;
+    else if (PlantInOperationOn080123->AsBoolean())
+        results.GHGReady = true;
+    else if (!met)
+        results.GHGReady = false;
+    else if (IsUnknownCode(CountryOrigin->ColumnText(nullptr, QStringLiteral("code"))))
+        results.GHGReady = false;
+    else if (red09)
+        results.GHGReady = d == 1 || d == 255 || (results.Accuracy >= 5 && results.Accuracy <= 7);
+    else
+        results.GHGReady = results.Accuracy == 7;
+
+    results.Biodiversity = !trading && (BiodiversityCode(false) == 1 || BiodiversityCode(true) == 1);
+    const int landStock = CarbonStockCode(false);
+    results.CarbonStock =
+        !trading && (landStock == 1 || CarbonStockCode(true) == 1 || (landStock == 2 && met));
+    results.REDReady = results.GHGReady && results.Biodiversity && results.CarbonStock;
+}

@@ -1,0 +1,166 @@
+#include "uFuelChainRules.h"
+
+#include "uCalendar.h"
+#include "uHelpers.h"
+
+namespace {
+
+struct TPeriodDays
+{
+    int y1, m1, d1, y2, m2, d2;
+};
+
+constexpr std::array<TPeriodDays, PeriodCount> Periods = {{
+    {1000, 1, 1, 2010, 12, 4},
+    {2010, 12, 5, 2013, 3, 31},
+    {2013, 4, 1, 2016, 12, 31},
+    {2017, 1, 1, 2017, 12, 31},
+    {2018, 1, 1, 2018, 4, 14},
+    {2018, 4, 15, 2021, 12, 31},
+    {2022, 1, 1, 2022, 12, 31},
+    {2023, 1, 1, 2099, 12, 31},
+}};
+
+// [scheme row][period][plant code]
+using TSavingRow = std::array<double, PlantCodeCount>;
+using TSchemeSavings = std::array<TSavingRow, PeriodCount>;
+
+constexpr TSchemeSavings UkSavings = {{
+    {1.0, 0, 0, 0, 0, 0, 0},
+    {1.0, 0, 0.35, 0, 0, 0, 0},
+    {1.0, 0.35, 0.35, 0, 0, 0, 0},
+    {1.0, 0.5, 0.5, 0.5, 0.35, 0.6, 0.6},
+    {1.0, 0.5, 0.5, 0.6, 0.5, 0.6, 0.6},
+    {1.0, 0, 0, 0, 0.5, 0.6, 0.6},
+    {1.0, 0, 0, 0, 0.55, 0.65, 0.65},
+    {1.0, 0, 0, 0, 0.55, 0.65, 0.65},
+}};
+
+constexpr TSchemeSavings IrishSavings = {{
+    {1.0, 0, 0, 0, 0, 0, 0},
+    {1.0, 0, 0.35, 0, 0, 0, 0},
+    {1.0, 0.35, 0.35, 0, 0, 0, 0},
+    {1.0, 0.5, 0.5, 0.5, 0.35, 0.6, 0.6},
+    {1.0, 0.5, 0.5, 0.6, 0.5, 0.6, 0.6},
+    {1.0, 0, 0, 0, 0.5, 0.6, 0.6},
+    {1.0, 0, 0, 0, 0.5, 0.6, 0.6},
+    {1.0, 0, 0, 0, 0.5, 0.6, 0.65},
+}};
+
+bool SameTextNoCase(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TPeriodBounds PeriodBounds(int index)
+{
+    if (index < 0 || index >= PeriodCount)
+        return {};
+    const TPeriodDays &p = Periods[size_t(index)];
+    return {QDate(p.y1, p.m1, p.d1), QDate(p.y2, p.m2, p.d2)};
+}
+
+int PeriodIndexOfDates(QDate start, QDate end, int schemeType)
+{
+    if (!start.isValid() || !end.isValid())
+        return 0;
+    for (int i = 0; i < PeriodCount; ++i) {
+        const TPeriodBounds b = PeriodBounds(i);
+        if (schemeType == stIrish) {
+            if (end <= b.Last)
+                return i;
+        } else if (schemeType == stUK) {
+            if (start >= b.First && start <= b.Last)
+                return i;
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+double RequiredSaving(int schemeType, int periodIndex, int plantCode)
+{
+    if (periodIndex < 0 || periodIndex >= PeriodCount || plantCode < 0 || plantCode >= PlantCodeCount)
+        plantCode = 0;
+    if (periodIndex < 0 || periodIndex >= PeriodCount)
+        periodIndex = 0;
+    const TSchemeSavings &table = schemeType == stUK ? UkSavings : IrishSavings;
+    return table[size_t(periodIndex)][size_t(plantCode)];
+}
+
+double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex)
+{
+    if (periodIndex < 6)
+        return -1;
+    if (!SameTextNoCase(fuelTypeText, "Compressed hydrogen - RFNBO")
+        && !SameTextNoCase(fuelTypeText, "Liquid Hydrogen - RFNBO"))
+        return -1;
+    return periodIndex == 6 ? 0.65 : 0.70;
+}
+
+TChainFloat MaximumCarbonIntensityOf(TChainFloat comparator, double requiredSaving)
+{
+    return comparator * (1.0L - TChainFloat(requiredSaving));
+}
+
+bool IsLiquidChainPowertrainFuel(const QString &fuelTypeText)
+{
+    return fuelTypeText == QLatin1String("Hydrogen - RFNBO");
+}
+
+bool IsGasChainPowertrainFuel(const QString &fuelTypeText)
+{
+    return fuelTypeText == QLatin1String("Liquid Hydrogen - RFNBO");
+}
+
+bool LiquidChainAllowsGasPlant(const QString &fuelTypeText)
+{
+    return fuelTypeText.isEmpty() || SameTextNoCase(fuelTypeText, "Liquid Hydrogen - RFNBO");
+}
+
+bool GasChainAllowsGasPlant(const QString &fuelTypeText)
+{
+    return fuelTypeText.isEmpty() || SameTextNoCase(fuelTypeText, "Compressed hydrogen - RFNBO")
+        || SameTextNoCase(fuelTypeText, "RFNBO H2 - Intermediary")
+        || SameTextNoCase(fuelTypeText, "RFNBO H2 - Road (Gas)");
+}
+
+bool IsNotApplicableCode(const QString &code)
+{
+    return SameTextNoCase(code, "W/NAR") || SameTextNoCase(code, "None") || SameTextNoCase(code, "n/a");
+}
+
+bool IsUnknownCode(const QString &code)
+{
+    return SameTextNoCase(code, "-") || SameTextNoCase(code, "Unknown") || SameTextNoCase(code, "U/K");
+}
+
+bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &regionCode)
+{
+    const QString c = TrimBlanks(countryCode);
+    const QString r = TrimBlanks(regionCode);
+    if (c.isEmpty())
+        return false;
+    return r.left(c.size()).compare(c, Qt::CaseInsensitive) == 0 || r == QLatin1String("U/K");
+}
+
+bool IsUnknownRegionCode(const QString &regionCode)
+{
+    const QString r = TrimBlanks(regionCode);
+    return r.isEmpty() || SameTextNoCase(r, "U/K");
+}
+
+bool FuelTypeAllowedFor(int fuelTypeBits, int chainKind, int companyType)
+{
+    if (fuelTypeBits < 0)
+        return false;
+    const bool liquid = (fuelTypeBits & ftLiquid) != 0;
+    if (companyType == ctBioliquidsGenerator)
+        return chainKind == 5 && liquid;
+    if ((fuelTypeBits & ftOther) != 0)
+        return false;
+    return (chainKind == 5 && liquid) || (chainKind == 6 && !liquid);
+}
