@@ -271,6 +271,26 @@ TEST_F(ConversionPlant, MissingElectricityFactorWarnsExceptForRfnboHydrogen)
     }
 }
 
+TEST_F(ConversionPlant, ActualDataAskForTheirRelatedActualData)
+{
+    auto *one = NewPlant<TElemConversion1>();
+    auto *etbe = NewPlant<TElemConversionETBE>();
+    EXPECT_FALSE(one->ElectricityUsed->IsIncomplete());
+    one->Fuelperbiofuels->SetIsDefault(false);
+    EXPECT_TRUE(one->ElectricityUsed->IsIncomplete());
+    EXPECT_EQ(one->ElectricityUsed->Warning(), QStringLiteral("Please also provide actual data for \"Fuel per biofuels\""));
+    one->ElectricityUsed->SetAsFloat(150);
+    EXPECT_FALSE(one->ElectricityUsed->IsIncomplete());
+
+    // The yield and the co-products go together; for BioETBE the ethanol used.
+    one->PlantYield->SetAsFloat(0.5);
+    EXPECT_TRUE(one->Coproducts->IsIncomplete());
+    EXPECT_EQ(one->Coproducts->IncompleteMessage(), QStringLiteral("please also provide actual data for \"Plant yield\""));
+    etbe->Coproducts->SetIsDefault(false);
+    EXPECT_TRUE(etbe->EthanolInput->IsIncomplete());
+    EXPECT_FALSE(etbe->PlantYield->IsIncomplete());
+}
+
 // --- defaults ----------------------------------------------------------------
 
 TEST_F(ConversionPlant, DefaultsFollowTheChainAndThePlantsProduct)
