@@ -118,8 +118,7 @@ void SetupUseRowColumns(TGridColumns &grid)
 {
     grid.clear();
     for (const TUseColumn &column : kUseColumns)
-        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width,
-                      column.Alignment);
+        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width, column.Alignment);
 }
 
 TColumnEditorKind UseRowEditorKind(int column)

@@ -18,8 +18,7 @@ namespace {
 // Below this a denominator counts as zero.
 constexpr TExtended kZero = 1e-12L;
 
-template <class Row>
-TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
+template <class Row> TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
 {
     TExtended sum = 0;
     for (int i = 0; i < table->Count(); ++i)
@@ -51,10 +50,9 @@ void TElemConversion::CreateLossesProperties(TVYKfloatWithUnit *&losses, TVYKflo
                                                &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Methane losses"),
                                                QStringLiteral("Losses")));
     // "0%" is no tolerance: a tolerance begins with "%".
-    lossesEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("0%"), QStringLiteral("0:(CO2e)?(CH4)"),
-                                                 &MakeUnit<TVYKUnitMassPerMass>,
-                                                 QStringLiteral("Methane losses emissions factor"),
-                                                 QStringLiteral("LossesEF")));
+    lossesEF = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("0%"), QStringLiteral("0:(CO2e)?(CH4)"), &MakeUnit<TVYKUnitMassPerMass>,
+        QStringLiteral("Methane losses emissions factor"), QStringLiteral("LossesEF")));
 }
 
 bool TElemConversion::CanLinkToKinds(TElement *target, TKindSet kinds)
@@ -64,21 +62,21 @@ bool TElemConversion::CanLinkToKinds(TElement *target, TKindSet kinds)
 
 void TElemConversion::CreatePlantProperties(bool withPlantYield)
 {
-    AllReportedDataActual = AddProperty(new TVYKBoolean(this, false,
-                                                        QStringLiteral("All data reported in this module are actual data"),
-                                                        QStringLiteral("AllReportedDataActual")));
-    CarbonCapture = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Carbon capture & Replacement / Storage"),
-                                              QStringLiteral("CarbonCapture")));
+    AllReportedDataActual =
+        AddProperty(new TVYKBoolean(this, false, QStringLiteral("All data reported in this module are actual data"),
+                                    QStringLiteral("AllReportedDataActual")));
+    CarbonCapture = AddProperty(new TVYKfloat(
+        this, 3, QString(), QStringLiteral("Carbon capture & Replacement / Storage"), QStringLiteral("CarbonCapture")));
     Chemicals = AddArray(QStringLiteral("Chemicals"), QString(), &RowFactory<TvykChemical>);
     ConvConservativeFactor =
         AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ConvConservativeFactor")));
     ConvProduct = AddProperty(
         new TvykConvProduct(this, QStringLiteral("Product produced by this module"), QStringLiteral("ConvProduct")));
     Coproducts = AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<TvykCoproduct>);
-    CountryOrigin =
-        AddProperty(new TvykCountry(this, QStringLiteral("Conversion country of origin"), QStringLiteral("CountryOrigin")));
-    DefaultAccuracyLevel = AddProperty(
-        new TVYKInteger(this, 0, QStringLiteral("default module accuracy level"), QStringLiteral("DefaultAccuracyLevel")));
+    CountryOrigin = AddProperty(
+        new TvykCountry(this, QStringLiteral("Conversion country of origin"), QStringLiteral("CountryOrigin")));
+    DefaultAccuracyLevel = AddProperty(new TVYKInteger(this, 0, QStringLiteral("default module accuracy level"),
+                                                       QStringLiteral("DefaultAccuracyLevel")));
     ElectricityEF = AddProperty(new TVYKfloatWithUnit(
         this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
         QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
@@ -86,15 +84,15 @@ void TElemConversion::CreatePlantProperties(bool withPlantYield)
         this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
         QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
     Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
-    IntroductionText =
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
+    IntroductionText = AddProperty(
+        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
     ModuleAccuracyLevel =
         AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
     if (withPlantYield)
         PlantYield = NewPlantYield();
     ProductMV = AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ProductMV")));
-    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
-                                                       QStringLiteral("WarnIfAllDefault")));
+    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
+        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
 }
 
 void TElemConversion::AfterCreate()
@@ -268,8 +266,8 @@ bool TElemConversion::AllocationIncomplete()
 TExtended TElemConversion::ConservativeFactor()
 {
     TDefVersion *version = DefaultsVersion();
-    const bool notAllActual = version && version->Methodology() > 1 ? !AllReportedDataActual->AsBoolean()
-                                                                    : KeyDataDefault();
+    const bool notAllActual =
+        version && version->Methodology() > 1 ? !AllReportedDataActual->AsBoolean() : KeyDataDefault();
     const TExtended factor = ConvConservativeFactor->AsFloat();
     return notAllActual && factor > 0 ? factor : 1.0L;
 }

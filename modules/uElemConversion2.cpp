@@ -2,10 +2,9 @@
 
 void TElemConversion2::CreateProperties()
 {
-    CreditAWM = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(CO2e)"),
-                                                  &MakeUnit<TVYKUnitMassPerBiofuel>,
-                                                  QStringLiteral("Credit for alternative waste management"),
-                                                  QStringLiteral("CreditAWM")));
+    CreditAWM = AddProperty(
+        new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(CO2e)"), &MakeUnit<TVYKUnitMassPerBiofuel>,
+                              QStringLiteral("Credit for alternative waste management"), QStringLiteral("CreditAWM")));
     PlantYield = NewPlantYield();
     CreatePlantProperties(false);
 }

@@ -10,9 +10,9 @@ void TElemConversion3::CreateProperties()
     ManureCreditProp = AddProperty(new TVYKfloatWithUnit(
         this, 3, QString(), QStringLiteral("0.1:(CO2e)?(dry input)"), &MakeUnit<TVYKUnitMassPerEnergy>,
         QStringLiteral("Manure credit"), QStringLiteral("ManureCredit")));
-    PlantYield = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("0.1:(output)?(input)"),
-                                                   &MakeUnit<TVYKUnitGazMassPerMass>, QStringLiteral("Plant yield"),
-                                                   QStringLiteral("PlantYield")));
+    PlantYield = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%30"), QStringLiteral("0.1:(output)?(input)"), &MakeUnit<TVYKUnitGazMassPerMass>,
+        QStringLiteral("Plant yield"), QStringLiteral("PlantYield")));
     CreatePlantProperties(false);
 }
 

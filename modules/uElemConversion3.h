@@ -31,8 +31,7 @@ public:
 
 protected:
     TElemConversion3() = default;
-    template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
 
 private:
     QVariant ManureCreditDefault();

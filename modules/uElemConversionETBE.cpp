@@ -12,9 +12,9 @@ void TElemConversionETBE::CreateProperties()
     };
     ETBECredit = perBiofuel("Credit for displacing methanol", "ETBECredit");
     ETBEDebit = perBiofuel("Debit for fossil carbon content of isobutene", "ETBEDebit");
-    EthanolInput = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(ethanol)?(ETBE)"),
-                                                     &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Bioethanol used"),
-                                                     QStringLiteral("EthanolInput")));
+    EthanolInput = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%30"), QStringLiteral("1:(ethanol)?(ETBE)"), &MakeUnit<TVYKUnitMassPerMass>,
+        QStringLiteral("Bioethanol used"), QStringLiteral("EthanolInput")));
     CreatePlantProperties(true);
 }
 

@@ -22,12 +22,12 @@ void TElemDepots::CreateDepotProperties()
         this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
         QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
     Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
-    IntroductionText =
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
+    IntroductionText = AddProperty(
+        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
     ModuleAccuracyLevel =
         AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
-    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
-                                                       QStringLiteral("WarnIfAllDefault")));
+    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
+        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
 }
 
 void TElemDepots::AfterCreate()

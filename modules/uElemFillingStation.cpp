@@ -15,9 +15,9 @@ void TElemFillingStation::CreateProperties()
 {
     H2compression =
         AddProperty(new TvykH2Compression(this, QStringLiteral("H2 compression"), QStringLiteral("H2compression")));
-    H2emissions = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0.0:(H2)?(biofuel)"),
-                                                    &MakeUnit<TVYKUnitEnergyPerEnergy>,
-                                                    QStringLiteral("Hydrogen emissions"), QStringLiteral("H2emissions")));
+    H2emissions = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QString(), QStringLiteral("0.0:(H2)?(biofuel)"), &MakeUnit<TVYKUnitEnergyPerEnergy>,
+        QStringLiteral("Hydrogen emissions"), QStringLiteral("H2emissions")));
     CreateDepotProperties();
 }
 
@@ -65,10 +65,10 @@ bool TElemFillingStation::CompressionLookup(const char *lookup, QString &text)
     // Asking for a lookup the data lack adds an empty one.
     if (!table || table->FilterLists.isEmpty())
         return false;
-    text = table->ValueByGuids(version->Maps,
-                               {QStringLiteral("FuelTypeProduced"), QStringLiteral("ProcessType"),
-                                QStringLiteral("H2Compression")},
-                               {chain->FuelTypeProduced->AsText(), chain->ProcessType->AsText(), H2compression->AsText()});
+    text = table->ValueByGuids(
+        version->Maps,
+        {QStringLiteral("FuelTypeProduced"), QStringLiteral("ProcessType"), QStringLiteral("H2Compression")},
+        {chain->FuelTypeProduced->AsText(), chain->ProcessType->AsText(), H2compression->AsText()});
     return true;
 }
 
@@ -88,8 +88,8 @@ TExtended TElemFillingStation::HydrogenLeakage()
     const QString fuel = plant::ChainFuelTypeText(this);
     if (!FuelTypeProducedProperty() || (!plant::SameText(fuel, kLiquid) && !plant::SameText(fuel, kCompressed)))
         return 0;
-    const TExtended ef =
-        plant::DataNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));
+    const TExtended ef = plant::DataNumber(
+        MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));
     const TExtended lhv =
         plant::DataNumber(MapCellText(QStringLiteral("FuelTypeProduced"), fuel, QStringLiteral("FuelLHVperkg")));
     return lhv * (ef * TExtended(H2emissions->AsFloat())) * 1000;

@@ -24,8 +24,7 @@ public:
 
 protected:
     TElemFillingStation() = default;
-    template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
 
     TExtended UnroundedTotal() override;
 

@@ -32,6 +32,5 @@ public:
 
 protected:
     TvykChemical() = default;
-    template <class T>
-    friend T *CreateRow(TVYKElement *owner);
+    template <class T> friend T *CreateRow(TVYKElement *owner);
 };

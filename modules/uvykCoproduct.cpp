@@ -6,25 +6,24 @@
 void TvykCoproduct::CreateProperties()
 {
     // "%0": any value other than the default warns.
-    CoproductCredit = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%0"), QStringLiteral("2:(CO2e)?(coproduct)"),
-        &MakeUnit<TVYKUnitMassPerMassForCoproducts2>, QStringLiteral("Credit or debit for coproduct use"),
-        QStringLiteral("CoproductCredit")));
-    CoproductEnergyContent = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QString(), QStringLiteral("1.1:?(coproduct)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-        QStringLiteral("Energy Content"), QStringLiteral("CoproductEnergyContent")));
-    CoproductMV = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("0:(coproduct)"),
-                                                    &MakeUnit<TVYKUnitMoneyPerMass>,
-                                                    QStringLiteral("Coproduct Market Value"),
-                                                    QStringLiteral("CoproductMV")));
+    CoproductCredit = AddProperty(
+        new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("2:(CO2e)?(coproduct)"),
+                              &MakeUnit<TVYKUnitMassPerMassForCoproducts2>,
+                              QStringLiteral("Credit or debit for coproduct use"), QStringLiteral("CoproductCredit")));
+    CoproductEnergyContent = AddProperty(
+        new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1.1:?(coproduct)"), &MakeUnit<TVYKUnitEnergyPerMass>,
+                              QStringLiteral("Energy Content"), QStringLiteral("CoproductEnergyContent")));
+    CoproductMV = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%0"), QStringLiteral("0:(coproduct)"), &MakeUnit<TVYKUnitMoneyPerMass>,
+        QStringLiteral("Coproduct Market Value"), QStringLiteral("CoproductMV")));
     CoproductType =
         AddProperty(new TvykCoproductType(this, QStringLiteral("Coproduct name"), QStringLiteral("CoproductType")));
     CoproductUse =
         AddProperty(new TvykCoproductUse(this, QStringLiteral("Coproduct use"), QStringLiteral("CoproductUse")));
-    CoproductYield = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("1:(coproduct)?(output)"),
-        &MakeUnit<TVYKUnitMassPerMassForCoproducts>, QStringLiteral("Coproduct yield"),
-        QStringLiteral("CoproductYield")));
+    CoproductYield =
+        AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(coproduct)?(output)"),
+                                          &MakeUnit<TVYKUnitMassPerMassForCoproducts>,
+                                          QStringLiteral("Coproduct yield"), QStringLiteral("CoproductYield")));
     rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
 }
 
@@ -150,8 +149,7 @@ void TvykCoproduct::SetupGridColumns(TGridColumns &grid) const
 {
     grid.clear();
     for (const TCoproductColumnSpec &column : kColumns)
-        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width,
-                      column.Alignment);
+        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width, column.Alignment);
 }
 
 TColumnEditorKind TvykCoproduct::ColumnEditorKind(int column) const

@@ -35,6 +35,5 @@ public:
 
 protected:
     TvykFuelperbiofuel() = default;
-    template <class T>
-    friend T *CreateRow(TVYKElement *owner);
+    template <class T> friend T *CreateRow(TVYKElement *owner);
 };

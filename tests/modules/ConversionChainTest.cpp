@@ -35,10 +35,7 @@ TEST_F(ConversionTest, PlantAndDepotsCarryTheChainToItsCarbonIntensity)
         long double total, contribution;
     } expected[] = {
         {crop, 800, 800 * af / 0.4L}, // per tonne of crop, carried through the plant
-        {plant, plantTotal, plantTotal},
-        {transport, 10, 10},
-        {depot, 5, 5},
-        {station, 0.6L, 0.6L},
+        {plant, plantTotal, plantTotal}, {transport, 10, 10}, {depot, 5, 5}, {station, 0.6L, 0.6L},
     };
     long double chainTotal = 0;
     for (const auto &e : expected) {

@@ -28,11 +28,7 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    template <class Plant>
-    Plant *NewPlant()
-    {
-        return CreateElement<Plant>(month);
-    }
+    template <class Plant> Plant *NewPlant() { return CreateElement<Plant>(month); }
 
     static void AddCoproduct(TElemConversion *plant, double yield, double mv, double credit, double energy)
     {
@@ -84,10 +80,18 @@ TEST_F(ConversionPlant, AllocationSharesByMarketValueAndEnergy)
         {"no co-products", pBiodiesel, 0, {}, 1.0L, false},
         {"product without energy, co-product with", pCrudeOil, 0, {{0.2, 0, 0, 10}}, 0.0L, false},
         {"product without energy, credits only", pCrudeOil, 0, {{0.2, 50, -100, 10}}, 1.0L, false},
-        {"value and energy shares multiply", pBiodiesel, 100, {{0.2, 50, 0, 10}},
-         (100.0L / 110.0L) * 37.0L / 39.0L, false},
-        {"a credit row takes no energy share", pBiodiesel, 0, {{0.5, 0, -10, 20}, {0.1, 0, 0, 16}},
-         37.0L / 38.6L, false},
+        {"value and energy shares multiply",
+         pBiodiesel,
+         100,
+         {{0.2, 50, 0, 10}},
+         (100.0L / 110.0L) * 37.0L / 39.0L,
+         false},
+        {"a credit row takes no energy share",
+         pBiodiesel,
+         0,
+         {{0.5, 0, -10, 20}, {0.1, 0, 0, 16}},
+         37.0L / 38.6L,
+         false},
         // Negative energy or value cancelling the product's out: no infinity.
         {"energy denominator zero", pBiodiesel, 0, {{0.5, 0, 0, -74}}, 1.0L, true},
         {"value denominator zero", pBiodiesel, 10, {{0.2, -50, 0, 0}}, 1.0L, true},
@@ -152,9 +156,9 @@ TEST_F(ConversionPlant, KeyDataAreDefaultUntilAKeyInputChanges)
         const char *input;
         bool counts;
     } cases[] = {
-        {16, "ElectricityUsed", true}, {16, "PlantYield", true},       {16, "Chemicals", true},
-        {16, "Losses", false},         {17, "CreditAWM", true},        {17, "Coproducts", true},
-        {18, "Chemicals", false},      {18, "Fuelperbiofuels", true},  {19, "EthanolInput", true},
+        {16, "ElectricityUsed", true}, {16, "PlantYield", true},      {16, "Chemicals", true},
+        {16, "Losses", false},         {17, "CreditAWM", true},       {17, "Coproducts", true},
+        {18, "Chemicals", false},      {18, "Fuelperbiofuels", true}, {19, "EthanolInput", true},
         {19, "PlantYield", false},     {19, "ETBECredit", false},
     };
     month->version = old;
@@ -162,10 +166,18 @@ TEST_F(ConversionPlant, KeyDataAreDefaultUntilAKeyInputChanges)
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.input);
         std::unique_ptr<TElemConversion> plant;
         switch (c.kind) {
-        case 16: plant.reset(NewPlant<TElemConversion1>()); break;
-        case 17: plant.reset(NewPlant<TElemConversion2>()); break;
-        case 18: plant.reset(NewPlant<TElemConversion3>()); break;
-        default: plant.reset(NewPlant<TElemConversionETBE>()); break;
+        case 16:
+            plant.reset(NewPlant<TElemConversion1>());
+            break;
+        case 17:
+            plant.reset(NewPlant<TElemConversion2>());
+            break;
+        case 18:
+            plant.reset(NewPlant<TElemConversion3>());
+            break;
+        default:
+            plant.reset(NewPlant<TElemConversionETBE>());
+            break;
         }
         EXPECT_TRUE(plant->KeyDataDefault());
         if (TVYKArray *table = plant->FindArray(QLatin1String(c.input)))
@@ -252,8 +264,8 @@ TEST_F(ConversionPlant, MissingElectricityFactorWarnsExceptForRfnboHydrogen)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fuel);
-        TElemFuelChain *chain = c.gasChain ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>(c.fuel))
-                                           : NewChain(c.fuel);
+        TElemFuelChain *chain =
+            c.gasChain ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>(c.fuel)) : NewChain(c.fuel);
         chain->CountryOrigin->SetAsText(Guid("Country", 0)); // no grid factor
         auto *stage = NewStage(12);
         auto *plant = NewPlant<TElemConversion1>();
@@ -278,14 +290,16 @@ TEST_F(ConversionPlant, ActualDataAskForTheirRelatedActualData)
     EXPECT_FALSE(one->ElectricityUsed->IsIncomplete());
     one->Fuelperbiofuels->SetIsDefault(false);
     EXPECT_TRUE(one->ElectricityUsed->IsIncomplete());
-    EXPECT_EQ(one->ElectricityUsed->Warning(), QStringLiteral("Please also provide actual data for \"Fuel per biofuels\""));
+    EXPECT_EQ(one->ElectricityUsed->Warning(),
+              QStringLiteral("Please also provide actual data for \"Fuel per biofuels\""));
     one->ElectricityUsed->SetAsFloat(150);
     EXPECT_FALSE(one->ElectricityUsed->IsIncomplete());
 
     // The yield and the co-products go together; for BioETBE the ethanol used.
     one->PlantYield->SetAsFloat(0.5);
     EXPECT_TRUE(one->Coproducts->IsIncomplete());
-    EXPECT_EQ(one->Coproducts->IncompleteMessage(), QStringLiteral("please also provide actual data for \"Plant yield\""));
+    EXPECT_EQ(one->Coproducts->IncompleteMessage(),
+              QStringLiteral("please also provide actual data for \"Plant yield\""));
     etbe->Coproducts->SetIsDefault(false);
     EXPECT_TRUE(etbe->EthanolInput->IsIncomplete());
     EXPECT_FALSE(etbe->PlantYield->IsIncomplete());
@@ -344,10 +358,18 @@ TEST_F(ConversionPlant, EachPlantDecidesWhatMayFollowIt)
     for (const auto &c : cases) {
         std::unique_ptr<TElemConversion> plant;
         switch (c.plant) {
-        case 16: plant.reset(NewPlant<TElemConversion1>()); break;
-        case 17: plant.reset(NewPlant<TElemConversion2>()); break;
-        case 18: plant.reset(NewPlant<TElemConversion3>()); break;
-        default: plant.reset(NewPlant<TElemConversionETBE>()); break;
+        case 16:
+            plant.reset(NewPlant<TElemConversion1>());
+            break;
+        case 17:
+            plant.reset(NewPlant<TElemConversion2>());
+            break;
+        case 18:
+            plant.reset(NewPlant<TElemConversion3>());
+            break;
+        default:
+            plant.reset(NewPlant<TElemConversionETBE>());
+            break;
         }
         for (int kind : kinds) {
             std::unique_ptr<ConvTestStage> target(NewStage(kind));
@@ -599,11 +621,10 @@ TEST_F(ConversionPlant, HintsNameWhatEachPlantIsAbout)
     one->PlantYield->SetAsFloat(0.5);
     const QString yieldLine = QStringLiteral("Plant yield: <b>") + one->PlantYield->AsText() + QLatin1Char(' ') +
                               one->PlantYield->Unit()->BaseUnitName() + QStringLiteral("</b><br>");
-    EXPECT_EQ(one->HintHeader(),
-              QStringLiteral("<b>Renewable fuel plant or oil seed crush/mill</b><br>Crusher<br><br>"
-                             "Conversion country of origin: <b>France</b><br>"
-                             "Product produced by this module: <b>Biodiesel</b><br>") +
-                  yieldLine + QStringLiteral("<i>north site</i><br>"));
+    EXPECT_EQ(one->HintHeader(), QStringLiteral("<b>Renewable fuel plant or oil seed crush/mill</b><br>Crusher<br><br>"
+                                                "Conversion country of origin: <b>France</b><br>"
+                                                "Product produced by this module: <b>Biodiesel</b><br>") +
+                                     yieldLine + QStringLiteral("<i>north site</i><br>"));
 
     auto *three = NewPlant<TElemConversion3>();
     EXPECT_FALSE(three->HintHeader().contains(QStringLiteral("Product produced")));

@@ -91,12 +91,12 @@ TEST_F(ConversionRows, CoproductDefaultsAndTermsFollowTypeAndUse)
     const struct
     {
         int type, use;
-        double mv, credit, energy; // defaults
+        double mv, credit, energy;             // defaults
         double mvTerm, creditTerm, energyTerm; // yield 0.1
     } cases[] = {
-        {0, 0, 0.5, 0, 16, 0.05, 0, 1.6},      // glycerine as feed: value and energy share
-        {0, 1, 0, -300, 0, 0, -30, 0},         // glycerine burnt: a credit, no energy share
-        {1, 1, 0, 0, 18.7, 0, 0, 1.87},        // no line for the pair: energy only
+        {0, 0, 0.5, 0, 16, 0.05, 0, 1.6}, // glycerine as feed: value and energy share
+        {0, 1, 0, -300, 0, 0, -30, 0},    // glycerine burnt: a credit, no energy share
+        {1, 1, 0, 0, 18.7, 0, 0, 1.87},   // no line for the pair: energy only
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << "," << c.use);
@@ -123,8 +123,7 @@ TEST_F(ConversionRows, ACoproductWithACreditNeverSharesByEnergy)
     EXPECT_EQ(row->FieldText(QStringLiteral("Credit"), false), QStringLiteral("-10"));
     EXPECT_EQ(row->FieldText(QStringLiteral("CoproductValue"), false), row->CoproductMV->DisplayText(false));
     row->CoproductMV->SetAsFloat(0);
-    EXPECT_EQ(row->FieldText(QStringLiteral("CoproductValue"), false),
-              row->CoproductEnergyContent->DisplayText(false));
+    EXPECT_EQ(row->FieldText(QStringLiteral("CoproductValue"), false), row->CoproductEnergyContent->DisplayText(false));
 }
 
 TEST_F(ConversionRows, UseRowGridsDescribeTheirColumns)
@@ -224,8 +223,8 @@ TEST_F(ConversionRows, CoproductGridEditsNameUseAndSignedCredit)
     TvykCoproduct *row = NewCoproduct(1, 0, 0.3);
     TGridColumns grid;
     row->SetupGridColumns(grid);
-    const char *captions[] = {"Name", "Use", "Description", "Yield", "Unit", "Coproduct Credit",
-                              "Unit", "Energy Content", "Unit", "Total credit"};
+    const char *captions[] = {"Name",           "Use",  "Description", "Yield", "Unit", "Coproduct Credit", "Unit",
+                              "Energy Content", "Unit", "Total credit"};
     ASSERT_EQ(grid.size(), std::size(captions));
     for (size_t i = 0; i < grid.size(); ++i)
         EXPECT_EQ(grid[i].Caption, QLatin1String(captions[i])) << i;

@@ -63,7 +63,7 @@ TEST_F(Depot, TotalsAreRoundedHalfAwayFromZeroToTwoDecimals)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.electricity);
         for (TElemDepots *depot : std::initializer_list<TElemDepots *>{CreateElement<TElemBlendingDepot>(month),
-                                                                        CreateElement<TElemFillingStation>(month)}) {
+                                                                       CreateElement<TElemFillingStation>(month)}) {
             depot->ElectricityEF->SetAsFloat(1);
             depot->ElectricityUsed->SetAsFloat(c.electricity);
             EXPECT_DOUBLE_EQ(double(depot->ModuleTotal()), c.total) << depot->ElementType().toStdString();
