@@ -222,6 +222,13 @@ QDateTime DoubleToDateTime(double value)
     return local.isValid() ? local : QDateTime(date, time, Qt::UTC);
 }
 
+QString DateTimeText(const QDateTime &dateTime)
+{
+    const QLocale locale;
+    return locale.toString(dateTime, locale.dateFormat(QLocale::ShortFormat) + u' ' +
+                                         locale.timeFormat(QLocale::LongFormat));
+}
+
 // ---------------------------------------------------------------------------
 // Text and fields
 

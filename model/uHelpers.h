@@ -75,6 +75,9 @@ QVariant IfThenVariant(bool flag, const QVariant &first, const QVariant &second)
 // local time skips it; an invalid value for a number that is not a date.
 double DateTimeToDouble(const QDateTime &dateTime);
 QDateTime DoubleToDateTime(double value);
+// The user's locale's default text of a date and time: the short date
+// format, a blank, the long time format.
+QString DateTimeText(const QDateTime &dateTime);
 
 // ---------------------------------------------------------------------------
 // Text and fields (positions count from 1, field indices from 0; blanks are

@@ -3,6 +3,7 @@
 #include "SimpleXml.h"
 #include "uDefaults.h"
 #include "uHelpers.h"
+#include "uProtectedFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ TdmMarlo *g_instance = nullptr;
 
 const QString SchemeSettingKey = QStringLiteral("scheme\\type");
 const QString ProductCode = QStringLiteral("Verdalis");
+const QString KeySaltSettingKey = QStringLiteral("projectfile\\KeySalt");
 
 QString DefaultsBaseName(int schemeType)
 {
@@ -154,6 +156,7 @@ QString TdmMarlo::UserDefaultsFile(int schemeType) const
 void TdmMarlo::LoadDefaults(int schemeType)
 {
     m_defaults.reset();
+    ++m_defaultsGeneration;
     if (DefaultsBaseName(schemeType).isEmpty())
         return;
 
@@ -230,9 +233,11 @@ std::unique_ptr<TSimpleXml> TdmMarlo::NewClipboardDocument(const QString &elemen
     root->SetAttribute(QStringLiteral("cliptype"), elementType.isEmpty() ? QStringLiteral("modules") : elementType);
     root->SetAttribute(QStringLiteral("appversion"), m_versionText);
     root->SetAttribute(QStringLiteral("xmlversion"), QStringLiteral("4"));
-    const QLocale locale;
-    root->SetAttribute(QStringLiteral("date"),
-                       locale.toString(QDateTime::currentDateTime(), locale.dateFormat(QLocale::ShortFormat) +
-                                                                         u' ' + locale.timeFormat(QLocale::LongFormat)));
+    root->SetAttribute(QStringLiteral("date"), DateTimeText(QDateTime::currentDateTime()));
     return doc;
+}
+
+QByteArray TdmMarlo::ProjectKeySalt() const
+{
+    return ProtectedTextBytes(m_ui->ReadSetting(KeySaltSettingKey, DefaultProjectKeySalt()));
 }

@@ -88,6 +88,9 @@ public:
     void LoadDefaults(int schemeType);
     // The loaded database, or nullptr.
     TDefDefaults *Defaults() const { return m_defaults.get(); }
+    // Changes whenever the database is replaced or reloaded: whoever keeps a
+    // version of it must look it up again.
+    quint64 DefaultsGeneration() const { return m_defaultsGeneration; }
     // The version in force at a date (days since 1899-12-30; 0 or less: the
     // newest); nullptr without a database.
     TDefVersion *DefaultsVersionAt(double date) const;
@@ -103,6 +106,10 @@ public:
     // A clipboard document: root "vykclipboard" with the copied element's
     // type name as clip type ("modules" when empty), version and date.
     std::unique_ptr<TSimpleXml> NewClipboardDocument(const QString &elementType) const;
+    // Salt of the key of password-protected project files: the setting
+    // "projectfile\KeySalt", by default the text every copy of the program
+    // uses (files stay exchangeable). Its Windows-1252 bytes.
+    QByteArray ProjectKeySalt() const;
 
     // --- class registry ---
     static const TElementClass *ElementClassByTag(const QString &tag)
@@ -186,6 +193,7 @@ private:
     TLocations m_locations;
     IOpenProject *m_project = nullptr;
     std::unique_ptr<TDefDefaults> m_defaults;
+    quint64 m_defaultsGeneration = 1;
 
     QString m_productName;
     QString m_versionText;

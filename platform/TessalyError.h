@@ -39,3 +39,11 @@ class EStreamError : public ETessaly
 public:
     using ETessaly::ETessaly;
 };
+
+// The user stopped an operation (cancelled a prompt): the operation ends and
+// nothing is shown.
+class EAbort : public ETessaly
+{
+public:
+    EAbort() : ETessaly(QStringLiteral("Operation aborted")) {}
+};

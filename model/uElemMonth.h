@@ -1,0 +1,64 @@
+#pragma once
+
+// A reporting month: one obligation period of its year. Its Caption holds
+// the period number, whose meaning depends on the period type of the year
+// (see uCalendar). It puts in force, for everything below it, the defaults
+// version of its start date, and holds the fuel chains and modules drawn in
+// its diagram.
+
+#include "uElement.h"
+
+#include <QDate>
+
+class TElemYear;
+
+class TElemMonth : public TElement
+{
+public:
+    static constexpr int ClassKind = 3;
+
+    QString ElementType() const override { return QStringLiteral("Month"); }
+    int Kind() const override { return ClassKind; }
+
+    // The owning year, or nullptr.
+    TElemYear *Year() const;
+    int Number() const;
+
+    // First and last day of the period; a null date when the number names no
+    // period of the year.
+    QDate StartDate() const;
+    QDate EndDate() const;
+    // The calendar year the period starts in, as decimal text.
+    QString CalendarYearText() const;
+
+    // "Apr 15 (2015) to May 14".
+    QString CaptionText() const override;
+    QString Path() const override;
+
+    // The version in force at the start of the period (for bioliquids, whose
+    // periods start on the 1st, at the 15th), cached until the next
+    // ApplyDefaults; without an owner the newest version.
+    TDefVersion *DefaultsVersion() override;
+    // Forgets the cached version, then the month's own defaults (never
+    // forced) and its children chain by chain.
+    bool ApplyDefaults(bool force) override;
+
+    // Appends every fuel-chain child not yet in the list, in children order.
+    void CollectFuelChains(QList<TElement *> &list) const;
+    int FuelChainCount() const;
+    // The n-th fuel chain (from 0), or nullptr.
+    TElement *FuelChain(int n) const;
+
+    // True (both 0) when the month has no children; otherwise false with the
+    // smallest xPos and the largest yPos over the children.
+    bool BlockExtent(int &smallestX, int &largestY) const;
+
+    // The report feeders (year overview, project report) come with the
+    // report records.
+
+private:
+    TDefVersion *FDefaultsVersion = nullptr;
+    // The database the cached version belongs to; a replaced or reloaded
+    // database frees its versions.
+    quint64 FDefaultsGeneration = 0;
+};

@@ -1,0 +1,390 @@
+#include "uElemProject.h"
+
+#include "SimpleXml.h"
+#include "uElemMonth.h"
+#include "uElemYear.h"
+#include "uHelpers.h"
+#include "uProtectedFile.h"
+#include "uvykListProperties.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+const QString ProjectTag = QStringLiteral("Project");
+const QString PlainRoot = QStringLiteral("vyk");
+const QString ProtectedRoot = QStringLiteral("vykcrypt");
+
+// The last UK obligation year counted from April; later years are
+// calendar years.
+constexpr int LastAprilYearCode = 20180;
+// Vertical room between diagrams put below one another: a block and a gap.
+constexpr int BlockRowHeight = 105;
+
+class TOpenProjectLink final : public IOpenProject
+{
+public:
+    explicit TOpenProjectLink(TElemProject *project) : m_project(project) {}
+    int SchemeType() const override { return m_project->Scheme(); }
+    void SetSchemeType(int schemeType) override { m_project->SetScheme(schemeType); }
+    int CompanyType() const override { return m_project->CompanyType(); }
+    void ApplyDefaults(bool force) override { m_project->ApplyDefaults(force); }
+
+private:
+    TElemProject *m_project;
+};
+
+QString ProgramVersionText() { return dmMarlo() ? dmMarlo()->VersionText() : FileVersionText(); }
+
+QByteArray KeySalt()
+{
+    return dmMarlo() ? dmMarlo()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
+}
+
+QList<TElemMonth *> MonthsOf(const TElemYear *year)
+{
+    QList<TElemMonth *> months;
+    for (int i = 0; i < year->ChildCount(); ++i)
+        if (auto *month = dynamic_cast<TElemMonth *>(year->ChildElement(i)))
+            months.append(month);
+    return months;
+}
+
+// Puts the children of `from` into `into`, below the blocks already there,
+// and frees `from`. Links are references, so chains keep them; UIDs stay.
+void MergeMonth(TElemMonth *from, TElemMonth *into)
+{
+    int smallestX = 0;
+    int largestY = 0;
+    const bool intoEmpty = into->BlockExtent(smallestX, largestY);
+    int smallestMovedY = -1;
+    for (int i = 0; i < from->ChildCount(); ++i) {
+        const int y = from->ChildElement(i)->YPosProp()->AsInteger();
+        if (y >= 0 && (smallestMovedY < 0 || y < smallestMovedY))
+            smallestMovedY = y;
+    }
+    const int shift = intoEmpty || smallestMovedY < 0 ? 0 : largestY + BlockRowHeight - smallestMovedY;
+
+    while (from->ChildCount() > 0) {
+        TElement *child = from->ChildElement(0);
+        if (shift > 0 && child->YPosProp()->AsInteger() >= 0)
+            child->YPosProp()->SetAsInteger(child->YPosProp()->AsInteger() + shift);
+        into->AddChild(child);
+    }
+    if (into->DescriptionProp()->AsText().isEmpty() && !from->DescriptionProp()->AsText().isEmpty())
+        into->DescriptionProp()->SetAsText(from->DescriptionProp()->AsText());
+    delete from;
+}
+
+} // namespace
+
+void RegisterProjectElementClasses()
+{
+    TClassRegistry &registry = TClassRegistry::Global();
+    registry.RegisterElementClass(QStringLiteral("Project"), &ElementFactory<TElemProject>);
+    registry.RegisterElementClass(QStringLiteral("Year"), &ElementFactory<TElemYear>);
+    registry.RegisterElementClass(QStringLiteral("Month"), &ElementFactory<TElemMonth>);
+}
+
+TElemProject::~TElemProject()
+{
+    if (dmMarlo() && FOpenProject && dmMarlo()->OpenProject() == FOpenProject.get())
+        dmMarlo()->SetOpenProject(nullptr);
+}
+
+void TElemProject::CreateProperties()
+{
+    auto text = [this](const char *caption, const char *name) {
+        AddProperty(new TVYKString(this, QString(), QLatin1String(caption), QLatin1String(name)));
+    };
+    text("Address", "CompanyAddress");
+    text("City", "CompanyCity");
+    text("Contact", "CompanyContact");
+    text("Country", "CompanyCountry");
+    text("Email", "CompanyEmail");
+    text("Company name", "CompanyName");
+    text("Phone", "CompanyPhone");
+    FCompanyType = AddProperty(new TVYKInteger(this, 0, QString(), QStringLiteral("CompanyType")));
+    text("Zip code", "CompanyZip");
+    FCountryOrigin =
+        AddProperty(new TvykCountry(this, QStringLiteral("Feedstock country of origin"), QStringLiteral("CountryOrigin")));
+    FFuelTypeProduced =
+        AddProperty(new TvykFuelTypeProduced(this, QStringLiteral("Biofuel type"), QStringLiteral("FuelTypeProduced")));
+}
+
+void TElemProject::AfterCreate()
+{
+    FOpenProject = std::make_unique<TOpenProjectLink>(this);
+    FCompanyType->SetDefaultValue(-1);
+    FCreationDate = AddProperty(
+        new TVYKfloat(this, 3, QString(), QStringLiteral("Creation date"), QStringLiteral("CreationDate")));
+    FLastModificationDate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Last modification date"),
+                                                      QStringLiteral("LastModificationDate")));
+    const double now = DateTimeToDouble(QDateTime::currentDateTime());
+    FCreationDate->SetAsFloat(now);
+    FLastModificationDate->SetAsFloat(now);
+}
+
+int TElemProject::CompanyType() const
+{
+    const int value = FCompanyType->AsInteger();
+    return value >= ctRenewableSupplier && value <= ctIrishSupplier ? value : 255;
+}
+
+int TElemProject::PeriodType() const { return PeriodTypeOfCompanyType(CompanyType()); }
+
+void TElemProject::SetPassword(const QString &password)
+{
+    if (password == FPassword)
+        return;
+    FPassword = password;
+    SetModified();
+}
+
+// ---------------------------------------------------------------------------
+// File
+
+void TElemProject::SaveToFile(const QString &fileName)
+{
+    FLastModificationDate->SetAsFloat(DateTimeToDouble(QDateTime::currentDateTime()));
+    const QString appVersion = ProgramVersionText();
+
+    TSimpleXml document;
+    document.SetEncoding(TSimpleXmlEncoding::Utf8);
+    TSimpleXmlElem *root = document.Root();
+    root->SetName(PlainRoot);
+    root->SetAttribute(QStringLiteral("appversion"), appVersion);
+    root->SetAttribute(QStringLiteral("xmlversion"), QString::number(FileVersion));
+    root->SetAttribute(QStringLiteral("date"), DateTimeText(QDateTime::currentDateTime()));
+    TSimpleXmlElem *project = SaveToXML(root, nullptr);
+    project->SetIntAttribute(QStringLiteral("scheme"), FScheme);
+
+    QByteArray bytes = document.SaveToBytes();
+    if (!FPassword.isEmpty()) {
+        TSimpleXml wrapped;
+        wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
+        ProtectDocument(wrapped, bytes, FPassword, appVersion, DateTimeText(QDateTime::currentDateTime()),
+                        KeySalt());
+        bytes = wrapped.SaveToBytes();
+    }
+    // Through a temporary file: a failed save leaves the previous file whole.
+    WriteFileText(fileName, bytes);
+}
+
+void TElemProject::LoadFromFile(const QString &fileName, const QString &password)
+{
+    TSimpleXml document;
+    document.LoadFromFile(fileName);
+    QString accepted;
+    if (document.Root()->Name().compare(ProtectedRoot, Qt::CaseInsensitive) == 0) {
+        const TProtectedContent content = UnprotectDocument(*document.Root(), KeySalt());
+        accepted = AcceptPassword(content.PasswordDigest, password,
+                                  [](QString &answer) { return dmMarlo() && dmMarlo()->AskPassword(answer); });
+        document.LoadFromBytes(content.Document);
+    }
+    if (document.Root()->Name().compare(PlainRoot, Qt::CaseInsensitive) != 0)
+        throw ETessaly(QString::fromLatin1(SInvalidFileContent));
+    LoadFromDocument(document);
+    FPassword = accepted;
+}
+
+void TElemProject::LoadFromDocument(const TSimpleXml &document)
+{
+    // Without its own classes a project would read as empty and lose its
+    // years on the next save.
+    if (!TdmMarlo::ElementClassByTag(QStringLiteral("Year")) || !TdmMarlo::ElementClassByTag(QStringLiteral("Month")))
+        RegisterProjectElementClasses();
+
+    TSimpleXmlElem *root = document.Root();
+    const int version = root->IntAttribute(QStringLiteral("xmlversion"), 1);
+    TSimpleXmlElem *elem = root->FindChild(ProjectTag);
+    if (!elem)
+        throw ETessaly(QString::fromLatin1(SInvalidFileContent));
+
+    FScheme = elem->IntAttribute(QStringLiteral("scheme"), stUK);
+    LoadFromXML(elem, version, nullptr);
+    // Files before version 3 knew only renewable fuel suppliers. A company
+    // type read from the file (also from a version 1 "GeneralInfo") stays.
+    if (version < 3 && FCompanyType->IsDefault())
+        FCompanyType->SetAsInteger(ctRenewableSupplier);
+
+    TUidMap map;
+    CollectUids(map);
+    ResolveLinks(&map);
+    AfterLoad(&map);
+
+    if (FScheme == stUK && version < 4)
+        RenumberOldUKMonths();
+    ApplyDefaults(false);
+}
+
+bool TElemProject::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    if (version == 1)
+        if (TSimpleXmlElem *info = elem->FindChild(QStringLiteral("GeneralInfo")))
+            LoadContentFromXML(info, version);
+    return TElement::LoadChildren(elem, version, map);
+}
+
+int TElemProject::CompareChildren(int i, int j) const
+{
+    return ChildElement(i)->CaptionProp()->AsText().compare(ChildElement(j)->CaptionProp()->AsText(),
+                                                            Qt::CaseInsensitive);
+}
+
+// Up to version 3 every UK year ran from its April period; from version 4
+// the years after 2018 are calendar years. Years are visited in ascending
+// order, so a month moved on to the next year is seen there once more and
+// only loses its "X" mark. A moved month that lands on a number already
+// taken (the April periods of renewable fuel suppliers, the 2018/2019
+// boundary) is merged into the month that holds it.
+void TElemProject::RenumberOldUKMonths()
+{
+    QSet<const TElemYear *> visited;
+    QList<TElemMonth *> moved;
+
+    auto moveToNextYear = [this, &moved](TElemMonth *month, const TElemYear *year) {
+        month->CaptionProp()->SetAsText(QString::number(month->Number() - 8) + QLatin1Char('X'));
+        const int nextNumber = CaptionNumber(year) + 1;
+        TElemYear *next = nullptr;
+        for (int i = 0; i < ChildCount() && !next; ++i)
+            if (auto *y = dynamic_cast<TElemYear *>(ChildElement(i)); y && CaptionNumber(y) == nextNumber)
+                next = y;
+        if (!next) {
+            next = CreateElement<TElemYear>(this, dmNone);
+            next->CaptionProp()->SetAsText(QString::number(nextNumber));
+        }
+        next->AddChild(month);
+        moved.append(month);
+    };
+
+    for (;;) {
+        TElemYear *year = nullptr;
+        for (int i = 0; i < ChildCount(); ++i) {
+            auto *y = dynamic_cast<TElemYear *>(ChildElement(i));
+            if (y && !visited.contains(y) && (!year || y->YearCode() < year->YearCode()))
+                year = y;
+        }
+        if (!year)
+            break;
+        visited.insert(year);
+        const int code = year->YearCode();
+        if (code < LastAprilYearCode)
+            continue;
+
+        for (TElemMonth *month : MonthsOf(year)) {
+            if (code == LastAprilYearCode) {
+                if (month->Number() >= 9)
+                    moveToNextYear(month, year);
+                continue;
+            }
+            const QString caption = month->CaptionProp()->AsText();
+            if (caption.endsWith(QLatin1Char('X')))
+                month->CaptionProp()->SetAsText(caption.chopped(1));
+            else if (month->Number() > 8)
+                moveToNextYear(month, year);
+            else
+                month->CaptionProp()->SetAsText(QString::number(month->Number() + 4));
+        }
+    }
+
+    for (TElemMonth *month : moved) {
+        const TElemYear *year = month->Year();
+        for (TElemMonth *other : MonthsOf(year)) {
+            if (other != month && other->Number() == month->Number()) {
+                MergeMonth(month, other);
+                break;
+            }
+        }
+    }
+
+    // Reports read the first and last month of a year from its order.
+    SortChildren();
+    for (int i = 0; i < ChildCount(); ++i)
+        ChildElement(i)->SortChildren();
+}
+
+// ---------------------------------------------------------------------------
+// Years and months
+
+TElemYear *TElemProject::YearByCode(int code) const
+{
+    for (int i = 0; i < ChildCount(); ++i)
+        if (auto *year = dynamic_cast<TElemYear *>(ChildElement(i)); year && year->YearCode() == code)
+            return year;
+    return nullptr;
+}
+
+TElemMonth *TElemProject::MonthByCode(int code, int n) const
+{
+    const TElemYear *year = YearByCode(code);
+    return year ? year->MonthByNumber(n) : nullptr;
+}
+
+int TElemProject::NextYearCode() const
+{
+    if (ChildCount() == 0)
+        return ::NextYearCode(std::nullopt);
+    return ::NextYearCode(YearCodeOfValue(CaptionValue(ChildElement(ChildCount() - 1))));
+}
+
+TElemMonth *TElemProject::FindMonth(int code, int n) const
+{
+    const TElemYear *year = YearByCode(code);
+    if (!year)
+        return nullptr;
+    for (int i = 0; i < year->ChildCount(); ++i)
+        if (CaptionNumber(year->ChildElement(i)) == n)
+            return dynamic_cast<TElemMonth *>(year->ChildElement(i));
+    return nullptr;
+}
+
+bool TElemProject::CheckMonthHasFuelChains(int code, int n, QString &message) const
+{
+    const TElemMonth *month = FindMonth(code, n);
+    if (!month) {
+        message = QStringLiteral("selected month not found");
+        return false;
+    }
+    if (month->FuelChainCount() == 0) {
+        message = QStringLiteral("no fuel chains defined for this month");
+        return false;
+    }
+    message.clear();
+    return true;
+}
+
+bool TElemProject::CheckYearReportable(int code, QString &message) const
+{
+    Q_UNUSED(code);
+    message.clear();
+    return true;
+}
+
+bool TElemProject::ReportedRange(double &firstYear, int &firstNumber, double &lastYear, int &lastNumber) const
+{
+    const TElement *first = nullptr;
+    const TElement *last = nullptr;
+    for (int i = 0; i < ChildCount(); ++i) {
+        const TElement *year = ChildElement(i);
+        if (year->ChildCount() == 0)
+            continue;
+        if (!first)
+            first = year;
+        last = year;
+    }
+    if (!first)
+        return false;
+    firstYear = CaptionValue(first);
+    firstNumber = CaptionNumber(first->ChildElement(0));
+    lastYear = CaptionValue(last);
+    lastNumber = CaptionNumber(last->ChildElement(last->ChildCount() - 1));
+    return true;
+}
+
+void TElemProject::CollectMonthFuelChains(int code, int n, QList<TElement *> &list) const
+{
+    if (const TElemMonth *month = FindMonth(code, n))
+        month->CollectFuelChains(list);
+}

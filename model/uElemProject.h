@@ -1,0 +1,104 @@
+#pragma once
+
+// The root of a project tree: the reporting party's company details, the
+// project's scheme and company type, and its reporting years. One project
+// is one file: an XML document with the root "vyk", or, when the project has
+// a password, that document inside the protected layer "vykcrypt" (see
+// uProtectedFile).
+
+#include "uElement.h"
+#include "udmMarlo.h"
+
+#include <memory>
+
+class TSimpleXml;
+class TElemYear;
+class TElemMonth;
+class TvykCountry;
+class TvykFuelTypeProduced;
+
+inline constexpr char SInvalidFileContent[] = "Invalid file content";
+
+// Registers the project, year and month classes with the class registry.
+void RegisterProjectElementClasses();
+
+class TElemProject : public TElement
+{
+public:
+    static constexpr int ClassKind = 1;
+    // The file version this program writes.
+    static constexpr int FileVersion = 4;
+
+    ~TElemProject() override;
+
+    QString ElementType() const override { return QStringLiteral("Project"); }
+    int Kind() const override { return ClassKind; }
+    QString CaptionText() const override { return QStringLiteral("General information"); }
+    void CreateProperties() override;
+    void AfterCreate() override;
+
+    // 0..3, or 255 for none.
+    int CompanyType() const;
+    int PeriodType() const;
+    TVYKInteger *CompanyTypeProp() const { return FCompanyType; }
+    TvykCountry *CountryOriginProp() const { return FCountryOrigin; }
+    TvykFuelTypeProduced *FuelTypeProducedProp() const { return FFuelTypeProduced; }
+    TVYKfloat *CreationDateProp() const { return FCreationDate; }
+    TVYKfloat *LastModificationDateProp() const { return FLastModificationDate; }
+
+    // 0 UK, 1 Irish.
+    int Scheme() const { return FScheme; }
+    void SetScheme(int scheme) { FScheme = scheme; }
+
+    // Empty: the file is not protected.
+    const QString &Password() const { return FPassword; }
+    // Marks the project modified when the password changes.
+    void SetPassword(const QString &password);
+
+    // Raises on failure; the previous file is then left as it was.
+    void SaveToFile(const QString &fileName);
+    // Raises on failure, EAbort when the password prompt is cancelled. On
+    // success the password that opened the file is kept (empty for a file
+    // that is not protected).
+    void LoadFromFile(const QString &fileName, const QString &password = QString());
+    // Reads a parsed "vyk" document.
+    void LoadFromDocument(const TSimpleXml &document);
+
+    // File version 1 keeps the project's own values in a child "GeneralInfo".
+    bool LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map) override;
+    // Years by the text of their Captions, case ignored.
+    int CompareChildren(int i, int j) const override;
+
+    // --- years and months ---
+    TElemYear *YearByCode(int code) const;
+    TElemMonth *MonthByCode(int code, int n) const;
+    // The code for a new year: this calendar year when there is none, else
+    // the year after the last one (2011 -> 2011.5 -> 2012).
+    int NextYearCode() const;
+    // The first year of that code, then its first month of that number.
+    TElemMonth *FindMonth(int code, int n) const;
+    bool CheckMonthHasFuelChains(int code, int n, QString &message) const;
+    bool CheckYearReportable(int code, QString &message) const;
+    // The first and last months of the first and last years that have months;
+    // false when no year has any.
+    bool ReportedRange(double &firstYear, int &firstNumber, double &lastYear, int &lastNumber) const;
+    void CollectMonthFuelChains(int code, int n, QList<TElement *> &list) const;
+
+    // The project as the data module sees its open project.
+    IOpenProject *AsOpenProject() const { return FOpenProject.get(); }
+
+    // The report feeder (multi-project report) comes with the report records.
+
+private:
+    // Files older than version 4 number the UK months after 2018 from April.
+    void RenumberOldUKMonths();
+
+    TVYKInteger *FCompanyType = nullptr;
+    TvykCountry *FCountryOrigin = nullptr;
+    TvykFuelTypeProduced *FFuelTypeProduced = nullptr;
+    TVYKfloat *FCreationDate = nullptr;
+    TVYKfloat *FLastModificationDate = nullptr;
+    QString FPassword;
+    int FScheme = 0;
+    std::unique_ptr<IOpenProject> FOpenProject;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+// The password-protected layer of a project file: the whole "vyk" document,
+// prefixed with the MD5 digest of the password, deflated, AES-128 encrypted
+// and written as base64 lines under a root "vykcrypt".
+//
+// This keeps a file closed to the program for whoever lacks the password. It
+// is not encryption against someone who has the program: the key comes from
+// the file's own "date" attribute and a salt every copy of the program knows,
+// not from the password. The format is kept as it is so that protected
+// files move between installations.
+
+#include "TessalyError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class TSimpleXml;
+class TSimpleXmlElem;
+
+inline constexpr char SPasswordUnknown[] = "unable to load the file, password unknow";
+inline constexpr char SCompressionCheckFailed[] =
+    "unable to crypt this file, please save it uncrypted (compression error)";
+
+// A protected layer that cannot be unwrapped (broken base64, cipher frame or
+// deflate stream).
+class EProtectedFileError : public ETessaly
+{
+public:
+    using ETessaly::ETessaly;
+};
+
+// The salt every protected file's key is made with, as text; its
+// Windows-1252 bytes are used.
+QString DefaultProjectKeySalt();
+
+// The bytes of a password or date text as the layer digests them: its
+// Windows-1252 bytes, or UTF-8 when a character has no byte there (so that
+// two different passwords never share a digest).
+QByteArray ProtectedTextBytes(const QString &text);
+
+// zlib stream (header and Adler-32) at the default level, and back.
+QByteArray ZlibCompress(const QByteArray &data);
+// Raises EProtectedFileError for a stream that is not complete zlib data.
+QByteArray ZlibDecompress(const QByteArray &data);
+
+// Replaces the document's tree by the protected layer of `plainDocument`
+// (the bytes of the "vyk" document as they would be written). `dateText`
+// becomes the "date" attribute and, with the salt, the key. Raises
+// ETessaly(SCompressionCheckFailed) when the deflated payload does not
+// inflate back to itself.
+void ProtectDocument(TSimpleXml &document, const QByteArray &plainDocument, const QString &password,
+                     const QString &appVersion, const QString &dateText, const QByteArray &salt);
+
+// What a protected layer holds.
+struct TProtectedContent
+{
+    QByteArray PasswordDigest; // 16 raw MD5 bytes
+    QByteArray Document;       // the "vyk" document's bytes
+};
+
+// Unwraps a "vykcrypt" root. Raises EProtectedFileError (or the cipher's
+// errors) when the layer is damaged.
+TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray &salt);
+
+// Asks for a password until its digest matches: first the one the caller
+// passed (when not empty), then the prompt, at most three times (four after
+// a passed password that was wrong). An empty answer is wrong. Answers the
+// password that matched; raises EAbort when the prompt is cancelled and
+// ETessaly(SPasswordUnknown) when the prompts are used up.
+QString AcceptPassword(const QByteArray &passwordDigest, const QString &passed,
+                       const std::function<bool(QString &password)> &ask);
+
+// The 16 raw MD5 bytes of a password.
+QByteArray PasswordDigest(const QString &password);

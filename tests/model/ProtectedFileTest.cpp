@@ -1,0 +1,214 @@
+#include "uProtectedFile.h"
+
+#include "SimpleXml.h"
+#include "uCipher.h"
+
+#include <gtest/gtest.h>
+
+#include <QQueue>
+#include <QRegularExpression>
+
+namespace {
+
+const QByteArray Salt = ProtectedTextBytes(DefaultProjectKeySalt());
+const QString DateText = QStringLiteral("12/12/2026 20:01:02");
+
+QByteArray plainDocument()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<vyk appversion=\"1.0 (build 100)\" xmlversion=\"4\" date=\"x\">"
+                             "<Project UID=\"A\" CompanyName=\"Caf\xc3\xa9 & Co\" scheme=\"0\"/></vyk>\n");
+}
+
+// The protected document as it is written, parsed back.
+std::unique_ptr<TSimpleXml> protectedDocument(const QByteArray &plain, const QString &password,
+                                              const QString &date = DateText)
+{
+    TSimpleXml doc;
+    doc.SetEncoding(TSimpleXmlEncoding::Utf8);
+    ProtectDocument(doc, plain, password, QStringLiteral("1.0 (build 100)"), date, Salt);
+    auto back = std::make_unique<TSimpleXml>();
+    back->LoadFromBytes(doc.SaveToBytes());
+    return back;
+}
+
+// A scripted prompt: answers in order, cancel when they run out.
+struct Prompt
+{
+    QQueue<QString> answers;
+    int asked = 0;
+    std::function<bool(QString &)> fn()
+    {
+        return [this](QString &answer) {
+            ++asked;
+            if (answers.isEmpty())
+                return false;
+            answer = answers.dequeue();
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+TEST(ProtectedFile, SaltIsTheSharedFortyNineBytes)
+{
+    ASSERT_EQ(Salt.size(), 49);
+    EXPECT_EQ(Salt.at(12), char(0xe9)); // é
+    EXPECT_EQ(Salt.at(27), char(0xf6)); // ö
+    EXPECT_TRUE(Salt.startsWith("qwaplmnt`zub"));
+    EXPECT_TRUE(Salt.endsWith("#lu^nye"));
+}
+
+TEST(ProtectedFile, WrapsAndUnwrapsTheDocumentWithItsFramingAttributes)
+{
+    const QByteArray plain = plainDocument();
+    const auto doc = protectedDocument(plain, QStringLiteral("s3cret"));
+    const TSimpleXmlElem *root = doc->Root();
+
+    EXPECT_EQ(root->Name(), QStringLiteral("vykcrypt"));
+    const QStringList order = {"appversion", "xmlcryptversion", "date", "hash", "c1", "c2", "c3"};
+    ASSERT_EQ(root->AttributeCount(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        EXPECT_EQ(root->AttributeName(i), order.at(i));
+    EXPECT_EQ(root->Attribute("xmlcryptversion"), QStringLiteral("1"));
+    EXPECT_EQ(root->Attribute("date"), DateText);
+    EXPECT_EQ(root->Attribute("hash").toLatin1(), Md5Text(plain, 1));
+    EXPECT_EQ(root->IntAttribute("c2"), plain.size());
+    EXPECT_EQ(root->ChildCount(), 0);
+
+    // CR LF first, then base64 lines of at most 60 characters.
+    const QString text = root->Text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("\r\n")));
+    const QStringList lines = text.mid(2).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        EXPECT_LE(line.size(), 60);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/=]+$")).match(line).hasMatch()) << qPrintable(line);
+    }
+    EXPECT_EQ(Base64DecodeText(lines.join(QString())).size(), root->IntAttribute("c3"));
+
+    const TProtectedContent content = UnprotectDocument(*root, Salt);
+    EXPECT_EQ(content.PasswordDigest, PasswordDigest(QStringLiteral("s3cret")));
+    EXPECT_EQ(content.Document, plain);
+}
+
+TEST(ProtectedFile, KeyDependsOnTheDateAttributeAndTheSaltNotOnThePassword)
+{
+    const QByteArray plain = plainDocument();
+    const auto a = protectedDocument(plain, QStringLiteral("one"));
+    const auto b = protectedDocument(plain, QStringLiteral("two"));
+    // Any password opens the layer; only the stored digests differ.
+    EXPECT_EQ(UnprotectDocument(*a->Root(), Salt).Document, UnprotectDocument(*b->Root(), Salt).Document);
+
+    // A date text of any locale works: only its stored text matters.
+    const QString foreign = QStringLiteral("12.12.2026 20:01:02 \u041c\u0421\u041a");
+    EXPECT_EQ(UnprotectDocument(*protectedDocument(plain, "p", foreign)->Root(), Salt).Document, plain);
+
+    // Another date or another salt gives another key: the layer does not open.
+    a->Root()->SetAttribute("date", QStringLiteral("13/12/2026 20:01:02"));
+    EXPECT_THROW(UnprotectDocument(*a->Root(), Salt), ETessaly);
+    EXPECT_THROW(UnprotectDocument(*b->Root(), ProtectedTextBytes(QStringLiteral("other salt"))), ETessaly);
+}
+
+TEST(ProtectedFile, DamagedLayersRaise)
+{
+    const QByteArray plain = plainDocument();
+    struct Case
+    {
+        const char *name;
+        std::function<void(TSimpleXmlElem &)> damage;
+    };
+    const Case cases[] = {
+        {"text is not base64", [](TSimpleXmlElem &r) { r.SetText(QStringLiteral("%%%%")); }},
+        {"text is empty", [](TSimpleXmlElem &r) { r.SetText(QString()); }},
+        {"cipher cut inside a block", [](TSimpleXmlElem &r) { r.SetAttribute("c3", "13"); }},
+        {"deflate stream cut short", [](TSimpleXmlElem &r) { r.SetAttribute("c1", "5"); }},
+        {"one base64 line lost",
+         [](TSimpleXmlElem &r) {
+             QStringList lines = r.Text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+             lines.removeAt(0);
+             r.SetText(lines.join(QStringLiteral("\r\n")));
+         }},
+    };
+    // A document long enough to need several base64 lines.
+    const QByteArray longPlain = plain + QByteArray(2000, ' ');
+    for (const Case &c : cases) {
+        const auto doc = protectedDocument(longPlain, QStringLiteral("pw"));
+        c.damage(*doc->Root());
+        EXPECT_THROW(UnprotectDocument(*doc->Root(), Salt), ETessaly) << c.name;
+    }
+}
+
+TEST(ProtectedFile, CompressionRoundTripsAndRejectsBrokenStreams)
+{
+    QByteArray data;
+    for (int i = 0; i < 200000; ++i)
+        data.append(char(i * 7 % 251));
+    const QByteArray z = ZlibCompress(data);
+    EXPECT_EQ(quint8(z.at(0)), 0x78); // zlib header
+    EXPECT_EQ(ZlibDecompress(z), data);
+    EXPECT_EQ(ZlibDecompress(ZlibCompress(QByteArray())), QByteArray());
+
+    QByteArray corrupt = z;
+    corrupt[z.size() - 1] = char(corrupt.at(z.size() - 1) ^ 0x55); // Adler-32 no longer matches
+    EXPECT_THROW(ZlibDecompress(corrupt), EProtectedFileError);
+    EXPECT_THROW(ZlibDecompress(z.left(z.size() / 2)), EProtectedFileError);
+    EXPECT_THROW(ZlibDecompress(QByteArray("not zlib")), EProtectedFileError);
+}
+
+TEST(ProtectedFile, PasswordBytesKeepDistinctPasswordsApart)
+{
+    // Windows-1252 bytes where the code page has them, so files of other
+    // installations open; UTF-8 otherwise rather than a lossy "?".
+    EXPECT_EQ(ProtectedTextBytes(QStringLiteral("caf\u00e9")), QByteArray("caf\xe9"));
+    EXPECT_NE(PasswordDigest(QStringLiteral("\u043f\u0430\u0440")), PasswordDigest(QStringLiteral("???")));
+    EXPECT_EQ(ProtectedTextBytes(QStringLiteral("\u043f")), QStringLiteral("\u043f").toUtf8());
+}
+
+TEST(ProtectedFile, PasswordLoop)
+{
+    const QByteArray digest = PasswordDigest(QStringLiteral("right"));
+    struct Case
+    {
+        const char *name;
+        QString passed;
+        QStringList answers; // a cancel follows the last one
+        enum { Accepts, Unknown, Aborts } outcome;
+        int prompts;
+    };
+    const Case cases[] = {
+        {"passed password is right", "right", {}, Case::Accepts, 0},
+        {"right at the first prompt", "", {"right"}, Case::Accepts, 1},
+        {"right at the third prompt", "", {"a", "b", "right"}, Case::Accepts, 3},
+        {"wrong three times", "", {"a", "b", "c", "right"}, Case::Unknown, 3},
+        {"empty answers count as wrong", "", {"", "", ""}, Case::Unknown, 3},
+        {"cancel at the second prompt", "", {"a"}, Case::Aborts, 2},
+        {"wrong passed one allows a fourth prompt", "bad", {"a", "b", "c", "right"}, Case::Accepts, 4},
+        {"wrong passed one and four wrong answers", "bad", {"a", "b", "c", "d", "right"}, Case::Unknown, 4},
+    };
+    for (const Case &c : cases) {
+        Prompt prompt;
+        for (const QString &a : c.answers)
+            prompt.answers.enqueue(a);
+        switch (c.outcome) {
+        case Case::Accepts:
+            EXPECT_EQ(AcceptPassword(digest, c.passed, prompt.fn()), QStringLiteral("right")) << c.name;
+            break;
+        case Case::Unknown:
+            try {
+                AcceptPassword(digest, c.passed, prompt.fn());
+                ADD_FAILURE() << c.name << ": accepted";
+            } catch (const EAbort &) {
+                ADD_FAILURE() << c.name << ": aborted";
+            } catch (const ETessaly &e) {
+                EXPECT_EQ(e.message(), QStringLiteral("unable to load the file, password unknow")) << c.name;
+            }
+            break;
+        case Case::Aborts:
+            EXPECT_THROW(AcceptPassword(digest, c.passed, prompt.fn()), EAbort) << c.name;
+            break;
+        }
+        EXPECT_EQ(prompt.asked, c.prompts) << c.name;
+    }
+}
