@@ -1,6 +1,7 @@
 #include "uElemConversion.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uElemConversion1.h"
 #include "uElemConversion2.h"
 #include "uElemConversion3.h"
@@ -99,7 +100,7 @@ void TElemConversion::AfterCreate()
 {
     TElement::AfterCreate();
     ElectricityEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return double(plant::ItemNumber(CountryOrigin, "ElectricityEF"));
+        return double(ItemColumnNumber(CountryOrigin, QStringLiteral("ElectricityEF")));
     };
     ElectricityEF->OnValidate = [this](TVYKProperty *p, QString &message) {
         return CheckElectricityFactor(p, message);
@@ -137,13 +138,13 @@ bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString
 
 QString TElemConversion::CountryGuid()
 {
-    return plant::InheritedCountryGuid(this, CountryOrigin);
+    return plant::CountryGuidOf(this, CountryOrigin);
 }
 
 bool TElemConversion::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
 {
     bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
-    if (plant::ApplyInheritedCountry(this, CountryOrigin, force))
+    if (ApplyInheritedCountry(this, CountryOrigin, force))
         changed = true;
     return changed;
 }
@@ -163,7 +164,7 @@ bool TElemConversion::ApplyPlantInheritedDefaults(TDefVersion *version, bool for
 
 int TElemConversion::Methodology()
 {
-    return plant::Methodology(this);
+    return MethodologyOf(this);
 }
 
 QString TElemConversion::ChainFuelTypeText()
@@ -227,7 +228,7 @@ TExtended TElemConversion::CoproductCredits()
 
 TExtended TElemConversion::ProductEnergyContent()
 {
-    return plant::ItemNumber(ConvProduct, "EnergyContent");
+    return ItemColumnNumber(ConvProduct, QStringLiteral("EnergyContent"));
 }
 
 TExtended TElemConversion::AllocationFactorOf(bool &incomplete)
@@ -285,19 +286,19 @@ int TElemConversion::AccuracyLevel()
 QString TElemConversion::HintHeader() const
 {
     QString hint = QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
-                   QStringLiteral("<br><br>") + plant::HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText());
-    const QString product = plant::HintLine(ConvProduct->Caption(), ConvProduct->ItemText());
+                   QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText());
+    const QString product = HintLine(ConvProduct->Caption(), ConvProduct->ItemText());
     switch (Kind()) {
     case 16:
     case 17:
-        hint += product + plant::HintLineWithUnit(PlantYield);
+        hint += product + HintLineWithBaseUnit(PlantYield);
         break;
     case 18:
-        hint += plant::HintLineWithUnit(PlantYield);
+        hint += HintLineWithBaseUnit(PlantYield);
         break;
     case 19:
         if (auto *ethanol = dynamic_cast<const TVYKfloatWithUnit *>(FindProperty(QStringLiteral("EthanolInput"))))
-            hint += product + plant::HintLineWithUnit(ethanol);
+            hint += product + HintLineWithBaseUnit(ethanol);
         break;
     default:
         break;
@@ -307,7 +308,7 @@ QString TElemConversion::HintHeader() const
 
 QString TElemConversion::ResultsHint()
 {
-    return plant::ModuleResultsHint(this, QStringLiteral("Total emissions up to this module: <b>"));
+    return plant::ResultsHintOf(this, false);
 }
 
 QString TElemConversion::FieldText(const QString &name, bool display)

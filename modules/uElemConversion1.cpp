@@ -1,6 +1,7 @@
 #include "uElemConversion1.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 
 void TElemConversion1::CreateProperties()
 {

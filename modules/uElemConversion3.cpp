@@ -1,6 +1,7 @@
 #include "uElemConversion3.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uElemFuelChain.h"
 #include "uHelpers.h"
 
@@ -60,8 +61,8 @@ TExtended TElemConversion3::MethaneLosses()
 {
     TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
     if (Methodology() >= 2)
-        losses *= plant::DataNumber(MapCellText(QStringLiteral("ConvProduct"), ConvProduct->ItemText(),
-                                                QStringLiteral("EnergyContent"))) *
+        losses *= InvariantNumber(MapCellText(QStringLiteral("ConvProduct"), ConvProduct->ItemText(),
+                                              QStringLiteral("EnergyContent"))) *
                   1000;
     return losses;
 }
@@ -72,7 +73,7 @@ QVariant TElemConversion3::ManureCreditDefault()
         return 0.0;
     if (AllReportedDataActual->AsBoolean() && ManureCreditProp->IsDefault())
         return 0.0;
-    return double(plant::DataNumber(ManureCreditProp->LastDefaultText()));
+    return double(InvariantNumber(ManureCreditProp->LastDefaultText()));
 }
 
 TExtended TElemConversion3::ManureCredit()

@@ -1,6 +1,7 @@
 #include "uElemConversionETBE.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 
 void TElemConversionETBE::CreateProperties()
 {

@@ -1,6 +1,7 @@
 #include "uElemDepots.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uElemBlendingDepot.h"
 #include "uElemFillingStation.h"
 #include "uHelpers.h"
@@ -34,7 +35,7 @@ void TElemDepots::AfterCreate()
 {
     TElement::AfterCreate();
     ElectricityEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return double(plant::ItemNumber(CountryOrigin, "ElectricityEF"));
+        return double(ItemColumnNumber(CountryOrigin, QStringLiteral("ElectricityEF")));
     };
     ElectricityEF->OnValidate = [this](TVYKProperty *p, QString &message) {
         return CheckElectricityFactor(p, message);
@@ -47,13 +48,13 @@ void TElemDepots::AfterCreate()
 
 QString TElemDepots::CountryGuid()
 {
-    return plant::InheritedCountryGuid(this, CountryOrigin);
+    return plant::CountryGuidOf(this, CountryOrigin);
 }
 
 bool TElemDepots::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
 {
     bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
-    if (plant::ApplyInheritedCountry(this, CountryOrigin, force))
+    if (ApplyInheritedCountry(this, CountryOrigin, force))
         changed = true;
     return changed;
 }
@@ -63,7 +64,7 @@ bool TElemDepots::ApplyFinalDefaults(TDefVersion *version, bool force, const TFi
     bool changed = TElement::ApplyFinalDefaults(version, force, filter);
     // An unknown country the database did not choose gives way to the chain's.
     if (plant::SameText(CountryOrigin->AsText(), UnknownCountryGuid) && !CountryOrigin->HasDefault())
-        if (plant::ApplyInheritedCountry(this, CountryOrigin, force))
+        if (ApplyInheritedCountry(this, CountryOrigin, force))
             changed = true;
     return changed;
 }
@@ -97,7 +98,7 @@ TExtended TElemDepots::ModuleTotal()
 
 bool TElemDepots::KeyDataDefault()
 {
-    if (plant::Methodology(this) > 2)
+    if (MethodologyOf(this) > 2)
         return true;
     return ElectricityUsed->IsDefault() && Fuelperbiofuels->IsDefault();
 }
@@ -113,14 +114,14 @@ int TElemDepots::AccuracyLevel()
 QString TElemDepots::HintHeader() const
 {
     return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
-           QStringLiteral("<br><br>") + plant::HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText()) +
-           plant::HintLineWithUnit(ElectricityUsed) + QStringLiteral("<i>") + DescriptionProp()->AsText() +
+           QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText()) +
+           HintLineWithBaseUnit(ElectricityUsed) + QStringLiteral("<i>") + DescriptionProp()->AsText() +
            QStringLiteral("</i><br>");
 }
 
 QString TElemDepots::ResultsHint()
 {
-    return plant::ModuleResultsHint(this, QStringLiteral("Total emmissions up to this module: <b>"));
+    return plant::ResultsHintOf(this, true);
 }
 
 QString TElemDepots::FieldText(const QString &name, bool display)

@@ -1,6 +1,7 @@
 #include "uElemFillingStation.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uElemFuelChain.h"
 #include "uHelpers.h"
 
@@ -88,10 +89,10 @@ TExtended TElemFillingStation::HydrogenLeakage()
     const QString fuel = plant::ChainFuelTypeText(this);
     if (!FuelTypeProducedProperty() || (!plant::SameText(fuel, kLiquid) && !plant::SameText(fuel, kCompressed)))
         return 0;
-    const TExtended ef = plant::DataNumber(
-        MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));
+    const TExtended ef =
+        InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));
     const TExtended lhv =
-        plant::DataNumber(MapCellText(QStringLiteral("FuelTypeProduced"), fuel, QStringLiteral("FuelLHVperkg")));
+        InvariantNumber(MapCellText(QStringLiteral("FuelTypeProduced"), fuel, QStringLiteral("FuelLHVperkg")));
     return lhv * (ef * TExtended(H2emissions->AsFloat())) * 1000;
 }
 

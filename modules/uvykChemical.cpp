@@ -1,6 +1,7 @@
 #include "uvykChemical.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uHelpers.h"
 
 void TvykChemical::CreateProperties()
@@ -20,7 +21,7 @@ void TvykChemical::AfterCreate()
 {
     TArrayElement::AfterCreate();
     ChemicalEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return Owner() ? double(plant::ItemNumber(ChemicalType, "ChemicalEF")) : 0.0;
+        return Owner() ? double(ItemColumnNumber(ChemicalType, QStringLiteral("ChemicalEF"))) : 0.0;
     };
     ChemicalType->AddDependent(ChemicalEF);
 }
@@ -49,40 +50,56 @@ QString TvykChemical::FieldText(const QString &name, bool display)
 
 namespace {
 
-plant::TUseRowProperties Columns(const TvykChemical *row)
-{
-    return {row->ChemicalType, row->rowDesc, row->ChemicalUsed, row->ChemicalEF};
-}
+const TFuelRowColumn kColumns[fcCount] = {
+    {"Type", 100, TColumnAlignment::Left, TColumnEditorKind::ListCombo, 0},
+    {"Description", 110, TColumnAlignment::Left, TColumnEditorKind::Text, 0},
+    {"Use", 100, TColumnAlignment::Right, TColumnEditorKind::Numeric, 2},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
+    {"Emissions factor", 120, TColumnAlignment::Right, TColumnEditorKind::Numeric, 3},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
+    {"Total emissions", 100, TColumnAlignment::Right, TColumnEditorKind::None, 0},
+};
+const TFuelRowGrid kGrid(kColumns);
 
 } // namespace
 
 void TvykChemical::SetupGridColumns(TGridColumns &grid) const
 {
-    plant::SetupUseRowColumns(grid);
+    kGrid.SetupGridColumns(grid);
 }
 
 TColumnEditorKind TvykChemical::ColumnEditorKind(int column) const
 {
-    return plant::UseRowEditorKind(column);
+    return kGrid.ColumnEditorKind(column);
 }
 
 TVYKProperty *TvykChemical::ColumnProperty(int column) const
 {
-    return plant::UseRowProperty(Columns(this), column);
+    return kGrid.ColumnProperty(column, ChemicalType, ChemicalUsed, ChemicalEF);
 }
 
 TCellEditorSpec TvykChemical::CellEditorSpec(int column) const
 {
-    return plant::UseRowEditorSpec(Columns(this), column, 3);
+    return kGrid.CellEditorSpec(column, ChemicalType, rowDesc, ChemicalUsed, ChemicalEF);
 }
 
 bool TvykChemical::ApplyCellEditor(const QVariant &value, int column)
 {
-    // A new chemical brings its own usual rate and factor.
-    return plant::ApplyUseRowEdit(Columns(this), value, column, {ChemicalUsed, ChemicalEF});
+    if (ColumnEditorKind(column) == TColumnEditorKind::None)
+        return false;
+    if (TVYKProperty *property = ColumnProperty(column))
+        property->SetDefaultAccepted(false);
+    if (column == fcType) {
+        ChemicalType->SelectItemIndex(VariantToInteger(value));
+        // A new chemical brings its own usual rate and factor.
+        ChemicalUsed->AcceptDefault();
+        ChemicalEF->AcceptDefault();
+        return true;
+    }
+    return kGrid.ApplyPlainColumn(value, column, rowDesc, ChemicalUsed, ChemicalEF);
 }
 
 QString TvykChemical::CellText(int column) const
 {
-    return plant::UseRowCellText(Columns(this), column, RowEmissions());
+    return kGrid.CellText(column, ChemicalType, rowDesc, ChemicalUsed, ChemicalEF, RowEmissions());
 }

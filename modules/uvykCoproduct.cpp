@@ -1,6 +1,7 @@
 #include "uvykCoproduct.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uHelpers.h"
 
 void TvykCoproduct::CreateProperties()

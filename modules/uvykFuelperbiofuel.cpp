@@ -1,6 +1,7 @@
 #include "uvykFuelperbiofuel.h"
 
 #include "uConversionSupport.h"
+#include "uModuleSupport.h"
 #include "uHelpers.h"
 
 void TvykFuelperbiofuel::CreateProperties()
@@ -19,7 +20,7 @@ void TvykFuelperbiofuel::AfterCreate()
 {
     TArrayElement::AfterCreate();
     FuelEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return Owner() ? double(plant::ItemNumber(FuelType, "FuelEF")) : 0.0;
+        return Owner() ? double(ItemColumnNumber(FuelType, QStringLiteral("FuelEF"))) : 0.0;
     };
     FuelType->AddDependent(FuelEF);
 }
@@ -38,7 +39,7 @@ TExtended TvykFuelperbiofuel::RowEmissions() const
 
 TExtended TvykFuelperbiofuel::FuelLHVPerLitre() const
 {
-    return Owner() ? plant::ItemNumber(FuelType, "FuelLHVperLitre") : 0.0L;
+    return Owner() ? ItemColumnNumber(FuelType, QStringLiteral("FuelLHVperLitre")) : 0.0L;
 }
 
 double TvykFuelperbiofuel::ConversionFactor(int kind, double aDefault) const
@@ -58,39 +59,54 @@ QString TvykFuelperbiofuel::FieldText(const QString &name, bool display)
 
 namespace {
 
-plant::TUseRowProperties Columns(const TvykFuelperbiofuel *row)
-{
-    return {row->FuelType, row->rowDesc, row->FuelUseMJperbiofuel, row->FuelEF};
-}
+const TFuelRowColumn kColumns[fcCount] = {
+    {"Type", 100, TColumnAlignment::Left, TColumnEditorKind::ListCombo, 0},
+    {"Description", 110, TColumnAlignment::Left, TColumnEditorKind::Text, 0},
+    {"Use", 100, TColumnAlignment::Right, TColumnEditorKind::Numeric, 2},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
+    {"Emissions factor", 120, TColumnAlignment::Right, TColumnEditorKind::Numeric, 4},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
+    {"Total emissions", 100, TColumnAlignment::Right, TColumnEditorKind::None, 0},
+};
+const TFuelRowGrid kGrid(kColumns);
 
 } // namespace
 
 void TvykFuelperbiofuel::SetupGridColumns(TGridColumns &grid) const
 {
-    plant::SetupUseRowColumns(grid);
+    kGrid.SetupGridColumns(grid);
 }
 
 TColumnEditorKind TvykFuelperbiofuel::ColumnEditorKind(int column) const
 {
-    return plant::UseRowEditorKind(column);
+    return kGrid.ColumnEditorKind(column);
 }
 
 TVYKProperty *TvykFuelperbiofuel::ColumnProperty(int column) const
 {
-    return plant::UseRowProperty(Columns(this), column);
+    return kGrid.ColumnProperty(column, FuelType, FuelUseMJperbiofuel, FuelEF);
 }
 
 TCellEditorSpec TvykFuelperbiofuel::CellEditorSpec(int column) const
 {
-    return plant::UseRowEditorSpec(Columns(this), column, 4);
+    return kGrid.CellEditorSpec(column, FuelType, rowDesc, FuelUseMJperbiofuel, FuelEF);
 }
 
 bool TvykFuelperbiofuel::ApplyCellEditor(const QVariant &value, int column)
 {
-    return plant::ApplyUseRowEdit(Columns(this), value, column, {FuelEF});
+    if (ColumnEditorKind(column) == TColumnEditorKind::None)
+        return false;
+    if (TVYKProperty *property = ColumnProperty(column))
+        property->SetDefaultAccepted(false);
+    if (column == fcType) {
+        FuelType->SelectItemIndex(VariantToInteger(value));
+        FuelEF->AcceptDefault();
+        return true;
+    }
+    return kGrid.ApplyPlainColumn(value, column, rowDesc, FuelUseMJperbiofuel, FuelEF);
 }
 
 QString TvykFuelperbiofuel::CellText(int column) const
 {
-    return plant::UseRowCellText(Columns(this), column, RowEmissions());
+    return kGrid.CellText(column, FuelType, rowDesc, FuelUseMJperbiofuel, FuelEF, RowEmissions());
 }

@@ -4,6 +4,7 @@
 // conversion defaults file, and stand-ins for the modules of other kinds
 // that a chain passes through.
 
+#include "ModuleTestSupport.h"
 #include "TestSupport.h"
 #include "uElemBlendingDepot.h"
 #include "uElemConversion1.h"
@@ -17,12 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Stands in for a reporting year: its caption is the year.
 class ConvTestYear : public TElement
