@@ -39,6 +39,17 @@ QString CountryGuidOf(TElement *element, TvykCountry *country)
     return country->IndexOfGuid(own) >= 0 ? own : QString();
 }
 
+void WireElectricityFactor(TElement *module, TvykCountry *country, TVYKfloatWithUnit *factor)
+{
+    factor->OnGetDefault = [country](TVYKProperty *) -> QVariant {
+        return ItemColumnNumber(country, QStringLiteral("ElectricityEF"));
+    };
+    factor->OnValidate = [module](TVYKProperty *p, QString &message) {
+        return module->CheckElectricityFactor(p, message);
+    };
+    country->AddDependent(factor);
+}
+
 QString ResultsHintOf(TElement *element, bool depot)
 {
     QString hint = OutputResultsHint(element, QStringLiteral("Contribution of this module to fuel chain:  <b>"));

@@ -26,6 +26,10 @@ TElemFuelChain *ChainOf(TElement *element);
 // default.
 QString CountryGuidOf(TElement *element, TvykCountry *country);
 
+// The electricity factor of a plant or depot: by default the grid factor of
+// its country, which it follows; checked by the module.
+void WireElectricityFactor(TElement *module, TvykCountry *country, TVYKfloatWithUnit *factor);
+
 // The results hint of a plant or depot; depots spell their last line their own way.
 QString ResultsHintOf(TElement *element, bool depot);
 

@@ -99,13 +99,7 @@ void TElemConversion::CreatePlantProperties(bool withPlantYield)
 void TElemConversion::AfterCreate()
 {
     TElement::AfterCreate();
-    ElectricityEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return double(ItemColumnNumber(CountryOrigin, QStringLiteral("ElectricityEF")));
-    };
-    ElectricityEF->OnValidate = [this](TVYKProperty *p, QString &message) {
-        return CheckElectricityFactor(p, message);
-    };
-    CountryOrigin->AddDependent(ElectricityEF);
+    plant::WireElectricityFactor(this, CountryOrigin, ElectricityEF);
     ElectricityUsed->AddRelatedArray(Fuelperbiofuels, QStringLiteral("Fuel per biofuels"));
     // A zero allocation denominator is shown on the product it concerns.
     ConvProduct->OnValidate = [this](TVYKProperty *, QString &message) {

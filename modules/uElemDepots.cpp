@@ -34,13 +34,7 @@ void TElemDepots::CreateDepotProperties()
 void TElemDepots::AfterCreate()
 {
     TElement::AfterCreate();
-    ElectricityEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return double(ItemColumnNumber(CountryOrigin, QStringLiteral("ElectricityEF")));
-    };
-    ElectricityEF->OnValidate = [this](TVYKProperty *p, QString &message) {
-        return CheckElectricityFactor(p, message);
-    };
-    CountryOrigin->AddDependent(ElectricityEF);
+    plant::WireElectricityFactor(this, CountryOrigin, ElectricityEF);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,21 @@ protected:
 
     template <class Plant> Plant *NewPlant() { return CreateElement<Plant>(month); }
 
+    // A plant of kind 16 to 19.
+    TElemConversion *NewPlantOfKind(int kind)
+    {
+        switch (kind) {
+        case 16:
+            return NewPlant<TElemConversion1>();
+        case 17:
+            return NewPlant<TElemConversion2>();
+        case 18:
+            return NewPlant<TElemConversion3>();
+        default:
+            return NewPlant<TElemConversionETBE>();
+        }
+    }
+
     static void AddCoproduct(TElemConversion *plant, double yield, double mv, double credit, double energy)
     {
         auto *row = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
@@ -164,21 +179,7 @@ TEST_F(ConversionPlant, KeyDataAreDefaultUntilAKeyInputChanges)
     month->version = old;
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.input);
-        std::unique_ptr<TElemConversion> plant;
-        switch (c.kind) {
-        case 16:
-            plant.reset(NewPlant<TElemConversion1>());
-            break;
-        case 17:
-            plant.reset(NewPlant<TElemConversion2>());
-            break;
-        case 18:
-            plant.reset(NewPlant<TElemConversion3>());
-            break;
-        default:
-            plant.reset(NewPlant<TElemConversionETBE>());
-            break;
-        }
+        std::unique_ptr<TElemConversion> plant(NewPlantOfKind(c.kind));
         EXPECT_TRUE(plant->KeyDataDefault());
         if (TVYKArray *table = plant->FindArray(QLatin1String(c.input)))
             table->SetIsDefault(false);
@@ -356,21 +357,7 @@ TEST_F(ConversionPlant, EachPlantDecidesWhatMayFollowIt)
         {19, {13, 23}},
     };
     for (const auto &c : cases) {
-        std::unique_ptr<TElemConversion> plant;
-        switch (c.plant) {
-        case 16:
-            plant.reset(NewPlant<TElemConversion1>());
-            break;
-        case 17:
-            plant.reset(NewPlant<TElemConversion2>());
-            break;
-        case 18:
-            plant.reset(NewPlant<TElemConversion3>());
-            break;
-        default:
-            plant.reset(NewPlant<TElemConversionETBE>());
-            break;
-        }
+        std::unique_ptr<TElemConversion> plant(NewPlantOfKind(c.plant));
         for (int kind : kinds) {
             std::unique_ptr<ConvTestStage> target(NewStage(kind));
             const bool allowed = std::find(c.allowed.begin(), c.allowed.end(), kind) != c.allowed.end();
