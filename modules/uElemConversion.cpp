@@ -137,10 +137,8 @@ QString TElemConversion::CountryGuid()
 
 bool TElemConversion::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
 {
-    bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
-    if (ApplyInheritedCountry(this, CountryOrigin, force))
-        changed = true;
-    return changed;
+    const bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
+    return ApplyInheritedCountry(this, CountryOrigin, force) || changed;
 }
 
 bool TElemConversion::ApplyPlantInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

@@ -47,10 +47,8 @@ QString TElemDepots::CountryGuid()
 
 bool TElemDepots::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
 {
-    bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
-    if (ApplyInheritedCountry(this, CountryOrigin, force))
-        changed = true;
-    return changed;
+    const bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
+    return ApplyInheritedCountry(this, CountryOrigin, force) || changed;
 }
 
 bool TElemDepots::ApplyFinalDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
