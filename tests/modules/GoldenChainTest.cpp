@@ -1,0 +1,108 @@
+// Whole chains of real modules on the conversion fixture data, each worked
+// out by hand: every module's total and contribution, the chain total, its
+// carbon intensity and its saving.
+
+#include "ConversionTestSupport.h"
+#include "uElemFeedstockTrans.h"
+#include "uElemLiquidFuelTrans.h"
+#include "uvykChemical.h"
+#include "uvykCoproduct.h"
+#include "uvykFuelperbiofuel.h"
+#include "uvykTransportFuel.h"
+
+#include <QLocale>
+
+namespace {
+
+class GoldenChain : public ConversionTest
+{
+protected:
+    void SetUp() override
+    {
+        ConversionTest::SetUp();
+        RegisterTransportClasses();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // One diesel row: 0.0876 kg CO2e/MJ × `megajoules` per tonne.
+    static void DieselRow(TElemTransport *transport, double megajoules)
+    {
+        auto *row = static_cast<TvykTransportFuel *>(transport->TransportFuels->AddRow());
+        row->FuelEF->SetAsFloat(0.0876);
+        row->FuelUsed->SetAsFloat(megajoules);
+    }
+
+    struct TExpected
+    {
+        TElement *module;
+        long double total, contribution;
+    };
+
+    // Checks each module and the chain; biodiesel: 37 MJ/kg, comparator 94.
+    static void CheckChain(TElemFuelChain *chain, std::initializer_list<TExpected> modules)
+    {
+        long double chainTotal = 0;
+        for (const TExpected &e : modules) {
+            SCOPED_TRACE(e.module->ElementType().toStdString());
+            EXPECT_NEAR(double(e.module->ModuleTotal()), double(e.total), 1e-9);
+            EXPECT_NEAR(double(e.module->Contribution()), double(e.contribution), 1e-9);
+            chainTotal += e.contribution;
+        }
+        EXPECT_NEAR(double(chain->ChainTotal()), double(chainTotal), 1e-9);
+        ASSERT_TRUE(chain->IsComputable()) << chain->NotComputableReason().toStdString();
+        const long double ci = chainTotal / 37;
+        EXPECT_NEAR(double(chain->CarbonIntensity()), double(ci), 1e-9);
+        EXPECT_NEAR(double(chain->GHGSaving()), double((94 - ci) / 94), 1e-9);
+    }
+};
+
+// Used cooking oil -> feedstock transport -> UCO plant -> liquid fuel
+// transport -> filling station.
+TEST_F(GoldenChain, UsedCookingOilToTheFillingStation)
+{
+    auto *chain = NewChain(0, 2); // biodiesel from used cooking oil, France
+    auto *feedstock = CreateElement<TElemFeedstockTrans>(month);
+    auto *plant = CreateElement<TElemConversion2>(month);
+    auto *liquid = CreateElement<TElemLiquidFuelTrans>(month);
+    auto *station = CreateElement<TElemFillingStation>(month);
+    Link({chain, feedstock, plant, liquid, station});
+    month->ApplyDefaults(false);
+
+    // Feedstock transport: 0.0876 × 500 = 43.8 per tonne of oil.
+    DieselRow(feedstock, 500);
+    feedstock->Efficiency->SetAsFloat(0.98);
+    // Plant: 0.9 t of biodiesel per t of oil; methanol 1.98 × 110 = 217.8,
+    // natural gas 0.0672 × 2000 = 134.4, electricity 0.02 (France) × 100 = 2,
+    // no waste credit: 354.2. Glycerine to feed, 0.1 t/t: value share
+    // 1 / (1 + 0.05), energy share 37 / (37 + 1.6); actual data: factor 1.
+    plant->PlantYield->SetAsFloat(0.9);
+    plant->ElectricityUsed->SetAsFloat(100);
+    plant->ConvProduct->SetAsText(Guid("ConvProduct", 0));
+    plant->AllReportedDataActual->SetAsBoolean(true);
+    auto *methanol = static_cast<TvykChemical *>(plant->Chemicals->AddRow());
+    methanol->ChemicalType->SetAsText(Guid("ChemicalType", 0));
+    methanol->ChemicalUsed->SetAsFloat(110);
+    auto *gas = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+    gas->FuelType->SetAsText(Guid("Fueltype", 0));
+    gas->FuelUseMJperbiofuel->SetAsFloat(2000);
+    auto *glycerine = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
+    glycerine->CoproductType->SetAsText(Guid("CoproductType", 0));
+    glycerine->CoproductUse->SetAsText(Guid("CoproductUse", 0));
+    glycerine->CoproductYield->SetAsFloat(0.1);
+    // Liquid transport: 0.0876 × 300 = 26.28, 1 % lost on the way.
+    DieselRow(liquid, 300);
+    liquid->Efficiency->SetAsFloat(0.99);
+    // Station: the database's 30 MJ × 0.02 = 0.6, no hydrogen.
+
+    const long double af = (1.0L / 1.05L) * (37.0L / 38.6L);
+    const long double plantTotal = 354.2L * af;
+    CheckChain(chain, {
+                          // carried through the plant's allocation and both yields after it
+                          {feedstock, 43.8L, 43.8L * af / (0.9L * 0.99L)},
+                          {plant, plantTotal, plantTotal / 0.99L},
+                          {liquid, 26.28L, 26.28L},
+                          {station, 0.6L, 0.6L},
+                      });
+}
+
+} // namespace
