@@ -4,6 +4,8 @@
 
 #include "ConversionTestSupport.h"
 #include "uElemFeedstockTrans.h"
+#include "uElemGaseousFuelTrans.h"
+#include "uElemGeneric.h"
 #include "uElemLiquidFuelTrans.h"
 #include "uvykChemical.h"
 #include "uvykCoproduct.h"
@@ -21,6 +23,7 @@ protected:
     {
         ConversionTest::SetUp();
         RegisterTransportClasses();
+        RegisterGenericClasses();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -38,8 +41,8 @@ protected:
         long double total, contribution;
     };
 
-    // Checks each module and the chain; biodiesel: 37 MJ/kg, comparator 94.
-    static void CheckChain(TElemFuelChain *chain, std::initializer_list<TExpected> modules)
+    // Checks each module and the chain; comparator 94 g/MJ, biodiesel 37 MJ/kg.
+    static void CheckChain(TElemFuelChain *chain, std::initializer_list<TExpected> modules, long double lhv = 37)
     {
         long double chainTotal = 0;
         for (const TExpected &e : modules) {
@@ -50,7 +53,7 @@ protected:
         }
         EXPECT_NEAR(double(chain->ChainTotal()), double(chainTotal), 1e-9);
         ASSERT_TRUE(chain->IsComputable()) << chain->NotComputableReason().toStdString();
-        const long double ci = chainTotal / 37;
+        const long double ci = chainTotal / lhv;
         EXPECT_NEAR(double(chain->CarbonIntensity()), double(ci), 1e-9);
         EXPECT_NEAR(double(chain->GHGSaving()), double((94 - ci) / 94), 1e-9);
     }
@@ -101,6 +104,81 @@ TEST_F(GoldenChain, UsedCookingOilToTheFillingStation)
                           {feedstock, 43.8L, 43.8L * af / (0.9L * 0.99L)},
                           {plant, plantTotal, plantTotal / 0.99L},
                           {liquid, 26.28L, 26.28L},
+                          {station, 0.6L, 0.6L},
+                      });
+}
+
+// Wet manure -> feedstock transport -> gaseous plant with its manure credit
+// -> gaseous fuel transport -> filling station compressing the gas.
+TEST_F(GoldenChain, WetManureBiomethaneWithItsManureCredit)
+{
+    auto *chain = NewChain<TElemFuelChain2>(2, 1); // gaseous biomethane from wet manure, 2023
+    auto *feedstock = CreateElement<TElemFeedstockTrans>(month);
+    auto *plant = CreateElement<TElemConversion3>(month);
+    auto *gas = CreateElement<TElemGaseousFuelTrans>(month);
+    auto *station = CreateElement<TElemFillingStation>(month);
+    Link({chain, feedstock, plant, gas, station});
+    month->ApplyDefaults(false);
+
+    // Feedstock transport: 0.0876 × 100 = 8.76 per tonne of manure.
+    DieselRow(feedstock, 100);
+    feedstock->Efficiency->SetAsFloat(1);
+    // Plant (the database's yield 0.5): electricity 0.02 × 500 = 10, natural
+    // gas 0.0672 × 1000 = 67.2, losses 0.0001 × 25 × 50 MJ/kg × 1000 = 125;
+    // no co-products. Manure credit 0.01 × 0.1 / 0.5 × 12 × 1000 = 24.
+    ASSERT_DOUBLE_EQ(plant->PlantYield->AsFloat(), 0.5);
+    plant->ConvProduct->SetAsText(Guid("ConvProduct", 1));
+    plant->AllReportedDataActual->SetAsBoolean(true);
+    plant->ManureCreditProp->SetAsFloat(0.01);
+    plant->ElectricityUsed->SetAsFloat(500);
+    plant->Losses->SetAsFloat(0.0001);
+    plant->LossesEF->SetAsFloat(25);
+    auto *naturalGas = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+    naturalGas->FuelType->SetAsText(Guid("Fueltype", 0));
+    naturalGas->FuelUseMJperbiofuel->SetAsFloat(1000);
+    // Gaseous transport: 0.0876 × 200 = 17.52. Station: 30 × 0.02 = 0.6.
+    DieselRow(gas, 200);
+    gas->Efficiency->SetAsFloat(1);
+
+    ASSERT_NEAR(double(plant->ManureCredit()), 24, 1e-9);
+    CheckChain(chain,
+               {
+                   {feedstock, 8.76L, 8.76L / 0.5L},
+                   {plant, 10 + 67.2L + 125 - 24, 10 + 67.2L + 125 - 24},
+                   {gas, 17.52L, 17.52L},
+                   {station, 0.6L, 0.6L},
+               },
+               50);
+}
+
+// Two generic modules standing for everything up to the fuel, then a
+// blending depot and a filling station.
+TEST_F(GoldenChain, GenericModulesToTheFillingStation)
+{
+    auto *chain = NewChain(0);
+    auto *first = CreateElement<TElemGeneric>(month);
+    auto *second = CreateElement<TElemGeneric>(month);
+    auto *depot = CreateElement<TElemBlendingDepot>(month);
+    auto *station = CreateElement<TElemFillingStation>(month);
+    Link({chain, first, second, depot, station});
+    month->ApplyDefaults(false);
+
+    // Each generic module's total is its share of the emissions it is given.
+    first->TotalEmissions->SetAsFloat(200);
+    first->ShareOfEmissions->SetAsFloat(0.8);
+    first->Efficiency->SetAsFloat(0.5);
+    second->TotalEmissions->SetAsFloat(100);
+    second->ShareOfEmissions->SetAsFloat(0.9);
+    second->Efficiency->SetAsFloat(0.95);
+    // Depot: 1 × 12.125 rounds to 12.13; station 30 × 0.02 = 0.6.
+    depot->ElectricityEF->SetAsFloat(1);
+    depot->ElectricityUsed->SetAsFloat(12.125);
+
+    CheckChain(chain, {
+                          // the second module's share and efficiency carry the first
+                          {first, 160, 160 * 0.9L / 0.95L},
+                          {second, 90, 90},
+                          {depot, 12.13L, 12.13L},
                           {station, 0.6L, 0.6L},
                       });
 }
