@@ -1,0 +1,146 @@
+#include "uCultivationRow.h"
+
+#include "uElemCropProduction.h"
+#include "uHelpers.h"
+
+TElemCropProduction *TCultivationRow::CropOwner() const
+{
+    return dynamic_cast<TElemCropProduction *>(FOwner);
+}
+
+double TCultivationRow::OwnerCropYield() const
+{
+    const TElemCropProduction *crop = CropOwner();
+    return crop ? crop->CropYieldProp()->AsFloat() : 0.0;
+}
+
+double TCultivationRow::PerTonne(double amountPerHectare) const
+{
+    const double yield = OwnerCropYield();
+    if (!CropOwner() || yield == 0.0)
+        return 0.0;
+    return double(RoundHalfAway(amountPerHectare / yield, 2));
+}
+
+double TCultivationRow::ItemColumnDefault(const TVYKList *list, const QString &column) const
+{
+    if (!FOwner || !list)
+        return 0.0;
+    return StrToFloatDefInv(list->ColumnText(nullptr, column).trimmed(), 0.0);
+}
+
+QString TCultivationRow::FieldText(const QString &name, bool display)
+{
+    if (name.compare(QStringLiteral("Emissions"), Qt::CaseInsensitive) == 0)
+        return FormatSignificant(3, QStringLiteral("0"), Emissions());
+    return TVYKElement::FieldText(name, display);
+}
+
+const TRowColumn *TCultivationRow::ColumnAt(int column) const
+{
+    const std::span<const TRowColumn> columns = Columns();
+    return column >= 0 && column < int(columns.size()) ? &columns[size_t(column)] : nullptr;
+}
+
+void TCultivationRow::SetupGridColumns(TGridColumns &grid) const
+{
+    grid.clear();
+    for (const TRowColumn &c : Columns())
+        AddGridColumn(grid, QString::fromLatin1(c.Caption), TColumnColour::Window, c.Width, c.Alignment);
+    // The ui paints the last column, the total, in light grey.
+}
+
+TColumnEditorKind TCultivationRow::ColumnEditorKind(int column) const
+{
+    const TRowColumn *c = ColumnAt(column);
+    return c ? c->Editor : TColumnEditorKind::None;
+}
+
+TVYKProperty *TCultivationRow::ColumnProperty(int column) const
+{
+    const TRowColumn *c = ColumnAt(column);
+    // The description column edits rowDesc but shows no property of its own.
+    if (!c || !c->Property || c->Text == TCellTextKind::Description)
+        return nullptr;
+    return FindProperty(QLatin1String(c->Property));
+}
+
+TCellEditorSpec TCultivationRow::CellEditorSpec(int column) const
+{
+    TCellEditorSpec spec;
+    const TRowColumn *c = ColumnAt(column);
+    if (!c || c->Editor == TColumnEditorKind::None)
+        return spec;
+    spec.Kind = c->Editor;
+    spec.Property = c->Property ? FindProperty(QLatin1String(c->Property)) : nullptr;
+    spec.AnySign = false;
+    spec.Decimals = c->Decimals;
+    return spec;
+}
+
+bool TCultivationRow::ApplyCellEditor(const QVariant &value, int column)
+{
+    const TRowColumn *c = ColumnAt(column);
+    if (!c || c->Editor == TColumnEditorKind::None)
+        return false;
+    TVYKProperty *property = c->Property ? FindProperty(QLatin1String(c->Property)) : nullptr;
+    if (!property)
+        return false;
+    if (ClearsAcceptedOnEdit() && ColumnProperty(column))
+        property->SetDefaultAccepted(false);
+    switch (c->Editor) {
+    case TColumnEditorKind::ListCombo:
+        if (auto *list = dynamic_cast<TVYKList *>(property)) {
+            list->SelectItemIndex(VariantToInteger(value));
+            TypeChosen();
+        }
+        break;
+    case TColumnEditorKind::Text:
+        property->SetAsText(value.toString());
+        break;
+    case TColumnEditorKind::Numeric:
+        property->SetDisplayValue(VariantToFloat(value));
+        break;
+    case TColumnEditorKind::UnitCombo:
+        if (auto *withUnit = dynamic_cast<TVYKfloatWithUnit *>(property))
+            withUnit->SetDisplayUnit(VariantToInteger(value));
+        break;
+    case TColumnEditorKind::None:
+        break;
+    }
+    return true;
+}
+
+QString TCultivationRow::CellText(int column) const
+{
+    const TRowColumn *c = ColumnAt(column);
+    if (!c)
+        return QString();
+    if (c->Text == TCellTextKind::Emissions)
+        return FormatSignificant(3, QStringLiteral("0"), Emissions());
+    const TVYKProperty *property = c->Property ? FindProperty(QLatin1String(c->Property)) : nullptr;
+    if (!property)
+        return QString();
+    switch (c->Text) {
+    case TCellTextKind::Item:
+        if (auto *list = dynamic_cast<const TVYKList *>(property))
+            return list->ItemText();
+        return QString();
+    case TCellTextKind::Description:
+        return property->AsText();
+    case TCellTextKind::General:
+        return FloatToStr(VariantToFloat(property->GetDisplayValue()));
+    case TCellTextKind::Significant: {
+        const auto *number = dynamic_cast<const TVYKfloat *>(property);
+        return FormatSignificant(number ? number->Digits() : 3, QStringLiteral("0"),
+                                 VariantToFloat(property->GetDisplayValue()));
+    }
+    case TCellTextKind::UnitName:
+        if (auto *withUnit = dynamic_cast<const TVYKfloatWithUnit *>(property))
+            return withUnit->Unit()->CurrentUnitName();
+        return QString();
+    case TCellTextKind::Emissions:
+        break;
+    }
+    return QString();
+}

@@ -1,0 +1,493 @@
+#include "uElemCropProduction.h"
+
+#include "uElemCropProduction1.h"
+#include "uElemCropProduction2.h"
+#include "uHelpers.h"
+#include "uvykFertiliser.h"
+#include "uvykFuelperhectare.h"
+#include "uvykOtherInput.h"
+#include "uvykResidue.h"
+
+namespace {
+
+// Feedstocks the methodology treats apart: an N-fixing crop whose soil N2O
+// is added to the fertiliser terms, and a waste that needs no fertiliser data.
+const QString kNFixingFeedstock = QStringLiteral("14664C91-AE75-4E52-81F0-BE54B6E02A2A");
+const QString kNoFertiliserFeedstock = QStringLiteral("06595B4A-030B-4673-ADE8-42AD39C41C97");
+
+bool SameName(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+QString FS(TExtended x)
+{
+    return FormatSignificant(3, QStringLiteral("0"), x);
+}
+
+template <class L>
+L *NewList(TVYKElement *owner, const char *caption, const char *name)
+{
+    return owner->AddProperty(new L(owner, QLatin1String(caption), QLatin1String(name)));
+}
+
+TExtended SumRows(const TVYKArray *table)
+{
+    TExtended sum = 0;
+    if (!table)
+        return sum;
+    for (int i = 0; i < table->Count(); ++i)
+        if (const auto *row = dynamic_cast<const TCultivationRow *>(table->Row(i)))
+            sum += row->Emissions();
+    return sum;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TElemCropProduction::CreateProperties()
+{
+    CreateCommonProperties();
+}
+
+void TElemCropProduction::CreateCommonProperties()
+{
+    const TVYKUnitClass perArea = &MakeUnit<TVYKUnitMassPerArea>;
+    const TVYKUnitClass perMass = &MakeUnit<TVYKUnitMassPerMass>;
+    auto floatWithUnit = [this](const char *tolerance, const char *spec, TVYKUnitClass unit, const char *caption,
+                                const char *name) {
+        return AddProperty(new TVYKfloatWithUnit(this, 3, QLatin1String(tolerance), QLatin1String(spec), unit,
+                                                 QLatin1String(caption), QLatin1String(name)));
+    };
+    auto integer = [this](const char *caption, const char *name) {
+        return AddProperty(new TVYKInteger(this, 0, QLatin1String(caption), QLatin1String(name)));
+    };
+
+    FCropYield = floatWithUnit("%30", "1:(feedstock)", perArea, "Crop yield", "CropYield");
+    FFertilisers = AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<TvykFertiliser>);
+    FFuelperhectares = AddArray(QStringLiteral("Fuelperhectares"), QString(), &RowFactory<TvykFuelperhectare>);
+    FIntroductionText = AddProperty(
+        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
+    FLandUseChangeImpact = floatWithUnit("", "0:(CO2e)", perArea, "Emissions from changes in land use",
+                                         "LandUseChangeImpact");
+    FModuleAccuracyLevel = integer("Accuracy level", "ModuleAccuracyLevel");
+    FN2OEmissionsRate = floatWithUnit("", "0:(CO2e)", perArea, "Rate of nitrous oxide (N2O) emissions per hectare",
+                                      "N2OEmissionsRate");
+    FNUTS2CropYield = floatWithUnit("", "1:(feedstock)", perArea, "NUTS2 Crop yield", "NUTS2CropYield");
+    FNUTS2CultImpact = floatWithUnit("", "2:(CO2e)?(feedstock)", perMass, "NUTS2 cultivation impact",
+                                     "NUTS2CultImpact");
+    FNUTS2CultImpactCalcType =
+        integer("Calculate impact using lookups, regional average or calculation", "NUTS2CultImpactCalcType");
+    FOtherInputs = AddArray(QStringLiteral("OtherInputs"), QString(), &RowFactory<TvykOtherInput>);
+    FPesticide = floatWithUnit("%30", "0:(active ingredient)", perArea, "Pesticide application rate", "Pesticide");
+    FPesticideEF = floatWithUnit("%15", "0:(CO2e)?(active ingredient)", perMass, "Pesticide emissions factor",
+                                 "PesticideEF");
+    FR09LUCalcType = integer("Land use calculation type", "R09LUCalcType");
+    FR09LUClimateRegion = NewList<TvykR09LUClimateRegion>(this, "Climate Region", "R09LUClimateRegion");
+    FR09LUContinentAct = NewList<TvykR09LUContinent>(this, "Actual Continent", "R09LUContinentAct");
+    FR09LUContinentRef = NewList<TvykR09LUContinent>(this, "Reference Continent", "R09LUContinentRef");
+    FR09LUCropInputAct = NewList<TvykR09LUCropInput>(this, "Actual Input to land", "R09LUCropInputAct");
+    FR09LUCropInputRef = NewList<TvykR09LUCropInput>(this, "Reference Input to land", "R09LUCropInputRef");
+    FR09LUCropManagementAct =
+        NewList<TvykR09LUCropManagement>(this, "Actual Land management practice", "R09LUCropManagementAct");
+    FR09LUCropManagementRef =
+        NewList<TvykR09LUCropManagement>(this, "Reference Land management practice", "R09LUCropManagementRef");
+    FR09LUDomain = NewList<TvykR09LUDomain>(this, "Domain", "R09LUDomain");
+    FR09LUEcologicalZoneAct =
+        NewList<TvykR09LUEcologicalZone>(this, "Actual Ecological zone", "R09LUEcologicalZoneAct");
+    FR09LUEcologicalZoneRef =
+        NewList<TvykR09LUEcologicalZone>(this, "Reference Ecological zone", "R09LUEcologicalZoneRef");
+    FR09LULandUseAct =
+        NewList<TvykR09LULandUse>(this, "Additional information on actual land use", "R09LULandUseAct");
+    FR09LULandUseRef =
+        NewList<TvykR09LULandUse>(this, "Additional information on land use in January 2008", "R09LULandUseRef");
+    FR09LULandUseTypeAct = NewList<TvykR09LULandUseType>(this, "", "R09LULandUseTypeAct");
+    FR09LULandUseTypeRef = NewList<TvykR09LULandUseType>(this, "", "R09LULandUseTypeRef");
+    FR09LUSoilType = NewList<TvykR09LUSoilType>(this, "Soil type", "R09LUSoilType");
+    FRegionalAverageCropYield =
+        floatWithUnit("", "1:(feedstock)", perArea, "Regional average crop yield", "RegionalAverageCropYield");
+    FRegionalAverageCultImpact = floatWithUnit("", "2:(CO2e)?(feedstock)", perMass,
+                                               "Regional average cultivation impact", "RegionalAverageCultImpact");
+    FWarnIfAllDefault = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
+                                                    QStringLiteral("WarnIfAllDefault")));
+    FYieldMoistureContent = floatWithUnit("", "", perMass, "What moisture content the default yield assumes",
+                                          "YieldMoistureContent");
+}
+
+void TElemCropProduction::AfterCreate()
+{
+    TElement::AfterCreate();
+    FN2OEmissionsRate->OnGetDefault = [this](TVYKProperty *) { return QVariant(N2ODefaultRate()); };
+    FLandUseChangeImpact->OnGetDefault = [this](TVYKProperty *) { return QVariant(LandUseChangeImpactDefault()); };
+    FFertilisers->AddDependent(FN2OEmissionsRate);
+    FCropYield->AddRelatedArray(FFertilisers, QStringLiteral("Fertilisers Rate"));
+    FCropYield->OnIsIncomplete = [this](TVYKProperty *) { return FertiliserDataIncomplete(); };
+    FFertilisers->OnIsIncomplete = [this](const TVYKArray *) { return FertiliserDataIncomplete(); };
+    FCropYield->OnFormatHint = [this](TVYKProperty *property, int part, QString &text) {
+        CropYieldHintPart(property, part, text);
+    };
+}
+
+TElementFactory TElemCropProduction::ElementClass() const
+{
+    return &ElementFactory<TElemCropProduction>;
+}
+
+// ---------------------------------------------------------------------------
+// The chain above
+
+TVYKList *TElemCropProduction::FeedstockProperty()
+{
+    TElemFuelChain *chain = UpstreamChain();
+    return chain ? chain->FeedstockType : nullptr;
+}
+
+QString TElemCropProduction::FeedstockGuid()
+{
+    const TVYKList *feedstock = FeedstockProperty();
+    return feedstock ? feedstock->AsText() : QString();
+}
+
+int TElemCropProduction::Methodology()
+{
+    TDefVersion *version = DefaultsVersion();
+    return version ? version->Methodology() : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Per-tonne terms and totals
+
+TExtended TElemCropProduction::FuelEmissions()
+{
+    return SumRows(FFuelperhectares);
+}
+
+TExtended TElemCropProduction::OtherInputEmissions()
+{
+    return SumRows(FOtherInputs);
+}
+
+TExtended TElemCropProduction::FertiliserEmissions()
+{
+    return SumRows(FFertilisers);
+}
+
+TExtended TElemCropProduction::PesticideEmissions()
+{
+    const double yield = FCropYield->AsFloat();
+    return yield == 0.0 ? 0.0L : TExtended(FPesticide->AsFloat()) * FPesticideEF->AsFloat() / yield;
+}
+
+TExtended TElemCropProduction::N2OEmissions()
+{
+    const double yield = FCropYield->AsFloat();
+    return yield == 0.0 ? 0.0L : TExtended(FN2OEmissionsRate->AsFloat()) / yield;
+}
+
+TExtended TElemCropProduction::LandUseChangeEmissions()
+{
+    return LandUseChangePerTonne(CropYieldInUse());
+}
+
+TExtended TElemCropProduction::CalculatedTotal()
+{
+    TExtended total = FuelEmissions();
+    total += FertiliserEmissions();
+    total += OtherInputEmissions();
+    total += PesticideEmissions();
+    total += N2OEmissions();
+    total += LandUseChangeEmissions();
+    return total;
+}
+
+TExtended TElemCropProduction::ModuleTotal()
+{
+    return CalculatedTotal();
+}
+
+// ---------------------------------------------------------------------------
+// Which cultivation values are used
+
+int TElemCropProduction::CultImpactCalcType()
+{
+    return Methodology() < 2 ? 0 : FNUTS2CultImpactCalcType->AsInteger();
+}
+
+TExtended TElemCropProduction::CropYieldInUse()
+{
+    switch (CultImpactCalcType()) {
+    case 1: {
+        TExtended impact = 0, yield = 0;
+        return ChainNUTS2Values(impact, yield) ? yield : 0.0L;
+    }
+    case 2:
+        return FRegionalAverageCropYield->AsFloat();
+    default:
+        return FCropYield->AsFloat();
+    }
+}
+
+TExtended TElemCropProduction::CultImpactInUse()
+{
+    switch (CultImpactCalcType()) {
+    case 1: {
+        TExtended impact = 0, yield = 0;
+        ChainNUTS2Values(impact, yield);
+        return impact;
+    }
+    case 2:
+        return FRegionalAverageCultImpact->AsFloat();
+    default:
+        return 0.0L;
+    }
+}
+
+bool TElemCropProduction::ChainNUTS2Values(TExtended &impact, TExtended &yield)
+{
+    impact = 0;
+    yield = 0;
+    if (!Owner())
+        return false;
+    TDefVersion *version = DefaultsVersion();
+    TElemFuelChain *chain = UpstreamChain();
+    if (!version || version->Methodology() <= 1 || !chain)
+        return false;
+    return chain->NUTS2CultivationValues(impact, yield);
+}
+
+bool TElemCropProduction::NUTS2NotApplicable()
+{
+    TElemFuelChain *chain = UpstreamChain();
+    if (!chain)
+        return true;
+    int code = 0, effectiveCode = 0;
+    return chain->NUTS2State(chain->Methodology(), code, effectiveCode) == 2;
+}
+
+bool TElemCropProduction::CultivationValues(TExtended &impact, TExtended &yield)
+{
+    impact = 0;
+    switch (FNUTS2CultImpactCalcType->AsInteger()) {
+    case 0:
+        yield = FCropYield->AsFloat();
+        return true;
+    case 1:
+        if (NUTS2NotApplicable()) {
+            yield = FNUTS2CropYield->AsFloat();
+            impact = FNUTS2CultImpact->AsFloat();
+            return true;
+        }
+        return ChainNUTS2Values(impact, yield);
+    case 2:
+        yield = FRegionalAverageCropYield->AsFloat();
+        impact = FRegionalAverageCultImpact->AsFloat();
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool TElemCropProduction::NUTS2Values(TExtended &impact, TExtended &yield)
+{
+    impact = 0;
+    yield = 0;
+    if (CultImpactCalcType() <= 0)
+        return false;
+    return CultivationValues(impact, yield);
+}
+
+QString TElemCropProduction::CropYieldText()
+{
+    switch (CultImpactCalcType()) {
+    case 1:
+        return QStringLiteral("NUTS2 Crop yield");
+    case 2:
+        return QStringLiteral("Regional average Crop yield");
+    default:
+        return QStringLiteral("Crop yield");
+    }
+}
+
+QString TElemCropProduction::CultImpactText()
+{
+    switch (CultImpactCalcType()) {
+    case 1:
+        return QStringLiteral("NUTS2 cultivation impact");
+    case 2:
+        return QStringLiteral("Regional average cultivation impact");
+    default:
+        return QString();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Default suppliers and rules
+
+double TElemCropProduction::N2ODefaultRate()
+{
+    const QString databaseText = FN2OEmissionsRate->LastDefaultText();
+    if (!databaseText.isEmpty()) {
+        TDefVersion *version = DefaultsVersion();
+        if (!version || version->Methodology() < 2 || FFertilisers->IsDefault())
+            return StrToFloatDefInv(databaseText.trimmed(), 0.0);
+    }
+    double rate = 0.0;
+    for (int i = 0; i < FFertilisers->Count(); ++i)
+        if (const auto *row = dynamic_cast<const TvykFertiliser *>(FFertilisers->Row(i)))
+            rate += row->N2OTerm();
+    if (FeedstockGuid().compare(kNFixingFeedstock, Qt::CaseInsensitive) == 0)
+        rate += 141.9 + FCropYield->AsFloat() * 136.851;
+    return rate;
+}
+
+double TElemCropProduction::LandUseChangeImpactDefault()
+{
+    TElemFuelChain *chain = Owner() ? UpstreamChain() : nullptr;
+    TDefVersion *version = Owner() ? Owner()->DefaultsVersion() : nullptr;
+    if (!chain || !version)
+        return 0.0;
+    // Only GUIDs of items of their lists take part; anything else stays empty.
+    auto itemGuid = [version](const TVYKList *list) {
+        return list->ItemIndexIn(version) < 0 ? QString() : list->AsText();
+    };
+    const QString text = version->Lookups->LookupByIdent(QStringLiteral("LandUseChangeImpact"))
+                             ->ValueByGuids(version->Maps,
+                                            {QStringLiteral("LandUse301105"), QStringLiteral("FeedstockType"),
+                                             QStringLiteral("Country")},
+                                            {itemGuid(chain->LandUse301105), itemGuid(chain->FeedstockType),
+                                             itemGuid(chain->CountryOrigin)});
+    return StrToFloatDefInv(text.trimmed(), 0.0);
+}
+
+bool TElemCropProduction::FertiliserDataIncomplete()
+{
+    if (FeedstockGuid().compare(kNoFertiliserFeedstock, Qt::CaseInsensitive) == 0 || !FFertilisers->IsDefault())
+        return false;
+    return FCropYield->HasActualData();
+}
+
+void TElemCropProduction::CropYieldHintPart(TVYKProperty *property, int part, QString &text)
+{
+    Q_UNUSED(property);
+    if (part != hpDefaultValue)
+        return;
+    const double moisture = FYieldMoistureContent->AsFloat();
+    if (moisture > 0)
+        text += QStringLiteral(" at ") + FS(TExtended(moisture) * 100) + QStringLiteral("% moisture content");
+}
+
+// ---------------------------------------------------------------------------
+// Key data, accuracy, warning and hint
+
+bool TElemCropProduction::KeyDataDefault()
+{
+    if (Methodology() > 2)
+        return true;
+    return FCropYield->IsDefault() && FN2OEmissionsRate->IsDefault() && FFertilisers->IsDefault() &&
+           FFuelperhectares->IsDefault() && FNUTS2CultImpactCalcType->IsDefault();
+}
+
+int TElemCropProduction::AccuracyLevel()
+{
+    return KeyDataDefault() ? 0 : FModuleAccuracyLevel->AsInteger();
+}
+
+bool TElemCropProduction::ShowsWarning()
+{
+    if (WarnIfAllDefault())
+        return true;
+    TExtended impact = 0, yield = 0;
+    if (FNUTS2CultImpactCalcType->AsInteger() == 1 && !ChainNUTS2Values(impact, yield))
+        return true;
+    TExtended value = 0;
+    return !LandUseChangeValue(value);
+}
+
+QString TElemCropProduction::HintHeader() const
+{
+    auto *self = const_cast<TElemCropProduction *>(this);
+    QString hint = QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
+                   QStringLiteral("<br><br>");
+    if (self->UpstreamChain()) {
+        if (const TVYKList *feedstock = self->FeedstockProperty())
+            hint += feedstock->Caption() + QStringLiteral(": <b>") + feedstock->ItemText() + QStringLiteral("</b><br>");
+    }
+    hint += FCropYield->Caption() + QStringLiteral(": <b>") + FCropYield->AsText() + QLatin1Char(' ') +
+            FCropYield->Unit()->BaseUnitName() + QStringLiteral(" </b><br>") + QStringLiteral("<i>") +
+            DescriptionProp()->AsText() + QStringLiteral("</i><br>");
+    return hint;
+}
+
+// ---------------------------------------------------------------------------
+// Report values
+
+QString TElemCropProduction::InUnit(const TVYKfloatWithUnit *property, TExtended value)
+{
+    return property->FormatInUnit(true, false, double(value));
+}
+
+QString TElemCropProduction::FieldText(const QString &name, bool display)
+{
+    if (SameName(name, "CultImpactCalcType"))
+        return QString::number(CultImpactCalcType());
+    if (SameName(name, "CultImpactText"))
+        return CultImpactText();
+    if (SameName(name, "NUTS2CultImpact"))
+        return InUnit(FRegionalAverageCultImpact, CultImpactInUse());
+    if (SameName(name, "LandUseCalcType"))
+        return QString::number(LandUseCalcType());
+    if (SameName(name, "calcCropYield"))
+        return InUnit(FCropYield, CropYieldInUse());
+    if (SameName(name, "CropYieldText"))
+        return CropYieldText();
+    if (SameName(name, "calcLandUseChangeImpact")) {
+        TExtended value = 0;
+        LandUseChangeValue(value);
+        return InUnit(FLandUseChangeImpact, value);
+    }
+    if (SameName(name, "LandUseChangeImpactText")) {
+        QString text;
+        LandUseChangeText(text);
+        return text;
+    }
+    if (SameName(name, "CarbonStockRef") || SameName(name, "CarbonStockAct")) {
+        TExtended reference = 0, actual = 0;
+        CarbonStocks(reference, actual);
+        const TExtended stock = SameName(name, "CarbonStockRef") ? reference : actual;
+        return RoundedFloatToStrOr(QStringLiteral("---"), stock / 1000, 2) + QLatin1Char(' ') +
+               FLandUseChangeImpact->Unit()->UnitName(1);
+    }
+    if (SameName(name, "LandUseNeedAct"))
+        return QString::number(LandUseNeedMask(true));
+    if (SameName(name, "LandUseNeedRef"))
+        return QString::number(LandUseNeedMask(false));
+    if (SameName(name, "EmissionsLandUseChangeImpact"))
+        return FS(LandUseChangeEmissions());
+    if (SameName(name, "EmissionsFertilisers"))
+        return FS(FertiliserEmissions());
+    if (SameName(name, "EmissionsFuelperhectare"))
+        return FS(FuelEmissions());
+    if (SameName(name, "EmissionsOtherInputs"))
+        return FS(OtherInputEmissions());
+    if (SameName(name, "EmissionsPesticide"))
+        return FS(PesticideEmissions());
+    if (SameName(name, "EmissionsN2O"))
+        return FS(N2OEmissions());
+    return TElement::FieldText(name, display);
+}
+
+// ---------------------------------------------------------------------------
+
+void RegisterCropProductionClasses()
+{
+    TClassRegistry &registry = TClassRegistry::Global();
+    registry.RegisterElementClass(QStringLiteral("CropProduction"), &ElementFactory<TElemCropProduction>);
+    registry.RegisterElementClass(QStringLiteral("CropProduction1"), &ElementFactory<TElemCropProduction1>);
+    registry.RegisterElementClass(QStringLiteral("CropProduction2"), &ElementFactory<TElemCropProduction2>);
+    registry.RegisterRowClass(QStringLiteral("Fertiliser"), &RowFactory<TvykFertiliser>);
+    registry.RegisterRowClass(QStringLiteral("Fuelperhectare"), &RowFactory<TvykFuelperhectare>);
+    registry.RegisterRowClass(QStringLiteral("Residue"), &RowFactory<TvykResidue>);
+    registry.RegisterRowClass(QStringLiteral("OtherInput"), &RowFactory<TvykOtherInput>);
+}

@@ -1,0 +1,58 @@
+#include "uvykOtherInput.h"
+
+namespace {
+
+constexpr TRowColumn kColumns[] = {
+    {"Type", 100, TColumnAlignment::Left, TColumnEditorKind::ListCombo, "OtherType", 0, TCellTextKind::Item},
+    {"Description", 110, TColumnAlignment::Left, TColumnEditorKind::Text, "rowDesc", 0, TCellTextKind::Description},
+    {"Use", 100, TColumnAlignment::Right, TColumnEditorKind::Numeric, "OtherUsed", 2, TCellTextKind::General},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "OtherUsed", 0, TCellTextKind::UnitName},
+    {"Emissions factor", 120, TColumnAlignment::Right, TColumnEditorKind::Numeric, "EmissionFactor", 3,
+     TCellTextKind::General},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "EmissionFactor", 0,
+     TCellTextKind::UnitName},
+    {"Total emissions", 100, TColumnAlignment::Right, TColumnEditorKind::None, nullptr, 0, TCellTextKind::Emissions},
+};
+
+} // namespace
+
+void TvykOtherInput::CreateProperties()
+{
+    EmissionFactor = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(CO2e)?(product)"),
+                                                       &MakeUnit<TVYKUnitMassPerMass>,
+                                                       QStringLiteral("Emissions factor"),
+                                                       QStringLiteral("EmissionFactor")));
+    OtherType = AddProperty(new TvykOtherType(this, QStringLiteral("Type"), QStringLiteral("OtherType")));
+    OtherUsed = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(product)"),
+                                                  &MakeUnit<TVYKUnitMassPerArea>, QStringLiteral("Application rate"),
+                                                  QStringLiteral("OtherUsed")));
+    RowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+}
+
+void TvykOtherInput::AfterCreate()
+{
+    TCultivationRow::AfterCreate();
+    EmissionFactor->OnGetDefault = [this](TVYKProperty *) {
+        return QVariant(ItemColumnDefault(OtherType, QStringLiteral("EmissionFactor")));
+    };
+    OtherType->AddDependent(EmissionFactor);
+}
+
+double TvykOtherInput::Emissions() const
+{
+    return PerTonne(EmissionFactor->AsFloat() * OtherUsed->AsFloat());
+}
+
+std::span<const TRowColumn> TvykOtherInput::Columns() const
+{
+    return kColumns;
+}
+
+void TvykOtherInput::TypeChosen()
+{
+    // A new type replaces whatever the user had: rate and factor belong to the type.
+    for (TVYKProperty *p : {static_cast<TVYKProperty *>(OtherUsed), static_cast<TVYKProperty *>(EmissionFactor)}) {
+        p->SetValue(p->GetDefaultValue());
+        p->SetDefaultAccepted(false);
+    }
+}
