@@ -2,7 +2,9 @@
 
 #include "SimpleXml.h"
 #include "TessalyError.h"
+#include "uCalendar.h"
 #include "uHelpers.h"
+#include "udmMarlo.h"
 
 #include <QLocale>
 
@@ -41,6 +43,15 @@ bool tryDecimalInt(const QString &text, int &value)
     return ok;
 }
 
+// Raised before anything changes, so a bad entry leaves the property as it was.
+int decimalIntOrRaise(const QString &text)
+{
+    int value = 0;
+    if (!tryDecimalInt(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
 // Ties to even, as the variant and rounding routines of the platform do.
 int roundEven(double value)
 {
@@ -67,15 +78,12 @@ QString yesNo(bool value)
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
-// "-", "No", "Yes", "n/a": the answers of the yes/no properties by code.
+// The answers of the yes/no properties by code; "-" for anything unanswered.
 QString unknownNoYesNAText(int code)
 {
-    switch (code) {
-    case 1: return QStringLiteral("No");
-    case 2: return QStringLiteral("Yes");
-    case 3: return QStringLiteral("n/a");
-    default: return QStringLiteral("-");
-    }
+    if (code < 0 || code >= int(UnknownNoYesNATexts.size()))
+        code = 0;
+    return QLatin1String(UnknownNoYesNATexts[code]);
 }
 
 } // namespace
@@ -258,8 +266,9 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     if (!table || table->TableOwner() != FOwner)
         return;
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
-    if (!FRelated.contains(entry))
-        FRelated.append(entry);
+    if (FRelated.contains(entry))
+        return;
+    FRelated.append(entry);
     table->AddRelatedProperty(FCaption, this);
 }
 
@@ -687,10 +696,7 @@ QVariant TVYKInteger::GetValue() const
 
 void TVYKInteger::SetAsText(const QString &text)
 {
-    int value = 0;
-    if (!tryDecimalInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    SetAsInteger(value);
+    SetAsInteger(decimalIntOrRaise(text));
 }
 
 void TVYKInteger::SetAsInteger(int value)
@@ -714,11 +720,6 @@ void TVYKInteger::SetDefaultValue(const QVariant &value)
 {
     FDefault = VariantToInteger(value);
     NotifyDependents();
-}
-
-QString TVYKInteger::XMLText() const
-{
-    return AsText();
 }
 
 void TVYKInteger::SetFromXMLText(const QString &text)
@@ -876,10 +877,7 @@ QVariant TVYKBoolean::GetDisplayValue() const
 
 void TVYKBoolean::SetAsText(const QString &text)
 {
-    int value = 0;
-    if (!tryDecimalInt(text, value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    SetAsInteger(value);
+    SetAsInteger(decimalIntOrRaise(text));
 }
 
 void TVYKBoolean::SetAsInteger(int value)
@@ -908,11 +906,6 @@ void TVYKBoolean::SetDefaultValue(const QVariant &value)
 {
     FDefault = VariantToBoolean(value);
     NotifyDependents();
-}
-
-QString TVYKBoolean::XMLText() const
-{
-    return AsText();
 }
 
 void TVYKBoolean::SetFromXMLText(const QString &text)
@@ -1168,7 +1161,10 @@ double TVYKfloatWithUnit::OwnerConversionFactor(int kind, double aDefault) const
 
 int TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
-    return FOwner ? FOwner->SchemeType() : 0;
+    if (FOwner)
+        return FOwner->SchemeType();
+    const TdmMarlo *dm = dmMarlo();
+    return dm ? dm->SchemeType() : stUK;
 }
 
 QString TVYKfloatWithUnit::DefaultAsText() const

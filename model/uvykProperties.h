@@ -46,7 +46,7 @@ public:
     // The owner itself when it is a module element, the row's element for a
     // table row, nullptr otherwise.
     virtual IVYKOwnerElement *OwnerElement() = 0;
-    // The reporting scheme in force (0 UK, 1 Irish); units depend on it.
+    // The reporting scheme in force (the data module's); units depend on it.
     virtual int SchemeType() const = 0;
 
 protected:
@@ -243,7 +243,6 @@ public:
     void SetAsFloat(double value) override;
     void SetValue(const QVariant &value) override;
     void SetDefaultValue(const QVariant &value) override;
-    QString XMLText() const override;
     void SetFromXMLText(const QString &text) override;
     bool ResetToDefault() override;
     void AdoptDefault() override;
@@ -304,7 +303,6 @@ public:
     void SetValue(const QVariant &value) override;
     void SetDisplayValue(const QVariant &value) override;
     void SetDefaultValue(const QVariant &value) override;
-    QString XMLText() const override;
     void SetFromXMLText(const QString &text) override;
     bool ResetToDefault() override;
     void AdoptDefault() override;

@@ -3,6 +3,7 @@
 // A stand-in for the element that owns properties: it counts modified
 // notices and answers a defaults version, value set and filter set by the test.
 
+#include "udmMarlo.h"
 #include "uvykProperties.h"
 
 #include <QLocale>
@@ -16,7 +17,8 @@ public:
         return kind == factorKind ? factor : aDefault;
     }
     IVYKOwnerElement *OwnerElement() override { return isElement ? this : nullptr; }
-    int SchemeType() const override { return scheme; }
+    // Elements answer the data module's scheme.
+    int SchemeType() const override { return dmMarlo() ? dmMarlo()->SchemeType() : stUK; }
 
     TDefVersion *DefaultsVersion() override { return version; }
     TDefValues *ModuleDefaultValues(TDefVersion *v) override
@@ -28,7 +30,6 @@ public:
 
     int modifiedCount = 0;
     bool isElement = true;
-    int scheme = 0;
     int factorKind = -1;
     double factor = 1;
     TDefVersion *version = nullptr;

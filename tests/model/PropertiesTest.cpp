@@ -1,10 +1,13 @@
 #include "FakePropertyOwner.h"
 #include "SimpleXml.h"
 #include "TessalyError.h"
+#include "udmMarlo.h"
 #include "uvykListProperties.h"
 #include "uvykProperties.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -64,6 +67,17 @@ class PropertyHint : public ::testing::Test
 class FloatWithUnit : public ::testing::Test
 {
     LocaleGuard m_locale{kEnglish};
+};
+
+// An open project that only knows its scheme.
+class SchemeProject : public IOpenProject
+{
+public:
+    int scheme = stUK;
+    int SchemeType() const override { return scheme; }
+    void SetSchemeType(int s) override { scheme = s; }
+    int CompanyType() const override { return 0; }
+    void ApplyDefaults(bool) override {}
 };
 
 // Default -> user value -> accepted default -> back to default, with what
@@ -521,7 +535,7 @@ TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
     yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
     yield.AddRelatedArray(&residues, QStringLiteral("Residues"));
     yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
-    ASSERT_EQ(fertilisers.related.size(), 2); // the table keeps its own list; the property registers once
+    EXPECT_EQ(fertilisers.related, (QList<QPair<QString, TVYKProperty *>>{{QStringLiteral("Yield"), &yield}}));
     EXPECT_EQ(yield.Related().size(), 2);
 
     EXPECT_FALSE(yield.NeedsActualData());
@@ -642,17 +656,28 @@ TEST_F(FloatWithUnit, DisplayTextRoundsToSignificantDigits)
     EXPECT_EQ(p.DisplayText(true), QStringLiteral("0 kg/MJ"));
 }
 
-// Units reach the element through the property: the scheme decides the units
-// on offer, the element's density converts volumes.
-TEST_F(FloatWithUnit, UnitsAskTheOwningElement)
+// The scheme in force decides the units on offer; the element's density
+// converts volumes.
+TEST_F(FloatWithUnit, UnitsAskTheSchemeAndTheOwningElement)
 {
-    for (int scheme : {0, 1}) {
+    QTemporaryDir dir;
+    TdmMarlo::TLocations locations;
+    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+    locations.ShippedDefaultsFolders = {dir.path()};
+    locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
+    TdmMarlo local(nullptr, locations);
+    TdmMarlo *dm = dmMarlo(); // the program's module when one exists already
+    IOpenProject *const previous = dm->OpenProject();
+    SchemeProject project;
+    dm->SetOpenProject(&project);
+    for (int scheme : {stUK, stIrish}) {
+        project.scheme = scheme;
         FakePropertyOwner owner;
-        owner.scheme = scheme;
         TVYKfloatWithUnit quantity(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMass>, QString(),
                                    QStringLiteral("FuelQuantity"));
-        EXPECT_EQ(quantity.Unit()->UnitCount(), scheme == 1 ? 4 : 3);
+        EXPECT_EQ(quantity.Unit()->UnitCount(), scheme == stIrish ? 4 : 3);
     }
+    dm->SetOpenProject(previous);
 
     FakePropertyOwner owner;
     owner.factorKind = 0;
