@@ -33,8 +33,8 @@
 
 namespace {
 
-const char *const ChainTypes[] = {"FuelChain1",     "CropProduction1", "DryingStorage", "FeedstockTrans",
-                                  "Conversion1",    "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
+const char *const ChainTypes[] = {"FuelChain1",  "CropProduction1", "DryingStorage", "FeedstockTrans",
+                                  "Conversion1", "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
 constexpr int ChainLength = int(std::size(ChainTypes));
 
 // One user row in each table a module has, so that every term counts.

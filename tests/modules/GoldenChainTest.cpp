@@ -3,6 +3,8 @@
 // carbon intensity and its saving.
 
 #include "ConversionTestSupport.h"
+#include "uElemCropProduction1.h"
+#include "uElemDryingStorage.h"
 #include "uElemFeedstockTrans.h"
 #include "uElemGaseousFuelTrans.h"
 #include "uElemGeneric.h"
@@ -10,6 +12,7 @@
 #include "uvykChemical.h"
 #include "uvykCoproduct.h"
 #include "uvykFuelperbiofuel.h"
+#include "uvykFuelperhectare.h"
 #include "uvykTransportFuel.h"
 
 #include <QLocale>
@@ -24,6 +27,8 @@ protected:
         ConversionTest::SetUp();
         RegisterTransportClasses();
         RegisterGenericClasses();
+        RegisterCropProductionClasses();
+        RegisterDryingStorageClasses();
         QLocale::setDefault(QLocale::c());
     }
 
@@ -58,6 +63,57 @@ protected:
         EXPECT_NEAR(double(chain->GHGSaving()), double((94 - ci) / 94), 1e-9);
     }
 };
+
+// Rapeseed -> drying and storage -> feedstock transport -> renewable fuel
+// plant with its co-product -> liquid fuel transport -> blending depot ->
+// filling station.
+TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
+{
+    auto *chain = NewChain(0, 0); // biodiesel from rapeseed, France
+    auto *crop = CreateElement<TElemCropProduction1>(month);
+    auto *drying = CreateElement<TElemDryingStorage>(month);
+    auto *feedstock = CreateElement<TElemFeedstockTrans>(month);
+    auto *plant = CreateElement<TElemConversion1>(month);
+    auto *liquid = CreateElement<TElemLiquidFuelTrans>(month);
+    auto *depot = CreateElement<TElemBlendingDepot>(month);
+    auto *station = CreateElement<TElemFillingStation>(month);
+    Link({chain, crop, drying, feedstock, plant, liquid, depot, station});
+    month->ApplyDefaults(false);
+
+    // Crop: 5 t/ha; diesel 0.0876 × 2000 MJ/ha / 5 = 35.04, N2O 400 / 5 = 80.
+    crop->CropYieldProp()->SetAsFloat(5);
+    crop->FindProperty(QStringLiteral("N2OEmissionsRate"))->SetAsFloat(400);
+    auto *tractor = static_cast<TvykFuelperhectare *>(crop->FindArray(QStringLiteral("Fuelperhectares"))->AddRow());
+    tractor->FuelEF->SetAsFloat(0.0876);
+    tractor->FuelUseMJperha->SetAsFloat(2000);
+    // Drying: electricity 0.02 × 20 = 0.4; 2 % of the seed lost.
+    drying->ElectricityUsed->SetAsFloat(20);
+    drying->Efficiency->SetAsFloat(0.98);
+    // Feedstock transport: 0.0876 × 500 = 43.8.
+    DieselRow(feedstock, 500);
+    feedstock->Efficiency->SetAsFloat(1);
+    // Plant on its defaults: yield 0.4; methanol 1.98 × 10 = 19.8, natural
+    // gas 0.0672 × 1000 = 67.2, electricity 0.02 × 200 = 4; glycerine to feed
+    // 0.1 t/t: shares 1 / 1.05 and 37 / 38.6; data not all actual: × 1.2.
+    // Liquid transport 0.0876 × 300 = 26.28; depot 0.1 × 50 = 5; station 0.6.
+    DieselRow(liquid, 300);
+    liquid->Efficiency->SetAsFloat(1);
+    depot->ElectricityEF->SetAsFloat(0.1);
+    depot->ElectricityUsed->SetAsFloat(50);
+
+    const long double af = (1.0L / 1.05L) * (37.0L / 38.6L);
+    const long double plantTotal = af * 91.0L * 1.2L;
+    CheckChain(chain, {
+                          // the crop and the drying pass through the drying loss and the plant
+                          {crop, 115.04L, 115.04L * af / (0.98L * 0.4L)},
+                          {drying, 0.4L, 0.4L * af / 0.4L},
+                          {feedstock, 43.8L, 43.8L * af / 0.4L},
+                          {plant, plantTotal, plantTotal},
+                          {liquid, 26.28L, 26.28L},
+                          {depot, 5, 5},
+                          {station, 0.6L, 0.6L},
+                      });
+}
 
 // Used cooking oil -> feedstock transport -> UCO plant -> liquid fuel
 // transport -> filling station.
