@@ -224,18 +224,6 @@ TEST_F(ConversionPlant, ElectricityFactorFollowsTheInheritedCountry)
     EXPECT_DOUBLE_EQ(plant->ElectricityEF->AsFloat(), 0.02);
 }
 
-class ConvTestProject : public TElement
-{
-public:
-    QString ElementType() const override { return QStringLiteral("Project"); }
-    int Kind() const override { return 1; }
-    void CreateProperties() override
-    {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-    }
-    TvykCountry *country = nullptr;
-};
-
 TEST_F(ConversionPlant, ALoosePlantTakesTheProjectsCountryElseItsOwn)
 {
     auto *plant = NewPlant<TElemConversion1>();
@@ -243,7 +231,7 @@ TEST_F(ConversionPlant, ALoosePlantTakesTheProjectsCountryElseItsOwn)
     plant->CountryOrigin->SetDefaultValue(Guid("Country", 1));
     EXPECT_EQ(plant->CountryGuid(), Guid("Country", 1));
 
-    std::unique_ptr<ConvTestProject> project(CreateElement<ConvTestProject>(nullptr));
+    std::unique_ptr<moduletest::TestProject> project(CreateElement<moduletest::TestProject>(nullptr));
     project->country->SetAsText(QStringLiteral("project country"));
     project->AddChild(year.release());
     EXPECT_EQ(plant->CountryGuid(), QStringLiteral("project country"));
