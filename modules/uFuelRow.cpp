@@ -42,86 +42,123 @@ QString TFuelRow::FieldText(const QString &name, bool display)
 
 void TFuelRow::SetupGridColumns(TGridColumns &grid) const
 {
-    grid.clear();
-    for (const TFuelRowColumn &column : Columns())
-        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width,
-                      column.Alignment);
-    if (!grid.empty())
-        grid.back().Colour = TColumnColour::TotalGrey; // the total
+    TFuelRowGrid(Columns()).SetupGridColumns(grid);
 }
 
 TColumnEditorKind TFuelRow::ColumnEditorKind(int column) const
 {
-    return column >= 0 && column < fcCount ? Columns()[column].Editor : TColumnEditorKind::None;
+    return TFuelRowGrid(Columns()).ColumnEditorKind(column);
 }
 
 TVYKProperty *TFuelRow::ColumnProperty(int column) const
 {
+    return TFuelRowGrid(Columns()).ColumnProperty(column, FuelType, FUse, FuelEF);
+}
+
+TCellEditorSpec TFuelRow::CellEditorSpec(int column) const
+{
+    return TFuelRowGrid(Columns()).CellEditorSpec(column, FuelType, rowDesc, FUse, FuelEF);
+}
+
+QString TFuelRow::CellText(int column) const
+{
+    return TFuelRowGrid(Columns()).CellText(column, FuelType, rowDesc, FUse, FuelEF,
+                                            column == fcTotal ? Emissions() : 0);
+}
+
+bool TFuelRow::ApplyPlainColumn(const QVariant &value, int column)
+{
+    return TFuelRowGrid(Columns()).ApplyPlainColumn(value, column, rowDesc, FUse, FuelEF);
+}
+
+// ---------------------------------------------------------------------------
+// TFuelRowGrid
+
+void TFuelRowGrid::SetupGridColumns(TGridColumns &grid) const
+{
+    grid.clear();
+    for (const TFuelRowColumn &column : FColumns)
+        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width,
+                      column.Alignment);
+    grid.back().Colour = TColumnColour::TotalGrey; // the total
+}
+
+TColumnEditorKind TFuelRowGrid::ColumnEditorKind(int column) const
+{
+    return column >= 0 && column < fcCount ? FColumns[column].Editor : TColumnEditorKind::None;
+}
+
+TVYKProperty *TFuelRowGrid::ColumnProperty(int column, TVYKProperty *type, TVYKProperty *use,
+                                           TVYKProperty *factor) const
+{
     switch (column) {
     case fcType:
-        return FuelType;
+        return type;
     case fcUse:
     case fcUseUnit:
-        return FUse;
+        return use;
     case fcFactor:
     case fcFactorUnit:
-        return FuelEF;
+        return factor;
     default:
         return nullptr;
     }
 }
 
-TCellEditorSpec TFuelRow::CellEditorSpec(int column) const
+TCellEditorSpec TFuelRowGrid::CellEditorSpec(int column, TVYKProperty *type, TVYKString *description,
+                                             TVYKProperty *use, TVYKProperty *factor) const
 {
     TCellEditorSpec spec;
     spec.Kind = ColumnEditorKind(column);
     if (spec.Kind == TColumnEditorKind::None)
         return spec;
-    spec.Property = column == fcDescription ? rowDesc : ColumnProperty(column);
+    spec.Property = column == fcDescription ? description : ColumnProperty(column, type, use, factor);
     spec.AnySign = false;
-    spec.Decimals = Columns()[column].Decimals;
+    spec.Decimals = FColumns[column].Decimals;
     return spec;
 }
 
-QString TFuelRow::CellText(int column) const
+QString TFuelRowGrid::CellText(int column, TVYKList *type, TVYKString *description, TVYKfloatWithUnit *use,
+                               TVYKfloatWithUnit *factor, long double emissions) const
 {
     switch (column) {
     case fcType:
-        return FuelType->ItemText();
+        return type->ItemText();
     case fcDescription:
-        return rowDesc->AsText();
+        return description->AsText();
     case fcUse:
-        return FloatToStr(VariantToFloat(FUse->GetDisplayValue()));
+        return FloatToStr(VariantToFloat(use->GetDisplayValue()));
     case fcUseUnit:
-        return FUse->Unit()->CurrentUnitName();
+        return use->Unit()->CurrentUnitName();
     case fcFactor:
-        return FloatToStr(VariantToFloat(FuelEF->GetDisplayValue()));
+        return FloatToStr(VariantToFloat(factor->GetDisplayValue()));
     case fcFactorUnit:
-        return FuelEF->Unit()->CurrentUnitName();
+        return factor->Unit()->CurrentUnitName();
     case fcTotal:
-        return FormatSignificant(3, QStringLiteral("0"), Emissions());
+        return FormatSignificant(3, QStringLiteral("0"), emissions);
     default:
         return QString();
     }
 }
 
-bool TFuelRow::ApplyPlainColumn(const QVariant &value, int column)
+bool TFuelRowGrid::ApplyPlainColumn(const QVariant &value, int column, TVYKString *description,
+                                    TVYKfloatWithUnit *use, TVYKfloatWithUnit *factor) const
 {
     switch (column) {
     case fcDescription:
-        rowDesc->SetAsText(value.toString());
+        description->SetAsText(value.toString());
         return true;
     case fcUse:
-        FUse->SetDisplayValue(value);
+        use->SetDisplayValue(value);
         return true;
     case fcFactor:
-        FuelEF->SetDisplayValue(value);
+        factor->SetDisplayValue(value);
         return true;
     case fcUseUnit:
-        FUse->SetDisplayUnit(VariantToInteger(value));
+        use->SetDisplayUnit(VariantToInteger(value));
         return true;
     case fcFactorUnit:
-        FuelEF->SetDisplayUnit(VariantToInteger(value));
+        factor->SetDisplayUnit(VariantToInteger(value));
         return true;
     default:
         return false;

@@ -20,6 +20,31 @@ struct TFuelRowColumn
 };
 using TFuelRowColumns = TFuelRowColumn[fcCount];
 
+// The grid behaviour shared by every row of this shape (the fuel rows here,
+// the chemical and fuel rows of plants and depots): the row hands in the
+// properties behind its columns.
+class TFuelRowGrid
+{
+public:
+    TFuelRowGrid(const TFuelRowColumns &columns) : FColumns(columns) {}
+
+    void SetupGridColumns(TGridColumns &grid) const;
+    TColumnEditorKind ColumnEditorKind(int column) const;
+    // The property each column shows; nullptr for description and total.
+    TVYKProperty *ColumnProperty(int column, TVYKProperty *type, TVYKProperty *use, TVYKProperty *factor) const;
+    TCellEditorSpec CellEditorSpec(int column, TVYKProperty *type, TVYKString *description, TVYKProperty *use,
+                                   TVYKProperty *factor) const;
+    QString CellText(int column, TVYKList *type, TVYKString *description, TVYKfloatWithUnit *use,
+                     TVYKfloatWithUnit *factor, long double emissions) const;
+    // Stores an edit of the description, number and unit columns; false for
+    // the type column (the row handles it) and columns without an editor.
+    bool ApplyPlainColumn(const QVariant &value, int column, TVYKString *description, TVYKfloatWithUnit *use,
+                          TVYKfloatWithUnit *factor) const;
+
+private:
+    const TFuelRowColumns &FColumns;
+};
+
 class TFuelRow : public TArrayElement
 {
 public:

@@ -6,7 +6,7 @@ namespace {
 
 struct TUseRowColumns
 {
-    TFuelRowColumn Columns[fcCount];
+    TFuelRowColumns Columns;
 };
 
 constexpr TUseRowColumns MakeColumns(int factorDecimals)

@@ -5,6 +5,7 @@
 // depots), with the grid through which the user edits it.
 
 #include "uElement.h"
+#include "uFuelRow.h"
 #include "uModuleSupport.h"
 
 class TUseRow : public TArrayElement

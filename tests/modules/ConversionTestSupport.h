@@ -14,26 +14,25 @@
 #include "uElemFillingStation.h"
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
+#include "uElemMonth.h"
+#include "uElemYear.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// Stands in for a reporting year: its caption is the year.
-class ConvTestYear : public TElement
+// A reporting year: its caption is the year.
+class ConvTestYear : public TElemYear
 {
 public:
-    QString ElementType() const override { return QStringLiteral("Year"); }
-    int Kind() const override { return 2; }
     TDefVersion *DefaultsVersion() override { return nullptr; }
 };
 
-// Stands in for a month: period 1 of its year, on the version the test sets.
-class ConvTestMonth : public TElement
+// A month of that year, on the version the test pins rather than the one
+// its dates would choose.
+class ConvTestMonth : public TElemMonth
 {
 public:
-    QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return 3; }
     TDefVersion *DefaultsVersion() override { return version; }
     bool ApplyDefaults(bool force) override { return ApplyMonthDefaults(force); }
 
