@@ -75,16 +75,6 @@ protected:
         return Load(path);
     }
 
-    // The document without what every save stamps anew.
-    static QByteArray Normalised(const QString &path)
-    {
-        TSimpleXml doc;
-        doc.LoadFromFile(path);
-        doc.Root()->RemoveAttribute(QStringLiteral("date"));
-        doc.Root()->FindChild(QStringLiteral("Project"))->RemoveAttribute(QStringLiteral("LastModificationDate"));
-        return doc.SaveToBytes();
-    }
-
     TestFuelChain *chain = nullptr;
     TestCrop *crop = nullptr;
     TestTransport *transport = nullptr;
@@ -209,7 +199,7 @@ TEST_F(ProjectFile, SaveLoadSaveGivesTheSameDocument)
 
     const QString second = FilePath(QStringLiteral("second.ruq"));
     loaded->SaveToFile(second);
-    EXPECT_EQ(Normalised(second), Normalised(first));
+    EXPECT_EQ(NormalisedProjectDocument(second), NormalisedProjectDocument(first));
 }
 
 TEST_F(ProjectFile, ProtectedFileOpensWithStandardTools)

@@ -3,6 +3,7 @@
 // the same results.
 
 #include "FakeUserInterface.h"
+#include "ProjectFileTestSupport.h"
 #include "SimpleXml.h"
 #include "TestSupport.h"
 #include "uElemCropProduction.h"
@@ -30,12 +31,8 @@ protected:
         RegisterProjectElementClasses();
         RegisterFuelChainClasses();
         RegisterCropProductionClasses();
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"),
-                                dir.filePath(QStringLiteral("defaults.xml"))));
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        l.ShippedDefaultsFolders = {dir.path()};
-        dm = std::make_unique<TdmMarlo>(&ui, l);
+        dm = DataModuleBeside(dir, QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), &ui);
+        ASSERT_NE(dm, nullptr);
         ASSERT_EQ(dmMarlo(), dm.get());
         ASSERT_NE(dm->Defaults(), nullptr);
     }
@@ -52,15 +49,6 @@ protected:
             if (auto *p = dynamic_cast<TVYKfloatWithUnit *>(element->Property(i)); p && p->Unit()->UnitCount() > 1)
                 return p;
         return nullptr;
-    }
-
-    static QByteArray Normalised(const QString &path)
-    {
-        TSimpleXml doc;
-        doc.LoadFromFile(path);
-        doc.Root()->RemoveAttribute(QStringLiteral("date"));
-        doc.Root()->FindChild(QStringLiteral("Project"))->RemoveAttribute(QStringLiteral("LastModificationDate"));
-        return doc.SaveToBytes();
     }
 
     QTemporaryDir dir;
@@ -131,5 +119,5 @@ TEST_F(ProjectFileModules, RealChainReadsBackToTheSameDocumentAndResults)
 
     const QString second = dir.filePath(QStringLiteral("second.ruq"));
     loaded->SaveToFile(second);
-    EXPECT_EQ(Normalised(second), Normalised(first));
+    EXPECT_EQ(NormalisedProjectDocument(second), NormalisedProjectDocument(first));
 }
