@@ -37,9 +37,9 @@ struct TFieldSpec
     TMemFieldType type;
 };
 
-// Gives the table the report's fields unless it has them already (a view
-// may have set labels and visibility on them), empties it and holds its
-// views until the rows are in.
+// Gives the table the report's fields unless it has fields of these names
+// already (whoever made them may have set sizes, labels and visibility),
+// empties it and holds its views until the rows are in.
 class TTableFill
 {
 public:
@@ -50,7 +50,7 @@ public:
         for (const TFieldSpec &f : fields) {
             if (!same)
                 break;
-            same = SameName(table.field(i).name, QLatin1String(f.name)) && table.field(i).type == f.type;
+            same = SameName(table.field(i).name, QLatin1String(f.name));
             ++i;
         }
         table.disableControls();
@@ -405,7 +405,7 @@ void FillDataTable(TMemTable &table, const TProjectDatas &datas)
                                 {"EmptyArray", ftBool},
                                 {"fieldname", ftText},
                                 {"unit", ftText},
-                                {"value", ftMemo}});
+                                {"value", ftText}});
         // Numbered by first appearance, so one element keeps one number.
         QHash<const TElement *, int> ids;
         for (const TProjectData &d : datas) {

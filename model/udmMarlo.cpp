@@ -83,6 +83,18 @@ bool IsStamp(const QString &text)
     return re.match(text).hasMatch();
 }
 
+// The year overview of an element of class T; other elements are ignored.
+template <class T>
+void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
+{
+    auto *source = dynamic_cast<T *>(element);
+    if (!source)
+        return;
+    TAnnualReport report;
+    source->FeedAnnualReport(report);
+    FillAnnualReportTables(fuelTable, feedstockTable, report);
+}
+
 } // namespace
 
 TdmMarlo *dmMarlo() { return g_instance; }
@@ -519,20 +531,10 @@ void TdmMarlo::RunUpgradeWizard()
 
 void TdmMarlo::FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
 {
-    auto *year = dynamic_cast<TElemYear *>(element);
-    if (!year)
-        return;
-    TAnnualReport report;
-    year->FeedAnnualReport(report);
-    FillAnnualReportTables(fuelTable, feedstockTable, report);
+    FillOverviewOf<TElemYear>(element, fuelTable, feedstockTable);
 }
 
 void TdmMarlo::FillMonthOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
 {
-    auto *month = dynamic_cast<TElemMonth *>(element);
-    if (!month)
-        return;
-    TAnnualReport report;
-    month->FeedAnnualReport(report);
-    FillAnnualReportTables(fuelTable, feedstockTable, report);
+    FillOverviewOf<TElemMonth>(element, fuelTable, feedstockTable);
 }

@@ -176,6 +176,17 @@ TEST(AnnualReport, TablesLeftOutAreSkippedAndKeepTheirFields)
     EXPECT_EQ(feedstock.rowCount(), 2);
     EXPECT_EQ(feedstock.field(feedstock.fieldIndex(QStringLiteral("Country"))).label(), QStringLiteral("Origin"));
     EXPECT_EQ(Text(feedstock, 0, "Country"), QStringLiteral("Spain"));
+
+    // A table made by its report, with sizes of its own, keeps them.
+    TMemTable made;
+    for (const char *name : {"FeedstockType", "QtyPercent", "Country", "Standard", "EnvLevel", "SocLevel",
+                             "VScLevel", "LandUse", "CarbonIntensity", "GHGSaving"})
+        made.addField(QLatin1String(name), TMemFieldType::String, 4);
+    Add(r, {"Biodiesel", "Spain", 0.5, 40, 50, 1, 1, 1, 2, "Cropland", "None", "Rapeseed"});
+    FillAnnualReportTables(nullptr, &made, r);
+    ASSERT_EQ(made.rowCount(), 1);
+    EXPECT_EQ(made.field(0).size, 4);
+    EXPECT_EQ(Text(made, 0, "FeedstockType"), QStringLiteral("Rape"));
 }
 
 namespace {
