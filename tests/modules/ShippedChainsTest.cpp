@@ -464,10 +464,12 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
                     continue; // a feedstock of the other scheme's file
                 const int line = templateLine(fuel, feedstock);
                 ASSERT_GE(line, 0) << "no chain template for " << feedstockKey.toStdString();
+                auto notSpecified = [](const TPathway &q) {
+                    return q.process == QLatin1String("*") || q.process == QLatin1String("NS");
+                };
                 auto &fallback = unspecified[{fuel, feedstock}];
-                if (p.process == QLatin1String("*") || p.process == QLatin1String("NS") ||
-                    (fallback.label.isEmpty() || (fallback.process != QLatin1String("NS") &&
-                                                  p.total.value > fallback.total.value)))
+                if (notSpecified(p) || fallback.label.isEmpty() ||
+                    (!notSpecified(fallback) && p.total.value > fallback.total.value))
                     fallback = p;
 
                 const TBuiltChain chain = Insert(month, line);
