@@ -666,9 +666,10 @@ void TVYKInteger::SetDefaultValueAsString(const QString &text)
         FDefault = value;
         return;
     }
-    const QString whole = wholeNumberText(text);
-    if (whole != text && tryDecimalInt(whole, value)) {
-        FDefault = value;
+    // Any float notation of a whole number counts, "1E3" as well as "3.0".
+    double number = 0;
+    if (TryStrToFloatInv(text, number) && std::trunc(number) == number && std::abs(number) <= 2147483647.0) {
+        FDefault = int(number);
         return;
     }
     FDefault = leadingInteger(text);

@@ -350,6 +350,8 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     const Case asString[] = {
         {QStringLiteral("7"), 7},  {QStringLiteral("4.0"), 4},  {QStringLiteral("12abc"), 12},
         {QStringLiteral("-3x"), -3}, {QStringLiteral("x"), 0},  {QStringLiteral("2.5E1"), 25},
+        // a whole number in float notation needs no decimal point
+        {QStringLiteral("1E3"), 1000}, {QStringLiteral("-2e1"), -20},
     };
     FakePropertyOwner owner;
     for (const Case &c : asString) {
