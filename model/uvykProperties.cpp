@@ -95,6 +95,8 @@ bool TryLocaleTextToFloat(const QString &text, double &value)
 {
     bool ok = false;
     const double v = userLocale().toDouble(text.trimmed(), &ok);
+    // The locale also reads "inf" and "nan"; neither is a value we can store.
+    ok = ok && std::isfinite(v);
     if (ok)
         value = v;
     return ok;

@@ -424,6 +424,30 @@ TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
     EXPECT_EQ(i.AsInteger(), 4);
 }
 
+// The locale's words for infinity and "not a number" are no value a user can
+// enter: the file could not read them back, and they spoil every sum.
+TEST(PropertyConversions, NonFiniteWordsAreNoNumbers)
+{
+    for (const QLocale &locale : {kEnglish, QLocale(QLocale::German, QLocale::Germany)}) {
+        LocaleGuard guard(locale);
+        for (const char *word : {"inf", "-inf", "+INF", "nan", "NaN"}) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + word);
+            const QString text = QString::fromLatin1(word);
+            FakePropertyOwner owner;
+            TVYKfloat f(&owner, 3, QString(), QString(), kName);
+            f.SetDefaultValue(2.0);
+            EXPECT_THROW(f.SetAsText(text), EConvertError);
+            EXPECT_TRUE(f.IsDefault());
+            EXPECT_DOUBLE_EQ(f.AsFloat(), 2.0);
+            EXPECT_THROW(VariantToFloat(text), EConvertError);
+
+            TVYKString s(&owner, QString(), QString(), kName);
+            s.SetAsText(text);
+            EXPECT_DOUBLE_EQ(s.AsFloat(), 0);
+        }
+    }
+}
+
 TEST(PropertyConversions, YesNoAnswers)
 {
     FakePropertyOwner owner;
