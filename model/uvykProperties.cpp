@@ -55,6 +55,9 @@ int decimalIntOrRaise(const QString &text)
 // Ties to even, as the variant and rounding routines of the platform do.
 int roundEven(double value)
 {
+    // Casting "not a number" to int is undefined; it counts as nothing.
+    if (std::isnan(value))
+        return 0;
     const double r = std::nearbyint(value);
     if (r >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
@@ -65,6 +68,8 @@ int roundEven(double value)
 
 int truncToInt(double value)
 {
+    if (std::isnan(value))
+        return 0;
     const double t = std::trunc(value);
     if (t >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -446,6 +447,24 @@ TEST(PropertyConversions, NonFiniteWordsAreNoNumbers)
             EXPECT_DOUBLE_EQ(s.AsFloat(), 0);
         }
     }
+}
+
+// A computation that went wrong can hand in "not a number"; as a whole number
+// it reads 0 rather than whatever the processor makes of it.
+TEST(PropertyConversions, NotANumberAsWholeNumberIsZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    FakePropertyOwner owner;
+    TVYKInteger truncated(&owner, 4, QString(), kName);
+    truncated.SetAsFloat(nan);
+    EXPECT_EQ(truncated.AsInteger(), 0);
+    TVYKInteger rounded(&owner, 4, QString(), kName);
+    rounded.SetValue(nan);
+    EXPECT_EQ(rounded.AsInteger(), 0);
+    EXPECT_EQ(VariantToInteger(nan), 0);
+    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    f.SetAsFloat(nan);
+    EXPECT_EQ(f.AsInteger(), 0);
 }
 
 TEST(PropertyConversions, YesNoAnswers)
