@@ -1085,6 +1085,9 @@ double StampToDate(const QString &stamp)
             return 0;
         pos += widths[k];
     }
+    // Qt has dates before year 1; the stamps' calendar starts there.
+    if (parts[0] < 1)
+        return 0;
     const QDate date(parts[0], parts[1], parts[2]);
     const QTime time(parts[3], parts[4], parts[5]);
     if (!date.isValid() || !time.isValid())

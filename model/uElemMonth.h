@@ -7,6 +7,7 @@
 // its diagram.
 
 #include "uElement.h"
+#include "uVYKSharedTypes.h"
 
 #include <QDate>
 
@@ -53,8 +54,11 @@ public:
     // smallest xPos and the largest yPos over the children.
     bool BlockExtent(int &smallestX, int &largestY) const;
 
-    // The report feeders (year overview, project report) come with the
-    // report records.
+    // Adds every fuel chain, in CollectFuelChains order, to a year overview.
+    void FeedAnnualReport(TAnnualReport &report);
+    // Adds every fuel chain and its non-default data to a project report.
+    // A chain without batch text is numbered from the counter.
+    void FeedProjectReport(TProjectReport &report, int yearCode, int &counter);
 
 private:
     TDefVersion *FDefaultsVersion = nullptr;

@@ -7,6 +7,7 @@
 // uProtectedFile).
 
 #include "uElement.h"
+#include "uVYKSharedTypes.h"
 #include "udmMarlo.h"
 
 #include <memory>
@@ -87,7 +88,11 @@ public:
     // The project as the data module sees its open project.
     IOpenProject *AsOpenProject() const { return FOpenProject.get(); }
 
-    // The report feeder (multi-project report) comes with the report records.
+    // Feeds the months from (fromYear, fromNumber) to (toYear, toNumber),
+    // both included, to a project report; a number of -1 leaves that end
+    // open. True when any month was fed.
+    bool FeedProjectReport(TProjectReport &report, int fromYear, int fromNumber, int toYear, int toNumber,
+                           int &counter);
 
 private:
     // Files older than version 4 number the UK months after 2018 from April.

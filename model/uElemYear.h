@@ -6,6 +6,7 @@
 
 #include "uCalendar.h"
 #include "uElement.h"
+#include "uVYKSharedTypes.h"
 
 #include <QDate>
 
@@ -52,5 +53,6 @@ public:
     // The title shown for a year value in lists, under the scheme in force.
     static QString YearTitle(double year);
 
-    // The report feeders (the year overview) come with the report records.
+    // Feeds every month, in order, to a year overview.
+    void FeedAnnualReport(TAnnualReport &report);
 };

@@ -477,8 +477,10 @@ bool TVYKArray::IsIncomplete() const
 {
     if (FRelated.isEmpty())
         return false;
+    // A user table holds actual data itself; only a default table can be
+    // missing data that a related item asks for.
     if (!FIsDefault)
-        return true;
+        return false;
     if (OnIsIncomplete)
         return OnIsIncomplete(this);
     return HasActualData();

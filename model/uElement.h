@@ -107,7 +107,8 @@ protected:
 // ---------------------------------------------------------------------------
 // Grid columns of a table row, as plain specs the ui renders
 
-enum class TColumnColour { Window };
+// TotalGrey is RGB 231, 231, 231: the colour of a row's total column.
+enum class TColumnColour { Window, TotalGrey };
 enum class TColumnAlignment { Left = 0, Right = 1 };
 enum class TColumnEditorKind { None = 0, Numeric = 1, ListCombo = 2, UnitCombo = 3, Text = 4 };
 

@@ -2,13 +2,20 @@
 
 #include "SimpleXml.h"
 #include "uDefaults.h"
+#include "uElemMonth.h"
+#include "uElemProject.h"
+#include "uElemYear.h"
 #include "uHelpers.h"
 #include "uProtectedFile.h"
+#include "uVYKSharedTypes.h"
+#include "uvykListProperties.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -17,6 +24,21 @@ TdmMarlo *g_instance = nullptr;
 
 const QString SchemeSettingKey = QStringLiteral("scheme\\type");
 const QString ProductCode = QStringLiteral("Verdalis");
+const QString NewProjectCaption = QStringLiteral("My project name");
+const QString SaveQuestion = QStringLiteral("Do you want to save your project?");
+const QString SaveFailed = QStringLiteral("An error occured during the save operation. Please re-try\r\n(");
+
+// Settings of the company details -> properties of a new project.
+const std::array<std::pair<const char *, const char *>, 8> CompanySettings = {{
+    {"Company\\Name", "CompanyName"},
+    {"Company\\Address", "CompanyAddress"},
+    {"Company\\Zip", "CompanyZip"},
+    {"Company\\City", "CompanyCity"},
+    {"Company\\Country", "CompanyCountry"},
+    {"Company\\Contact", "CompanyContact"},
+    {"Company\\Phone", "CompanyPhone"},
+    {"Company\\Email", "CompanyEmail"},
+}};
 const QString KeySaltSettingKey = QStringLiteral("projectfile\\KeySalt");
 
 QString DefaultsBaseName(int schemeType)
@@ -39,6 +61,38 @@ std::unique_ptr<TDefDefaults> ReadDefaults(const QString &fileName)
         throw EInOutError(
             QStringLiteral("\"%1\" holds no defaults data.").arg(QDir::toNativeSeparators(fileName)));
     return db;
+}
+
+// Downloaded defaults: the same rules as a file, and the root must be a
+// defaults database (another document would read as an empty one).
+std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data)
+{
+    TSimpleXml doc;
+    doc.LoadFromBytes(data);
+    auto db = std::make_unique<TDefDefaults>();
+    if (SameText(doc.Root()->Name(), TDefDefaults::ClassTagName()))
+        db->LoadFromXML(doc.Root());
+    if (db->Versions->Count() == 0)
+        throw EInOutError(QStringLiteral("The downloaded file holds no defaults data."));
+    return db;
+}
+
+bool IsStamp(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{14}$"));
+    return re.match(text).hasMatch();
+}
+
+// The year overview of an element of class T; other elements are ignored.
+template <class T>
+void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
+{
+    auto *source = dynamic_cast<T *>(element);
+    if (!source)
+        return;
+    TAnnualReport report;
+    source->FeedAnnualReport(report);
+    FillAnnualReportTables(fuelTable, feedstockTable, report);
 }
 
 } // namespace
@@ -76,6 +130,9 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
 
 TdmMarlo::~TdmMarlo()
 {
+    // The tree goes while the module it reads is still whole.
+    m_project = nullptr;
+    m_ownedProject.reset();
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -237,7 +294,247 @@ std::unique_ptr<TSimpleXml> TdmMarlo::NewClipboardDocument(const QString &elemen
     return doc;
 }
 
+int TdmMarlo::CheckDownloadedDefaults(const QByteArray &data) const
+{
+    try {
+        const std::unique_ptr<TDefDefaults> db = ReadDefaultsData(data);
+        if (db->NeedsNewerProgram(m_versionMajor, m_versionMinor))
+            return -1;
+        return db->IsNewerThan(m_defaults.get()) ? 1 : 0;
+    } catch (const std::exception &) {
+        return -100;
+    }
+}
+
+void TdmMarlo::InstallDefaults(const QByteArray &data)
+{
+    ReadDefaultsData(data); // raises before anything is touched
+
+    const int scheme = SchemeType();
+    const QString target = UserDefaultsFile(scheme);
+    if (target.isEmpty())
+        throw EInOutError(QStringLiteral("There is no folder for the defaults data."));
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EInOutError(
+            QStringLiteral("The folder \"%1\" could not be created.").arg(QDir::toNativeSeparators(folder)));
+
+    // The file in force is kept beside the new one. The stamp comes from the
+    // file itself, so it is used only when it is the plain 14 digits.
+    QString current = m_defaults ? m_defaults->FileName : QString();
+    if (current.isEmpty() || !QFileInfo(current).isFile())
+        current = targetInfo.isFile() ? target : QString();
+    if (!current.isEmpty()) {
+        QString stamp = m_defaults ? m_defaults->Versions->Lastmodification : QString();
+        if (!IsStamp(stamp))
+            stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString backup =
+            QDir(folder).filePath(targetInfo.completeBaseName() + u'.' + stamp + QStringLiteral(".xml"));
+        if (!QFileInfo::exists(backup) && !QFile::copy(current, backup))
+            throw EInOutError(QStringLiteral("The defaults data could not be backed up to \"%1\".")
+                                  .arg(QDir::toNativeSeparators(backup)));
+    }
+
+    if (targetInfo.isFile())
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw EInOutError(QStringLiteral("The defaults data could not be written to \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(target), file.errorString()));
+
+    m_defaults = ReadDefaults(target);
+    if (m_project)
+        m_project->ApplyDefaults(false);
+}
+
 QByteArray TdmMarlo::ProjectKeySalt() const
 {
     return ProtectedTextBytes(m_ui->ReadSetting(KeySaltSettingKey, DefaultProjectKeySalt()));
+}
+
+// ---------------------------------------------------------------------------
+// Project lifecycle
+
+bool TdmMarlo::NewProject(bool ask)
+{
+    if (!CloseProject(ask))
+        return false;
+
+    m_ownedProject.reset(CreateElement<TElemProject>(nullptr, dmForce));
+    TElemProject *project = m_ownedProject.get();
+    m_project = project->AsOpenProject();
+    project->CaptionProp()->SetAsText(NewProjectCaption);
+    for (const auto &[key, name] : CompanySettings)
+        if (TVYKProperty *property = project->FindProperty(QLatin1String(name)))
+            property->SetAsText(m_ui->ReadSetting(QLatin1String(key), QString()));
+
+    const int scheme = m_ui->ReadSettingInteger(SchemeSettingKey, stUK);
+    project->SetScheme(scheme);
+    try {
+        LoadDefaults(scheme);
+    } catch (const std::exception &e) {
+        // The project stays usable; the user learns why it has no defaults.
+        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+    }
+    project->CompanyTypeProp()->SetAsInteger(scheme == stIrish ? ctIrishSupplier : ctRenewableSupplier);
+    project->FuelTypeProducedProp()->SelectFirstItem();
+    project->CountryOriginProp()->SelectFirstItem();
+
+    project->ClearModified();
+    m_ui->RebuildProjectTree();
+    return true;
+}
+
+bool TdmMarlo::CloseProject(bool ask)
+{
+    if (!m_ownedProject)
+        return true;
+    if (ask && m_ownedProject->IsModifiedDeep()) {
+        switch (m_ui->ShowMessage(TMsgKind::Warning, SaveQuestion, mbYes | mbNo | mbCancel)) {
+        case mbYes:
+            m_ui->ExecuteSaveAction();
+            if (m_ownedProject->IsModifiedDeep())
+                return false;
+            break;
+        case mbNo:
+            break;
+        default:
+            return false;
+        }
+    }
+    if (m_project == m_ownedProject->AsOpenProject())
+        m_project = nullptr;
+    m_ownedProject.reset();
+    m_fileName.clear();
+    m_ui->RebuildProjectTree();
+    return true;
+}
+
+void TdmMarlo::SaveProject(const QString &fileName)
+{
+    if (!m_ownedProject)
+        return;
+
+    // The previous file is kept as "<name>.bak"; a failed copy never stops
+    // the save. A file that is itself named ".bak" is not its own backup.
+    const QFileInfo info(fileName);
+    const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+    if (QFileInfo(backup).absoluteFilePath() != info.absoluteFilePath()) {
+        QFile::remove(backup);
+        if (info.isFile())
+            QFile::copy(fileName, backup);
+    }
+
+    m_fileName = fileName;
+    try {
+        m_ownedProject->SaveToFile(fileName);
+        m_ownedProject->ClearModified();
+    } catch (const std::exception &e) {
+        m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + QString::fromUtf8(e.what()) + u')', mbOK);
+    }
+}
+
+bool TdmMarlo::OpenProject(const QString &fileName)
+{
+    if (!CloseProject(true))
+        return false;
+
+    try {
+        m_fileName = fileName;
+        m_ownedProject.reset(CreateElement<TElemProject>(nullptr, dmNone));
+        m_project = m_ownedProject->AsOpenProject();
+        m_ownedProject->LoadFromFile(fileName);
+        LoadDefaults(SchemeType());
+        m_ownedProject->ClearModified();
+        m_ui->RebuildProjectTree();
+        return true;
+    } catch (const EAbort &) {
+        // The user cancelled the password prompt: nothing to tell.
+    } catch (const std::exception &e) {
+        m_ui->ShowMessage(TMsgKind::Error,
+                          QStringLiteral("The project \"%1\" could not be opened.\r\n(%2)")
+                              .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(e.what())),
+                          mbOK);
+    }
+    // Whatever was read goes; the user carries on with a new project.
+    if (m_ownedProject && m_project == m_ownedProject->AsOpenProject())
+        m_project = nullptr;
+    m_ownedProject.reset();
+    m_fileName.clear();
+    NewProject(false);
+    return false;
+}
+
+std::unique_ptr<TElemProject> TdmMarlo::BrowseProject()
+{
+    const QString fileName = m_ui->AskOpenProjectFile();
+    if (fileName.isEmpty())
+        return nullptr;
+    try {
+        std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
+        project->LoadFromFile(fileName);
+        project->ClearModified();
+        return project;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs and wizards
+
+QString TdmMarlo::UserManualFileName() const
+{
+    return QDir(ProgramFolder()).filePath(QStringLiteral("UserManual_Tessaly.pdf"));
+}
+
+void TdmMarlo::RunDefaultsWizard()
+{
+    if (m_ui->RunDefaultsWizard())
+        m_ui->SetLastDefaultsCheck(QDateTime::currentDateTime());
+}
+
+TUpgradeWizardSetup TdmMarlo::UpgradeWizardSetup() const
+{
+    TUpgradeWizardSetup setup;
+    if (IsDeveloperMode())
+        setup.DeveloperFolder = QDir::home().filePath(QStringLiteral("tessaly-packages"));
+    setup.ProductCode = ProductCode;
+    setup.Files = {{m_locations.ProgramFile, QStringLiteral("Verdalis.exe")},
+                   {DefaultsFileName(), QStringLiteral("defaults.xml")},
+                   {IrishDefaultsFileName(), QStringLiteral("defaults.irish.xml")}};
+    const QDir folder(ProgramFolder());
+    for (const char *name : {"update.exe", "UserManual_Tessaly.pdf", "ssleay32.dll", "libeay32.dll"})
+        setup.Files.append({folder.filePath(QLatin1String(name)), QLatin1String(name)});
+    setup.Language = QStringLiteral("en");
+    setup.BaseURL = m_defaults ? m_defaults->Versions->UpgradeURL : QString();
+    return setup;
+}
+
+void TdmMarlo::RunUpgradeWizard()
+{
+    if (!CloseProject(true))
+        return;
+    NewProject(false);
+    m_ui->ShowProjectPage();
+
+    const TUpgradeWizardResult result = m_ui->RunUpgradeWizard(UpgradeWizardSetup());
+    if (result.Ok)
+        m_ui->SetLastUpgradeCheck(QDateTime::currentDateTime());
+    if (result.UpgradeStarted)
+        m_ui->CloseMainWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Report tables
+
+void TdmMarlo::FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
+{
+    FillOverviewOf<TElemYear>(element, fuelTable, feedstockTable);
+}
+
+void TdmMarlo::FillMonthOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
+{
+    FillOverviewOf<TElemMonth>(element, fuelTable, feedstockTable);
 }

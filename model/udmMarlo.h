@@ -18,6 +18,9 @@
 
 class TDefDefaults;
 class TDefVersion;
+class TElement;
+class TElemProject;
+class TMemTable;
 class TSimpleXml;
 
 // What the data module reads and writes of the open project.
@@ -100,6 +103,19 @@ public:
     // Address of the upgrades list; empty without a database or address.
     QString UpgradesURL() const;
 
+    // --- downloaded defaults (the file's bytes as they came) ---
+    // -1 when one of its versions needs a newer program, 1 when it is newer
+    // than the loaded database (or none is loaded), 0 when it is not newer,
+    // -100 when it cannot be read or holds no defaults data.
+    int CheckDownloadedDefaults(const QByteArray &data) const;
+    // Makes a download the per-user copy of the scheme in force: the file in
+    // force is first copied beside it as "<name>.<Lastmodification>.xml"
+    // (the current time when that is not a 14-digit stamp; an existing
+    // backup is kept), then the download replaces the copy through a
+    // temporary file, and the database reloads from it. Unreadable data, a
+    // failed backup or a failed write raise and leave every file as it was.
+    void InstallDefaults(const QByteArray &data);
+
     // --- callbacks the model needs ---
     // The password prompt; false when the user cancels.
     bool AskPassword(QString &password) const { return m_ui->AskPassword(password); }
@@ -120,9 +136,56 @@ public:
     static int ModuleImageIndex(int kind) { return TClassRegistry::Global().ModuleImageIndex(kind); }
     static int TreeImageIndex(int kind) { return TClassRegistry::Global().TreeImageIndex(kind); }
 
-    // --- the open project (not owned yet: the project lifecycle owns it) ---
+    // --- the open project ---
+    // What the calendar and the defaults see of the open project: the
+    // project the lifecycle below owns, or one a caller set.
     IOpenProject *OpenProject() const { return m_project; }
     void SetOpenProject(IOpenProject *project) { m_project = project; }
+
+    // --- project lifecycle (each rebuilds the main window's project tree) ---
+    // The project this module owns; nullptr when none is open.
+    TElemProject *Project() const { return m_ownedProject.get(); }
+    // File of the open project; empty for a new one.
+    const QString &FileName() const { return m_fileName; }
+    // Closes the open project (asking when `ask`), then makes a new one with
+    // the company details and scheme of the settings. False when the close
+    // was refused.
+    bool NewProject(bool ask);
+    // When asked and the project is modified: "save?" with Yes, No and
+    // Cancel. Yes runs the Save action and goes on only when that saved.
+    // False when the project stays.
+    bool CloseProject(bool ask);
+    // Copies the previous file to "<name>.bak", then saves (the project
+    // writes through a temporary file). A failure is shown and leaves the
+    // project modified.
+    void SaveProject(const QString &fileName);
+    // Closes the open project (asking), then opens the file. A file that
+    // cannot be opened is reported to the user (a cancelled password prompt
+    // silently) and replaced by a new project. True when the file is open.
+    bool OpenProject(const QString &fileName);
+    // Another project for the project browser, from the open dialog; the
+    // caller owns it. nullptr when cancelled or unreadable.
+    std::unique_ptr<TElemProject> BrowseProject();
+
+    // --- dialogs and wizards the user interface supplies ---
+    int ShowAbout(int seconds) { return m_ui->ShowAbout(seconds); }
+    QString UserManualFileName() const;
+    void ShowUserManual() { m_ui->ShellOpen(UserManualFileName()); }
+    void SelectScheme() { m_ui->SelectScheme(); }
+    void ShowYearOverview(int yearCode) { m_ui->ShowYearOverview(yearCode); }
+    // Read-only; developer mode shows the item indices too.
+    void ShowDefaults() { m_ui->ShowDefaults(IsDeveloperMode()); }
+    void RunDefaultsWizard();
+    // What the upgrade wizard is given.
+    TUpgradeWizardSetup UpgradeWizardSetup() const;
+    // Starts on a new project; an upgrade that started closes the program.
+    void RunUpgradeWizard();
+
+    // --- report tables ---
+    // The year overview of a year (kind 2) or a month (kind 3); other
+    // elements leave the tables alone.
+    void FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable);
+    void FillMonthOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable);
 
     // --- scheme and company ---
     // The open project's scheme; without a project the setting "scheme\type".
@@ -192,6 +255,8 @@ private:
     IUserInterface *m_ui;
     TLocations m_locations;
     IOpenProject *m_project = nullptr;
+    std::unique_ptr<TElemProject> m_ownedProject;
+    QString m_fileName;
     std::unique_ptr<TDefDefaults> m_defaults;
     quint64 m_defaultsGeneration = 1;
 

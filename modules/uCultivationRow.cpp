@@ -47,7 +47,8 @@ void TCultivationRow::SetupGridColumns(TGridColumns &grid) const
     grid.clear();
     for (const TRowColumn &c : Columns())
         AddGridColumn(grid, QString::fromLatin1(c.Caption), TColumnColour::Window, c.Width, c.Alignment);
-    // The ui paints the last column, the total, in light grey.
+    if (!grid.empty())
+        grid.back().Colour = TColumnColour::TotalGrey; // the total
 }
 
 TColumnEditorKind TCultivationRow::ColumnEditorKind(int column) const

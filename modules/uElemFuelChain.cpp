@@ -1,50 +1,27 @@
 #include "uElemFuelChain.h"
 
 #include "SimpleXml.h"
-#include "TessalyError.h"
 #include "uCalendar.h"
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
+#include "uElemMonth.h"
+#include "uElemYear.h"
 #include "udmMarlo.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-
-int CurrentScheme()
-{
-    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
-}
-
-int CurrentCompany()
-{
-    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-}
 
 bool SameTextNoCase(const QString &a, const char *b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// A column read as a whole number; `def` when it is none.
-int ColumnInt(const QString &text, int def)
-{
-    bool ok = false;
-    const int value = TrimBlanks(text).toInt(&ok, 10);
-    return ok ? value : def;
-}
-
 TExtended ColumnNumber(const QString &text)
 {
     double value = 0;
     return TryStrToFloatInv(TrimBlanks(text), value) ? TExtended(value) : 0.0L;
-}
-
-// An element's Caption read as a number; false when it is none.
-bool CaptionNumber(const TElement *element, double &value)
-{
-    value = 0;
-    return element && TryStrToFloatInv(TrimBlanks(element->CaptionProp()->AsText()), value);
 }
 
 } // namespace
@@ -155,7 +132,7 @@ void TElemFuelChain::AfterCreate()
     SoilCarbonAccumulation->OnGetDefault = [this](TVYKProperty *) { return SoilCarbonDefault(); };
 
     FuelTypeProduced->OnFilter = [this](TDefMap *map, int index, const QString &) {
-        return map && FuelTypeAllowed(ColumnInt(map->ItemColumnText(index, QStringLiteral("FuelTypeType")), -1));
+        return map && FuelTypeAllowed(ColumnInteger(map->ItemColumnText(index, QStringLiteral("FuelTypeType")), -1));
     };
     NUTS2Region->OnFilter = [this](TDefMap *map, int index, const QString &) {
         return map && NUTS2RegionMatchesCountry(CountryNUTS2Code(), map->ItemColumnText(index, QStringLiteral("Code")));
@@ -185,42 +162,22 @@ TElement *TElemFuelChain::ProjectRoot()
 bool TElemFuelChain::MonthDates(QDate &start, QDate &end) const
 {
     start = end = QDate();
-    const TElement *month = Owner();
-    if (!month || month->Kind() != 3)
+    const auto *month = dynamic_cast<const TElemMonth *>(Owner());
+    if (!month)
         return false;
-    const TElement *year = month->Owner();
-    double yearValue = 0;
-    if (!year || year->Kind() != 2 || !CaptionNumber(year, yearValue))
-        return false;
-    double number = 0;
-    if (!CaptionNumber(month, number))
-        number = 0;
-    const int p = int(std::nearbyint(number));
-    try {
-        if (TdmMarlo *dm = dmMarlo()) {
-            start = dm->PeriodStart(p, ptAutomatic, yearValue);
-            end = dm->PeriodEnd(p, ptAutomatic, yearValue);
-        } else {
-            start = ::PeriodStart(p, ptAutomatic, yearValue, std::nullopt);
-            end = ::PeriodEnd(p, ptAutomatic, yearValue, std::nullopt);
-        }
-    } catch (const ETessaly &) {
-        start = end = QDate();
-        return false;
-    }
+    start = month->StartDate();
+    end = month->EndDate();
     return start.isValid() && end.isValid();
 }
 
 int TElemFuelChain::ObligationYear() const
 {
-    const TElement *month = Owner();
-    if (!month || month->Kind() != 3 || !month->Owner() || month->Owner()->Kind() != 2)
-        return 0;
-    double year = 0;
-    if (!CaptionNumber(month->Owner(), year))
+    const auto *month = dynamic_cast<const TElemMonth *>(Owner());
+    const TElemYear *year = month ? month->Year() : nullptr;
+    if (!year)
         return 0;
     // The half year 2011.5 counts as 2011.
-    return int(std::trunc(year)) - 2007;
+    return int(std::trunc(CaptionValue(year))) - 2007;
 }
 
 int TElemFuelChain::CalendarYear() const
@@ -231,7 +188,7 @@ int TElemFuelChain::CalendarYear() const
 
 bool TElemFuelChain::IsFrom2018() const
 {
-    const int scheme = CurrentScheme();
+    const int scheme = SchemeInForce();
     if (scheme == stUK)
         return ObligationYear() > 10;
     if (scheme == stIrish)
@@ -274,12 +231,12 @@ TExtended TElemFuelChain::FuelTypeColumnNumber(const char *column)
 
 bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const
 {
-    return FuelTypeAllowedFor(fuelTypeBits, Kind(), CurrentCompany());
+    return FuelTypeAllowedFor(fuelTypeBits, Kind(), CompanyInForce());
 }
 
 bool TElemFuelChain::IsOtherFuel()
 {
-    const int bits = ColumnInt(FuelTypeProduced->ColumnText(nullptr, QStringLiteral("FuelTypeType")), -1);
+    const int bits = ColumnInteger(FuelTypeProduced->ColumnText(nullptr, QStringLiteral("FuelTypeType")), -1);
     return bits >= 0 && (bits & ftOther) != 0;
 }
 
@@ -308,12 +265,12 @@ double TElemFuelChain::ConversionFactor(int kind, double aDefault) const
 
 QVariant TElemFuelChain::EnvLevelDefault()
 {
-    return ColumnInt(Standard->ColumnText(nullptr, QStringLiteral("EnvLevel")), 0);
+    return ColumnInteger(Standard->ColumnText(nullptr, QStringLiteral("EnvLevel")), 0);
 }
 
 QVariant TElemFuelChain::SocialLevelDefault()
 {
-    return ColumnInt(Standard->ColumnText(nullptr, QStringLiteral("SocialLevel")), 0);
+    return ColumnInteger(Standard->ColumnText(nullptr, QStringLiteral("SocialLevel")), 0);
 }
 
 QVariant TElemFuelChain::CountryDefault()
@@ -338,7 +295,7 @@ QVariant TElemFuelChain::FuelTypeDefault()
         guid.clear();
     int bits = -1;
     if (version && !guid.isEmpty())
-        bits = ColumnInt(version->Maps->MapByIdent(FuelTypeProduced->MapName())
+        bits = ColumnInteger(version->Maps->MapByIdent(FuelTypeProduced->MapName())
                              ->ItemColumnTextByGuid(guid, QStringLiteral("FuelTypeType"), QString()),
                          -1);
     if (FuelTypeAllowed(bits))
@@ -385,7 +342,7 @@ bool TElemFuelChain::RFNBOFrom2018()
 QVariant TElemFuelChain::LandUseDefault()
 {
     if (RFNBOFrom2018())
-        return QString::fromLatin1(CurrentScheme() == stIrish ? FuelChainGuids::LandUseRFNBOIrish
+        return QString::fromLatin1(SchemeInForce() == stIrish ? FuelChainGuids::LandUseRFNBOIrish
                                                               : FuelChainGuids::LandUseRFNBOUK);
     return LandUse301105->GetStoredDefault();
 }
@@ -403,7 +360,7 @@ QVariant TElemFuelChain::SoilCarbonDefault()
 bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
 {
     message.clear();
-    const int scheme = CurrentScheme();
+    const int scheme = SchemeInForce();
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {

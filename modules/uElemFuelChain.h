@@ -182,6 +182,9 @@ protected:
     // (0 when there is none).
     TExtended PlainCarbonIntensity();
     TExtended FuelTypeColumnNumber(const char *column);
+    // The figures every compliance rule starts from; answers whether the
+    // carbon intensity meets the maximum.
+    bool FillChainResults(int methodology, TREDResults &results);
     QString FuelTypeText();
 
 private:

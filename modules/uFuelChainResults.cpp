@@ -3,26 +3,11 @@
 
 #include "uElemFuelChain.h"
 
-#include "udmMarlo.h"
+#include "uCalendar.h"
+
+#include <cmath>
 
 namespace {
-
-int CurrentScheme()
-{
-    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
-}
-
-int CurrentCompany()
-{
-    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-}
-
-int ColumnInt(const QString &text, int def)
-{
-    bool ok = false;
-    const int value = TrimBlanks(text).toInt(&ok, 10);
-    return ok ? value : def;
-}
 
 // Every caller of one lookup passes the same query names in the same order:
 // the lookup keeps the index table of the first query.
@@ -65,7 +50,7 @@ TExtended TElemFuelChain::CarbonIntensity()
 
 TExtended TElemFuelChain::FossilComparator()
 {
-    return FuelTypeColumnNumber(CurrentCompany() == ctBioliquidsGenerator ? "BioliqComparator"
+    return FuelTypeColumnNumber(CompanyInForce() == ctBioliquidsGenerator ? "BioliqComparator"
                                                                           : "FossilCarbonIntensity");
 }
 
@@ -107,7 +92,7 @@ quint8 TElemFuelChain::PeriodIndex()
     QDate start, end;
     if (!MonthDates(start, end))
         return 0;
-    return quint8(PeriodIndexOfDates(start, end, CurrentScheme()));
+    return quint8(PeriodIndexOfDates(start, end, SchemeInForce()));
 }
 
 TExtended TElemFuelChain::MaximumCarbonIntensity()
@@ -117,8 +102,8 @@ TExtended TElemFuelChain::MaximumCarbonIntensity()
         p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
     double required = HydrogenRequiredSaving(FuelTypeText(), p);
     if (required < 0)
-        required = RequiredSaving(CurrentScheme(), p,
-                                  ColumnInt(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0));
+        required = RequiredSaving(SchemeInForce(), p,
+                                  ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0));
     return MaximumCarbonIntensityOf(comparator, required);
 }
 
@@ -153,7 +138,7 @@ int TElemFuelChain::CheckNUTS2(quint8 &status, QString &countryText, QString &re
     TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("NUTS2Compliant"));
     if (!lookup)
         return 0;
-    return ColumnInt(lookup->ValueByGuids(version->Maps, NUTS2QueryNames(),
+    return ColumnInteger(lookup->ValueByGuids(version->Maps, NUTS2QueryNames(),
                                           {FeedstockType->AsText(), NUTS2Region->AsText()}),
                      0);
 }
@@ -228,17 +213,17 @@ bool TElemFuelChain::IsRED09DefaultChain()
 
 int TElemFuelChain::IsByProduct()
 {
-    return ColumnInt(FeedstockType->ColumnText(nullptr, QStringLiteral("ByProduct")), 0);
+    return ColumnInteger(FeedstockType->ColumnText(nullptr, QStringLiteral("ByProduct")), 0);
 }
 
 int TElemFuelChain::LandUseColumnInt(const char *column)
 {
-    return ColumnInt(LandUse301105->ColumnText(nullptr, QLatin1String(column)), 0);
+    return ColumnInteger(LandUse301105->ColumnText(nullptr, QLatin1String(column)), 0);
 }
 
 int TElemFuelChain::StandardColumnInt(const char *column)
 {
-    return ColumnInt(Standard->ColumnText(nullptr, QLatin1String(column)), 0);
+    return ColumnInteger(Standard->ColumnText(nullptr, QLatin1String(column)), 0);
 }
 
 int TElemFuelChain::BiodiversityCode(bool ofStandard)
@@ -320,7 +305,7 @@ TExtended TElemFuelChain::DataReportedShare()
 
 bool TElemFuelChain::DefaultCIWithoutNUTS2()
 {
-    if (CurrentScheme() != stIrish)
+    if (SchemeInForce() != stIrish)
         return false;
     const TExtended ci = CarbonIntensity();
     const TExtended chainDefault = DefaultChainCarbonIntensity->AsFloat();
@@ -337,12 +322,8 @@ bool TElemFuelChain::DefaultCIWithoutNUTS2()
 // ---------------------------------------------------------------------------
 // Compliance results
 
-void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
+bool TElemFuelChain::FillChainResults(int methodology, TREDResults &results)
 {
-    if (methodology < 3) {
-        GetREDResultsOld(methodology, results);
-        return;
-    }
     results.NotComputable = NotComputableReason();
     results.Computable = results.NotComputable.isEmpty();
     results.ChainCI = CarbonIntensity();
@@ -350,18 +331,27 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
     results.ByProduct = IsByProduct();
     results.Accuracy = AccuracyLevel();
     results.Methodology = quint8(methodology);
-    const bool met = results.Computable && results.ChainCI <= results.MaxCI;
+    return results.Computable && results.ChainCI <= results.MaxCI;
+}
+
+void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
+{
+    if (methodology < 3) {
+        GetREDResultsOld(methodology, results);
+        return;
+    }
+    const bool met = FillChainResults(methodology, results);
 
     int code = 2, effective = 255;
     results.NUTS2Status = NUTS2State(methodology, code, effective);
     results.NUTS2Code = code;
     const bool nutsOK = effective == 1 || effective == 255;
     const bool red09 = IsRED09DefaultChain();
-    int ghgType = ColumnInt(GHGdataType->ColumnText(nullptr, QStringLiteral("SchemeGHG")), 0);
+    int ghgType = ColumnInteger(GHGdataType->ColumnText(nullptr, QStringLiteral("SchemeGHG")), 0);
     if (ghgType < 0 || ghgType > 2)
         ghgType = 0;
     const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");
-    const bool plant = methodology < 4 && ColumnInt(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0) == 2;
+    const bool plant = methodology < 4 && ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0) == 2;
 
     const bool byData = (red09 && nutsOK) || (red09 && !nutsOK && (vsGHG || ghgType == 1 || ghgType == 2)) ||
                         (!red09 && (vsGHG || ghgType == 2));
@@ -375,14 +365,7 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
 
 void TElemFuelChain::GetREDResultsOld(int methodology, TREDResults &results)
 {
-    results.NotComputable = NotComputableReason();
-    results.Computable = results.NotComputable.isEmpty();
-    results.ChainCI = CarbonIntensity();
-    results.MaxCI = MaximumCarbonIntensity();
-    results.ByProduct = IsByProduct();
-    results.Accuracy = AccuracyLevel();
-    results.Methodology = quint8(methodology);
-    const bool met = results.Computable && results.ChainCI <= results.MaxCI;
+    const bool met = FillChainResults(methodology, results);
 
     results.NUTS2Code = 2;
     if (methodology < 2 || results.ByProduct != 0) {

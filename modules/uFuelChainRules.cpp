@@ -2,6 +2,7 @@
 
 #include "uCalendar.h"
 #include "uHelpers.h"
+#include "udmMarlo.h"
 
 namespace {
 
@@ -163,4 +164,21 @@ bool FuelTypeAllowedFor(int fuelTypeBits, int chainKind, int companyType)
     if ((fuelTypeBits & ftOther) != 0)
         return false;
     return (chainKind == 5 && liquid) || (chainKind == 6 && !liquid);
+}
+
+int SchemeInForce()
+{
+    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+}
+
+int CompanyInForce()
+{
+    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
+}
+
+int ColumnInteger(const QString &text, int def)
+{
+    bool ok = false;
+    const int value = TrimBlanks(text).toInt(&ok, 10);
+    return ok ? value : def;
 }

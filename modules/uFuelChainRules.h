@@ -80,6 +80,15 @@ bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &region
 // A region code that says the region is not known: empty or "U/K".
 bool IsUnknownRegionCode(const QString &regionCode);
 
+// --- what the chain reads around it --------------------------------------
+
+// The scheme and company type of the open project (UK and a renewable fuel
+// supplier without a data module).
+int SchemeInForce();
+int CompanyInForce();
+// A defaults column read as a whole number; `def` when it is none.
+int ColumnInteger(const QString &text, int def);
+
 // --- fuel-type bits ---------------------------------------------------------
 
 // "FuelTypeType": bit value 1 liquid fuel, bit value 2 other fuel (density and

@@ -149,7 +149,36 @@ TEST_F(ElementTable, DependentsAndRelatedItems)
     table->OnIsIncomplete = [](const TVYKArray *) { return false; };
     EXPECT_FALSE(table->IsIncomplete());
     table->SetIsDefault(false);
-    EXPECT_TRUE(table->IsIncomplete()) << "a user table with related items";
+    EXPECT_FALSE(table->IsIncomplete()) << "a user table holds actual data itself";
+}
+
+// A table asks for actual data while it shows its defaults and a related
+// property holds actual data, like the property on the other side does.
+TEST_F(ElementTable, RelatedItemsAskForActualDataOnTheSideThatShowsDefaults)
+{
+    crop->cropYield->AddRelatedArray(table, QStringLiteral("fertilisers"));
+    const struct
+    {
+        bool userTable;
+        bool userYield;
+        bool tableIncomplete;
+        bool yieldIncomplete;
+    } cases[] = {
+        {false, false, false, false},
+        {false, true, true, false},
+        {true, false, false, true},
+        {true, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "user table " << c.userTable << ", user yield " << c.userYield);
+        table->SetIsDefault(!c.userTable);
+        if (c.userYield)
+            crop->cropYield->SetAsFloat(8);
+        else
+            crop->cropYield->ResetToDefault();
+        EXPECT_EQ(table->IsIncomplete(), c.tableIncomplete);
+        EXPECT_EQ(crop->cropYield->IsIncomplete(), c.yieldIncomplete);
+    }
 }
 
 } // namespace

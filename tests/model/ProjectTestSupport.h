@@ -7,6 +7,7 @@
 #include "DefaultsTestSupport.h"
 #include "ElementTestClasses.h"
 #include "FakeUserInterface.h"
+#include "ProjectFileTestSupport.h"
 #include "SimpleXml.h"
 #include "TestSupport.h"
 #include "uElemMonth.h"
@@ -38,12 +39,8 @@ protected:
         r.RegisterRowClass(QStringLiteral("Fertiliser"), &RowFactory<TestFertiliser>);
 
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("projectfile/defaults.xml")),
-                                dir.filePath(QStringLiteral("defaults.xml"))));
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        l.ShippedDefaultsFolders = {dir.path()};
-        dm = std::make_unique<TdmMarlo>(&ui, l);
+        dm = DataModuleBeside(dir, testsupport::fixturePath(QStringLiteral("projectfile/defaults.xml")), &ui);
+        ASSERT_NE(dm, nullptr);
         ASSERT_EQ(dmMarlo(), dm.get());
         ASSERT_NE(dm->Defaults(), nullptr);
 

@@ -1,5 +1,6 @@
 #include "uProtectedFile.h"
 
+#include "OutcomeTestSupport.h"
 #include "SimpleXml.h"
 #include "uCipher.h"
 
@@ -169,45 +170,33 @@ TEST(ProtectedFile, PasswordBytesKeepDistinctPasswordsApart)
 TEST(ProtectedFile, PasswordLoop)
 {
     const QByteArray digest = PasswordDigest(QStringLiteral("right"));
+    const QString unknown = QStringLiteral("unable to load the file, password unknow");
     struct Case
     {
         const char *name;
         QString passed;
         QStringList answers; // a cancel follows the last one
-        enum { Accepts, Unknown, Aborts } outcome;
+        QString outcome;
         int prompts;
     };
     const Case cases[] = {
-        {"passed password is right", "right", {}, Case::Accepts, 0},
-        {"right at the first prompt", "", {"right"}, Case::Accepts, 1},
-        {"right at the third prompt", "", {"a", "b", "right"}, Case::Accepts, 3},
-        {"wrong three times", "", {"a", "b", "c", "right"}, Case::Unknown, 3},
-        {"empty answers count as wrong", "", {"", "", ""}, Case::Unknown, 3},
-        {"cancel at the second prompt", "", {"a"}, Case::Aborts, 2},
-        {"wrong passed one allows a fourth prompt", "bad", {"a", "b", "c", "right"}, Case::Accepts, 4},
-        {"wrong passed one and four wrong answers", "bad", {"a", "b", "c", "d", "right"}, Case::Unknown, 4},
+        {"passed password is right", "right", {}, "done", 0},
+        {"right at the first prompt", "", {"right"}, "done", 1},
+        {"right at the third prompt", "", {"a", "b", "right"}, "done", 3},
+        {"wrong three times", "", {"a", "b", "c", "right"}, unknown, 3},
+        {"empty answers count as wrong", "", {"", "", ""}, unknown, 3},
+        {"cancel at the second prompt", "", {"a"}, "aborted", 2},
+        {"wrong passed one allows a fourth prompt", "bad", {"a", "b", "c", "right"}, "done", 4},
+        {"wrong passed one and four wrong answers", "bad", {"a", "b", "c", "d", "right"}, unknown, 4},
     };
     for (const Case &c : cases) {
         Prompt prompt;
         for (const QString &a : c.answers)
             prompt.answers.enqueue(a);
-        switch (c.outcome) {
-        case Case::Accepts:
-            EXPECT_EQ(AcceptPassword(digest, c.passed, prompt.fn()), QStringLiteral("right")) << c.name;
-            break;
-        case Case::Unknown:
-            try {
-                AcceptPassword(digest, c.passed, prompt.fn());
-                ADD_FAILURE() << c.name << ": accepted";
-            } catch (const EAbort &) {
-                ADD_FAILURE() << c.name << ": aborted";
-            } catch (const ETessaly &e) {
-                EXPECT_EQ(e.message(), QStringLiteral("unable to load the file, password unknow")) << c.name;
-            }
-            break;
-        case Case::Aborts:
-            EXPECT_THROW(AcceptPassword(digest, c.passed, prompt.fn()), EAbort) << c.name;
-            break;
+        QString accepted;
+        EXPECT_EQ(Outcome([&] { accepted = AcceptPassword(digest, c.passed, prompt.fn()); }), c.outcome) << c.name;
+        if (c.outcome == QLatin1String("done")) {
+            EXPECT_EQ(accepted, QStringLiteral("right")) << c.name;
         }
         EXPECT_EQ(prompt.asked, c.prompts) << c.name;
     }

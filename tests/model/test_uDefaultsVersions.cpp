@@ -72,6 +72,9 @@ TEST(DefDefaults, StampsAreNaiveWallClockDates)
         {"20130230000000", 0}, // 30 February
         {"20130415240000", 0},
         {"20130415006000", 0},
+        // Years before year 1 are no dates of the calendar.
+        {"-0011201000000", 0},
+        {"00001201000000", 0},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(StampToDate(c.stamp), c.date) << c.stamp;

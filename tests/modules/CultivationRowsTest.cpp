@@ -236,6 +236,8 @@ TEST_F(CultivationRows, GridColumnsAndCells)
     EXPECT_EQ(grid.front().Caption, QStringLiteral("Type"));
     EXPECT_EQ(grid.back().Caption, QStringLiteral("Total emissions"));
     EXPECT_EQ(grid.back().Alignment, TColumnAlignment::Right);
+    EXPECT_EQ(grid.back().Colour, TColumnColour::TotalGrey);
+    EXPECT_EQ(grid.front().Colour, TColumnColour::Window);
 
     EXPECT_EQ(fuel->CellText(0), QStringLiteral("Diesel"));
     EXPECT_EQ(fuel->CellText(2), QStringLiteral("100"));

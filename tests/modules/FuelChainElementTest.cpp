@@ -120,6 +120,11 @@ TEST_F(Element, DefaultsFollowTheProjectAndTheChosenItems)
     std::unique_ptr<TElemFuelChain1> alone(CreateElement<TElemFuelChain1>(nullptr, dmNone));
     EXPECT_EQ(alone->CountryOrigin->AsText(), QString());
     EXPECT_EQ(alone->FuelTypeProduced->AsText(), QString());
+    // ... and an empty default is not frozen as the user's: pasted into a
+    // project the chain still follows it.
+    alone->ApplyDefaults(false);
+    EXPECT_TRUE(alone->FuelTypeProduced->IsDefault());
+    EXPECT_TRUE(alone->CountryOrigin->IsDefault());
 
     // The standard gives the levels.
     Pick(liquid->Standard, "Full scheme");
@@ -136,6 +141,23 @@ TEST_F(Element, DefaultsFollowTheProjectAndTheChosenItems)
     EXPECT_EQ(liquid->CountryOrigin->ItemText(), QStringLiteral("Spain"));
     // ... and the first feedstock of the list becomes its default.
     EXPECT_FALSE(liquid->FeedstockType->AsText().isEmpty());
+}
+
+// The chain's own defaults are chosen by its fuel type, country and the
+// feedstock it has just been given.
+TEST_F(Element, OwnDefaultsAreKeyedByTheFeedstockJustGiven)
+{
+    project->country->SetAsText(Guid(QStringLiteral("Country"), "Spain"));
+    project->fuelType->SetAsText(Guid(QStringLiteral("FuelTypeProduced"), "Biodiesel"));
+    auto *chain = CreateElement<TElemFuelChain1>(month, dmKeepUser);
+    // Unknown-item words head the pick list.
+    EXPECT_EQ(chain->FeedstockType->ItemText(), QStringLiteral("Unknown"));
+    EXPECT_TRUE(chain->FeedstockType->IsDefault());
+    EXPECT_DOUBLE_EQ(chain->TotalContributionMJWhenAlone->AsFloat(), 20);
+
+    Pick(chain->FeedstockType, "Rapeseed");
+    chain->ApplyDefaults(false);
+    EXPECT_DOUBLE_EQ(chain->TotalContributionMJWhenAlone->AsFloat(), 50);
 }
 
 TEST_F(Element, RFNBOFuelsFrom2018ImposeLandUseAndSoilCarbon)

@@ -241,3 +241,25 @@ TEST_F(Numbers, ChainThatCannotBeComputedSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Numbers, DensityAndHeatingValueOfListedAndOtherFuels)
+{
+    TElemFuelChain1 *listed = Liquid("Biodiesel");
+    EXPECT_NEAR(listed->ConversionFactor(0, 7), 0.89, 1e-12);
+    EXPECT_EQ(listed->ConversionFactor(1, 7), 7);
+    EXPECT_NEAR(double(listed->FuelLHVPerKg()), 37, 1e-12);
+    EXPECT_FALSE(listed->IsOtherFuel());
+
+    // An other fuel takes what the user entered (kg/m3 and MJ/t).
+    TElemFuelChain1 *other = Liquid("Other liquid");
+    other->OtherFuelDensity->SetAsFloat(850);
+    other->OtherFuelLHV->SetAsFloat(42000);
+    EXPECT_TRUE(other->IsOtherFuel());
+    EXPECT_EQ(other->FieldText(QStringLiteral("OtherFuel"), true), QStringLiteral("1"));
+    EXPECT_NEAR(other->ConversionFactor(0, 7), 0.85, 1e-12);
+    EXPECT_NEAR(double(other->FuelLHVPerKg()), 42, 1e-12);
+}
+
+} // namespace

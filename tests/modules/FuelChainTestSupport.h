@@ -11,6 +11,8 @@
 #include "uElemFuelChain.h"
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
+#include "uElemMonth.h"
+#include "uElemYear.h"
 #include "udmMarlo.h"
 
 #include <QTemporaryDir>
@@ -51,18 +53,11 @@ public:
     TvykFuelTypeProduced *fuelType = nullptr;
 };
 
-class TestYear : public TElement
+// A month whose defaults version the test pins: the fixture has one version
+// and the cases place the month anywhere from 2010 to 2023.
+class TestMonth : public TElemMonth
 {
 public:
-    QString ElementType() const override { return QStringLiteral("Year"); }
-    int Kind() const override { return 2; }
-};
-
-class TestMonth : public TElement
-{
-public:
-    QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return 3; }
     TDefVersion *DefaultsVersion() override { return version; }
     TDefVersion *version = nullptr;
 };
@@ -113,7 +108,7 @@ public:
         ASSERT_NE(version, nullptr);
 
         project.reset(CreateElement<TestProject>(nullptr, dmNone));
-        year = CreateElement<TestYear>(project.get(), dmNone);
+        year = CreateElement<TElemYear>(project.get(), dmNone);
         month = CreateElement<TestMonth>(year, dmNone);
         month->version = version;
         PlaceMonth(QStringLiteral("2015"), 0); // 15 April 2015 to 14 May 2015
@@ -170,6 +165,6 @@ public:
     TDefVersion *version = nullptr;
     // Declared after the data module: the tree goes first.
     std::unique_ptr<TestProject> project;
-    TestYear *year = nullptr;
+    TElemYear *year = nullptr;
     TestMonth *month = nullptr;
 };

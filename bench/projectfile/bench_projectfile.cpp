@@ -1,0 +1,223 @@
+// Saves and loads a large project and prints the figures: file size, save
+// time, load time (defaults applied), peak memory, the time of a bare XML
+// pass over the same file, and last the ratio load / bare pass.
+//
+// bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
+// The liquid fuel chain and the crop production module are the real classes;
+// the other modules are stand-ins until theirs exist, each with the kind of
+// properties and tables a module of its kind writes. Defaults come from the
+// shipped UK database.
+
+#include "uElemCropProduction.h"
+#include "uElemFuelChain.h"
+#include "uElemMonth.h"
+#include "uElemProject.h"
+#include "uElemYear.h"
+#include "uvykListProperties.h"
+#include "udmMarlo.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <cstdio>
+
+namespace {
+
+class BenchRow : public TArrayElement
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Coproduct"); }
+    TRowFactory CloneClass() const override { return &RowFactory<BenchRow>; }
+    void CreateProperties() override
+    {
+        AddProperty(new TvykCoproductType(this, QStringLiteral("Type"), QStringLiteral("CoproductType")));
+        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Yield"), QStringLiteral("CoproductYield")));
+        AddProperty(new TVYKString(this, QString(), QStringLiteral("Note"), QStringLiteral("rowDesc")));
+    }
+    TVYKfloat *rate = nullptr;
+};
+
+// One stand-in per module kind of a chain, in chain order.
+struct TKindInfo
+{
+    const char *type;
+    int kind;
+    bool table;
+};
+constexpr TKindInfo ChainKinds[] = {
+    {"FuelChain1", 5, false},       {"CropProduction1", 8, true}, {"DryingStorage", 10, false},
+    {"FeedstockTrans", 12, false},  {"Conversion1", 16, true},    {"LiquidFuelTrans", 13, false},
+    {"BlendingDepot", 21, false},   {"FillingStation", 22, false},
+};
+
+template <int Index>
+class BenchModule : public TElement
+{
+public:
+    QString ElementType() const override { return QLatin1String(ChainKinds[Index].type); }
+    int Kind() const override { return ChainKinds[Index].kind; }
+    void CreateProperties() override
+    {
+        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"), QStringLiteral("Distance")));
+        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"), QStringLiteral("Efficiency")));
+        AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
+        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy"), QStringLiteral("ModuleAccuracyLevel")));
+        if (ChainKinds[Index].table)
+            AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<BenchRow>);
+    }
+};
+
+// Stand-ins for the kinds without a class yet (2 to 7 of the chain).
+template <int... I>
+void RegisterStandIns(std::integer_sequence<int, I...>)
+{
+    (TClassRegistry::Global().RegisterElementClass(QLatin1String(ChainKinds[I + 2].type),
+                                                   &ElementFactory<BenchModule<I + 2>>),
+     ...);
+}
+
+TElement *NewModule(int k, TElement *month)
+{
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainKinds[k].type));
+    return cls->CreateElement(month, dmNone);
+}
+
+std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *version)
+{
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
+    project->CompanyTypeProp()->SetAsInteger(ctIrishSupplier);
+    project->FindProperty(QStringLiteral("CompanyName"))->SetAsText(QStringLiteral("Bench fuels plc"));
+    for (int y = 0; y < years; ++y) {
+        auto *year = CreateElement<TElemYear>(project.get());
+        year->SetYearCode((2015 + y) * 10);
+        for (int m = 1; m <= 12; ++m) {
+            auto *month = CreateElement<TElemMonth>(year);
+            month->CaptionProp()->SetAsText(QString::number(m));
+            for (int c = 0; c < chains; ++c) {
+                TElement *previous = nullptr;
+                for (int k = 0; k < 8; ++k) {
+                    TElement *module = NewModule(k, month);
+                    module->XPosProp()->SetAsInteger(20 + 105 * k);
+                    module->YPosProp()->SetAsInteger(20 + 105 * c);
+                    if (TVYKProperty *distance = module->FindProperty(QStringLiteral("Distance")))
+                        distance->SetAsFloat(10.0 * (k + 1) + c);
+                    if (k == 0) {
+                        module->FindProperty(QStringLiteral("CountryOrigin"))
+                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
+                        module->FindProperty(QStringLiteral("FuelTypeProduced"))
+                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
+                        module->FindProperty(QStringLiteral("FeedstockType"))
+                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
+                        module->FindProperty(QStringLiteral("FuelQuantity"))->SetAsFloat(1000.0 + c);
+                        module->FindProperty(QStringLiteral("InternalBatch"))
+                            ->SetAsText(QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
+                    }
+                    if (k == 1)
+                        module->FindProperty(QStringLiteral("CropYield"))->SetAsFloat(3.5 + 0.1 * c);
+                    for (const char *name : {"Fertilisers", "Coproducts"}) {
+                        TVYKArray *table = module->FindArray(QLatin1String(name));
+                        if (!table)
+                            continue;
+                        table->SetIsDefault(false);
+                        for (int r = 0; r < 3; ++r)
+                            table->AddRow()->FindProperty(name[0] == 'F' ? QStringLiteral("FertRate")
+                                                                         : QStringLiteral("CoproductYield"))
+                                ->SetAsFloat(40.5 * (r + 1));
+                    }
+                    if (previous)
+                        previous->LinkTo(module);
+                    previous = module;
+                }
+            }
+        }
+    }
+    project->ApplyDefaults(false);
+    return project;
+}
+
+int CountElements(const TElement *element)
+{
+    int n = 1;
+    for (int i = 0; i < element->ChildCount(); ++i)
+        n += CountElements(element->ChildElement(i));
+    return n;
+}
+
+long PeakMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int years = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int chains = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
+
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), dir.filePath(QStringLiteral("defaults.xml")));
+    TdmMarlo::TLocations locations;
+    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+    locations.ShippedDefaultsFolders = {dir.path()};
+    TdmMarlo dm(nullptr, locations);
+    if (!dm.Defaults()) {
+        std::fprintf(stderr, "no defaults database\n");
+        return 1;
+    }
+
+    RegisterProjectElementClasses();
+    RegisterFuelChainClasses();
+    RegisterCropProductionClasses();
+    RegisterStandIns(std::make_integer_sequence<int, 6>());
+    TClassRegistry::Global().RegisterRowClass(QStringLiteral("Coproduct"), &RowFactory<BenchRow>);
+
+    std::printf("project: %d years x 12 months x %d chains x 8 modules\n", years, chains);
+    const QString path = dir.filePath(QStringLiteral("bench.ruq"));
+    QElapsedTimer timer;
+    double saveMs = 0;
+    {
+        auto project = BuildProject(years, chains, dm.DefaultsVersionAt(0.0));
+        dm.SetOpenProject(project->AsOpenProject());
+        timer.start();
+        project->SaveToFile(path);
+        saveMs = timer.nsecsElapsed() / 1e6;
+    }
+    std::printf("file size:        %.1f MiB\n", QFileInfo(path).size() / 1048576.0);
+    std::printf("save:             %.0f ms\n", saveMs);
+
+    timer.start();
+    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+    dm.SetOpenProject(loaded->AsOpenProject());
+    loaded->LoadFromFile(path);
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    std::printf("load:             %.0f ms (with defaults applied; %d elements)\n", loadMs,
+                CountElements(loaded.get()));
+    std::printf("peak memory:      %.0f MiB\n", PeakMemoryKiB() / 1024.0);
+
+    timer.start();
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(file.readAll());
+    qint64 tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    const double bareMs = timer.nsecsElapsed() / 1e6;
+    std::printf("bare XML pass:    %.0f ms (%lld tokens%s)\n", bareMs, static_cast<long long>(tokens),
+                reader.hasError() ? ", with errors" : "");
+    std::printf("load / bare pass: %.1f\n", loadMs / bareMs);
+    return 0;
+}

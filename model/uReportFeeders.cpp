@@ -1,0 +1,153 @@
+// How months, years and projects hand their fuel chains to the report
+// records.
+
+#include "TessalyError.h"
+#include "uCalendar.h"
+#include "uElemMonth.h"
+#include "uElemProject.h"
+#include "uElemYear.h"
+#include "uHelpers.h"
+#include "uVYKSharedTypes.h"
+#include "uvykListProperties.h"
+
+#include <cmath>
+
+namespace {
+
+TChainFiguresReader g_chainFigures = nullptr;
+
+// What the reports read of a chain's properties; a property the chain
+// lacks reads as empty or 0.
+QString ItemText(const TElement *chain, const char *name)
+{
+    const auto *list = dynamic_cast<const TVYKList *>(chain->FindProperty(QLatin1String(name)));
+    return list ? list->ItemText() : QString();
+}
+
+QString ColumnText(const TElement *chain, const char *name, const char *column)
+{
+    const auto *list = dynamic_cast<const TVYKList *>(chain->FindProperty(QLatin1String(name)));
+    return list ? list->ColumnText(nullptr, QLatin1String(column)) : QString();
+}
+
+TExtended Amount(const TElement *chain, const char *name)
+{
+    const TVYKProperty *p = chain->FindProperty(QLatin1String(name));
+    return p ? p->AsFloat() : 0;
+}
+
+int Integer(const TElement *chain, const char *name)
+{
+    const TVYKProperty *p = chain->FindProperty(QLatin1String(name));
+    return p ? p->AsInteger() : 0;
+}
+
+QString Text(const TElement *chain, const char *name)
+{
+    const TVYKProperty *p = chain->FindProperty(QLatin1String(name));
+    return p ? p->AsText() : QString();
+}
+
+constexpr int kGasChain = 6;
+
+} // namespace
+
+void SetChainFiguresReader(TChainFiguresReader reader) { g_chainFigures = reader; }
+
+TChainReportFigures ChainReportFigures(TElement *fuelChain)
+{
+    if (!g_chainFigures)
+        throw ETessaly(QStringLiteral("The results of the fuel chains are not available."));
+    return g_chainFigures(fuelChain);
+}
+
+void TElemMonth::FeedAnnualReport(TAnnualReport &report)
+{
+    // Generators report what they burn, everyone else what they supplied.
+    const bool generator = CompanyContextOf(this) == ctBioliquidsGenerator;
+    const char *quantity = generator ? "FuelQuantity" : "FuelQuantityOutput";
+    QList<TElement *> chains;
+    CollectFuelChains(chains);
+    for (TElement *chain : chains) {
+        const TChainReportFigures f = ChainReportFigures(chain);
+        AddAnnualReportChain(report, ItemText(chain, "FuelTypeProduced"), ItemText(chain, "CountryOrigin"),
+                             f.GHGSaving, f.CarbonIntensity, Amount(chain, quantity), f.DataReportedShare,
+                             f.MeetsVoluntaryScheme ? 1 : 0, Integer(chain, "SocialLevel"), Integer(chain, "EnvLevel"),
+                             ItemText(chain, "LandUse301105"), ItemText(chain, "Standard"),
+                             ItemText(chain, "FeedstockType"));
+    }
+}
+
+void TElemMonth::FeedProjectReport(TProjectReport &report, int yearCode, int &counter)
+{
+    const quint8 periodType = quint8(PeriodTypeOfYear(yearCode / 10.0, CompanyContextOf(this)));
+    const int number = Number();
+    const TDefVersion *version = DefaultsVersion();
+    const QString versionIdent = version ? version->Ident : QString();
+
+    QList<TElement *> chains;
+    CollectFuelChains(chains);
+    for (int i = 0; i < chains.size(); ++i) {
+        TElement *chain = chains[i];
+        QString batch = TrimBlanks(Text(chain, "InternalBatch"));
+        if (batch.isEmpty())
+            batch = QString::number(++counter);
+        const TChainReportFigures f = ChainReportFigures(chain);
+        AddProjectDetail(report, yearCode, number, f.GHGSaving, f.CarbonIntensity, chain->Kind() == kGasChain,
+                         Amount(chain, "FuelQuantityOutput"), Amount(chain, "FuelQuantity"), f.DataReportedShare,
+                         chain->AccuracyLevel(), f.MeetsVoluntaryScheme ? 1 : 0, Integer(chain, "SocialLevel"),
+                         Integer(chain, "EnvLevel"), ItemText(chain, "LandUse301105"),
+                         ColumnText(chain, "Standard", "code"), ItemText(chain, "FeedstockType"),
+                         ItemText(chain, "CountryOrigin"), ItemText(chain, "FuelTypeProduced"), versionIdent, batch,
+                         periodType);
+
+        // Rows sort by chain, then by position in the chain.
+        QList<TElement *> modules{chain};
+        chain->CollectDownstream(modules, false);
+        for (int k = 0; k < modules.size(); ++k) {
+            TNonDefaultData rows;
+            modules[k]->ListNonDefaultData(rows, yearCode, batch, k + 10000 * i, periodType, number);
+            int entry = -1;
+            for (const TNonDefaultDataRow &row : rows)
+                entry = AddProjectDataRow(report.Datas, yearCode, number, entry, row.EmptyTable, row.RowNumber,
+                                          row.TableName, row.Value, row.Unit, row.FieldName, row.ModuleDescription,
+                                          row.ModuleCaption, row.ModuleTitle, modules[k], row.ModuleOrder, batch,
+                                          periodType);
+        }
+    }
+}
+
+void TElemYear::FeedAnnualReport(TAnnualReport &report)
+{
+    for (int i = 0; i < ChildCount(); ++i)
+        if (auto *month = dynamic_cast<TElemMonth *>(ChildElement(i)))
+            month->FeedAnnualReport(report);
+}
+
+bool TElemProject::FeedProjectReport(TProjectReport &report, int fromYear, int fromNumber, int toYear, int toNumber,
+                                     int &counter)
+{
+    bool fed = false;
+    for (int i = 0; i < ChildCount(); ++i) {
+        auto *year = dynamic_cast<TElemYear *>(ChildElement(i));
+        if (!year)
+            continue;
+        const double y = std::trunc(CaptionValue(year));
+        if (y < fromYear || y > toYear)
+            continue;
+        const TPeriodRange range = ::PeriodRange(year->YearCode(), ptAutomatic, CompanyContextOf(this));
+        const int lo = y > fromYear ? range.First : fromNumber;
+        const int hi = y < toYear ? range.Last : toNumber;
+        for (int j = 0; j < year->ChildCount(); ++j) {
+            auto *month = dynamic_cast<TElemMonth *>(year->ChildElement(j));
+            if (!month)
+                continue;
+            const int v = month->Number();
+            if ((v >= lo || lo == -1) && (v <= hi || hi == -1)) {
+                month->FeedProjectReport(report, year->YearCode(), counter);
+                fed = true;
+            }
+        }
+    }
+    return fed;
+}

@@ -1,0 +1,23 @@
+#include "uChainReportFigures.h"
+
+#include "uElemFuelChain.h"
+#include "uVYKSharedTypes.h"
+
+namespace {
+
+TChainReportFigures ReadFuelChain(TElement *element)
+{
+    TChainReportFigures f;
+    auto *chain = dynamic_cast<TElemFuelChain *>(element);
+    if (!chain)
+        return f;
+    f.CarbonIntensity = chain->CarbonIntensity();
+    f.GHGSaving = chain->GHGSaving();
+    f.DataReportedShare = chain->DataReportedShare();
+    f.MeetsVoluntaryScheme = chain->MeetsVoluntaryScheme();
+    return f;
+}
+
+} // namespace
+
+void InstallChainReportFigures() { SetChainFiguresReader(&ReadFuelChain); }

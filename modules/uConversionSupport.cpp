@@ -1,0 +1,62 @@
+#include "uConversionSupport.h"
+
+#include "uElemFuelChain.h"
+#include "uHelpers.h"
+#include "uModuleSupport.h"
+
+namespace plant {
+
+bool SameText(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+QString Sig3(TExtended value)
+{
+    return FormatSignificant(3, QStringLiteral("0"), value);
+}
+
+QString ChainFuelTypeText(TElement *element)
+{
+    const TVYKList *fuelType = element ? element->FuelTypeProducedProperty() : nullptr;
+    return fuelType ? fuelType->ItemText() : QString();
+}
+
+TElemFuelChain *ChainOf(TElement *element)
+{
+    return element ? dynamic_cast<TElemFuelChain *>(element->FuelChain()) : nullptr;
+}
+
+QString CountryGuidOf(TElement *element, TvykCountry *country)
+{
+    const QString guid = InheritedCountryGuid(element, country);
+    if (!guid.isEmpty())
+        return guid;
+    const TElement *root = element->Root();
+    if (root && root != element && root->Kind() == 1)
+        return guid;
+    const QString own = country->AsText();
+    return country->IndexOfGuid(own) >= 0 ? own : QString();
+}
+
+void WireElectricityFactor(TElement *module, TvykCountry *country, TVYKfloatWithUnit *factor)
+{
+    factor->OnGetDefault = [country](TVYKProperty *) -> QVariant {
+        return ItemColumnNumber(country, QStringLiteral("ElectricityEF"));
+    };
+    factor->OnValidate = [module](TVYKProperty *p, QString &message) {
+        return module->CheckElectricityFactor(p, message);
+    };
+    country->AddDependent(factor);
+}
+
+QString ResultsHintOf(TElement *element, bool depot)
+{
+    QString hint = OutputResultsHint(element, QStringLiteral("Contribution of this module to fuel chain:  <b>"));
+    if (depot)
+        hint.replace(QStringLiteral("Total emissions up to this module: <b>"),
+                     QStringLiteral("Total emmissions up to this module: <b>"));
+    return hint;
+}
+
+} // namespace plant

@@ -1,0 +1,6 @@
+#include "uElemBlendingDepot.h"
+
+void TElemBlendingDepot::CreateProperties()
+{
+    CreateDepotProperties();
+}

@@ -1,0 +1,338 @@
+#include "uElemConversion.h"
+
+#include "uConversionSupport.h"
+#include "uModuleSupport.h"
+#include "uElemConversion1.h"
+#include "uElemConversion2.h"
+#include "uElemConversion3.h"
+#include "uElemConversionETBE.h"
+#include "uElemFuelChain.h"
+#include "uHelpers.h"
+#include "uvykChemical.h"
+#include "uvykCoproduct.h"
+#include "uvykFuelperbiofuel.h"
+
+#include <cmath>
+
+namespace {
+
+// Below this a denominator counts as zero.
+constexpr TExtended kZero = 1e-12L;
+
+template <class Row> TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
+{
+    TExtended sum = 0;
+    for (int i = 0; i < table->Count(); ++i)
+        if (const auto *row = dynamic_cast<const Row *>(table->Row(i)))
+            sum += (row->*term)();
+    return sum;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void TElemConversion::CreateProperties()
+{
+    CreatePlantProperties(true);
+}
+
+TVYKfloatWithUnit *TElemConversion::NewPlantYield()
+{
+    return AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(output)?(input)"),
+                                             &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Plant yield"),
+                                             QStringLiteral("PlantYield")));
+}
+
+void TElemConversion::CreateLossesProperties(TVYKfloatWithUnit *&losses, TVYKfloatWithUnit *&lossesEF)
+{
+    losses = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0.1:(CO2e)?(biofuel)"),
+                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Methane losses"),
+                                               QStringLiteral("Losses")));
+    // "0%" is no tolerance: a tolerance begins with "%".
+    lossesEF = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("0%"), QStringLiteral("0:(CO2e)?(CH4)"), &MakeUnit<TVYKUnitMassPerMass>,
+        QStringLiteral("Methane losses emissions factor"), QStringLiteral("LossesEF")));
+}
+
+bool TElemConversion::CanLinkToKinds(TElement *target, TKindSet kinds)
+{
+    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
+}
+
+void TElemConversion::CreatePlantProperties(bool withPlantYield)
+{
+    AllReportedDataActual =
+        AddProperty(new TVYKBoolean(this, false, QStringLiteral("All data reported in this module are actual data"),
+                                    QStringLiteral("AllReportedDataActual")));
+    CarbonCapture = AddProperty(new TVYKfloat(
+        this, 3, QString(), QStringLiteral("Carbon capture & Replacement / Storage"), QStringLiteral("CarbonCapture")));
+    Chemicals = AddArray(QStringLiteral("Chemicals"), QString(), &RowFactory<TvykChemical>);
+    ConvConservativeFactor =
+        AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ConvConservativeFactor")));
+    ConvProduct = AddProperty(
+        new TvykConvProduct(this, QStringLiteral("Product produced by this module"), QStringLiteral("ConvProduct")));
+    Coproducts = AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<TvykCoproduct>);
+    CountryOrigin = AddProperty(
+        new TvykCountry(this, QStringLiteral("Conversion country of origin"), QStringLiteral("CountryOrigin")));
+    DefaultAccuracyLevel = AddProperty(new TVYKInteger(this, 0, QStringLiteral("default module accuracy level"),
+                                                       QStringLiteral("DefaultAccuracyLevel")));
+    ElectricityEF = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
+        QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
+    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
+        QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
+    Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
+    IntroductionText = AddProperty(
+        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
+    ModuleAccuracyLevel =
+        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
+    if (withPlantYield)
+        PlantYield = NewPlantYield();
+    ProductMV = AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ProductMV")));
+    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
+        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
+}
+
+void TElemConversion::AfterCreate()
+{
+    TElement::AfterCreate();
+    plant::WireElectricityFactor(this, CountryOrigin, ElectricityEF);
+    ElectricityUsed->AddRelatedArray(Fuelperbiofuels, QStringLiteral("Fuel per biofuels"));
+    // A zero allocation denominator is shown on the product it concerns.
+    ConvProduct->OnValidate = [this](TVYKProperty *, QString &message) {
+        if (!AllocationIncomplete())
+            return false;
+        message = QStringLiteral("The co-product allocation is incomplete: the energy contents or market values "
+                                 "sum to zero, so all emissions are allocated to the product.");
+        return true;
+    };
+}
+
+void TElemConversion::RelateYieldToCoproducts(TVYKProperty *yield)
+{
+    yield->AddRelatedArray(Coproducts, QStringLiteral("Coproducts yield"));
+}
+
+bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString &message) const
+{
+    // RFNBO hydrogen plants use renewable electricity of their own.
+    const QString fuel = plant::ChainFuelTypeText(const_cast<TElemConversion *>(this));
+    if (plant::SameText(fuel, "Compressed hydrogen - RFNBO") || plant::SameText(fuel, "Liquid Hydrogen - RFNBO")) {
+        message.clear();
+        return false;
+    }
+    return TElement::CheckElectricityFactor(factor, message);
+}
+
+// ---------------------------------------------------------------------------
+// Country and defaults
+
+QString TElemConversion::CountryGuid()
+{
+    return plant::CountryGuidOf(this, CountryOrigin);
+}
+
+bool TElemConversion::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    const bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
+    return ApplyInheritedCountry(this, CountryOrigin, force) || changed;
+}
+
+bool TElemConversion::ApplyPlantInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    const bool changed = TElemConversion::ApplyInheritedDefaults(version, force, filter);
+    // The filter is the caller's record, completed here with the plant's product.
+    const QString product = ConvProduct->AsText();
+    const_cast<TFilterGUID &>(filter).ConvProduct =
+        ConvProduct->IndexOfGuid(product, version) >= 0 ? product : QString();
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Chain facts
+
+int TElemConversion::Methodology()
+{
+    return MethodologyOf(this);
+}
+
+QString TElemConversion::ChainFuelTypeText()
+{
+    return plant::ChainFuelTypeText(this);
+}
+
+TExtended TElemConversion::ChainLHVPerKg()
+{
+    TElemFuelChain *chain = plant::ChainOf(this);
+    return chain ? chain->FuelLHVPerKg() : 1.0L;
+}
+
+bool TElemConversion::FuelTypeKnown()
+{
+    TElemFuelChain *chain = plant::ChainOf(this);
+    if (!chain)
+        return true;
+    TDefVersion *version = DefaultsVersion();
+    if (!version)
+        return false;
+    TDefMap *map = version->Maps->MapByIdent(QStringLiteral("FuelTypeProduced"));
+    const int index = map->IndexOfGuid(chain->FuelTypeProduced->AsText());
+    return index >= 0 && !map->ItemText(index, 1).isEmpty();
+}
+
+bool TElemConversion::AllShowDefaults(std::initializer_list<const TVYKProperty *> properties,
+                                      std::initializer_list<const TVYKArray *> tables)
+{
+    for (const TVYKProperty *p : properties)
+        if (!p->IsDefault())
+            return false;
+    for (const TVYKArray *t : tables)
+        if (!t->IsDefault())
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Terms
+
+TExtended TElemConversion::ElectricityEmissions()
+{
+    return TExtended(ElectricityEF->AsFloat()) * TExtended(ElectricityUsed->AsFloat());
+}
+
+TExtended TElemConversion::ChemicalEmissions()
+{
+    return SumRows(Chemicals, &TvykChemical::RowEmissions);
+}
+
+TExtended TElemConversion::FuelEmissions()
+{
+    return SumRows(Fuelperbiofuels, &TvykFuelperbiofuel::RowEmissions);
+}
+
+TExtended TElemConversion::CoproductCredits()
+{
+    return SumRows(Coproducts, &TvykCoproduct::CreditTerm);
+}
+
+TExtended TElemConversion::ProductEnergyContent()
+{
+    return ItemColumnNumber(ConvProduct, QStringLiteral("EnergyContent"));
+}
+
+TExtended TElemConversion::AllocationFactorOf(bool &incomplete)
+{
+    incomplete = false;
+    TExtended mv = ProductMV->AsFloat();
+    if (mv == 0)
+        mv = 1;
+    const TExtended e = ProductEnergyContent();
+    const TExtended sumMV = SumRows(Coproducts, &TvykCoproduct::MarketValueTerm);
+    const TExtended sumE = SumRows(Coproducts, &TvykCoproduct::EnergyTerm);
+    if (e == 0)
+        return sumE != 0 ? 0.0L : 1.0L;
+    // Negative values can cancel a share out; all emissions then stay with
+    // the product rather than turning into an infinite factor.
+    if (std::fabs(mv + sumMV) < kZero || std::fabs(e + sumE) < kZero) {
+        incomplete = true;
+        return 1;
+    }
+    return (mv / (mv + sumMV)) * e / (e + sumE);
+}
+
+TExtended TElemConversion::AllocationFactor()
+{
+    bool incomplete = false;
+    return AllocationFactorOf(incomplete);
+}
+
+bool TElemConversion::AllocationIncomplete()
+{
+    bool incomplete = false;
+    AllocationFactorOf(incomplete);
+    return incomplete;
+}
+
+TExtended TElemConversion::ConservativeFactor()
+{
+    TDefVersion *version = DefaultsVersion();
+    const bool notAllActual =
+        version && version->Methodology() > 1 ? !AllReportedDataActual->AsBoolean() : KeyDataDefault();
+    const TExtended factor = ConvConservativeFactor->AsFloat();
+    return notAllActual && factor > 0 ? factor : 1.0L;
+}
+
+int TElemConversion::AccuracyLevel()
+{
+    if (!KeyDataDefault())
+        return ModuleAccuracyLevel->AsInteger();
+    return Methodology() < 2 ? 0 : DefaultAccuracyLevel->AsInteger();
+}
+
+// ---------------------------------------------------------------------------
+// Hints and report values
+
+QString TElemConversion::HintHeader() const
+{
+    QString hint = QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
+                   QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText());
+    const QString product = HintLine(ConvProduct->Caption(), ConvProduct->ItemText());
+    switch (Kind()) {
+    case 16:
+    case 17:
+        hint += product + HintLineWithBaseUnit(PlantYield);
+        break;
+    case 18:
+        hint += HintLineWithBaseUnit(PlantYield);
+        break;
+    case 19:
+        if (auto *ethanol = dynamic_cast<const TVYKfloatWithUnit *>(FindProperty(QStringLiteral("EthanolInput"))))
+            hint += product + HintLineWithBaseUnit(ethanol);
+        break;
+    default:
+        break;
+    }
+    return hint + QStringLiteral("<i>") + DescriptionProp()->AsText() + QStringLiteral("</i><br>");
+}
+
+QString TElemConversion::ResultsHint()
+{
+    return plant::ResultsHintOf(this, false);
+}
+
+QString TElemConversion::FieldText(const QString &name, bool display)
+{
+    auto is = [&name](const char *n) { return plant::SameText(name, n); };
+    if (is("EmissionsElectricity"))
+        return plant::Sig3(ElectricityEmissions());
+    if (is("EmissionsChemicals"))
+        return plant::Sig3(ChemicalEmissions());
+    if (is("EmissionsFuelperbiofuels"))
+        return plant::Sig3(FuelEmissions());
+    if (is("CoproductAllocationFactor"))
+        return plant::Sig3(AllocationFactor() * 100) + QLatin1Char('%');
+    if (is("CoproductCredit"))
+        return plant::Sig3(CoproductCredits());
+    if (is("ConservativeFactor"))
+        return FormatSignificant(2, QStringLiteral("0"), ConservativeFactor());
+    return TElement::FieldText(name, display);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterConversionClasses()
+{
+    TClassRegistry &registry = TClassRegistry::Global();
+    registry.RegisterElementClass(QStringLiteral("Conversion"), &ElementFactory<TElemConversion>);
+    registry.RegisterElementClass(QStringLiteral("Conversion1"), &ElementFactory<TElemConversion1>);
+    registry.RegisterElementClass(QStringLiteral("Conversion2"), &ElementFactory<TElemConversion2>);
+    registry.RegisterElementClass(QStringLiteral("Conversion3"), &ElementFactory<TElemConversion3>);
+    registry.RegisterElementClass(QStringLiteral("ConversionETBE"), &ElementFactory<TElemConversionETBE>);
+    registry.RegisterRowClass(QStringLiteral("Chemical"), &RowFactory<TvykChemical>);
+    registry.RegisterRowClass(QStringLiteral("Fuelperbiofuel"), &RowFactory<TvykFuelperbiofuel>);
+    registry.RegisterRowClass(QStringLiteral("CoProduct"), &RowFactory<TvykCoproduct>);
+}

@@ -1,0 +1,66 @@
+#include "uElemConversion1.h"
+
+#include "uConversionSupport.h"
+#include "uModuleSupport.h"
+
+void TElemConversion1::CreateProperties()
+{
+    CreateLossesProperties(Losses, LossesEF);
+    PlantYield = NewPlantYield();
+    CreatePlantProperties(false);
+}
+
+void TElemConversion1::AfterCreate()
+{
+    TElemConversion::AfterCreate();
+    RelateYieldToCoproducts(PlantYield);
+    ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
+        if (part == hpWhole && plant::SameText(ChainFuelTypeText(), "Liquid Hydrogen - RFNBO"))
+            text += QStringLiteral("<br>") +
+                    QStringLiteral("Assume renewable electricity used for liquefaction as occuring onsite");
+    };
+}
+
+bool TElemConversion1::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    return ApplyPlantInheritedDefaults(version, force, filter);
+}
+
+bool TElemConversion1::CanLinkTo(TElement *target)
+{
+    // feedstock or liquid transport, another renewable fuel plant, generic module
+    return CanLinkToKinds(target, KindBit(12) | KindBit(13) | KindBit(16) | KindBit(23));
+}
+
+TExtended TElemConversion1::Yield()
+{
+    return PlantYield->AsFloat();
+}
+
+TExtended TElemConversion1::MethaneLosses()
+{
+    // Exact text: only liquefied biomethane loses methane here.
+    if (ChainFuelTypeText() != QLatin1String("Biomethane (liquid)"))
+        return 0;
+    TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
+    if (Methodology() >= 2)
+        losses *= ChainLHVPerKg() * 1000;
+    return losses;
+}
+
+TExtended TElemConversion1::ModuleTotal()
+{
+    if (!FuelTypeKnown())
+        return 0;
+    return AllocationFactor() *
+               (ChemicalEmissions() + FuelEmissions() + ElectricityEmissions() + MethaneLosses() + CoproductCredits()) *
+               ConservativeFactor() -
+           TExtended(CarbonCapture->AsFloat());
+}
+
+bool TElemConversion1::KeyDataDefault()
+{
+    if (Methodology() > 2)
+        return true;
+    return AllShowDefaults({ElectricityUsed, PlantYield}, {Chemicals, Coproducts, Fuelperbiofuels});
+}

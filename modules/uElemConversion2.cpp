@@ -1,0 +1,49 @@
+#include "uElemConversion2.h"
+
+void TElemConversion2::CreateProperties()
+{
+    CreditAWM = AddProperty(
+        new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(CO2e)"), &MakeUnit<TVYKUnitMassPerBiofuel>,
+                              QStringLiteral("Credit for alternative waste management"), QStringLiteral("CreditAWM")));
+    PlantYield = NewPlantYield();
+    CreatePlantProperties(false);
+}
+
+void TElemConversion2::AfterCreate()
+{
+    TElemConversion::AfterCreate();
+    RelateYieldToCoproducts(PlantYield);
+}
+
+bool TElemConversion2::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    return ApplyPlantInheritedDefaults(version, force, filter);
+}
+
+bool TElemConversion2::CanLinkTo(TElement *target)
+{
+    // liquid fuel transport, generic module
+    return CanLinkToKinds(target, KindBit(13) | KindBit(23));
+}
+
+TExtended TElemConversion2::Yield()
+{
+    return PlantYield->AsFloat();
+}
+
+TExtended TElemConversion2::ModuleTotal()
+{
+    if (!FuelTypeKnown())
+        return 0;
+    return (ChemicalEmissions() + FuelEmissions() + ElectricityEmissions() + CoproductCredits() +
+            TExtended(CreditAWM->AsFloat())) *
+               AllocationFactor() * ConservativeFactor() -
+           TExtended(CarbonCapture->AsFloat());
+}
+
+bool TElemConversion2::KeyDataDefault()
+{
+    if (Methodology() > 2)
+        return true;
+    return AllShowDefaults({ElectricityUsed, PlantYield, CreditAWM}, {Chemicals, Coproducts, Fuelperbiofuels});
+}

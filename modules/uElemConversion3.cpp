@@ -1,0 +1,122 @@
+#include "uElemConversion3.h"
+
+#include "uConversionSupport.h"
+#include "uModuleSupport.h"
+#include "uElemFuelChain.h"
+#include "uHelpers.h"
+
+void TElemConversion3::CreateProperties()
+{
+    CreateLossesProperties(Losses, LossesEF);
+    ManureCreditProp = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QString(), QStringLiteral("0.1:(CO2e)?(dry input)"), &MakeUnit<TVYKUnitMassPerEnergy>,
+        QStringLiteral("Manure credit"), QStringLiteral("ManureCredit")));
+    PlantYield = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%30"), QStringLiteral("0.1:(output)?(input)"), &MakeUnit<TVYKUnitGazMassPerMass>,
+        QStringLiteral("Plant yield"), QStringLiteral("PlantYield")));
+    CreatePlantProperties(false);
+}
+
+void TElemConversion3::AfterCreate()
+{
+    TElemConversion::AfterCreate();
+    RelateYieldToCoproducts(PlantYield);
+    ManureCreditProp->OnGetDefault = [this](TVYKProperty *) { return ManureCreditDefault(); };
+}
+
+bool TElemConversion3::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    return ApplyPlantInheritedDefaults(version, force, filter);
+}
+
+double TElemConversion3::ConversionFactor(int kind, double aDefault) const
+{
+    // The yield is shown in MJ of gas per tonne of input.
+    auto *self = const_cast<TElemConversion3 *>(this);
+    if (kind == 1)
+        return double(self->ChainLHVPerKg());
+    if (kind == 3)
+        return double(self->ProductEnergyContent());
+    return aDefault;
+}
+
+bool TElemConversion3::CanLinkTo(TElement *target)
+{
+    // gaseous fuel transport, renewable fuel plants, generic module; a
+    // filling station only where the chain names no fuel.
+    TKindSet kinds = KindBit(14) | KindBit(16) | KindBit(18) | KindBit(23);
+    TElement *chain = FuelChain();
+    const TVYKList *fuelType = FuelTypeProducedProperty();
+    if (!chain || !fuelType || fuelType->AsText().isEmpty())
+        kinds |= KindBit(22);
+    return CanLinkToKinds(target, kinds);
+}
+
+TExtended TElemConversion3::Yield()
+{
+    return PlantYield->AsFloat();
+}
+
+TExtended TElemConversion3::MethaneLosses()
+{
+    TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
+    if (Methodology() >= 2)
+        losses *= InvariantNumber(MapCellText(QStringLiteral("ConvProduct"), ConvProduct->ItemText(),
+                                              QStringLiteral("EnergyContent"))) *
+                  1000;
+    return losses;
+}
+
+QVariant TElemConversion3::ManureCreditDefault()
+{
+    if (!FuelChain())
+        return 0.0;
+    if (AllReportedDataActual->AsBoolean() && ManureCreditProp->IsDefault())
+        return 0.0;
+    return double(InvariantNumber(ManureCreditProp->LastDefaultText()));
+}
+
+TExtended TElemConversion3::ManureCredit()
+{
+    TElemFuelChain *chain = plant::ChainOf(this);
+    if (!chain || chain->PeriodIndex() < 6)
+        return 0;
+    if (chain->FeedstockType->ItemText() != QLatin1String("Wet manure"))
+        return 0;
+    const QString fuel = ChainFuelTypeText();
+    if (!plant::SameText(fuel, "Biomethane (liquid)") && !plant::SameText(fuel, "Biomethane (gaseous)"))
+        return 0;
+    // The manure counts once, at the first gaseous plant of the chain.
+    if (FindKind(18, false, false, true))
+        return 0;
+    const TExtended yield = Yield();
+    if (yield <= 0)
+        return 0;
+    return TExtended(ManureCreditProp->AsFloat()) * 0.1L * (1 / yield) * 12 * 1000;
+}
+
+TExtended TElemConversion3::ModuleTotal()
+{
+    if (!FuelTypeKnown())
+        return 0;
+    const TExtended scale = Methodology() >= 2 ? 1.0L : ChainLHVPerKg() * 1000;
+    return (ChemicalEmissions() + FuelEmissions() + ElectricityEmissions() + CoproductCredits() + MethaneLosses()) *
+               AllocationFactor() * scale * ConservativeFactor() -
+           TExtended(CarbonCapture->AsFloat()) - ManureCredit();
+}
+
+bool TElemConversion3::KeyDataDefault()
+{
+    if (Methodology() > 2)
+        return true;
+    return AllShowDefaults({ElectricityUsed, PlantYield}, {Coproducts, Fuelperbiofuels});
+}
+
+QString TElemConversion3::FieldText(const QString &name, bool display)
+{
+    if (plant::SameText(name, "EmissionsLosses"))
+        return plant::Sig3(MethaneLosses());
+    if (plant::SameText(name, "convproduct"))
+        return QStringLiteral("Biomethane");
+    return TElemConversion::FieldText(name, display);
+}

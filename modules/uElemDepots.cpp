@@ -1,0 +1,138 @@
+#include "uElemDepots.h"
+
+#include "uConversionSupport.h"
+#include "uModuleSupport.h"
+#include "uElemBlendingDepot.h"
+#include "uElemFillingStation.h"
+#include "uHelpers.h"
+#include "uvykFuelperbiofuel.h"
+
+void TElemDepots::CreateProperties()
+{
+    CreateDepotProperties();
+}
+
+void TElemDepots::CreateDepotProperties()
+{
+    CountryOrigin =
+        AddProperty(new TvykCountry(this, QStringLiteral("Country of origin"), QStringLiteral("CountryOrigin")));
+    ElectricityEF = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
+        QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
+    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
+        QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
+    Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
+    IntroductionText = AddProperty(
+        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
+    ModuleAccuracyLevel =
+        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
+    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
+        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
+}
+
+void TElemDepots::AfterCreate()
+{
+    TElement::AfterCreate();
+    plant::WireElectricityFactor(this, CountryOrigin, ElectricityEF);
+}
+
+// ---------------------------------------------------------------------------
+// Country and defaults
+
+QString TElemDepots::CountryGuid()
+{
+    return plant::CountryGuidOf(this, CountryOrigin);
+}
+
+bool TElemDepots::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    const bool changed = TElement::ApplyInheritedDefaults(version, force, filter);
+    return ApplyInheritedCountry(this, CountryOrigin, force) || changed;
+}
+
+bool TElemDepots::ApplyFinalDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    bool changed = TElement::ApplyFinalDefaults(version, force, filter);
+    // An unknown country the database did not choose gives way to the chain's.
+    if (plant::SameText(CountryOrigin->AsText(), UnknownCountryGuid) && !CountryOrigin->HasDefault())
+        if (ApplyInheritedCountry(this, CountryOrigin, force))
+            changed = true;
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Results
+
+TExtended TElemDepots::ElectricityEmissions()
+{
+    return TExtended(ElectricityEF->AsFloat()) * TExtended(ElectricityUsed->AsFloat());
+}
+
+TExtended TElemDepots::FuelEmissions()
+{
+    TExtended sum = 0;
+    for (int i = 0; i < Fuelperbiofuels->Count(); ++i)
+        if (auto *row = dynamic_cast<const TvykFuelperbiofuel *>(Fuelperbiofuels->Row(i)))
+            sum += row->RowEmissions();
+    return sum;
+}
+
+TExtended TElemDepots::UnroundedTotal()
+{
+    return FuelEmissions() + ElectricityEmissions();
+}
+
+TExtended TElemDepots::ModuleTotal()
+{
+    return RoundHalfAway(UnroundedTotal(), 2);
+}
+
+bool TElemDepots::KeyDataDefault()
+{
+    if (MethodologyOf(this) > 2)
+        return true;
+    return ElectricityUsed->IsDefault() && Fuelperbiofuels->IsDefault();
+}
+
+int TElemDepots::AccuracyLevel()
+{
+    return KeyDataDefault() ? 0 : ModuleAccuracyLevel->AsInteger();
+}
+
+// ---------------------------------------------------------------------------
+// Hints and report values
+
+QString TElemDepots::HintHeader() const
+{
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
+           QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText()) +
+           HintLineWithBaseUnit(ElectricityUsed) + QStringLiteral("<i>") + DescriptionProp()->AsText() +
+           QStringLiteral("</i><br>");
+}
+
+QString TElemDepots::ResultsHint()
+{
+    return plant::ResultsHintOf(this, true);
+}
+
+QString TElemDepots::FieldText(const QString &name, bool display)
+{
+    if (plant::SameText(name, "EmissionsElectricity"))
+        return plant::Sig3(ElectricityEmissions());
+    if (plant::SameText(name, "EmissionsFuelperbiofuels"))
+        return plant::Sig3(FuelEmissions());
+    return TElement::FieldText(name, display);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterDepotClasses()
+{
+    TClassRegistry &registry = TClassRegistry::Global();
+    registry.RegisterElementClass(QStringLiteral("Depots"), &ElementFactory<TElemDepots>);
+    registry.RegisterElementClass(QStringLiteral("BlendingDepot"), &ElementFactory<TElemBlendingDepot>);
+    registry.RegisterElementClass(QStringLiteral("FillingStation"), &ElementFactory<TElemFillingStation>);
+    registry.RegisterRowClass(QStringLiteral("Fuelperbiofuel"), &RowFactory<TvykFuelperbiofuel>);
+}

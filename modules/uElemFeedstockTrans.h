@@ -1,0 +1,21 @@
+#pragma once
+
+// Transport of feedstock between the farm, drying and storage and the plant.
+
+#include "uElemTransport.h"
+
+class TElemFeedstockTrans : public TElemTransport
+{
+public:
+    QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
+    QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
+    TElementFactory ElementClass() const override;
+    int Kind() const override { return 12; }
+    bool CanLinkTo(TElement *target) override;
+    bool KeyDataDefault() override;
+
+protected:
+    TElemFeedstockTrans() = default;
+    template <class T>
+    friend T *CreateElement(TElement *owner, int defaultsMode);
+};

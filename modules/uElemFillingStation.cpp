@@ -1,0 +1,102 @@
+#include "uElemFillingStation.h"
+
+#include "uConversionSupport.h"
+#include "uModuleSupport.h"
+#include "uElemFuelChain.h"
+#include "uHelpers.h"
+
+namespace {
+
+constexpr const char *kCompressed = "Compressed hydrogen - RFNBO";
+constexpr const char *kLiquid = "Liquid Hydrogen - RFNBO";
+
+} // namespace
+
+void TElemFillingStation::CreateProperties()
+{
+    H2compression =
+        AddProperty(new TvykH2Compression(this, QStringLiteral("H2 compression"), QStringLiteral("H2compression")));
+    H2emissions = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QString(), QStringLiteral("0.0:(H2)?(biofuel)"), &MakeUnit<TVYKUnitEnergyPerEnergy>,
+        QStringLiteral("Hydrogen emissions"), QStringLiteral("H2emissions")));
+    CreateDepotProperties();
+}
+
+void TElemFillingStation::AfterCreate()
+{
+    TElemDepots::AfterCreate();
+    ElectricityUsed->OnGetDefault = [this](TVYKProperty *) { return CompressionElectricityDefault(); };
+    H2compression->AddDependent(ElectricityUsed);
+
+    ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
+        if (part != hpWhole || !plant::SameText(plant::ChainFuelTypeText(this), kCompressed))
+            return;
+        TElemFuelChain *chain = plant::ChainOf(this);
+        if (chain && plant::SameText(chain->ProcessType->ItemText(), "w/ c production on retail site"))
+            text += QStringLiteral("<br>") +
+                    QStringLiteral("Assume renewable electricity used for compression as occuring onsite");
+    };
+    ElectricityUsed->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
+        if (part != hpWhole)
+            return;
+        const QString fuel = plant::ChainFuelTypeText(this);
+        QString description;
+        if (plant::SameText(fuel, kCompressed) && CompressionLookup("H2ElecCompressionDesc", description))
+            text += QStringLiteral("<br>") + description.toHtmlEscaped();
+        else if (plant::SameText(fuel, kLiquid))
+            text += QStringLiteral("<br>") +
+                    QStringLiteral("Liquified hydrogen pumped into vehicle tank and compressed at a maximum of 35 Mpa");
+    };
+}
+
+bool TElemFillingStation::CanLinkTo(TElement *target)
+{
+    Q_UNUSED(target);
+    return false;
+}
+
+bool TElemFillingStation::CompressionLookup(const char *lookup, QString &text)
+{
+    text.clear();
+    TElemFuelChain *chain = plant::ChainOf(this);
+    TDefVersion *version = DefaultsVersion();
+    if (!chain || !version)
+        return false;
+    TDefLookup *table = version->Lookups->LookupByIdent(QLatin1String(lookup));
+    // Asking for a lookup the data lack adds an empty one.
+    if (!table || table->FilterLists.isEmpty())
+        return false;
+    text = table->ValueByGuids(
+        version->Maps,
+        {QStringLiteral("FuelTypeProduced"), QStringLiteral("ProcessType"), QStringLiteral("H2Compression")},
+        {chain->FuelTypeProduced->AsText(), chain->ProcessType->AsText(), H2compression->AsText()});
+    return true;
+}
+
+QVariant TElemFillingStation::CompressionElectricityDefault()
+{
+    if (!plant::SameText(plant::ChainFuelTypeText(this), kCompressed))
+        return ElectricityUsed->GetStoredDefault();
+    QString text;
+    double value = 0;
+    if (CompressionLookup("H2ElecCompression", text) && TryStrToFloatInv(TrimBlanks(text), value))
+        return value;
+    return 0.0;
+}
+
+TExtended TElemFillingStation::HydrogenLeakage()
+{
+    const QString fuel = plant::ChainFuelTypeText(this);
+    if (!FuelTypeProducedProperty() || (!plant::SameText(fuel, kLiquid) && !plant::SameText(fuel, kCompressed)))
+        return 0;
+    const TExtended ef =
+        InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));
+    const TExtended lhv =
+        InvariantNumber(MapCellText(QStringLiteral("FuelTypeProduced"), fuel, QStringLiteral("FuelLHVperkg")));
+    return lhv * (ef * TExtended(H2emissions->AsFloat())) * 1000;
+}
+
+TExtended TElemFillingStation::UnroundedTotal()
+{
+    return TElemDepots::UnroundedTotal() + HydrogenLeakage();
+}

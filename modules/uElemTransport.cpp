@@ -1,0 +1,140 @@
+#include "uElemTransport.h"
+
+#include "uElemFeedstockTrans.h"
+#include "uElemGaseousFuelTrans.h"
+#include "uElemLiquidFuelTrans.h"
+#include "uHelpers.h"
+#include "uModuleSupport.h"
+#include "udmMarlo.h"
+#include "uvykTransportFuel.h"
+
+void TElemTransport::CreateEnergyIntensity()
+{
+    EnergyIntensity = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("0:(Fuel)?t-"),
+                                                        &MakeUnit<TVYKUnitEnergyPerDistance>,
+                                                        QStringLiteral("Energy intensity of transport"),
+                                                        QStringLiteral("EnergyIntensity")));
+}
+
+void TElemTransport::CreateTransportSet()
+{
+    CountryOrigin = AddProperty(
+        new TvykCountry(this, QStringLiteral("Transport country of origin"), QStringLiteral("CountryOrigin")));
+    Distance = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QString(), &MakeUnit<TVYKUnitDistance>,
+                                                 QStringLiteral("Distance transported"), QStringLiteral("Distance")));
+    Efficiency = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1:(output)?(input)"),
+                                                   &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Module efficiency"),
+                                                   QStringLiteral("Efficiency")));
+    if (!EnergyIntensity)
+        CreateEnergyIntensity();
+    IntroductionText = AddProperty(
+        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
+    Mode = AddProperty(new TvykMode(this, QStringLiteral("Transport mode"), QStringLiteral("Mode")));
+    ModuleAccuracyLevel = AddProperty(
+        new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
+    TransportFuels = AddArray(QStringLiteral("TransportFuels"), QString(), &RowFactory<TvykTransportFuel>);
+    WarnIfAllDefault = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
+                                                   QStringLiteral("WarnIfAllDefault")));
+}
+
+void TElemTransport::CreateProperties()
+{
+    CreateTransportSet();
+}
+
+void TElemTransport::AfterCreate()
+{
+    EnergyIntensity->OnGetDefault = [this](TVYKProperty *) {
+        return QVariant(ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")));
+    };
+    Mode->AddDependent(EnergyIntensity);
+    EnergyIntensity->AddDependentArray(TransportFuels);
+    Distance->AddDependentArray(TransportFuels);
+}
+
+TElementFactory TElemTransport::ElementClass() const
+{
+    return &ElementFactory<TElemTransport>;
+}
+
+TExtended TElemTransport::TransportFuelEmissions()
+{
+    TExtended sum = 0;
+    for (int i = 0; i < TransportFuels->Count(); ++i)
+        if (auto *row = dynamic_cast<TvykTransportFuel *>(TransportFuels->Row(i)))
+            sum += row->Emissions();
+    return sum;
+}
+
+TExtended TElemTransport::ModuleTotal()
+{
+    return TransportFuelEmissions();
+}
+
+TExtended TElemTransport::Yield()
+{
+    return Efficiency->AsFloat();
+}
+
+QString TElemTransport::FieldText(const QString &name, bool display)
+{
+    if (name.compare(QStringLiteral("EmissionsTransportFuel"), Qt::CaseInsensitive) == 0)
+        return FormatSignificant(3, QStringLiteral("0"), TransportFuelEmissions());
+    return TElement::FieldText(name, display);
+}
+
+QString TElemTransport::CountryGuid()
+{
+    return InheritedCountryGuid(this, CountryOrigin);
+}
+
+bool TElemTransport::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
+{
+    const bool inherited = TElement::ApplyInheritedDefaults(version, force, filter);
+    const bool country = ApplyInheritedCountry(this, CountryOrigin, force);
+    return inherited || country;
+}
+
+int TElemTransport::AccuracyLevel()
+{
+    return KeyDataDefault() ? 0 : ModuleAccuracyLevel->AsInteger();
+}
+
+bool TElemTransport::TransportKeyDataDefault(bool belowTwoTrue)
+{
+    const int methodology = MethodologyOf(this);
+    if (methodology > 2 || (methodology < 2 && belowTwoTrue))
+        return true;
+    const bool keyDefault = Distance->IsDefault() && EnergyIntensity->IsDefault() && Mode->IsDefault();
+    if (methodology < 2)
+        return keyDefault;
+    return keyDefault && Efficiency->IsDefault() && TransportFuels->IsDefault();
+}
+
+bool TElemTransport::CanLinkToKinds(TElement *target, TKindSet kinds)
+{
+    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
+}
+
+QString TElemTransport::HintHeader() const
+{
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText()
+        + QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText())
+        + HintLineWithBaseUnit(Distance) + HintLine(Mode->Caption(), Mode->ItemText()) + QStringLiteral("<i>")
+        + DescriptionProp()->AsText() + QStringLiteral("</i><br>");
+}
+
+QString TElemTransport::ResultsHint()
+{
+    return OutputResultsHint(this, QStringLiteral("Contribution of this module to fuel chain: <b>"));
+}
+
+void RegisterTransportClasses()
+{
+    TClassRegistry &registry = TClassRegistry::Global();
+    registry.RegisterElementClass(QStringLiteral("Transport"), &ElementFactory<TElemTransport>);
+    registry.RegisterElementClass(QStringLiteral("FeedstockTrans"), &ElementFactory<TElemFeedstockTrans>);
+    registry.RegisterElementClass(QStringLiteral("LiquidFuelTrans"), &ElementFactory<TElemLiquidFuelTrans>);
+    registry.RegisterElementClass(QStringLiteral("GaseousFuelTrans"), &ElementFactory<TElemGaseousFuelTrans>);
+    registry.RegisterRowClass(QStringLiteral("TransportFuel"), &RowFactory<TvykTransportFuel>);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Transport modules: the emissions of moving one tonne of feedstock or fuel
+// to the next step of a chain, from a table of transport fuel rows. The
+// module's efficiency is its yield; its country follows the step before it.
+
+#include "uElement.h"
+#include "uvykListProperties.h"
+
+class TElemTransport : public TElement
+{
+public:
+    void CreateProperties() override;
+    void AfterCreate() override;
+    QString ElementType() const override { return QStringLiteral("Transport"); }
+    QString ModuleTitle() const override { return QString(); }
+    QString FieldText(const QString &name, bool display) override;
+    QString EditorFormClass() const override { return QStringLiteral("TfmTransport"); }
+    TElementFactory ElementClass() const override;
+    bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
+    int AccuracyLevel() override;
+    int Kind() const override { return 11; }
+    QString CountryGuid() override;
+    QString HintHeader() const override;
+    QString ResultsHint() override;
+    TExtended Yield() override;
+    TExtended ModuleTotal() override;
+
+    // Sum of the rows' emissions, kg CO2e per tonne of output.
+    virtual TExtended TransportFuelEmissions();
+
+    // Properties, in registration order of the transport set.
+    TvykCountry *CountryOrigin = nullptr;
+    TVYKfloatWithUnit *Distance = nullptr;
+    TVYKfloatWithUnit *Efficiency = nullptr;
+    TVYKfloatWithUnit *EnergyIntensity = nullptr;
+    TVYKString *IntroductionText = nullptr;
+    TvykMode *Mode = nullptr;
+    TVYKInteger *ModuleAccuracyLevel = nullptr;
+    TVYKArray *TransportFuels = nullptr;
+    TVYKBoolean *WarnIfAllDefault = nullptr;
+
+protected:
+    TElemTransport() = default;
+    template <class T>
+    friend T *CreateElement(TElement *owner, int defaultsMode);
+
+    void CreateEnergyIntensity();
+    // The transport set; EnergyIntensity only when not made before.
+    void CreateTransportSet();
+    // Key data of the feedstock and liquid fuel transports at methodology
+    // index 2 and below.
+    bool TransportKeyDataDefault(bool belowTwoTrue);
+    // Links to any kind of the set, after the base rule.
+    bool CanLinkToKinds(TElement *target, TKindSet kinds);
+};
+
+void RegisterTransportClasses();

@@ -1,0 +1,64 @@
+#include "uModuleSupport.h"
+
+#include "uHelpers.h"
+
+int MethodologyOf(TElement *element)
+{
+    TDefVersion *version = element ? element->DefaultsVersion() : nullptr;
+    return version ? version->Methodology() : 0;
+}
+
+double InvariantNumber(const QString &text)
+{
+    return StrToFloatDefInv(text.trimmed(), 0);
+}
+
+QString HintLine(const QString &caption, const QString &value)
+{
+    return caption + QStringLiteral(": <b>") + value + QStringLiteral("</b><br>");
+}
+
+QString HintLineWithBaseUnit(const TVYKfloatWithUnit *property)
+{
+    return HintLine(property->Caption(), property->AsText() + QLatin1Char(' ') + property->Unit()->BaseUnitName());
+}
+
+QString OutputResultsHint(TElement *element, const QString &contributionCaption)
+{
+    const QString none = QStringLiteral("---");
+    return QStringLiteral("Total for this module: <b>") + FormatSignificant(3, none, element->ModuleTotal())
+        + QStringLiteral("</b> kg(CO2e)/t(output) <br>") + contributionCaption
+        + FormatSignificant(3, QStringLiteral("0"), element->Contribution())
+        + QStringLiteral("</b> kg(CO2e)/t(biofuel) <br>") + QStringLiteral("Percentage contribution to chain: <b>")
+        + RoundedFloatToStr(element->ContributionShare() * 100, 0) + QStringLiteral("</b> % <br>")
+        + QStringLiteral("Total emissions up to this module: <b>")
+        + FormatSignificant(3, none, element->CumulativeTotal()) + QStringLiteral("</b> kg(CO2e)/t(output) <br>");
+}
+
+QString InheritedCountryGuid(TElement *element, TvykCountry *country)
+{
+    if (country && !country->IsDefault() && country->ItemIndex() >= 0)
+        return country->AsText();
+    // A module has at most one element upstream.
+    QString guid;
+    if (!element->Upstream().isEmpty())
+        guid = element->Upstream().first()->CountryGuid();
+    if (guid.isEmpty()) {
+        TElement *root = element->Root();
+        if (root && root != element && root->Kind() == 1)
+            if (TVYKProperty *projectCountry = root->FindProperty(QStringLiteral("CountryOrigin")))
+                guid = projectCountry->AsText();
+    }
+    return guid;
+}
+
+bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force)
+{
+    return country->ApplyNewDefaultFromString(element->CountryGuid(), force, -1, QString(), QString(), false);
+}
+
+double ItemColumnNumber(const TVYKList *list, const QString &columnName)
+{
+    // Without an owner there is no version and so no item.
+    return list ? InvariantNumber(list->ColumnText(nullptr, columnName)) : 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// Pieces shared by the process modules of this layer: hint lines, the
+// results hint on "per tonne of output", country inheritance along a chain,
+// numbers read from value-list columns and the fuel-row grid.
+
+#include "uElement.h"
+#include "uvykListProperties.h"
+
+// Methodology index of the element's defaults version; 0 without one.
+int MethodologyOf(TElement *element);
+
+// A number from the defaults data ("." decimal); 0 when empty or no number.
+double InvariantNumber(const QString &text);
+
+// caption + ": <b>" + value + "</b><br>", one line of a hint header.
+QString HintLine(const QString &caption, const QString &value);
+// A float's line: its text and the name of its base unit.
+QString HintLineWithBaseUnit(const TVYKfloatWithUnit *property);
+
+// The results hint of a module whose total is per tonne of its output.
+// `contributionCaption` is the caption of the second line up to its "<b>".
+QString OutputResultsHint(TElement *element, const QString &contributionCaption);
+
+// The country of a module that holds one: a valid user choice answers
+// itself, else the element upstream, else the root project's country.
+QString InheritedCountryGuid(TElement *element, TvykCountry *country);
+// Offers that country to the property as its new default.
+bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force);
+
+// The value of a list column as a number, read from the property's item.
+double ItemColumnNumber(const TVYKList *list, const QString &columnName);

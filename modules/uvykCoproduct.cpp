@@ -1,0 +1,247 @@
+#include "uvykCoproduct.h"
+
+#include "uConversionSupport.h"
+#include "uModuleSupport.h"
+#include "uHelpers.h"
+
+void TvykCoproduct::CreateProperties()
+{
+    // "%0": any value other than the default warns.
+    CoproductCredit = AddProperty(
+        new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("2:(CO2e)?(coproduct)"),
+                              &MakeUnit<TVYKUnitMassPerMassForCoproducts2>,
+                              QStringLiteral("Credit or debit for coproduct use"), QStringLiteral("CoproductCredit")));
+    CoproductEnergyContent = AddProperty(
+        new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1.1:?(coproduct)"), &MakeUnit<TVYKUnitEnergyPerMass>,
+                              QStringLiteral("Energy Content"), QStringLiteral("CoproductEnergyContent")));
+    CoproductMV = AddProperty(new TVYKfloatWithUnit(
+        this, 3, QStringLiteral("%0"), QStringLiteral("0:(coproduct)"), &MakeUnit<TVYKUnitMoneyPerMass>,
+        QStringLiteral("Coproduct Market Value"), QStringLiteral("CoproductMV")));
+    CoproductType =
+        AddProperty(new TvykCoproductType(this, QStringLiteral("Coproduct name"), QStringLiteral("CoproductType")));
+    CoproductUse =
+        AddProperty(new TvykCoproductUse(this, QStringLiteral("Coproduct use"), QStringLiteral("CoproductUse")));
+    CoproductYield =
+        AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(coproduct)?(output)"),
+                                          &MakeUnit<TVYKUnitMassPerMassForCoproducts>,
+                                          QStringLiteral("Coproduct yield"), QStringLiteral("CoproductYield")));
+    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+}
+
+void TvykCoproduct::AfterCreate()
+{
+    TArrayElement::AfterCreate();
+    CoproductMV->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+        return double(LookupNumber("CoproductMV", true));
+    };
+    CoproductCredit->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+        return double(LookupNumber("CoproductCredit", true));
+    };
+    // A co-product that earns a credit takes no share of the emissions by energy.
+    CoproductEnergyContent->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+        return CoproductCredit->AsFloat() == 0 ? double(LookupNumber("CoproductEnergyContent", false)) : 0.0;
+    };
+    for (TVYKProperty *key : {static_cast<TVYKProperty *>(CoproductUse), static_cast<TVYKProperty *>(CoproductType)}) {
+        key->AddDependent(CoproductMV);
+        key->AddDependent(CoproductCredit);
+        key->AddDependent(CoproductEnergyContent);
+    }
+    CoproductCredit->AddDependent(CoproductEnergyContent);
+}
+
+TRowFactory TvykCoproduct::CloneClass() const
+{
+    return &RowFactory<TvykCoproduct>;
+}
+
+TExtended TvykCoproduct::LookupNumber(const char *lookup, bool withUse) const
+{
+    auto *module = dynamic_cast<TElement *>(Owner());
+    TDefVersion *version = module ? module->DefaultsVersion() : nullptr;
+    if (!version)
+        return 0;
+    TDefLookup *table = version->Lookups->LookupByIdent(QLatin1String(lookup));
+    if (!table)
+        return 0;
+    TAString names{QStringLiteral("CoproductType")};
+    TAString guids{CoproductType->AsText()};
+    if (withUse) {
+        names << QStringLiteral("CoproductUse");
+        guids << CoproductUse->AsText();
+    }
+    double value = 0;
+    return table->TryFloatByGuids(version->Maps, names, guids, value) ? TExtended(value) : 0.0L;
+}
+
+TExtended TvykCoproduct::CreditTerm() const
+{
+    return TExtended(CoproductYield->AsFloat()) * TExtended(CoproductCredit->AsFloat());
+}
+
+TExtended TvykCoproduct::MarketValueTerm() const
+{
+    return TExtended(CoproductMV->AsFloat()) * TExtended(CoproductYield->AsFloat());
+}
+
+TExtended TvykCoproduct::EnergyTerm() const
+{
+    if (CoproductCredit->AsFloat() != 0)
+        return 0;
+    return TExtended(CoproductYield->AsFloat()) * TExtended(CoproductEnergyContent->AsFloat());
+}
+
+QString TvykCoproduct::FieldText(const QString &name, bool display)
+{
+    if (plant::SameText(name, "Credit"))
+        return FormatSignificant(2, QStringLiteral("0"), CreditTerm());
+    if (plant::SameText(name, "CoproductValue"))
+        return TArrayElement::FieldText(CoproductMV->AsFloat() != 0 ? QStringLiteral("CoproductMV")
+                                                                    : QStringLiteral("CoproductEnergyContent"),
+                                        display);
+    return TArrayElement::FieldText(name, display);
+}
+
+// ---------------------------------------------------------------------------
+// Grid
+
+namespace {
+
+enum TCoproductColumn {
+    ccName = 0,
+    ccUse,
+    ccDescription,
+    ccYield,
+    ccYieldUnit,
+    ccCredit,
+    ccCreditUnit,
+    ccEnergy,
+    ccEnergyUnit,
+    ccTotal,
+    ccCount
+};
+
+struct TCoproductColumnSpec
+{
+    const char *Caption;
+    int Width;
+    TColumnAlignment Alignment;
+    TColumnEditorKind Editor;
+    int Decimals;
+    bool AnySign;
+};
+
+constexpr TCoproductColumnSpec kColumns[ccCount] = {
+    {"Name", 75, TColumnAlignment::Left, TColumnEditorKind::ListCombo, 0, false},
+    {"Use", 75, TColumnAlignment::Left, TColumnEditorKind::ListCombo, 0, false},
+    {"Description", 65, TColumnAlignment::Left, TColumnEditorKind::Text, 0, false},
+    {"Yield", 65, TColumnAlignment::Right, TColumnEditorKind::Numeric, 3, false},
+    {"Unit", 75, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0, false},
+    // A debit is a negative credit.
+    {"Coproduct Credit", 75, TColumnAlignment::Right, TColumnEditorKind::Numeric, 2, true},
+    {"Unit", 75, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0, false},
+    {"Energy Content", 75, TColumnAlignment::Right, TColumnEditorKind::Numeric, 3, false},
+    {"Unit", 75, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0, false},
+    {"Total credit", 75, TColumnAlignment::Right, TColumnEditorKind::None, 0, false},
+};
+
+} // namespace
+
+void TvykCoproduct::SetupGridColumns(TGridColumns &grid) const
+{
+    grid.clear();
+    for (const TCoproductColumnSpec &column : kColumns)
+        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width, column.Alignment);
+}
+
+TColumnEditorKind TvykCoproduct::ColumnEditorKind(int column) const
+{
+    return column >= 0 && column < ccCount ? kColumns[column].Editor : TColumnEditorKind::None;
+}
+
+TVYKProperty *TvykCoproduct::ColumnProperty(int column) const
+{
+    switch (column) {
+    case ccName:
+        return CoproductType;
+    case ccUse:
+        return CoproductUse;
+    case ccYield:
+    case ccYieldUnit:
+        return CoproductYield;
+    case ccCredit:
+    case ccCreditUnit:
+        return CoproductCredit;
+    case ccEnergy:
+    case ccEnergyUnit:
+        return CoproductEnergyContent;
+    default:
+        return nullptr;
+    }
+}
+
+TCellEditorSpec TvykCoproduct::CellEditorSpec(int column) const
+{
+    TCellEditorSpec spec;
+    spec.Kind = ColumnEditorKind(column);
+    if (spec.Kind == TColumnEditorKind::None)
+        return spec;
+    spec.Property = column == ccDescription ? rowDesc : ColumnProperty(column);
+    spec.AnySign = kColumns[column].AnySign;
+    spec.Decimals = kColumns[column].Decimals;
+    return spec;
+}
+
+bool TvykCoproduct::ApplyCellEditor(const QVariant &value, int column)
+{
+    if (ColumnEditorKind(column) == TColumnEditorKind::None)
+        return false;
+    TVYKProperty *property = ColumnProperty(column);
+    if (property)
+        property->SetDefaultAccepted(false);
+    switch (column) {
+    case ccName:
+    case ccUse:
+        static_cast<TVYKList *>(property)->SelectItemIndex(VariantToInteger(value));
+        // The energy content follows the credit rather than being accepted.
+        CoproductYield->AcceptDefault();
+        CoproductCredit->AcceptDefault();
+        CoproductMV->AcceptDefault();
+        break;
+    case ccDescription:
+        rowDesc->SetAsText(value.toString());
+        break;
+    case ccYield:
+    case ccCredit:
+    case ccEnergy:
+        property->SetDisplayValue(value);
+        break;
+    default:
+        static_cast<TVYKfloatWithUnit *>(property)->SetDisplayUnit(VariantToInteger(value));
+        break;
+    }
+    return true;
+}
+
+QString TvykCoproduct::CellText(int column) const
+{
+    switch (column) {
+    case ccName:
+        return CoproductType->ItemText();
+    case ccUse:
+        return CoproductUse->ItemText();
+    case ccDescription:
+        return rowDesc->AsText();
+    case ccYield:
+    case ccCredit:
+    case ccEnergy:
+        return FloatToStr(VariantToFloat(ColumnProperty(column)->GetDisplayValue()));
+    case ccYieldUnit:
+    case ccCreditUnit:
+    case ccEnergyUnit:
+        return static_cast<TVYKfloatWithUnit *>(ColumnProperty(column))->Unit()->CurrentUnitName();
+    case ccTotal:
+        return FormatSignificant(2, QStringLiteral("0"), CreditTerm());
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,52 @@
+#include "uvykFuelpertfeedstock.h"
+
+namespace {
+
+const TFuelRowColumns kColumns = {
+    {"Type", 90, TColumnAlignment::Left, TColumnEditorKind::ListCombo, 0},
+    {"Description", 100, TColumnAlignment::Left, TColumnEditorKind::Text, 0},
+    {"Use", 60, TColumnAlignment::Right, TColumnEditorKind::Numeric, 2},
+    {"Unit", 120, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
+    {"Emissions factor", 90, TColumnAlignment::Right, TColumnEditorKind::Numeric, 4},
+    {"Unit", 90, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
+    {"Total emissions", 90, TColumnAlignment::Right, TColumnEditorKind::None, 0},
+};
+
+}
+
+TVYKfloatWithUnit *TvykFuelpertfeedstock::CreateUseProperty()
+{
+    FuelUseMJpertfeedstock = new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(fuel)?(feedstock)"),
+                                                   &MakeUnit<TVYKUnitEnergyPerMass>, QStringLiteral("Fuel used"),
+                                                   QStringLiteral("FuelUseMJpertfeedstock"));
+    return FuelUseMJpertfeedstock;
+}
+
+const TFuelRowColumns &TvykFuelpertfeedstock::Columns() const
+{
+    return kColumns;
+}
+
+TRowFactory TvykFuelpertfeedstock::CloneClass() const
+{
+    return &RowFactory<TvykFuelpertfeedstock>;
+}
+
+TExtended TvykFuelpertfeedstock::Emissions() const
+{
+    // Drying and storage, and the renewable and UCO/tallow plants.
+    auto *module = dynamic_cast<TElement *>(Owner());
+    const int kind = module ? module->Kind() : -1;
+    return kind == 10 || kind == 16 || kind == 17 ? FuelEmissions() : 0;
+}
+
+bool TvykFuelpertfeedstock::ApplyCellEditor(const QVariant &value, int column)
+{
+    // The accepted mark stays: choosing a fuel makes its factor a plain user value.
+    if (column == fcType) {
+        FuelType->SelectItemIndex(VariantToInteger(value));
+        FuelEF->SetValue(FuelEF->GetDefaultValue());
+        return true;
+    }
+    return ApplyPlainColumn(value, column);
+}

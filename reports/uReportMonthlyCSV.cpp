@@ -1,0 +1,594 @@
+#include "uReportMonthlyCSV.h"
+
+#include "TessalyError.h"
+#include "Windows1252.h"
+#include "uDefaults.h"
+#include "uElemFuelChain.h"
+#include "uElemProject.h"
+#include "uHelpers.h"
+#include "udmMarlo.h"
+
+#include <QSaveFile>
+
+#include <array>
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Columns
+
+namespace {
+
+struct TCSVFieldDef
+{
+    const char *Name;
+    TMemFieldType Type;
+    int Width;
+};
+
+// In enumeration order.
+constexpr std::array<TCSVFieldDef, MonthlyCSVFieldCount> CSVFields = {{
+    {"AdmConsigmntNo", TMemFieldType::String, 255},
+    {"InternalBatch", TMemFieldType::String, 255},
+    {"FuelTypeProducedCode", TMemFieldType::String, 20},
+    {"QuantityFuel", TMemFieldType::Float, 0},
+    {"FeedstockTypeCode", TMemFieldType::String, 20},
+    {"ProcessTypeCode", TMemFieldType::String, 20},
+    {"CountryOriginCode", TMemFieldType::String, 20},
+    {"NUTS2CompliantCode", TMemFieldType::String, 15},
+    {"StandardCode", TMemFieldType::String, 20},
+    {"EnvLevel", TMemFieldType::String, 20},
+    {"SocialLevel", TMemFieldType::String, 20},
+    {"VoluntaryScheme1", TMemFieldType::String, 20},
+    {"VoluntaryScheme2", TMemFieldType::String, 20},
+    {"VoluntaryScheme3", TMemFieldType::String, 20},
+    {"LandUseCode", TMemFieldType::String, 20},
+    {"CarbonIntensity", TMemFieldType::Float, 0},
+    {"AccuracyLevel", TMemFieldType::Integer, 0},
+    {"GHGdataType", TMemFieldType::String, 50},
+    {"PlantInOperation", TMemFieldType::String, 50},
+    {"EquivalenceTrading", TMemFieldType::String, 5},
+    {"SoilCarbonAccumulation", TMemFieldType::String, 10},
+    {"GHGReady", TMemFieldType::String, 5},
+    {"Biodiversity", TMemFieldType::String, 5},
+    {"Cstock", TMemFieldType::String, 5},
+    {"REDready", TMemFieldType::String, 5},
+    {"DefaultWarning", TMemFieldType::String, 20},
+    {"CountryPurchaseCode", TMemFieldType::String, 20},
+    {"RestoredDegradedLand", TMemFieldType::String, 20},
+    {"SupportConsignment", TMemFieldType::String, 20},
+    {"SupportConsignmentInfo", TMemFieldType::String, 255},
+    {"CertificateNr", TMemFieldType::String, 20},
+    {"SupplierName", TMemFieldType::String, 20},
+    {"RFNBOelec", TMemFieldType::String, 10},
+}};
+
+// Hidden until the first chain fixes the columns.
+constexpr TMonthlyCSVField HiddenBeforeRows[] = {
+    mcsvFAdmConsigmntNo,  mcsvFGHGdataType,        mcsvFVoluntaryScheme1,   mcsvFVoluntaryScheme2,
+    mcsvFVoluntaryScheme3, mcsvFSoilCarbonAccumulation, mcsvFStandardCode,   mcsvFEnvLevel,
+    mcsvFSocialLevel,     mcsvFLandUseCode,        mcsvFAccuracyLevel,      mcsvFProcessTypeCode,
+    mcsvFNUTS2CompliantCode, mcsvFPlantInOperation, mcsvFEquivalenceTrading, mcsvFGHGReady,
+    mcsvFBiodiversityReady, mcsvFCstockReady,      mcsvFREDready,           mcsvFCountryPurchaseCode,
+    mscvFDefaultWarning,
+};
+
+TMonthlyCSVColumns Range(int first, int last)
+{
+    TMonthlyCSVColumns set;
+    for (int i = first; i <= last; ++i)
+        set.set(std::size_t(i));
+    return set;
+}
+
+} // namespace
+
+TMonthlyCSVColumns MakeColumnSet(std::initializer_list<TMonthlyCSVField> members)
+{
+    TMonthlyCSVColumns set;
+    for (TMonthlyCSVField f : members)
+        set.set(std::size_t(f));
+    return set;
+}
+
+TMonthlyCSVColumns MonthlyCSVColumnSet(int scheme, int methodology, int companyType)
+{
+    TMonthlyCSVColumns set;
+    if (scheme == stIrish) {
+        set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) |
+              Range(20, 32);
+    } else if (methodology <= 1) {
+        set = MakeColumnSet({mcsvFInternalBatch, mcsvFFuelTypeProducedCode, mcsvFQuantityFuel,
+                             mcsvFFeedstockTypeCode, mcsvFCountryOriginCode, mcsvFStandardCode, mcsvFEnvLevel,
+                             mcsvFSocialLevel, mcsvFLandUseCode, mcsvFCarbonIntensity, mcsvFAccuracyLevel});
+    } else if (methodology == 2) {
+        set = Range(1, 10) | Range(14, 16) | MakeColumnSet({mcsvFPlantInOperation, mcsvFEquivalenceTrading}) |
+              Range(21, 24);
+    } else {
+        set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) |
+              Range(20, 24);
+    }
+    if (companyType == ctBioliquidsGenerator)
+        set &= Range(0, 7) | MakeColumnSet({mcsvFCarbonIntensity}) | Range(26, 29);
+    return set;
+}
+
+const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(int scheme, int methodology)
+{
+    if (scheme == stIrish)
+        return MonthlyCSVTitlesIrish;
+    return methodology >= 3 ? MonthlyCSVTitlesUK : MonthlyCSVTitlesEarly;
+}
+
+QString CSVFieldOf(TMonthlyCSVField field)
+{
+    return QString::fromLatin1(CSVFields.at(std::size_t(field)).Name);
+}
+
+void CreateMonthlyCSVFields(TMemTable &table)
+{
+    table.clearFields();
+    for (const TCSVFieldDef &f : CSVFields)
+        table.addField(QString::fromLatin1(f.Name), f.Type, f.Width);
+}
+
+void ApplyColumnSet(TMemTable &table, int scheme, int methodology, int companyType)
+{
+    const TMonthlyCSVColumns set = MonthlyCSVColumnSet(scheme, methodology, companyType);
+    const TMonthlyCSVTitles &titles = MonthlyCSVTitlesInForce(scheme, methodology);
+    for (int i = 0; i < MonthlyCSVFieldCount; ++i) {
+        const QString name = CSVFieldOf(TMonthlyCSVField(i));
+        table.setFieldVisible(name, set.test(std::size_t(i)));
+        table.setFieldLabel(name, MonthlyCSVTitle(titles, TMonthlyCSVField(i)));
+    }
+}
+
+bool MonthlyCSVHasHeader(int methodology)
+{
+    return methodology > 1;
+}
+
+QString CSVQuoteField(const QString &value)
+{
+    static const QString special = QStringLiteral(",\"\r\n");
+    bool needs = false;
+    for (QChar c : value) {
+        if (special.contains(c)) {
+            needs = true;
+            break;
+        }
+    }
+    if (!needs)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString BuildHeaderLine(const TMonthlyCSVColumns &columns, const TMonthlyCSVTitles &titles)
+{
+    QStringList parts;
+    for (int i = 0; i < MonthlyCSVFieldCount; ++i)
+        if (columns.test(std::size_t(i)))
+            parts << CSVQuoteField(MonthlyCSVTitle(titles, TMonthlyCSVField(i)));
+    return parts.join(QLatin1Char(','));
+}
+
+QString BuildDataLine(const TMemTable &table, int row, const TMonthlyCSVColumns &columns)
+{
+    QStringList parts;
+    for (int i = 0; i < MonthlyCSVFieldCount; ++i) {
+        if (!columns.test(std::size_t(i)))
+            continue;
+        const int field = table.fieldIndexOrThrow(CSVFieldOf(TMonthlyCSVField(i)));
+        const QVariant v = table.value(row, field);
+        switch (table.field(field).type) {
+        case TMemFieldType::Float:
+            parts << FloatToStrInv(v.isValid() ? v.toDouble() : 0.0);
+            break;
+        case TMemFieldType::Integer:
+            parts << QString::number(v.isValid() ? v.toLongLong() : 0);
+            break;
+        default:
+            parts << CSVQuoteField(v.toString());
+            break;
+        }
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+TCSVCellState CSVCellState(const TMemTable &table, int row, int field)
+{
+    const QString name = table.field(field).name;
+    const QString text = table.text(row, field);
+    auto is = [&](const char *wanted) { return text.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0; };
+    for (TMonthlyCSVField f : {mcsvFGHGReady, mcsvFBiodiversityReady, mcsvFCstockReady, mcsvFREDready})
+        if (name.compare(CSVFieldOf(f), Qt::CaseInsensitive) == 0)
+            return is("Yes") ? TCSVCellState::Pass : TCSVCellState::Fail;
+    if (name.compare(CSVFieldOf(mscvFDefaultWarning), Qt::CaseInsensitive) == 0)
+        return is("No") ? TCSVCellState::Pass : TCSVCellState::Fail;
+    return TCSVCellState::None;
+}
+
+// ---------------------------------------------------------------------------
+// Row values
+
+namespace {
+
+QString YesNo(bool flag)
+{
+    return flag ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+QString Code(const TVYKList *property, TDefVersion *version)
+{
+    return property->ColumnText(version, QStringLiteral("code"));
+}
+
+bool SameText(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+QString FuelTypeCode(TElemFuelChain *chain, TDefVersion *version, int scheme)
+{
+    if (scheme == stIrish && version) {
+        const QString fuel = chain->FuelTypeProduced->ItemText();
+        if (SameText(fuel, "Biodiesel HVO") || SameText(fuel, "CHVO (renewable portion)") ||
+            SameText(fuel, "Bio-gasoil")) {
+            const TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("EndUseCode"));
+            const TAInteger wanted{chain->FuelTypeProduced->ItemIndexIn(version), chain->EndUse->ItemIndexIn(version)};
+            int line = -1;
+            if (lookup->Find(version->Maps, QString(), {QStringLiteral("FuelTypeProduced"), QStringLiteral("EndUse")},
+                             wanted, line) >= 0 &&
+                line >= 0)
+                return lookup->LineValue(line).Detail;
+        }
+    }
+    return Code(chain->FuelTypeProduced, version);
+}
+
+QString ChainName(TElemFuelChain *chain)
+{
+    const QString batch = TrimBlanks(chain->InternalBatch->AsText());
+    return batch.isEmpty() ? QStringLiteral("a fuel chain without batch number")
+                           : QStringLiteral("the fuel chain of batch \"%1\"").arg(batch);
+}
+
+// Gas is reported in cubic metres: kg / 1000 / (t/m3).
+double FuelQuantity(TElemFuelChain *chain, TDefVersion *version)
+{
+    const double quantity = chain->FuelQuantity->AsFloat();
+    const QString type = chain->FuelTypeProduced->ColumnText(version, QStringLiteral("FuelTypeType"));
+    if (type.compare(QLatin1String("0"), Qt::CaseInsensitive) != 0)
+        return quantity;
+    const QString text = chain->FuelTypeProduced->ColumnText(version, QStringLiteral("FuelProdTonnesPerm3"));
+    double density = 0;
+    if (!TryStrToFloatInv(text, density))
+        throw EConvertError(QStringLiteral("The density of the fuel type \"%1\" (%2) is not a number: '%3'.")
+                                .arg(chain->FuelTypeProduced->ItemText(), ChainName(chain), text));
+    if (density == 0 || !std::isfinite(density))
+        throw EConvertError(QStringLiteral("The density of the fuel type \"%1\" (%2) is zero.")
+                                .arg(chain->FuelTypeProduced->ItemText(), ChainName(chain)));
+    return quantity / 1000.0 / density;
+}
+
+QString PlantInOperation(TElemFuelChain *chain, TDefVersion *version, int scheme)
+{
+    const QString code = Code(chain->PlantInOp, version);
+    if (scheme == stIrish) {
+        bool ok = false;
+        const int n = code.trimmed().toInt(&ok);
+        switch (ok ? n : 0) {
+        case 4:
+            return QStringLiteral("before 2015");
+        case 5:
+            return QStringLiteral("between 2015 and 2021");
+        case 6:
+            return QStringLiteral("after 2021");
+        default:
+            return QStringLiteral("-");
+        }
+    }
+    static constexpr int required[8] = {0, 1, 1, 2, 2, 4, 4, 4};
+    auto compared = [&]() {
+        const int period = chain->PeriodIndex();
+        const int wanted = required[period < 8 ? period : 7];
+        return YesNo(code.compare(QString::number(wanted), Qt::CaseInsensitive) == 0);
+    };
+    const int year = chain->ObligationYear();
+    if (year >= 11)
+        return compared();
+    if (year == 10)
+        return code == QLatin1String("0") ? QStringLiteral("-") : compared();
+    return QStringLiteral("-");
+}
+
+// The values of one chain's row, in field order; columns not filled at the
+// methodology index stay null.
+QVariantList RowValues(TElemFuelChain *chain, int methodology, int scheme)
+{
+    TDefVersion *version = chain->DefaultsVersion();
+    QVariantList v;
+    for (int i = 0; i < MonthlyCSVFieldCount; ++i)
+        v.append(QVariant());
+    auto put = [&](TMonthlyCSVField f, const QVariant &value) { v[int(f)] = value; };
+
+    TREDResults red;
+    chain->GetREDResults(methodology, red);
+    // A chain whose intensity cannot be computed would be reported as 0 g/MJ.
+    if (!red.Computable)
+        throw ETessaly(QStringLiteral("No carbon intensity for %1. %2").arg(ChainName(chain), red.NotComputable));
+
+    put(mcsvFInternalBatch, TrimBlanks(chain->InternalBatch->AsText()));
+    put(mcsvFFuelTypeProducedCode, FuelTypeCode(chain, version, scheme));
+    put(mcsvFQuantityFuel, FuelQuantity(chain, version));
+    put(mcsvFFeedstockTypeCode, Code(chain->FeedstockType, version));
+    put(mcsvFCountryOriginCode, Code(chain->CountryOrigin, version));
+    put(mcsvFCountryPurchaseCode, Code(chain->CountryPurchase, version));
+    put(mcsvFLandUseCode, Code(chain->LandUse301105, version));
+    if (methodology < 3) {
+        put(mcsvFStandardCode, Code(chain->Standard, version));
+        put(mcsvFEnvLevel, chain->EnvLevelText());
+        put(mcsvFSocialLevel, chain->SocialLevelText());
+    }
+    put(mcsvFCarbonIntensity, double(RoundHalfAway(red.ChainCI, 1)));
+    put(mcsvFAccuracyLevel, red.Accuracy);
+
+    if (methodology >= 2) {
+        put(mcsvFProcessTypeCode, Code(chain->ProcessType, version));
+        QString nuts = QStringLiteral("N/A");
+        if (scheme != stIrish) {
+            if (red.ByProduct != 0)
+                nuts = QStringLiteral("W/NAR");
+            else if (chain->CountryOrigin->ColumnText(version, QStringLiteral("EUnion")) == QLatin1String("1"))
+                nuts = QStringLiteral("EUNA");
+        }
+        put(mcsvFNUTS2CompliantCode, nuts);
+        put(mcsvFGHGReady, YesNo(red.GHGReady));
+        put(mcsvFBiodiversityReady, YesNo(red.Biodiversity));
+        put(mcsvFCstockReady, YesNo(red.CarbonStock));
+        put(mcsvFREDready, YesNo(red.REDReady));
+        put(mscvFDefaultWarning, YesNo(chain->DefaultCIWithoutNUTS2()));
+        const bool rfnbo = chain->FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
+        put(mscvFRFNBOelec, rfnbo ? chain->ElectricityRFNBO->ValueText() : QStringLiteral("n/a"));
+    }
+    if (methodology == 2) {
+        put(mcsvFPlantInOperation, YesNo(chain->PlantInOperationOn080123->AsBoolean()));
+        put(mcsvFEquivalenceTrading, YesNo(chain->EquivalenceTrading->AsBoolean()));
+    }
+    if (methodology >= 3) {
+        put(mcsvFAdmConsigmntNo, chain->AdmConsigmntNo->AsText());
+        put(mcsvFPlantInOperation, PlantInOperation(chain, version, scheme));
+        put(mcsvFVoluntaryScheme1, Code(chain->VoluntaryScheme1, version));
+        put(mcsvFVoluntaryScheme2, Code(chain->VoluntaryScheme2, version));
+        put(mcsvFVoluntaryScheme3, Code(chain->VoluntaryScheme3, version));
+        put(mcsvFGHGdataType, Code(chain->GHGdataType, version));
+        put(mcsvFSoilCarbonAccumulation, chain->SoilCarbonAccumulation->ValueText());
+        if (scheme == stIrish) {
+            put(mscvFRestoredDegradedLand, chain->RestoredDegradedLand->ValueText());
+            put(mcsvFSupportConsignment, chain->SupportConsignment->ValueText());
+            put(mcsvFSupportConsignmentInfo, chain->SupportConsignmentInfo->AsText());
+            put(mcsvCertificateNr, chain->CertificateNr->AsText());
+            put(mcsvSupplierName, chain->SupplierName->AsText());
+        }
+    }
+    return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The report
+
+const char *const MonthlyCSVWarningIrish =
+    "Note that you have not supplied information on 'voluntary scheme' or 'soil carbon accumulation'\u2019 for some "
+    "of all of your consignments.  Although this is not required for applications for Vantor Certs, it is a legal "
+    "requirement for this additional sustainability information to be provided annually.  If you do not verify "
+    "this information and included it in your monthly independent verification report, then it will need to be "
+    "included in the Annual Information Report and verified in an Annual Independent Verification Assessment "
+    "report.\r\n\r\nPlease click on \"Cancel\" if you wish to go back and complete this information or "
+    "\"Finished\" if you still want to create your monthly csv report.";
+
+const char *const MonthlyCSVWarningUK =
+    "Note that you have not supplied information on 'voluntary scheme' or 'soil carbon accumulation' for some or "
+    "all of your administrative consignments. Although this is not required for applications of VRCs it is a legal "
+    "requirement for this additional sustainability information to be verified by 12 August following the "
+    "obligation period. If you do not verify as part of your application for VRCs then you will need to verify "
+    "this information and supply a verifier's statement covering these consignments by 12 August.\r\n\r\nPlease "
+    "click on \"Cancel\" if you wish to go back and complete this information or \"Finished\" if you still want "
+    "to create your monthly csv report.";
+
+TMonthlyCSVReport::TMonthlyCSVReport(int yearCode, int periodNumber) : m_yearCode(yearCode), m_period(periodNumber)
+{
+    CreateMonthlyCSVFields(m_table);
+}
+
+TMonthlyCSVReport::~TMonthlyCSVReport() = default;
+
+void TMonthlyCSVReport::SetMonth(int yearCode, int periodNumber)
+{
+    m_yearCode = yearCode;
+    m_period = periodNumber;
+    RefreshStatuses();
+}
+
+bool TMonthlyCSVReport::AddProjectFile(const QString &fileName, TElemProject *project)
+{
+    for (const auto &e : m_entries)
+        if (e->FileName.compare(fileName, Qt::CaseInsensitive) == 0)
+            return false;
+    auto entry = std::make_unique<TProjectEntry>();
+    entry->FileName = fileName;
+    if (project) {
+        entry->Project = project;
+    } else {
+        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+        try {
+            loaded->LoadFromFile(fileName);
+            loaded->ClearModified();
+            entry->Owned = std::move(loaded);
+            entry->Project = entry->Owned.get();
+        } catch (const EAbort &) {
+            entry->LoadFailed = true;
+            entry->Status = QStringLiteral("not loaded: no password given");
+        } catch (const std::exception &e) {
+            entry->LoadFailed = true;
+            entry->Status = QStringLiteral("not loaded: ") + QString::fromUtf8(e.what());
+        }
+    }
+    ShowProjectStatus(*entry);
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+void TMonthlyCSVReport::RemoveProject(int index)
+{
+    if (index >= 0 && index < ProjectCount())
+        m_entries.erase(m_entries.begin() + index);
+}
+
+void TMonthlyCSVReport::RefreshStatuses()
+{
+    for (auto &e : m_entries)
+        ShowProjectStatus(*e);
+}
+
+void TMonthlyCSVReport::ShowProjectStatus(TProjectEntry &entry) const
+{
+    if (!entry.Project)
+        return;
+    QString message;
+    entry.Status = entry.Project->CheckMonthHasFuelChains(m_yearCode, m_period, message) ? QStringLiteral("ok")
+                                                                                          : message;
+}
+
+QString TMonthlyCSVReport::SuggestFileName() const
+{
+    if (m_entries.empty())
+        return QString();
+    const TProjectEntry &first = *m_entries.front();
+    TdmMarlo *dm = dmMarlo();
+    const int periodType = first.Project ? first.Project->PeriodType() : (dm ? dm->PeriodType() : 0);
+    QString label = dm ? dm->PeriodLabel(m_period, periodType, m_yearCode / 10.0) : QString();
+    while (label.endsWith(QLatin1Char('.')))
+        label.chop(1);
+    const QString folder = first.FileName.left(first.FileName.lastIndexOf(QLatin1Char('/')) + 1);
+    return folder + QStringLiteral("MonthlyReport ") + label + QStringLiteral(".csv");
+}
+
+TMonthlyCSVColumns TMonthlyCSVReport::Columns() const
+{
+    TdmMarlo *dm = dmMarlo();
+    return MonthlyCSVColumnSet(dm ? dm->SchemeType() : stUK, m_methodology, dm ? dm->CompanyType() : 0);
+}
+
+TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
+{
+    TBuildResult result;
+    m_table.disableControls();
+    struct TEnable
+    {
+        TMemTable &t;
+        ~TEnable() { t.enableControls(); }
+    } enable{m_table};
+
+    m_table.clear();
+    m_missingInformation = false;
+    for (TMonthlyCSVField f : HiddenBeforeRows)
+        m_table.setFieldVisible(CSVFieldOf(f), false);
+
+    for (const auto &entry : m_entries) {
+        if (!entry->Project) {
+            if (entry->LoadFailed)
+                result.NotLoaded << entry->FileName;
+            continue;
+        }
+        QList<TElement *> chains;
+        entry->Project->CollectMonthFuelChains(m_yearCode, m_period, chains);
+        for (TElement *element : chains) {
+            auto *chain = dynamic_cast<TElemFuelChain *>(element);
+            if (!chain)
+                continue;
+            // The first chain of any listed project fixes the layout, so a
+            // first project without chains does not leave a stale one.
+            if (!result.HasChains) {
+                result.HasChains = true;
+                TDefVersion *version = chain->DefaultsVersion();
+                m_methodology = version ? version->Methodology() : 0;
+                TdmMarlo *dm = dmMarlo();
+                ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology, dm ? dm->CompanyType() : 0);
+            }
+            AddChainRow(chain);
+        }
+    }
+    return result;
+}
+
+void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain)
+{
+    TdmMarlo *dm = dmMarlo();
+    const int scheme = dm ? dm->SchemeType() : stUK;
+    const int row = m_table.appendRow(RowValues(chain, m_methodology, scheme));
+    if (m_methodology >= 2 && !m_missingInformation) {
+        auto text = [&](TMonthlyCSVField f) { return m_table.text(row, CSVFieldOf(f)); };
+        const QString dash = QStringLiteral("-");
+        m_missingInformation = (text(mcsvFVoluntaryScheme1) == dash && text(mcsvFVoluntaryScheme2) == dash &&
+                                text(mcsvFVoluntaryScheme3) == dash) ||
+                               text(mcsvFSoilCarbonAccumulation) == dash;
+    }
+}
+
+QString TMonthlyCSVReport::MissingInformationWarning() const
+{
+    TdmMarlo *dm = dmMarlo();
+    if (!m_missingInformation || (dm && dm->CompanyType() == ctBioliquidsGenerator))
+        return QString();
+    const bool irish = dm && dm->SchemeType() == stIrish;
+    return QString::fromUtf8(irish ? MonthlyCSVWarningIrish : MonthlyCSVWarningUK);
+}
+
+// The administrator reads the file as Windows-1252: a character it lacks
+// would arrive as "?", so the user is told which value to change instead.
+static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &columns,
+                             const TMonthlyCSVTitles &titles)
+{
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int i = 0; i < MonthlyCSVFieldCount; ++i) {
+            if (!columns.test(std::size_t(i)))
+                continue;
+            const QString text = table.text(row, CSVFieldOf(TMonthlyCSVField(i)));
+            for (char32_t c : text.toUcs4()) {
+                if (CharToWindows1252Byte(c) >= 0)
+                    continue;
+                QString title = MonthlyCSVTitle(titles, TMonthlyCSVField(i));
+                throw EConvertError(QStringLiteral("The value \"%1\" of the column \"%2\" in row %3 holds the "
+                                                   "character \"%4\", which a Windows-1252 file cannot hold.")
+                                        .arg(text, title, QString::number(row + 1),
+                                             QString::fromUcs4(&c, 1)));
+            }
+        }
+    }
+}
+
+QByteArray TMonthlyCSVReport::FileContents() const
+{
+    TdmMarlo *dm = dmMarlo();
+    const int scheme = dm ? dm->SchemeType() : stUK;
+    const TMonthlyCSVColumns columns = Columns();
+    CheckWindows1252(m_table, columns, MonthlyCSVTitlesInForce(scheme, m_methodology));
+    QString text;
+    const QString eol = QStringLiteral("\r\n");
+    if (MonthlyCSVHasHeader(m_methodology))
+        text += BuildHeaderLine(columns, MonthlyCSVTitlesInForce(scheme, m_methodology)) + eol;
+    for (int row = 0; row < m_table.rowCount(); ++row)
+        text += BuildDataLine(m_table, row, columns) + eol;
+    return StringToWindows1252(text);
+}
+
+void TMonthlyCSVReport::WriteFile(const QString &fileName) const
+{
+    const QByteArray bytes = FileContents();
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// The monthly consignment CSV: one line per fuel chain of one reporting
+// month, gathered from one or more projects, in the column layout the scheme
+// administrator expects for the methodology in force. This is the report's
+// logic; the wizard shows it and passes the user's choices in.
+
+#include "MemTable.h"
+#include "uVYKSharedTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <bitset>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class TElemFuelChain;
+class TElemProject;
+
+// ---------------------------------------------------------------------------
+// Columns
+
+using TMonthlyCSVColumns = std::bitset<MonthlyCSVFieldCount>;
+
+TMonthlyCSVColumns MakeColumnSet(std::initializer_list<TMonthlyCSVField> members);
+// The columns of a file: by the scheme, the report's methodology index and
+// the company type (bioliquid generators report fewer columns).
+TMonthlyCSVColumns MonthlyCSVColumnSet(int scheme, int methodology, int companyType);
+const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(int scheme, int methodology);
+
+// The preview table's field of a column.
+QString CSVFieldOf(TMonthlyCSVField field);
+// Makes the table's fields, one per column in enumeration order.
+void CreateMonthlyCSVFields(TMemTable &table);
+// Shows the fields of the set in force, hides the others and titles every
+// field from the title table in force.
+void ApplyColumnSet(TMemTable &table, int scheme, int methodology, int companyType);
+
+// Files hold no header below methodology index 2.
+bool MonthlyCSVHasHeader(int methodology);
+
+// A field as written: unchanged, or in double quotes (inner quotes doubled)
+// when it holds a comma, a double quote or a line break.
+QString CSVQuoteField(const QString &value);
+// The titles of the set's columns in enumeration order, joined by ",".
+QString BuildHeaderLine(const TMonthlyCSVColumns &columns, const TMonthlyCSVTitles &titles);
+// One row of the table: texts as they stand, the integer in decimal, floats
+// in invariant general form; an empty number gives "0".
+QString BuildDataLine(const TMemTable &table, int row, const TMonthlyCSVColumns &columns);
+
+// Pass/fail of the compliance cells, which the preview colours.
+enum class TCSVCellState { None, Pass, Fail };
+struct TCSVRgb
+{
+    int Red, Green, Blue;
+};
+inline constexpr TCSVRgb CSVPassColour{131, 205, 40};
+inline constexpr TCSVRgb CSVFailColour{234, 55, 55};
+TCSVCellState CSVCellState(const TMemTable &table, int row, int field);
+
+// ---------------------------------------------------------------------------
+// The report
+
+class TMonthlyCSVReport
+{
+public:
+    struct TProjectEntry
+    {
+        QString FileName;
+        // nullptr when the file could not be loaded.
+        TElemProject *Project = nullptr;
+        // "ok", why the month gives no rows, or why the file did not load.
+        QString Status;
+        bool LoadFailed = false;
+        // Projects the report loaded itself; the open project is not owned.
+        std::unique_ptr<TElemProject> Owned;
+    };
+
+    // What building the rows found besides the rows.
+    struct TBuildResult
+    {
+        // False when no listed project has a fuel chain in the month: there
+        // is nothing to report and the table is empty.
+        bool HasChains = false;
+        // Listed files that could not be loaded and so gave no rows.
+        QStringList NotLoaded;
+    };
+
+    TMonthlyCSVReport(int yearCode, int periodNumber);
+    ~TMonthlyCSVReport();
+    TMonthlyCSVReport(const TMonthlyCSVReport &) = delete;
+    TMonthlyCSVReport &operator=(const TMonthlyCSVReport &) = delete;
+
+    int YearCode() const { return m_yearCode; }
+    int PeriodNumber() const { return m_period; }
+    // Changes the month and refreshes every status.
+    void SetMonth(int yearCode, int periodNumber);
+
+    // Lists a project file. With a project (the open one) it is listed as it
+    // is; otherwise the file is loaded, and a failure is kept in the entry's
+    // status. False when a file of that name (case ignored) is listed.
+    bool AddProjectFile(const QString &fileName, TElemProject *project = nullptr);
+    void RemoveProject(int index);
+    int ProjectCount() const { return int(m_entries.size()); }
+    const TProjectEntry &Project(int index) const { return *m_entries.at(index); }
+    void RefreshStatuses();
+
+    // "MonthlyReport <period label>.csv" in the folder of the first listed
+    // file; empty while nothing is listed.
+    QString SuggestFileName() const;
+
+    // Rebuilds the table from the chains of the month, project by project in
+    // list order. The first chain found fixes the methodology index and the
+    // columns. Raises when a row cannot be computed; the rows built until
+    // then stay.
+    TBuildResult BuildRows();
+    TMemTable &Table() { return m_table; }
+    const TMemTable &Table() const { return m_table; }
+    int Methodology() const { return m_methodology; }
+    TMonthlyCSVColumns Columns() const;
+
+    // Voluntary schemes or soil carbon left unanswered in some row.
+    bool MissingInformation() const { return m_missingInformation; }
+    // The note the last page shows, or empty when none is due.
+    QString MissingInformationWarning() const;
+
+    // Writes the header (from index 2) and one line per table row in the
+    // table's current order, CR LF ended, in Windows-1252. The previous file
+    // stays until the new one is complete. Raises EInOutError, or as
+    // FileContents does.
+    void WriteFile(const QString &fileName) const;
+    // The file's bytes as WriteFile writes them. A value with a character
+    // that Windows-1252 lacks raises EConvertError naming it.
+    QByteArray FileContents() const;
+
+private:
+    void ShowProjectStatus(TProjectEntry &entry) const;
+    void AddChainRow(TElemFuelChain *chain);
+
+    int m_yearCode;
+    int m_period;
+    int m_methodology = 0;
+    bool m_missingInformation = false;
+    std::vector<std::unique_ptr<TProjectEntry>> m_entries;
+    TMemTable m_table;
+};
+
+// The texts of the missing-information note.
+extern const char *const MonthlyCSVWarningIrish;
+extern const char *const MonthlyCSVWarningUK;

@@ -1,0 +1,508 @@
+#include "ProjectTestSupport.h"
+
+#include "OutcomeTestSupport.h"
+#include "uCipher.h"
+#include "uProtectedFile.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString Country1 = QStringLiteral("C0000000-0000-0000-0000-000000000001");
+const QString Biodiesel = QStringLiteral("F0000000-0000-0000-0000-000000000000");
+const QString Rape = QStringLiteral("D0000000-0000-0000-0000-000000000001");
+
+class ProjectFile : public ProjectTest
+{
+protected:
+    // A project with two years, a linked chain with a table, user values, a
+    // long text, characters outside the 8-bit code page and an accepted default.
+    std::unique_ptr<TElemProject> BuildProject()
+    {
+        auto project = NewProject(ctFossilSupplier);
+        project->CaptionProp()->SetAsText(QStringLiteral("North depot"));
+        project->FindProperty(QStringLiteral("CompanyName"))
+            ->SetAsText(QStringLiteral("Caf\u00e9 & S\u00f6hne <Ltd> \u682a\u5f0f\u4f1a\u793e"));
+        project->FindProperty(QStringLiteral("CompanyAddress"))
+            ->SetAsText(QStringLiteral("Unit 4, Riverside Industrial Estate, Long Lane, Lower Wharf \"B\"\r\nLeeds"));
+
+        TElemMonth *may = AddMonth(AddYear(project.get(), 20150), QStringLiteral("1"));
+        chain = CreateElement<TestFuelChain>(may);
+        chain->country->SetAsText(Country1);
+        chain->fuelType->SetAsText(Biodiesel);
+        chain->feedstock->SetAsText(Rape);
+        crop = CreateElement<TestCrop>(may);
+        transport = CreateElement<TestTransport>(may);
+        chain->LinkTo(crop);
+        crop->LinkTo(transport);
+        int x = 20;
+        for (TElement *module : {static_cast<TElement *>(chain), static_cast<TElement *>(crop),
+                                 static_cast<TElement *>(transport)}) {
+            module->XPosProp()->SetAsInteger(x);
+            module->YPosProp()->SetAsInteger(40);
+            x += 105;
+        }
+        transport->distance->SetAsFloat(123.5);
+        transport->DescriptionProp()->SetAsText(QStringLiteral("second leg"));
+
+        TElemMonth *december = AddMonth(AddYear(project.get(), 20115), QStringLiteral("9"));
+        auto *loose = CreateElement<TestGeneric>(december);
+        loose->CaptionProp()->SetAsText(QStringLiteral("loose"));
+        loose->XPosProp()->SetAsInteger(20);
+        loose->YPosProp()->SetAsInteger(40);
+
+        project->ApplyDefaults(false);
+        crop->cropYield->AcceptDefault();
+        crop->fertilisers->SetIsDefault(false);
+        auto *row = static_cast<TestFertiliser *>(crop->fertilisers->AddRow());
+        row->rate->SetAsFloat(95.25);
+        return project;
+    }
+
+    std::unique_ptr<TElemProject> Load(const QString &path, const QString &password = QString())
+    {
+        std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
+        project->LoadFromFile(path, password);
+        return project;
+    }
+
+    std::unique_ptr<TElemProject> LoadText(const QByteArray &xml)
+    {
+        const QString path = FilePath(QStringLiteral("old.ruq"));
+        testsupport::writeAll(path, xml);
+        return Load(path);
+    }
+
+    TestFuelChain *chain = nullptr;
+    TestCrop *crop = nullptr;
+    TestTransport *transport = nullptr;
+};
+
+// "2019:6;2020:2": the years in order with their month Captions.
+QString Layout(const TElement *project)
+{
+    QStringList years;
+    for (int i = 0; i < project->ChildCount(); ++i) {
+        const TElement *year = project->ChildElement(i);
+        QStringList months;
+        for (int j = 0; j < year->ChildCount(); ++j)
+            months.append(year->ChildElement(j)->CaptionProp()->AsText());
+        years.append(year->CaptionProp()->AsText() + u':' + months.join(u','));
+    }
+    return years.join(u';');
+}
+
+// A project file of the given version and scheme holding `years`, written
+// like "2019:2,10;2020:1" (month elements empty).
+QByteArray OldFile(int version, int scheme, const QString &years, const QString &projectAttributes = QString())
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<vyk appversion=\"3.2 (build 40)\" xmlversion=\"" +
+                     QByteArray::number(version) + "\" date=\"01/02/2018 10:00:00\"><Project UID=\"P\" scheme=\"" +
+                     QByteArray::number(scheme) + "\" " + projectAttributes.toLatin1() + ">";
+    for (const QString &year : years.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList parts = year.split(u':');
+        xml += "<Year UID=\"Y" + parts[0].toLatin1() + "\" Caption=\"" + parts[0].toLatin1() + "\">";
+        for (const QString &month : parts.value(1).split(u',', Qt::SkipEmptyParts))
+            xml += "<Month UID=\"M" + parts[0].toLatin1() + "-" + month.toLatin1() + "\" Caption=\"" +
+                   month.toLatin1() + "\"/>";
+        xml += "</Year>";
+    }
+    return xml + "</Project></vyk>\n";
+}
+
+// Makes a folder refuse new files, also for root (which ignores the mode).
+bool MakeReadOnly(const QString &folder)
+{
+    auto refuses = [&folder] {
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (!probe.open(QIODevice::WriteOnly))
+            return true;
+        probe.close();
+        probe.remove();
+        return false;
+    };
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    if (refuses())
+        return true;
+    if (testsupport::haveProgram(QStringLiteral("chattr")))
+        testsupport::runProgram(QStringLiteral("chattr"), {QStringLiteral("+i"), folder});
+    return refuses();
+}
+
+void MakeWritable(const QString &folder)
+{
+    if (testsupport::haveProgram(QStringLiteral("chattr")))
+        testsupport::runProgram(QStringLiteral("chattr"), {QStringLiteral("-i"), folder});
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+TEST_F(ProjectFile, SaveLoadSaveGivesTheSameDocument)
+{
+    auto project = BuildProject();
+    const QString first = FilePath(QStringLiteral("first.ruq"));
+    project->SaveToFile(first);
+
+    // UTF-8 with its declaration; the root's attributes in their order; the
+    // scheme after the project's other attributes.
+    const QByteArray bytes = testsupport::readAll(first);
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << bytes.left(60).constData();
+    TSimpleXml doc;
+    doc.LoadFromBytes(bytes);
+    const TSimpleXmlElem *root = doc.Root();
+    EXPECT_EQ(root->Name(), QStringLiteral("vyk"));
+    ASSERT_EQ(root->AttributeCount(), 3);
+    EXPECT_EQ(root->AttributeName(0), QStringLiteral("appversion"));
+    EXPECT_EQ(root->Attribute(QStringLiteral("appversion")), dm->VersionText());
+    EXPECT_EQ(root->AttributeName(1), QStringLiteral("xmlversion"));
+    EXPECT_EQ(root->Attribute(QStringLiteral("xmlversion")), QStringLiteral("4"));
+    EXPECT_EQ(root->AttributeName(2), QStringLiteral("date"));
+    const TSimpleXmlElem *projectElem = root->FindChild(QStringLiteral("Project"));
+    ASSERT_NE(projectElem, nullptr);
+    EXPECT_EQ(projectElem->AttributeName(projectElem->AttributeCount() - 1), QStringLiteral("scheme"));
+
+    auto loaded = Load(first);
+    EXPECT_TRUE(loaded->Password().isEmpty());
+    EXPECT_EQ(loaded->CompanyType(), ctFossilSupplier);
+    EXPECT_EQ(loaded->FindProperty(QStringLiteral("CompanyName"))->AsText(),
+              project->FindProperty(QStringLiteral("CompanyName"))->AsText());
+    EXPECT_EQ(loaded->FindProperty(QStringLiteral("CompanyAddress"))->AsText(),
+              project->FindProperty(QStringLiteral("CompanyAddress"))->AsText());
+    EXPECT_EQ(Layout(loaded.get()), QStringLiteral("2015:1;2011.5:9"));
+
+    // The chain comes back with its identities, links, table and values.
+    TElement *may = loaded->FindMonth(20150, 1);
+    ASSERT_NE(may, nullptr);
+    ASSERT_EQ(may->ChildCount(), 3);
+    auto *chain2 = dynamic_cast<TestFuelChain *>(may->ChildElement(0));
+    auto *crop2 = dynamic_cast<TestCrop *>(may->ChildElement(1));
+    auto *transport2 = dynamic_cast<TestTransport *>(may->ChildElement(2));
+    ASSERT_TRUE(chain2 && crop2 && transport2);
+    EXPECT_EQ(chain2->UID(), chain->UID());
+    EXPECT_EQ(crop2->UID(), crop->UID());
+    EXPECT_EQ(chain2->Downstream(), QList<TElement *>{crop2});
+    EXPECT_EQ(crop2->Downstream(), QList<TElement *>{transport2});
+    EXPECT_EQ(chain2->feedstock->AsText(), Rape);
+    EXPECT_TRUE(crop2->cropYield->DefaultAccepted());
+    EXPECT_EQ(crop2->cropYield->AsFloat(), 3.2);
+    EXPECT_FALSE(crop2->fertilisers->IsDefault());
+    ASSERT_EQ(crop2->fertilisers->Count(), 1);
+    EXPECT_EQ(static_cast<TestFertiliser *>(crop2->fertilisers->Row(0))->rate->AsFloat(), 95.25);
+    EXPECT_EQ(transport2->distance->AsFloat(), 123.5);
+    EXPECT_FALSE(transport2->distance->IsDefault());
+    // Untouched values took their defaults again.
+    EXPECT_TRUE(transport2->mode->IsDefault());
+    EXPECT_EQ(transport2->mode->AsText(), QStringLiteral("B0000000-0000-0000-0000-000000000000"));
+
+    const QString second = FilePath(QStringLiteral("second.ruq"));
+    loaded->SaveToFile(second);
+    EXPECT_EQ(NormalisedProjectDocument(second), NormalisedProjectDocument(first));
+}
+
+TEST_F(ProjectFile, ProtectedFileOpensWithStandardTools)
+{
+    if (!testsupport::haveProgram(QStringLiteral("openssl")) || !testsupport::haveProgram(QStringLiteral("python3")))
+        GTEST_SKIP() << "openssl or python3 missing";
+    auto project = BuildProject();
+    const QString password = QStringLiteral("Pa55 w\u00f6rd");
+    project->SetPassword(password);
+    const QString path = FilePath(QStringLiteral("protected.ruq"));
+    project->SaveToFile(path);
+
+    // Base64 lines of at most 60 characters in the file itself.
+    const QByteArray raw = testsupport::readAll(path);
+    int base64Lines = 0;
+    for (const QByteArray &line : raw.split('\n')) {
+        const QByteArray text = line.trimmed().replace("&#13;", "");
+        if (QRegularExpression(QStringLiteral("^[A-Za-z0-9+/=]+$")).match(QString::fromLatin1(text)).hasMatch()) {
+            ++base64Lines;
+            EXPECT_LE(text.size(), 60);
+        }
+    }
+    EXPECT_GT(base64Lines, 1);
+
+    QByteArray out;
+    QByteArray err;
+    ASSERT_EQ(testsupport::runProgram(QStringLiteral("python3"),
+                                      {testsupport::fixturePath(QStringLiteral("projectfile/open_protected.py")), path,
+                                       DefaultProjectKeySalt()},
+                                      {}, &out, &err),
+              0)
+        << err.constData();
+    const qsizetype newline = out.indexOf('\n');
+    ASSERT_GT(newline, 0);
+    EXPECT_EQ(out.left(newline), Md5Text(ProtectedTextBytes(password), 3));
+    const QByteArray inner = out.mid(newline + 1);
+
+    TSimpleXml wrapper;
+    wrapper.LoadFromBytes(raw);
+    EXPECT_EQ(wrapper.Root()->IntAttribute(QStringLiteral("c2")), inner.size());
+    EXPECT_EQ(wrapper.Root()->Attribute(QStringLiteral("hash")).toLatin1(), Md5Text(inner, 1));
+    TSimpleXml doc;
+    doc.LoadFromBytes(inner);
+    EXPECT_EQ(doc.Root()->Name(), QStringLiteral("vyk"));
+    EXPECT_NE(doc.Root()->FindChild(QStringLiteral("Project")), nullptr);
+    EXPECT_FALSE(inner.contains(password.toUtf8())); // the password itself is never stored
+}
+
+TEST_F(ProjectFile, ProtectedFileRoundTripInAnyLocale)
+{
+    auto project = BuildProject();
+    project->SetPassword(QStringLiteral("secret"));
+    const QString path = FilePath(QStringLiteral("p.ruq"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    project->SaveToFile(path);
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+
+    auto loaded = Load(path, QStringLiteral("secret"));
+    EXPECT_EQ(loaded->Password(), QStringLiteral("secret"));
+    EXPECT_EQ(Layout(loaded.get()), QStringLiteral("2015:1;2011.5:9"));
+    EXPECT_EQ(ui.passwordPrompts, 0);
+
+    // Saving again keeps the protection; clearing the password drops it.
+    loaded->SaveToFile(path);
+    EXPECT_TRUE(testsupport::readAll(path).contains("<vykcrypt"));
+    loaded->ClearModified();
+    loaded->SetPassword(QString());
+    EXPECT_TRUE(loaded->IsModified());
+    loaded->SaveToFile(path);
+    EXPECT_TRUE(testsupport::readAll(path).contains("<vyk "));
+}
+
+TEST_F(ProjectFile, KeySaltIsASetting)
+{
+    const QString key = QStringLiteral("projectfile\\KeySalt");
+    auto project = BuildProject();
+    project->SetPassword(QStringLiteral("pw"));
+    ui.WriteSetting(key, QStringLiteral("a salt of this site"));
+    const QString path = FilePath(QStringLiteral("p.ruq"));
+    project->SaveToFile(path);
+
+    ui.WriteSetting(key, DefaultProjectKeySalt());
+    std::unique_ptr<TElemProject> other(CreateElement<TElemProject>(nullptr));
+    EXPECT_THROW(other->LoadFromFile(path, QStringLiteral("pw")), ETessaly);
+
+    ui.WriteSetting(key, QStringLiteral("a salt of this site"));
+    EXPECT_EQ(Load(path, QStringLiteral("pw"))->ChildCount(), 2);
+}
+
+TEST_F(ProjectFile, PasswordPromptsOnOpen)
+{
+    auto project = BuildProject();
+    project->SetPassword(QStringLiteral("right"));
+    const QString path = FilePath(QStringLiteral("p.ruq"));
+    project->SaveToFile(path);
+
+    const QString unknown = QStringLiteral("unable to load the file, password unknow");
+    struct Case
+    {
+        const char *name;
+        QString passed;
+        QStringList answers; // the prompt is cancelled after the last
+        QString outcome;
+        int prompts;
+    };
+    const Case cases[] = {
+        {"right password first", "", {"right"}, "done", 1},
+        {"passed by the caller", "right", {}, "done", 0},
+        {"wrong three times", "", {"a", "b", "c", "right"}, unknown, 3},
+        {"empty answers are wrong", "", {"", "", ""}, unknown, 3},
+        {"cancel at the second prompt", "", {"a"}, "aborted", 2},
+    };
+    for (const Case &c : cases) {
+        ui.passwords.clear();
+        ui.passwordPrompts = 0;
+        ui.messages.clear();
+        for (const QString &a : c.answers)
+            ui.passwords.enqueue(a);
+        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+        EXPECT_EQ(Outcome([&] { loaded->LoadFromFile(path, c.passed); }), c.outcome) << c.name;
+        EXPECT_EQ(ui.passwordPrompts, c.prompts) << c.name;
+        EXPECT_TRUE(ui.messages.isEmpty()) << c.name;
+        const bool opened = c.outcome == QLatin1String("done");
+        EXPECT_EQ(loaded->Password(), opened ? QStringLiteral("right") : QString()) << c.name;
+        EXPECT_EQ(loaded->ChildCount(), opened ? 2 : 0) << c.name;
+    }
+}
+
+TEST_F(ProjectFile, Version1TakesCompanyDetailsFromGeneralInfo)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                           "<vyk appversion=\"2.0\" xmlversion=\"1\" date=\"x\"><Project UID=\"P\" Caption=\"Old\">"
+                           "<GeneralInfo CompanyName=\"Soci\xe9t\xe9 Verte\" CompanyCity=\"Leeds\"><prop>"
+                           "<CompanyAddress>Unit 4, Riverside Industrial Estate, Long Lane, Lower Wharf</CompanyAddress>"
+                           "</prop></GeneralInfo>"
+                           "<Year UID=\"Y\" Caption=\"2009\"><Month UID=\"M\" Caption=\"2\"/></Year>"
+                           "</Project></vyk>\n";
+    auto project = LoadText(xml);
+    EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyName"))->AsText(), QStringLiteral("Soci\u00e9t\u00e9 Verte"));
+    EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyCity"))->AsText(), QStringLiteral("Leeds"));
+    EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyAddress"))->AsText(),
+              QStringLiteral("Unit 4, Riverside Industrial Estate, Long Lane, Lower Wharf"));
+    EXPECT_EQ(project->CaptionProp()->AsText(), QStringLiteral("Old"));
+    EXPECT_EQ(project->CompanyType(), ctRenewableSupplier);
+    EXPECT_EQ(Layout(project.get()), QStringLiteral("2009:2"));
+    EXPECT_EQ(project->UID(), QStringLiteral("P"));
+}
+
+TEST_F(ProjectFile, CompanyTypeOfOldFiles)
+{
+    struct Case
+    {
+        int version;
+        const char *attributes;
+        int companyType;
+    };
+    const Case cases[] = {
+        {2, "", ctRenewableSupplier}, // before version 3 every project was a renewable supplier's
+        {2, "CompanyType=\"1\"", ctFossilSupplier},
+        {3, "", 255},
+        {4, "", 255},
+        {3, "CompanyType=\"2\"", ctBioliquidsGenerator},
+    };
+    for (const Case &c : cases) {
+        auto project = LoadText(OldFile(c.version, stUK, QStringLiteral("2015:1"), QLatin1String(c.attributes)));
+        EXPECT_EQ(project->CompanyType(), c.companyType) << c.version << " " << c.attributes;
+        if (c.companyType == 255) {
+            EXPECT_EQ(project->CompanyTypeProp()->AsInteger(), -1);
+        }
+    }
+}
+
+TEST_F(ProjectFile, OldUKMonthsAreRenumbered)
+{
+    struct Case
+    {
+        const char *name;
+        int version;
+        int scheme;
+        const char *years;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"after 2018 periods become calendar months", 3, stUK, "2019:2,10", "2019:6;2020:2"},
+        {"Irish files are never renumbered", 3, stIrish, "2019:2,10", "2019:2,10"},
+        {"version 4 files are already calendar months", 4, stUK, "2019:2,10", "2019:2,10"},
+        {"2018 keeps April to December", 3, stUK, "2018:3,9,10", "2018:3;2019:1,2"},
+        {"moved months are not shifted again", 3, stUK, "2019:9;2020:1", "2019:;2020:1,5"},
+        {"years before 2018 stay", 2, stUK, "2015:0,11", "2015:0,11"},
+        {"years are taken in order", 3, stUK, "2020:1;2019:12", "2019:;2020:4,5"},
+    };
+    for (const Case &c : cases) {
+        auto project = LoadText(OldFile(c.version, c.scheme, QLatin1String(c.years)));
+        EXPECT_EQ(Layout(project.get()), QLatin1String(c.expected)) << c.name;
+    }
+}
+
+TEST_F(ProjectFile, RenumberedMonthMeetingATakenNumberIsMerged)
+{
+    // A renewable supplier's 1-14 April period (12) moves on as April (4) of
+    // the next year, where the 15-30 April period (0) becomes April too: at
+    // the 2018/2019 boundary and after it.
+    auto module = [](const char *tag, const char *uid, const char *links, int y) {
+        return QByteArray("<") + tag + " UID=\"" + uid + "\" linkedto=\"" + links + "\" xPos=\"10\" yPos=\"" +
+               QByteArray::number(y) + "\"/>";
+    };
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"3\"><Project UID=\"P\" CompanyType=\"0\">";
+    xml += "<Year UID=\"Y8\" Caption=\"2018\"><Month UID=\"M8-3\" Caption=\"3\"/>"
+           "<Month UID=\"M8-12\" Caption=\"12\" Description=\"early April\">" +
+           module("FuelChain1", "A1", "G1", 10) + module("Generic", "G1", "", 10) + "</Month></Year>";
+    xml += "<Year UID=\"Y9\" Caption=\"2019\"><Month UID=\"M9-0\" Caption=\"0\">" + module("FuelChain1", "B1", "G2", 40) +
+           module("Generic", "G2", "", 40) + "</Month><Month UID=\"M9-9\" Caption=\"9\">" +
+           module("Generic", "G3", "", 10) + "</Month><Month UID=\"M9-12\" Caption=\"12\">" +
+           module("FuelChain1", "C1", "G4", 10) + module("Generic", "G4", "", 10) + "</Month></Year>";
+    xml += "<Year UID=\"Y20\" Caption=\"2020\"><Month UID=\"M20-0\" Caption=\"0\">" + module("FuelChain1", "D1", "", 10) +
+           "</Month></Year></Project></vyk>\n";
+    auto project = LoadText(xml);
+
+    EXPECT_EQ(Layout(project.get()), QStringLiteral("2018:3;2019:4;2020:1,4"));
+    auto uidsOf = [](const TElement *month) {
+        QStringList uids;
+        for (int i = 0; i < month->ChildCount(); ++i)
+            uids.append(month->ChildElement(i)->UID());
+        return uids.join(u',');
+    };
+    TElemMonth *april2019 = project->FindMonth(20190, 4);
+    TElemMonth *april2020 = project->FindMonth(20200, 4);
+    ASSERT_TRUE(april2019 && april2020);
+    EXPECT_EQ(april2019->UID(), QStringLiteral("M9-0"));
+    EXPECT_EQ(uidsOf(april2019), QStringLiteral("B1,G2,A1,G1"));
+    EXPECT_EQ(april2019->DescriptionProp()->AsText(), QStringLiteral("early April"));
+    EXPECT_EQ(uidsOf(april2020), QStringLiteral("D1,C1,G4"));
+    EXPECT_EQ(uidsOf(project->FindMonth(20200, 1)), QStringLiteral("G3"));
+
+    // Links survive the move; moved blocks sit below the month's own.
+    TElement *a1 = april2019->ChildElement(2);
+    TElement *g1 = april2019->ChildElement(3);
+    EXPECT_EQ(a1->Downstream(), QList<TElement *>{g1});
+    EXPECT_EQ(april2020->ChildElement(1)->Downstream(), QList<TElement *>{april2020->ChildElement(2)});
+    EXPECT_GT(a1->YPosProp()->AsInteger(), april2019->ChildElement(0)->YPosProp()->AsInteger());
+    EXPECT_EQ(a1->XPosProp()->AsInteger(), 10);
+
+    // No two months of a year share a number, and the links are saved.
+    const QString path = FilePath(QStringLiteral("renumbered.ruq"));
+    project->SaveToFile(path);
+    auto again = Load(path);
+    EXPECT_EQ(Layout(again.get()), QStringLiteral("2018:3;2019:4;2020:1,4"));
+    EXPECT_EQ(again->FindMonth(20190, 4)->ChildElement(2)->Downstream().size(), 1);
+}
+
+TEST_F(ProjectFile, UnreadableFilesRaise)
+{
+    // A protected layer that opens but holds another document.
+    TSimpleXml wrapped;
+    ProtectDocument(wrapped, "<?xml version=\"1.0\"?>\n<vykclipboard/>\n", QStringLiteral("pw"), QStringLiteral("1"),
+                    QStringLiteral("today"), dm->ProjectKeySalt());
+    struct Case
+    {
+        const char *name;
+        QByteArray content;
+        const char *message; // nullptr: any failure
+    };
+    const Case cases[] = {
+        {"another root", "<?xml version=\"1.0\"?>\n<other><Project/></other>\n", "Invalid file content"},
+        {"no project element", "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Year/></vyk>\n", "Invalid file content"},
+        {"protected layer holding another document", wrapped.SaveToBytes(), "Invalid file content"},
+        {"not XML", "Tessaly project", nullptr},
+        {"protected layer damaged", "<vykcrypt date=\"x\" c1=\"5\">AAAA</vykcrypt>", nullptr},
+    };
+    for (const Case &c : cases) {
+        const QString path = FilePath(QStringLiteral("bad.ruq"));
+        testsupport::writeAll(path, c.content);
+        std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
+        const QString outcome = Outcome([&] { project->LoadFromFile(path, QStringLiteral("pw")); });
+        if (c.message) {
+            EXPECT_EQ(outcome, QLatin1String(c.message)) << c.name;
+        } else {
+            EXPECT_NE(outcome, QStringLiteral("done")) << c.name;
+            EXPECT_NE(outcome, QStringLiteral("aborted")) << c.name;
+        }
+    }
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
+    EXPECT_THROW(project->LoadFromFile(FilePath(QStringLiteral("missing.ruq"))), EInOutError);
+}
+
+TEST_F(ProjectFile, FailedSaveLeavesThePreviousFile)
+{
+    const QString folder = FilePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/project.ruq");
+    auto project = BuildProject();
+    project->SaveToFile(path);
+    const QByteArray before = testsupport::readAll(path);
+
+    project->CaptionProp()->SetAsText(QStringLiteral("changed"));
+    project->SetPassword(QStringLiteral("pw"));
+    if (!MakeReadOnly(folder)) {
+        MakeWritable(folder);
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    }
+    EXPECT_THROW(project->SaveToFile(path), EInOutError);
+    MakeWritable(folder);
+
+    EXPECT_EQ(testsupport::readAll(path), before);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("project.ruq")});
+}

@@ -1,0 +1,371 @@
+// The open project's life in the data module: new, close, save, open and
+// browse, and the wizards it starts, against a scripted user interface.
+
+#include "ProjectTestSupport.h"
+#include "uProtectedFile.h"
+#include "uvykListProperties.h"
+
+#include <functional>
+
+namespace {
+
+class LifecycleUi : public FakeUserInterface
+{
+public:
+    std::function<void()> onSave;
+    QString fileToOpen;
+    QStringList shellOpened;
+    TUpgradeWizardSetup upgradeSetup;
+    TUpgradeWizardResult upgradeResult;
+    bool defaultsWizardOk = false;
+    QDateTime lastDefaultsCheck, lastUpgradeCheck;
+    int projectPages = 0;
+    int windowCloses = 0;
+
+    void ExecuteSaveAction() override
+    {
+        FakeUserInterface::ExecuteSaveAction();
+        if (onSave)
+            onSave();
+    }
+    QString AskOpenProjectFile() override { return fileToOpen; }
+    void ShellOpen(const QString &file) override { shellOpened << file; }
+    bool RunDefaultsWizard() override { return defaultsWizardOk; }
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override
+    {
+        upgradeSetup = setup;
+        return upgradeResult;
+    }
+    void SetLastDefaultsCheck(const QDateTime &when) override { lastDefaultsCheck = when; }
+    void SetLastUpgradeCheck(const QDateTime &when) override { lastUpgradeCheck = when; }
+    void ShowProjectPage() override { ++projectPages; }
+    void CloseMainWindow() override { ++windowCloses; }
+};
+
+class ProjectLifecycle : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        dm->SetUi(&lui);
+    }
+    void TearDown() override
+    {
+        dm->SetUi(nullptr);
+        ProjectTest::TearDown();
+    }
+
+    // A project with one year, saved to `name`; the open project afterwards.
+    QString SavedProject(const QString &name, const QString &password = QString())
+    {
+        EXPECT_TRUE(dm->NewProject(false));
+        AddYear(dm->Project(), 20150);
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Saved"));
+        dm->Project()->SetPassword(password);
+        dm->SaveProject(FilePath(name));
+        EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+        return FilePath(name);
+    }
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto &m : lui.messages)
+            texts << m.text;
+        return texts;
+    }
+
+    LifecycleUi lui;
+};
+
+} // namespace
+
+TEST_F(ProjectLifecycle, NewProjectTakesCompanyAndSchemeFromTheSettings)
+{
+    ASSERT_TRUE(QFile::copy(FilePath(QStringLiteral("defaults.xml")), FilePath(QStringLiteral("defaults.irish.xml"))));
+    struct Case
+    {
+        const char *scheme; // setting "scheme\type"; nullptr = absent
+        int companyType;
+        const char *defaultsFile;
+    };
+    for (const Case &c : {Case{nullptr, ctRenewableSupplier, "defaults.xml"},
+                          Case{"0", ctRenewableSupplier, "defaults.xml"},
+                          Case{"1", ctIrishSupplier, "defaults.irish.xml"}}) {
+        SCOPED_TRACE(c.scheme ? c.scheme : "absent");
+        LifecycleUi ui;
+        dm->SetUi(&ui);
+        if (c.scheme)
+            ui.WriteSetting(QStringLiteral("scheme\\type"), QLatin1String(c.scheme));
+        ui.WriteSetting(QStringLiteral("Company\\Name"), QStringLiteral("Fuels Ltd"));
+        ui.WriteSetting(QStringLiteral("Company\\City"), QStringLiteral("Leeds"));
+        ui.WriteSetting(QStringLiteral("Company\\Email"), QStringLiteral("office@fuels.example"));
+
+        ASSERT_TRUE(dm->NewProject(true));
+        TElemProject *p = dm->Project();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(dm->OpenProject(), p->AsOpenProject());
+        EXPECT_EQ(p->CaptionProp()->AsText(), QStringLiteral("My project name"));
+        EXPECT_EQ(p->FindProperty(QStringLiteral("CompanyName"))->AsText(), QStringLiteral("Fuels Ltd"));
+        EXPECT_EQ(p->FindProperty(QStringLiteral("CompanyCity"))->AsText(), QStringLiteral("Leeds"));
+        EXPECT_EQ(p->FindProperty(QStringLiteral("CompanyEmail"))->AsText(), QStringLiteral("office@fuels.example"));
+        EXPECT_EQ(p->FindProperty(QStringLiteral("CompanyZip"))->AsText(), QString());
+        EXPECT_EQ(p->CompanyType(), c.companyType);
+        EXPECT_EQ(dm->CompanyType(), c.companyType);
+        ASSERT_NE(dm->Defaults(), nullptr);
+        EXPECT_EQ(QFileInfo(dm->Defaults()->FileName).fileName(), QLatin1String(c.defaultsFile));
+        EXPECT_FALSE(p->FuelTypeProducedProp()->ItemText().isEmpty());
+        EXPECT_FALSE(p->CountryOriginProp()->ItemText().isEmpty());
+        EXPECT_FALSE(p->IsModifiedDeep());
+        EXPECT_TRUE(dm->FileName().isEmpty());
+        EXPECT_GE(ui.treeRebuilds, 1);
+        EXPECT_TRUE(ui.messages.isEmpty());
+        dm->CloseProject(false);
+        dm->SetUi(&lui);
+    }
+}
+
+TEST_F(ProjectLifecycle, CloseAsksWhenModified)
+{
+    struct Case
+    {
+        int answer;
+        bool saveWorks; // what the Save action does after Yes
+        bool closed;
+        int saveActions;
+    };
+    const Case cases[] = {
+        {mbYes, true, true, 1},
+        {mbYes, false, false, 1},
+        {mbNo, false, true, 0},
+        {mbCancel, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer * 10 + c.saveWorks);
+        lui = LifecycleUi();
+        const QString file = SavedProject(QStringLiteral("close.ruq"));
+        TElemProject *before = dm->Project();
+        before->CaptionProp()->SetAsText(QStringLiteral("Changed"));
+        before->SetModified();
+        ASSERT_TRUE(before->IsModifiedDeep());
+        lui.messageAnswers.enqueue(c.answer);
+        lui.onSave = [&] {
+            if (c.saveWorks)
+                dm->SaveProject(file);
+        };
+
+        EXPECT_EQ(dm->CloseProject(true), c.closed);
+        ASSERT_EQ(lui.messages.size(), 1);
+        EXPECT_EQ(lui.messages[0].text, QStringLiteral("Do you want to save your project?"));
+        EXPECT_EQ(lui.messages[0].kind, TMsgKind::Warning);
+        EXPECT_EQ(lui.messages[0].buttons, mbYes | mbNo | mbCancel);
+        EXPECT_EQ(lui.saveActions, c.saveActions);
+        if (c.closed) {
+            EXPECT_EQ(dm->Project(), nullptr);
+            EXPECT_EQ(dm->OpenProject(), nullptr);
+            EXPECT_TRUE(dm->FileName().isEmpty());
+        } else {
+            EXPECT_EQ(dm->Project(), before);
+            EXPECT_EQ(dm->FileName(), file);
+        }
+    }
+
+    // Not asked, or nothing changed: no question.
+    lui = LifecycleUi();
+    SavedProject(QStringLiteral("quiet.ruq"));
+    EXPECT_TRUE(dm->CloseProject(true));
+    dm->NewProject(false);
+    dm->Project()->SetModified();
+    EXPECT_TRUE(dm->CloseProject(false));
+    EXPECT_TRUE(lui.messages.isEmpty());
+    EXPECT_TRUE(dm->CloseProject(true)); // nothing open
+}
+
+TEST_F(ProjectLifecycle, SaveKeepsThePreviousFileAsBackup)
+{
+    const QString file = SavedProject(QStringLiteral("keep.ruq"));
+    const QByteArray first = testsupport::readAll(file);
+    testsupport::writeAll(FilePath(QStringLiteral("keep.bak")), "an older backup");
+
+    dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Second"));
+    dm->Project()->SetModified();
+    dm->SaveProject(file);
+    EXPECT_EQ(testsupport::readAll(FilePath(QStringLiteral("keep.bak"))), first);
+    EXPECT_NE(testsupport::readAll(file), first);
+    EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+    EXPECT_EQ(dm->FileName(), file);
+
+    // A project saved under a ".bak" name is not deleted as its own backup.
+    const QString bak = FilePath(QStringLiteral("self.bak"));
+    dm->SaveProject(bak);
+    dm->Project()->SetModified();
+    dm->SaveProject(bak);
+    EXPECT_TRUE(QFileInfo(bak).size() > 0);
+    EXPECT_TRUE(lui.messages.isEmpty());
+}
+
+TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndStaysModified)
+{
+    SavedProject(QStringLiteral("first.ruq"));
+    dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Changed"));
+    dm->Project()->SetModified();
+    const QString target = FilePath(QStringLiteral("missing-folder/project.ruq"));
+    dm->SaveProject(target);
+
+    ASSERT_EQ(lui.messages.size(), 1);
+    const auto &m = lui.messages[0];
+    EXPECT_EQ(m.kind, TMsgKind::Warning);
+    EXPECT_EQ(m.buttons, mbOK);
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
+        << m.text.toStdString();
+    EXPECT_TRUE(m.text.endsWith(u')'));
+    EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
+    EXPECT_TRUE(dm->Project()->IsModifiedDeep());
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
+{
+    const QString file = SavedProject(QStringLiteral("open.ruq"));
+    dm->CloseProject(false);
+    lui = LifecycleUi();
+
+    ASSERT_TRUE(dm->OpenProject(file));
+    ASSERT_NE(dm->Project(), nullptr);
+    EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("Saved"));
+    EXPECT_NE(dm->Project()->YearByCode(20150), nullptr);
+    EXPECT_EQ(dm->FileName(), file);
+    EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
+    EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+    EXPECT_GE(lui.treeRebuilds, 1);
+    EXPECT_TRUE(lui.messages.isEmpty());
+
+    // A refused close leaves everything as it was.
+    TElemProject *open = dm->Project();
+    open->SetModified();
+    lui.messageAnswers.enqueue(mbCancel);
+    EXPECT_FALSE(dm->OpenProject(file));
+    EXPECT_EQ(dm->Project(), open);
+}
+
+TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndStartsAnEmptyProject)
+{
+    const QString protectedFile = SavedProject(QStringLiteral("locked.ruq"), QStringLiteral("secret"));
+    testsupport::writeAll(FilePath(QStringLiteral("garbage.ruq")), "this is not a project");
+    testsupport::writeAll(FilePath(QStringLiteral("root.ruq")), "<?xml version=\"1.0\"?><other/>");
+
+    struct Case
+    {
+        const char *file;
+        QStringList passwords; // answers to the prompt; when they run out, it is cancelled
+        const char *reason;    // nullptr: no message at all
+    };
+    const Case cases[] = {
+        {"nowhere.ruq", {}, ""},
+        {"garbage.ruq", {}, ""},
+        {"root.ruq", {}, SInvalidFileContent},
+        {"locked.ruq", {"wrong", "also wrong", "still wrong"}, SPasswordUnknown},
+        {"locked.ruq", {"wrong"}, nullptr}, // cancelled at the second prompt
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        lui = LifecycleUi();
+        for (const QString &p : c.passwords)
+            lui.passwords.enqueue(p);
+        const QString file = FilePath(QLatin1String(c.file));
+
+        EXPECT_FALSE(dm->OpenProject(file));
+        if (c.reason) {
+            ASSERT_EQ(lui.messages.size(), 1);
+            EXPECT_EQ(lui.messages[0].kind, TMsgKind::Error);
+            const QString text = lui.messages[0].text;
+            EXPECT_TRUE(text.startsWith(QStringLiteral("The project \"%1\" could not be opened.\r\n(")
+                                            .arg(QDir::toNativeSeparators(file))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(lui.messages.isEmpty()) << MessageTexts().join(u'|').toStdString();
+        }
+        // The user carries on with a new, empty project.
+        ASSERT_NE(dm->Project(), nullptr);
+        EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("My project name"));
+        EXPECT_EQ(dm->Project()->ChildCount(), 0);
+        EXPECT_TRUE(dm->FileName().isEmpty());
+        EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
+    }
+    EXPECT_TRUE(QFileInfo::exists(protectedFile));
+}
+
+TEST_F(ProjectLifecycle, BrowseLeavesTheOpenProjectAlone)
+{
+    const QString file = SavedProject(QStringLiteral("other.ruq"));
+    dm->NewProject(false);
+    TElemProject *open = dm->Project();
+    testsupport::writeAll(FilePath(QStringLiteral("bad.ruq")), "<other/>");
+
+    struct Case
+    {
+        QString file;
+        bool found;
+    };
+    for (const Case &c : {Case{QString(), false}, Case{file, true}, Case{FilePath(QStringLiteral("bad.ruq")), false}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        lui.fileToOpen = c.file;
+        const std::unique_ptr<TElemProject> browsed = dm->BrowseProject();
+        EXPECT_EQ(browsed != nullptr, c.found);
+        if (browsed) {
+            EXPECT_EQ(browsed->CaptionProp()->AsText(), QStringLiteral("Saved"));
+            EXPECT_FALSE(browsed->IsModifiedDeep());
+        }
+        EXPECT_EQ(dm->Project(), open);
+        EXPECT_EQ(dm->OpenProject(), open->AsOpenProject());
+    }
+    EXPECT_TRUE(lui.messages.isEmpty());
+}
+
+TEST_F(ProjectLifecycle, WizardsAndDialogs)
+{
+    dm->ShowUserManual();
+    EXPECT_EQ(lui.shellOpened, QStringList({FilePath(QStringLiteral("UserManual_Tessaly.pdf"))}));
+
+    dm->RunDefaultsWizard();
+    EXPECT_FALSE(lui.lastDefaultsCheck.isValid());
+    lui.defaultsWizardOk = true;
+    dm->RunDefaultsWizard();
+    EXPECT_TRUE(lui.lastDefaultsCheck.isValid());
+
+    struct Case
+    {
+        TUpgradeWizardResult result;
+        bool checkRecorded;
+        int windowCloses;
+    };
+    for (const Case &c : {Case{{false, false}, false, 0}, Case{{true, false}, true, 0}, Case{{true, true}, true, 1}}) {
+        lui = LifecycleUi();
+        lui.upgradeResult = c.result;
+        SavedProject(QStringLiteral("before-upgrade.ruq"));
+        dm->RunUpgradeWizard();
+        EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("My project name"));
+        EXPECT_EQ(lui.projectPages, 1);
+        EXPECT_EQ(lui.lastUpgradeCheck.isValid(), c.checkRecorded);
+        EXPECT_EQ(lui.windowCloses, c.windowCloses);
+    }
+    const TUpgradeWizardSetup &s = lui.upgradeSetup;
+    EXPECT_TRUE(s.DeveloperFolder.isEmpty());
+    EXPECT_EQ(s.ProductCode, QStringLiteral("Verdalis"));
+    EXPECT_EQ(s.Language, QStringLiteral("en"));
+    QStringList names;
+    for (const auto &f : s.Files)
+        names << f.second;
+    EXPECT_EQ(names, QStringList({"Verdalis.exe", "defaults.xml", "defaults.irish.xml", "update.exe",
+                                  "UserManual_Tessaly.pdf", "ssleay32.dll", "libeay32.dll"}));
+    EXPECT_EQ(s.Files[1].first, dm->DefaultsFileName());
+
+    // A refused close keeps the wizard shut.
+    lui = LifecycleUi();
+    dm->Project()->SetModified();
+    lui.messageAnswers.enqueue(mbCancel);
+    dm->RunUpgradeWizard();
+    EXPECT_EQ(lui.projectPages, 0);
+    EXPECT_TRUE(lui.upgradeSetup.ProductCode.isEmpty());
+}
