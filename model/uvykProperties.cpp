@@ -55,6 +55,9 @@ int decimalIntOrRaise(const QString &text)
 // Ties to even, as the variant and rounding routines of the platform do.
 int roundEven(double value)
 {
+    // Casting "not a number" to int is undefined; it counts as nothing.
+    if (std::isnan(value))
+        return 0;
     const double r = std::nearbyint(value);
     if (r >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
@@ -65,6 +68,8 @@ int roundEven(double value)
 
 int truncToInt(double value)
 {
+    if (std::isnan(value))
+        return 0;
     const double t = std::trunc(value);
     if (t >= double(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
@@ -95,6 +100,8 @@ bool TryLocaleTextToFloat(const QString &text, double &value)
 {
     bool ok = false;
     const double v = userLocale().toDouble(text.trimmed(), &ok);
+    // The locale also reads "inf" and "nan"; neither is a value we can store.
+    ok = ok && std::isfinite(v);
     if (ok)
         value = v;
     return ok;
@@ -666,9 +673,10 @@ void TVYKInteger::SetDefaultValueAsString(const QString &text)
         FDefault = value;
         return;
     }
-    const QString whole = wholeNumberText(text);
-    if (whole != text && tryDecimalInt(whole, value)) {
-        FDefault = value;
+    // Any float notation of a whole number counts, "1E3" as well as "3.0".
+    double number = 0;
+    if (TryStrToFloatInv(text, number) && std::trunc(number) == number && std::abs(number) <= 2147483647.0) {
+        FDefault = int(number);
         return;
     }
     FDefault = leadingInteger(text);

@@ -254,6 +254,10 @@ QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
     return text;
 }
 
+// Far deeper than any document of ours; the tree, its writer and its
+// destructor all recurse, so a document nested without bound is refused.
+constexpr size_t kMaxDepth = 1000;
+
 std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
 {
     if (text.startsWith(QChar(0xFEFF)))
@@ -267,6 +271,10 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (open.size() >= kMaxDepth)
+                throw EXmlError(QStringLiteral("XML error in line %1: elements are nested more than %2 levels deep.")
+                                    .arg(reader.lineNumber())
+                                    .arg(kMaxDepth));
             TSimpleXmlElem *elem;
             if (open.empty()) {
                 root = std::make_unique<TSimpleXmlElem>(reader.qualifiedName().toString());

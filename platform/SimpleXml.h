@@ -116,7 +116,8 @@ public:
     // (UTF-8, UTF-16) or the declaration (UTF-8, windows-1252, ISO-8859-1 and
     // other code pages Qt knows); without either, UTF-8, or windows-1252 when the
     // bytes are not UTF-8. On failure the tree is left as it was.
-    // Raises EInOutError when the file cannot be read, EXmlError on bad XML.
+    // Raises EInOutError when the file cannot be read, EXmlError on bad XML
+    // (elements nested more than 1000 levels deep included).
     void LoadFromFile(const QString &fileName);
     void LoadFromBytes(const QByteArray &data);
     // Text that is already characters: an encoding in its declaration is ignored.

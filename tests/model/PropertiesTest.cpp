@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -350,6 +351,8 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     const Case asString[] = {
         {QStringLiteral("7"), 7},  {QStringLiteral("4.0"), 4},  {QStringLiteral("12abc"), 12},
         {QStringLiteral("-3x"), -3}, {QStringLiteral("x"), 0},  {QStringLiteral("2.5E1"), 25},
+        // a whole number in float notation needs no decimal point
+        {QStringLiteral("1E3"), 1000}, {QStringLiteral("-2e1"), -20},
     };
     FakePropertyOwner owner;
     for (const Case &c : asString) {
@@ -420,6 +423,48 @@ TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
                             static_cast<TVYKProperty *>(&f)})
         EXPECT_TRUE(p->IsDefault());
     EXPECT_EQ(i.AsInteger(), 4);
+}
+
+// The locale's words for infinity and "not a number" are no value a user can
+// enter: the file could not read them back, and they spoil every sum.
+TEST(PropertyConversions, NonFiniteWordsAreNoNumbers)
+{
+    for (const QLocale &locale : {kEnglish, QLocale(QLocale::German, QLocale::Germany)}) {
+        LocaleGuard guard(locale);
+        for (const char *word : {"inf", "-inf", "+INF", "nan", "NaN"}) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + word);
+            const QString text = QString::fromLatin1(word);
+            FakePropertyOwner owner;
+            TVYKfloat f(&owner, 3, QString(), QString(), kName);
+            f.SetDefaultValue(2.0);
+            EXPECT_THROW(f.SetAsText(text), EConvertError);
+            EXPECT_TRUE(f.IsDefault());
+            EXPECT_DOUBLE_EQ(f.AsFloat(), 2.0);
+            EXPECT_THROW(VariantToFloat(text), EConvertError);
+
+            TVYKString s(&owner, QString(), QString(), kName);
+            s.SetAsText(text);
+            EXPECT_DOUBLE_EQ(s.AsFloat(), 0);
+        }
+    }
+}
+
+// A computation that went wrong can hand in "not a number"; as a whole number
+// it reads 0 rather than whatever the processor makes of it.
+TEST(PropertyConversions, NotANumberAsWholeNumberIsZero)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    FakePropertyOwner owner;
+    TVYKInteger truncated(&owner, 4, QString(), kName);
+    truncated.SetAsFloat(nan);
+    EXPECT_EQ(truncated.AsInteger(), 0);
+    TVYKInteger rounded(&owner, 4, QString(), kName);
+    rounded.SetValue(nan);
+    EXPECT_EQ(rounded.AsInteger(), 0);
+    EXPECT_EQ(VariantToInteger(nan), 0);
+    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    f.SetAsFloat(nan);
+    EXPECT_EQ(f.AsInteger(), 0);
 }
 
 TEST(PropertyConversions, YesNoAnswers)

@@ -201,6 +201,8 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
         // An external entity is never fetched: the reference is refused.
         {"external entity",
          "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]><r>&ext;</r>"},
+        // Nesting no document of ours comes near; a tree that deep overflows the stack.
+        {"nesting beyond reason", QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)},
     };
     for (const auto &[what, bytes] : bad) {
         TSimpleXml doc;
@@ -222,6 +224,23 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
     TSimpleXml doc;
     QTemporaryDir dir;
     EXPECT_THROW(doc.LoadFromFile(dir.filePath(QStringLiteral("missing.xml"))), EInOutError);
+}
+
+TEST(SimpleXml, DeepButReasonableNestingLoadsAndSaves)
+{
+    const int depth = 500;
+    TSimpleXml doc;
+    doc.LoadFromBytes(QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth));
+    TSimpleXml copy;
+    copy.LoadFromBytes(doc.SaveToBytes());
+    const TSimpleXmlElem *e = copy.Root();
+    int levels = 1;
+    while (e->ChildCount() == 1) {
+        e = e->Child(0);
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_EQ(e->Text(), QStringLiteral("x"));
 }
 
 TEST(SimpleXml, InternalEntitiesExpandButDtdAddsNoAttributes)
