@@ -65,9 +65,9 @@ protected:
     }
 };
 
-// Rapeseed grown with diesel and a fertiliser -> drying and storage -> feedstock transport -> renewable fuel
-// plant with its co-product -> liquid fuel transport -> blending depot ->
-// filling station.
+// Rapeseed grown with diesel and a fertiliser -> drying and storage ->
+// feedstock transport -> renewable fuel plant with its co-product -> liquid
+// fuel transport -> blending depot -> filling station.
 TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
 {
     auto *chain = NewChain(0, 0); // biodiesel from rapeseed, France
