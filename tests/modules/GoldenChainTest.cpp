@@ -11,6 +11,7 @@
 #include "uElemLiquidFuelTrans.h"
 #include "uvykChemical.h"
 #include "uvykCoproduct.h"
+#include "uvykFertiliser.h"
 #include "uvykFuelperbiofuel.h"
 #include "uvykFuelperhectare.h"
 #include "uvykTransportFuel.h"
@@ -64,9 +65,9 @@ protected:
     }
 };
 
-// Rapeseed -> drying and storage -> feedstock transport -> renewable fuel
-// plant with its co-product -> liquid fuel transport -> blending depot ->
-// filling station.
+// Rapeseed grown with diesel and a fertiliser -> drying and storage ->
+// feedstock transport -> renewable fuel plant with its co-product -> liquid
+// fuel transport -> blending depot -> filling station.
 TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
 {
     auto *chain = NewChain(0, 0); // biodiesel from rapeseed, France
@@ -80,12 +81,23 @@ TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
     Link({chain, crop, drying, feedstock, plant, liquid, depot, station});
     month->ApplyDefaults(false);
 
-    // Crop: 5 t/ha; diesel 0.0876 × 2000 MJ/ha / 5 = 35.04, N2O 400 / 5 = 80.
+    // Crop at 5 t/ha, its rows rounded to 2 decimals per tonne:
+    //   diesel      0.0876 × 2000 MJ/ha / 5 = 35.04
+    //   fertiliser  5.881 × 120 kg/ha / 5 = 141.144, rounded 141.14
+    //   N2O, left to its default: the row's 0.34 × 120 × 6.163 = 251.4504
+    //               kg/ha, / 5 = 50.29008 (not rounded)
+    //   no residues, so nothing is shared off: total 226.47008.
     crop->CropYieldProp()->SetAsFloat(5);
-    crop->FindProperty(QStringLiteral("N2OEmissionsRate"))->SetAsFloat(400);
-    auto *tractor = static_cast<TvykFuelperhectare *>(crop->FindArray(QStringLiteral("Fuelperhectares"))->AddRow());
+    auto *tractor = static_cast<TvykFuelperhectare *>(crop->Fuelperhectares()->AddRow());
     tractor->FuelEF->SetAsFloat(0.0876);
     tractor->FuelUseMJperha->SetAsFloat(2000);
+    crop->Fuelperhectares()->SetIsDefault(false);
+    auto *nitrate = static_cast<TvykFertiliser *>(crop->Fertilisers()->AddRow());
+    nitrate->FertEF->SetAsFloat(5.881);
+    nitrate->FertRate->SetAsFloat(120);
+    nitrate->FertNcontent->SetAsFloat(0.34);
+    crop->Fertilisers()->SetIsDefault(false);
+    ASSERT_NEAR(crop->FindProperty(QStringLiteral("N2OEmissionsRate"))->AsFloat(), 251.4504, 1e-9);
     // Drying: electricity 0.02 × 20 = 0.4; 2 % of the seed lost.
     drying->ElectricityUsed->SetAsFloat(20);
     drying->Efficiency->SetAsFloat(0.98);
@@ -101,11 +113,17 @@ TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
     depot->ElectricityEF->SetAsFloat(0.1);
     depot->ElectricityUsed->SetAsFloat(50);
 
+    // af = 1/1.05 × 37/38.6 = 37/40.53 = 0.912904 ...
+    // Contributions per tonne of biodiesel: crop 226.47008 × af / (0.98 × 0.4)
+    // = 527.41, drying 0.4 × af / 0.4 = 0.91, feedstock transport 109.5 × af
+    // = 99.96, plant 109.2 × af = 99.69, then 26.28 + 5 + 0.6 = 31.88.
+    // Chain 759.86 kg/t; / 37 MJ/kg = 20.54 g/MJ; saving (94 - 20.54) / 94 = 78.2 %.
     const long double af = (1.0L / 1.05L) * (37.0L / 38.6L);
     const long double plantTotal = af * 91.0L * 1.2L;
+    const long double cropTotal = 35.04L + 141.14L + 251.4504L / 5;
     CheckChain(chain, {
                           // the crop and the drying pass through the drying loss and the plant
-                          {crop, 115.04L, 115.04L * af / (0.98L * 0.4L)},
+                          {crop, cropTotal, cropTotal * af / (0.98L * 0.4L)},
                           {drying, 0.4L, 0.4L * af / 0.4L},
                           {feedstock, 43.8L, 43.8L * af / 0.4L},
                           {plant, plantTotal, plantTotal},
