@@ -92,6 +92,8 @@ TEST_P(ShippedDefaults, ComparatorsFollowTheDirectiveInForce)
 // or not), the generic modules of the template get stage values whose sum is the
 // default carbon intensity the fuel chain gets when it stands alone. That total is
 // published rounded (to 0.1 g/MJ, or to whole g/MJ for biomethane), hence the bound.
+// Biomethane's default adds compression at the filling station (a stage of its
+// template) to the whole published total, so it keeps the whole-g/MJ bound.
 // A chain whose process is not given or unknown must not get a lower default than
 // any process it could have declared.
 TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
@@ -160,7 +162,9 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
                     perTonne += Number(cell("TotalEmissions"));
                 }
                 const double total = Number(alone.Value);
-                const double bound = total == std::round(total) ? 0.5 : 0.05;
+                const bool whole = total == std::round(total) ||
+                                   alone.Detail.startsWith(QLatin1String("published default total + "));
+                const double bound = whole ? 0.5 : 0.05;
                 EXPECT_NEAR(perTonne / lhv, total, bound + 1e-9);
                 totals[process] = total;
                 highest = std::max(highest, total);

@@ -107,10 +107,9 @@ struct TPathway
     QString fuel, process, label;
     QStringList feedstocks;
     QList<TFigure> stages;
-    TFigure total;
+    TFigure total; // with any stage the published total leaves out
     bool hasSaving = false;
     TFigure saving; // % of the comparator, where the directive prints it
-    TFigure compression; // at the filling station, inside the printed saving only
 };
 
 class TPublished
@@ -179,10 +178,19 @@ private:
             out.stages << value(stage, found);
             EXPECT_TRUE(found) << out.label.toStdString() << " " << stage.toStdString();
         }
-        out.total = value(p.at(QStringLiteral("total")), found);
-        EXPECT_TRUE(found) << out.label.toStdString();
+        // The biomethane totals leave out compression at the filling station;
+        // the table names it beside the total, and the chain includes it. Being
+        // a stage too, its rounding is counted with the stages.
+        const QStringList parts = p.at(QStringLiteral("total")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < parts.size(); ++i) {
+            const TFigure figure = value(parts[i], found);
+            EXPECT_TRUE(found) << out.label.toStdString() << " " << parts[i].toStdString();
+            out.total.value += figure.value;
+            if (i == 0)
+                out.total.halfUnit = figure.halfUnit;
+        }
+        EXPECT_FALSE(parts.isEmpty()) << out.label.toStdString();
         out.saving = value(QStringLiteral("saving_pct_default"), out.hasSaving);
-        out.compression = value(QStringLiteral("compression_at_filling_station_default"), found);
         return out;
     }
 
@@ -422,8 +430,11 @@ double Sum(const QList<TFigure> &figures, double TFigure::*member)
 // stage rounded to its last digit (whole g/MJ for the 2009 directive and the
 // biomethane totals, 0.1 g/MJ otherwise), so the sum of the printed stages may
 // lie off the printed total by half a unit of the total plus half a unit per
-// stage. A chain whose process is not given gets the directive's figure for
-// an unspecified process, else its most conservative one.
+// stage. For biomethane that total is the published one plus compression at
+// the filling station, which the published total leaves out but the printed
+// saving counts; so the saving must come out as printed too. A chain whose
+// process is not given gets the directive's figure for an unspecified
+// process, else its most conservative one.
 TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
 {
     for (TDefVersion *version : {Newest(), Oldest()}) {
@@ -488,15 +499,14 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
                 EXPECT_NEAR(ci, Sum(p.stages, &TFigure::value), rounding);
                 EXPECT_NEAR(ci, p.total.value, p.total.halfUnit + Sum(p.stages, &TFigure::halfUnit) + rounding);
 
-                // The printed biomethane savings count the compression at the
-                // filling station, which the totals and the templates leave out.
+                // The printed biomethane savings count compression at the filling
+                // station, so a default chain must give them as printed: a chain
+                // short of that stage would claim about 5 points too much.
                 if (p.hasSaving) {
                     const double comparator = double(chain.head->FossilComparator());
                     const double saving = 100 * double(chain.head->GHGSaving());
-                    EXPECT_NEAR(saving - 100 * p.compression.value / comparator, p.saving.value,
-                                p.saving.halfUnit +
-                                    100 * (Sum(p.stages, &TFigure::halfUnit) + p.compression.halfUnit + rounding) /
-                                        comparator);
+                    EXPECT_NEAR(saving, p.saving.value,
+                                p.saving.halfUnit + 100 * (Sum(p.stages, &TFigure::halfUnit) + rounding) / comparator);
                 }
                 ++checked;
             }

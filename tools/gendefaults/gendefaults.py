@@ -275,7 +275,13 @@ class Version:
         for p in variants:
             if p["process"] in ("*", "NS"):
                 return p
-        return max(variants, key=lambda p: self.src.red_value(p, p["total"]))
+        return max(variants, key=self.total)
+
+    def total(self, p):
+        """The chain's total: the published figure, plus any stage the published
+        total leaves out (biomethane's compression at the filling station, which
+        the printed savings count)."""
+        return sum((self.src.red_value(p, c) for c in p["total"].split()), Decimal(0))
 
     def pathway_data(self):
         """Per pathway and key: the chain's total and the stage values of its generic modules.
@@ -294,7 +300,7 @@ class Version:
             fallback = self.fallback(variants)
             for p in variants:
                 entry = {"pathway": p, "fuel": fuel, "lhv": lhv, "ref": self.ref(self.data_ref(p), where),
-                         "total": self.src.red_value(p, p["total"]),
+                         "total": self.total(p),
                          "stages": [(c, self.src.red_value(p, c)) for c in p["stages"].split()]}
                 if p["process"] != "*":
                     proc_i = self.index("ProcessType", p["process"], where)
@@ -330,6 +336,8 @@ class Version:
             p = entry["pathway"]
             chain = "FuelChain1" if self.liquid(entry["fuel"]) else "FuelChain2"
             detail = "published default total: " + self.label(p)
+            if len(p["total"].split()) > 1:
+                detail = "published default total + %s: %s" % (" + ".join(p["total"].split()[1:]), self.label(p))
             cell = "%s|C|%d|%s" % (fmt(entry["total"]), entry["ref"], escape_field(detail))
             add(chain, 1, "TotalContributionMJWhenAlone", key + "=" + cell)
             add(chain, 1, "DefaultChainCarbonIntensity", key + "=" + cell)

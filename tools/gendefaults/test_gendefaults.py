@@ -410,7 +410,12 @@ class PublishedTotals(unittest.TestCase):
                             found = [l for l in split_lines(emissions.text) if l.split("=", 1)[0] == key]
                             self.assertEqual(len(found), 1, (name, v.ident, key, k))
                             stage_sum += Decimal(found[0].split("=", 1)[1].split("|")[0]) / lhv
-                        tolerance = Decimal("0.5") if total == total.to_integral() else Decimal("0.05")
+                        # A total with a stage added to the published one (biomethane's
+                        # compression at the filling station, itself a stage of the
+                        # template) keeps the rounding of the published total, which
+                        # is whole g/MJ.
+                        whole = total == total.to_integral() or "published default total + " in value
+                        tolerance = Decimal("0.5") if whole else Decimal("0.05")
                         self.assertLessEqual(abs(stage_sum - total), tolerance, (name, v.ident, line))
                         checked += 1
         self.assertGreater(checked, 100)
