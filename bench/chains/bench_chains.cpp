@@ -22,6 +22,7 @@
 #include "uElemTransport.h"
 #include "uElemYear.h"
 #include "udmMarlo.h"
+#include "uModuleClasses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,14 +136,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no defaults database\n");
         return 1;
     }
-    RegisterProjectElementClasses();
-    RegisterFuelChainClasses();
-    RegisterCropProductionClasses();
-    RegisterDryingStorageClasses();
-    RegisterTransportClasses();
-    RegisterConversionClasses();
-    RegisterDepotClasses();
-    RegisterGenericClasses();
+    RegisterAllElementClasses();
 
     QElapsedTimer timer;
     timer.start();
