@@ -177,6 +177,92 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
     EXPECT_GT(checked, 100);
 }
 
+// Items the program recognises by GUID, by exact text or by a column value. A renamed
+// or dropped item does not fail anywhere else: the feature behind it just goes quiet.
+TEST_P(ShippedDefaults, EveryVersionHasTheItemsTheProgramRecognises)
+{
+    const bool irish = GetParam().oldestMethodology == 1;
+    const struct
+    {
+        const char *list;
+        const char *column; // "GUID", "Item" or a sub-column
+        const char *value;
+        bool ukOnly, irishOnly;
+    } cases[] = {
+        {"Country", "GUID", "D5D7B0CD-C954-4683-9C06-AB139AAF311D", false, false},
+        {"FeedstockType", "GUID", "14664C91-AE75-4E52-81F0-BE54B6E02A2A", false, false},
+        {"FeedstockType", "GUID", "06595B4A-030B-4673-ADE8-42AD39C41C97", false, false},
+        {"FeedstockType", "Item", "Wet manure", false, false},
+        {"FeedstockType", "code", "ELEC", false, false},
+        {"PlantInOp", "GUID", "74C872DD-ECF0-4832-B927-2552CC5CB497", false, false},
+        {"PlantInOp", "GUID", "DCFCF8F2-6282-46DB-98D7-1AD85233DAE1", false, false},
+        {"PlantInOp", "GUID", "2B6BA6A0-6F59-4A7B-BBD7-F1DEE0587EDA", false, false},
+        {"PlantInOp", "Item", "After 05/10/2015", false, false},
+        {"LandUse301105", "GUID", "287F1CEB-E15C-47FD-A535-FB69CCC23098", true, false},
+        {"LandUse301105", "GUID", "CBF98B3B-B3E5-4AAC-8300-A7A1D2554940", false, true},
+        {"FuelTypeProduced", "GUID", "6431970E-35A6-4F45-AE42-09192C141CCF", false, false},
+        {"FuelTypeProduced", "GUID", "6EE545B0-559B-42C1-A826-E6E9BD67C54B", false, false},
+        {"FuelTypeProduced", "Item", "Hydrogen - RFNBO", false, false},
+        {"FuelTypeProduced", "Item", "Liquid Hydrogen - RFNBO", false, false},
+        {"FuelTypeProduced", "Item", "Compressed hydrogen - RFNBO", false, false},
+        {"FuelTypeProduced", "Item", "Biomethane (gaseous)", false, false},
+        {"FuelTypeProduced", "Item", "Biomethane (liquid)", false, false},
+        {"FuelTypeProduced", "Item", "Biohydrogen", false, false},
+        {"FuelTypeProduced", "Item", "Biodiesel HVO", false, false},
+        {"Fueltype", "Item", "Hydrogen", false, false},
+        {"ProcessType", "Item", "w/ c production on retail site", false, false},
+    };
+    auto db = LoadShipped(GetParam().name);
+    for (int vi = 0; vi < db->Versions->Count(); ++vi) {
+        TDefVersion *v = db->Versions->Version(vi);
+        for (const auto &c : cases) {
+            if ((c.ukOnly && irish) || (c.irishOnly && !irish))
+                continue;
+            SCOPED_TRACE(v->Ident.toStdString() + " " + c.list + " " + c.column + " " + c.value);
+            TDefMap *map = v->Maps->MapByIdent(QLatin1String(c.list));
+            ASSERT_NE(map, nullptr);
+            const QString column = QLatin1String(c.column);
+            int found = 0;
+            for (int i = 0; i < map->Count(); ++i) {
+                const QString text = column == QLatin1String("GUID") ? map->ItemGuid(i)
+                                                                     : map->ItemColumnText(i, column);
+                found += text == QLatin1String(c.value);
+            }
+            EXPECT_EQ(found, 1);
+        }
+    }
+}
+
+// The carbon intensity divides by the fuel's heating value and a heating value of 0
+// answers 0 g/MJ, a chain that passes every test. Only "other" fuels, whose figures
+// the user enters, may leave them out.
+TEST_P(ShippedDefaults, EveryFuelTypeHasItsPhysicalFigures)
+{
+    auto db = LoadShipped(GetParam().name);
+    for (int vi = 0; vi < db->Versions->Count(); ++vi) {
+        TDefVersion *v = db->Versions->Version(vi);
+        TDefMap *fuels = v->Maps->MapByIdent(QStringLiteral("FuelTypeProduced"));
+        for (int i = 0; i < fuels->Count(); ++i) {
+            SCOPED_TRACE(v->Ident.toStdString() + " " + fuels->ItemText(i, 0).toStdString());
+            bool ok = false;
+            const int bits = fuels->ItemColumnText(i, QStringLiteral("FuelTypeType")).toInt(&ok);
+            ASSERT_TRUE(ok && bits >= 0);
+            EXPECT_FALSE(fuels->ItemColumnText(i, QStringLiteral("code")).isEmpty());
+            if (bits & 2)
+                continue;
+            EXPECT_GT(Number(fuels->ItemColumnText(i, QStringLiteral("FuelLHVperkg"))), 0.0);
+            EXPECT_GT(Number(fuels->ItemColumnText(i, QStringLiteral("FuelProdTonnesPerm3"))), 0.0);
+        }
+        // the minimum-saving table is indexed by these codes: each exactly once
+        TDefMap *plants = v->Maps->MapByIdent(QStringLiteral("PlantInOp"));
+        std::map<QString, int> codes;
+        for (int i = 0; i < plants->Count(); ++i)
+            ++codes[plants->ItemColumnText(i, QStringLiteral("code"))];
+        for (int code = 0; code <= 6; ++code)
+            EXPECT_EQ(codes[QString::number(code)], 1) << "plant code " << code;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ShippedDefaults,
                          ::testing::Values(ShippedFile{"defaults.xml", 0}, ShippedFile{"defaults.irish.xml", 1}),
                          [](const auto &info) {
