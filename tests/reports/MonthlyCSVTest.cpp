@@ -653,28 +653,40 @@ TEST_F(MonthlyCSVReportTest, MissingVoluntarySchemesOrSoilCarbonRaiseTheNote)
         int company;
         bool schemesGiven, soilGiven;
         bool note;
+        // An RFNBO fuel from 2018 whose soil carbon is left to the n/a the
+        // chain imposes: the row reports that answer, not "-".
+        bool rfnboSoilDefault = false;
     } cases[] = {
         {ctFossilSupplier, true, true, false},
         {ctFossilSupplier, false, true, true},
         {ctFossilSupplier, true, false, true},
         {ctBioliquidsGenerator, false, false, false}, // flagged, but generators get no note
+        {ctFossilSupplier, true, true, false, true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.company << c.schemesGiven << c.soilGiven);
+        SCOPED_TRACE(::testing::Message() << c.company << c.schemesGiven << c.soilGiven << c.rfnboSoilDefault);
         open->CompanyTypeProp()->SetAsInteger(c.company);
         auto project = NewProject(c.company);
-        TElemMonth *month = Month(project.get(), 20150, 0);
+        const int yearCode = c.rfnboSoilDefault ? 20190 : 20150;
+        TElemMonth *month = Month(project.get(), yearCode, 0);
         TElemFuelChain1 *chain = Liquid(month, "m", 10);
         if (!c.schemesGiven)
             Pick(chain->VoluntaryScheme1, "-");
         if (!c.soilGiven)
             chain->SoilCarbonAccumulation->SetAsInteger(0);
+        if (c.rfnboSoilDefault) {
+            Pick(chain->FuelTypeProduced, "Hydrogen - RFNBO");
+            chain->SoilCarbonAccumulation->ResetToDefault();
+            ASSERT_EQ(chain->SoilCarbonAccumulation->AsInteger(), 3);
+        }
         Liquid(month, "complete", 10); // a later complete row does not clear the flag
-        TMonthlyCSVReport report(20150, 0);
+        TMonthlyCSVReport report(yearCode, 0);
         List(report, project.get());
         ASSERT_TRUE(report.BuildRows().HasChains);
         EXPECT_EQ(report.MissingInformation(), !(c.schemesGiven && c.soilGiven));
         EXPECT_EQ(!report.MissingInformationWarning().isEmpty(), c.note);
+        const char *soil = c.rfnboSoilDefault ? "n/a" : c.soilGiven ? "No" : "-";
+        EXPECT_EQ(Cell(report, 0, mcsvFSoilCarbonAccumulation), QString::fromLatin1(soil));
     }
     open->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
     auto project = NewProject(ctFossilSupplier);
