@@ -423,6 +423,31 @@ TEST_F(MonthlyCSVReportTest, IndexTwoAnswersPlantAndTradingAsYesNo)
     EXPECT_EQ(lines[1].count(QLatin1Char(',')), 18);
 }
 
+// UK files name by-products, EU origins and the rest apart; Irish files never do.
+TEST_F(MonthlyCSVReportTest, NUTS2ColumnByFeedstockAndOrigin)
+{
+    const struct
+    {
+        const char *feedstock, *country, *expected;
+    } cases[] = {
+        {"Used cooking oil", "Spain", "W/NAR"}, // a by-product wins over an EU origin
+        {"Wheat", "Spain", "EUNA"},
+        {"Wheat", "Brazil", "N/A"},
+    };
+    TElemMonth *month = Month(open.get(), 20150, 0);
+    for (const auto &c : cases) {
+        TElemFuelChain1 *chain = Liquid(month, c.country, 20);
+        Pick(chain->FeedstockType, c.feedstock);
+        Pick(chain->CountryOrigin, c.country);
+    }
+    TMonthlyCSVReport report(20150, 0);
+    report.AddProjectFile(QString(), open.get());
+    ASSERT_TRUE(report.BuildRows().HasChains);
+    ASSERT_EQ(report.Table().rowCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Cell(report, i, mcsvFNUTS2CompliantCode), QString::fromLatin1(cases[i].expected)) << i;
+}
+
 TEST_F(MonthlyCSVReportTest, PlantInOperationFollowsSchemeYearAndPeriod)
 {
     const struct
