@@ -207,8 +207,7 @@ bool TElemFuelChain::IsRED09DefaultChain()
     int line = -1;
     if (lookup->Find(version->Maps, QString(), RED09QueryNames(), wanted, line) < 0 || line < 0)
         return false;
-    const QString result = lookup->LineValue(line).Value;
-    return TrimBlanks(result.section(QLatin1Char(','), 0, 0)) == QLatin1String("1");
+    return TrimBlanks(lookup->LineValue(line).Value) == QLatin1String("1");
 }
 
 int TElemFuelChain::IsByProduct()

@@ -2,6 +2,7 @@
 
 #include "TessalyError.h"
 #include "Windows1252.h"
+#include "uCalendar.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uElemProject.h"
@@ -219,6 +220,14 @@ QString YesNo(bool flag)
     return flag ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+// The answer in force. The held value reads "-" while a default shows, and
+// the chain imposes n/a on the soil carbon of RFNBO fuels from 2018.
+QString AnswerText(const TvykYesNoUnkNA *property)
+{
+    const int code = property->AsInteger();
+    return QString::fromLatin1(UnknownNoYesNATexts[code >= 0 && code < int(UnknownNoYesNATexts.size()) ? code : 0]);
+}
+
 QString Code(const TVYKList *property, TDefVersion *version)
 {
     return property->ColumnText(version, QStringLiteral("code"));
@@ -350,7 +359,7 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, int scheme)
         put(mcsvFREDready, YesNo(red.REDReady));
         put(mscvFDefaultWarning, YesNo(chain->DefaultCIWithoutNUTS2()));
         const bool rfnbo = chain->FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
-        put(mscvFRFNBOelec, rfnbo ? chain->ElectricityRFNBO->ValueText() : QStringLiteral("n/a"));
+        put(mscvFRFNBOelec, rfnbo ? AnswerText(chain->ElectricityRFNBO) : QStringLiteral("n/a"));
     }
     if (methodology == 2) {
         put(mcsvFPlantInOperation, YesNo(chain->PlantInOperationOn080123->AsBoolean()));
@@ -363,10 +372,10 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, int scheme)
         put(mcsvFVoluntaryScheme2, Code(chain->VoluntaryScheme2, version));
         put(mcsvFVoluntaryScheme3, Code(chain->VoluntaryScheme3, version));
         put(mcsvFGHGdataType, Code(chain->GHGdataType, version));
-        put(mcsvFSoilCarbonAccumulation, chain->SoilCarbonAccumulation->ValueText());
+        put(mcsvFSoilCarbonAccumulation, AnswerText(chain->SoilCarbonAccumulation));
         if (scheme == stIrish) {
-            put(mscvFRestoredDegradedLand, chain->RestoredDegradedLand->ValueText());
-            put(mcsvFSupportConsignment, chain->SupportConsignment->ValueText());
+            put(mscvFRestoredDegradedLand, AnswerText(chain->RestoredDegradedLand));
+            put(mcsvFSupportConsignment, AnswerText(chain->SupportConsignment));
             put(mcsvFSupportConsignmentInfo, chain->SupportConsignmentInfo->AsText());
             put(mcsvCertificateNr, chain->CertificateNr->AsText());
             put(mcsvSupplierName, chain->SupplierName->AsText());

@@ -307,6 +307,7 @@ TEST_F(Compliance, DefaultChainNeedsEveryKeyItem)
         {"Wheat", "No process", false},
         {"Used cooking oil", nullptr, true},   // the line accepts any fuel and process
         {"Rapeseed", "Natural gas boiler", false}, // the line answers 0
+        {"Rapeseed", "No process", false},         // the line answers "1,0", not "1"
         {nullptr, "Natural gas boiler", false},    // an empty item matches no listed feedstock
     };
     for (const Case &c : cases) {

@@ -423,6 +423,31 @@ TEST_F(MonthlyCSVReportTest, IndexTwoAnswersPlantAndTradingAsYesNo)
     EXPECT_EQ(lines[1].count(QLatin1Char(',')), 18);
 }
 
+// UK files name by-products, EU origins and the rest apart; Irish files never do.
+TEST_F(MonthlyCSVReportTest, NUTS2ColumnByFeedstockAndOrigin)
+{
+    const struct
+    {
+        const char *feedstock, *country, *expected;
+    } cases[] = {
+        {"Used cooking oil", "Spain", "W/NAR"}, // a by-product wins over an EU origin
+        {"Wheat", "Spain", "EUNA"},
+        {"Wheat", "Brazil", "N/A"},
+    };
+    TElemMonth *month = Month(open.get(), 20150, 0);
+    for (const auto &c : cases) {
+        TElemFuelChain1 *chain = Liquid(month, c.country, 20);
+        Pick(chain->FeedstockType, c.feedstock);
+        Pick(chain->CountryOrigin, c.country);
+    }
+    TMonthlyCSVReport report(20150, 0);
+    report.AddProjectFile(QString(), open.get());
+    ASSERT_TRUE(report.BuildRows().HasChains);
+    ASSERT_EQ(report.Table().rowCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Cell(report, i, mcsvFNUTS2CompliantCode), QString::fromLatin1(cases[i].expected)) << i;
+}
+
 TEST_F(MonthlyCSVReportTest, PlantInOperationFollowsSchemeYearAndPeriod)
 {
     const struct
@@ -653,28 +678,40 @@ TEST_F(MonthlyCSVReportTest, MissingVoluntarySchemesOrSoilCarbonRaiseTheNote)
         int company;
         bool schemesGiven, soilGiven;
         bool note;
+        // An RFNBO fuel from 2018 whose soil carbon is left to the n/a the
+        // chain imposes: the row reports that answer, not "-".
+        bool rfnboSoilDefault = false;
     } cases[] = {
         {ctFossilSupplier, true, true, false},
         {ctFossilSupplier, false, true, true},
         {ctFossilSupplier, true, false, true},
         {ctBioliquidsGenerator, false, false, false}, // flagged, but generators get no note
+        {ctFossilSupplier, true, true, false, true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.company << c.schemesGiven << c.soilGiven);
+        SCOPED_TRACE(::testing::Message() << c.company << c.schemesGiven << c.soilGiven << c.rfnboSoilDefault);
         open->CompanyTypeProp()->SetAsInteger(c.company);
         auto project = NewProject(c.company);
-        TElemMonth *month = Month(project.get(), 20150, 0);
+        const int yearCode = c.rfnboSoilDefault ? 20190 : 20150;
+        TElemMonth *month = Month(project.get(), yearCode, 0);
         TElemFuelChain1 *chain = Liquid(month, "m", 10);
         if (!c.schemesGiven)
             Pick(chain->VoluntaryScheme1, "-");
         if (!c.soilGiven)
             chain->SoilCarbonAccumulation->SetAsInteger(0);
+        if (c.rfnboSoilDefault) {
+            Pick(chain->FuelTypeProduced, "Hydrogen - RFNBO");
+            chain->SoilCarbonAccumulation->ResetToDefault();
+            ASSERT_EQ(chain->SoilCarbonAccumulation->AsInteger(), 3);
+        }
         Liquid(month, "complete", 10); // a later complete row does not clear the flag
-        TMonthlyCSVReport report(20150, 0);
+        TMonthlyCSVReport report(yearCode, 0);
         List(report, project.get());
         ASSERT_TRUE(report.BuildRows().HasChains);
         EXPECT_EQ(report.MissingInformation(), !(c.schemesGiven && c.soilGiven));
         EXPECT_EQ(!report.MissingInformationWarning().isEmpty(), c.note);
+        const char *soil = c.rfnboSoilDefault ? "n/a" : c.soilGiven ? "No" : "-";
+        EXPECT_EQ(Cell(report, 0, mcsvFSoilCarbonAccumulation), QString::fromLatin1(soil));
     }
     open->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
     auto project = NewProject(ctFossilSupplier);
