@@ -60,6 +60,8 @@ TEST_F(CropLandUse, CarbonStocksGiveTheAnnualChange)
 
     EXPECT_EQ(crop->FieldText(QStringLiteral("LandUseChangeImpactText"), true),
               QStringLiteral("Default methodology to calculate emissions from land use change"));
+    EXPECT_EQ(crop->FieldText(QStringLiteral("LandUseCalcType"), true), QStringLiteral("2"));
+    EXPECT_EQ(crop->FieldText(QStringLiteral("calcLandUseChangeImpact"), true), QStringLiteral("3000 kg(CO2e)/ha"));
     EXPECT_EQ(crop->FieldText(QStringLiteral("CarbonStockRef"), true), QStringLiteral("120 Tonnes(CO2e)/ha"));
     EXPECT_EQ(crop->FieldText(QStringLiteral("CarbonStockAct"), true), QStringLiteral("60 Tonnes(CO2e)/ha"));
     // Land use, land-use type, climate, soil, ecological zone and continent.
@@ -171,6 +173,9 @@ TEST_F(CropLandUse, LandUseTypeOnlyUnderTheTwoClimateRegions)
     ASSERT_TRUE(crop->CarbonStocks(reference, actual));
     EXPECT_NEAR(double(reference), (40 * 0.9 + 17.75109170305677) * 3664, 1e-6);
     EXPECT_NEAR(double(actual), (40 * 0.8 + 4.375545851528384) * 3664, 1e-6);
+    // Reported in tonnes, rounded to 2 decimals: 196944 and 133280 kg.
+    EXPECT_EQ(crop->FieldText(QStringLiteral("CarbonStockRef"), true), QStringLiteral("196.94 Tonnes(CO2e)/ha"));
+    EXPECT_EQ(crop->FieldText(QStringLiteral("CarbonStockAct"), true), QStringLiteral("133.28 Tonnes(CO2e)/ha"));
 }
 
 TEST_F(CropLandUse, NeedsOfEachLandUse)
@@ -250,12 +255,13 @@ TEST_F(CropLandUse, MethodsOtherThanCarbonStocks)
         int calcType;
         double value;
         const char *text;
+        const char *typeInUse;
     };
     const Case cases[] = {
-        {"none", false, 0, 0, "No change in land use or land carbon stock"},
-        {"the module's value", false, 1, 600, "Emissions from land use"},
-        {"an unknown method reads the module's value", false, 7, 600, "Emissions from land use"},
-        {"old methodology always reads the module's value", true, 2, 600, "Emissions from land use"},
+        {"none", false, 0, 0, "No change in land use or land carbon stock", "0"},
+        {"the module's value", false, 1, 600, "Emissions from land use", "1"},
+        {"an unknown method reads the module's value", false, 7, 600, "Emissions from land use", "7"},
+        {"old methodology always reads the module's value", true, 2, 600, "Emissions from land use", "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +273,9 @@ TEST_F(CropLandUse, MethodsOtherThanCarbonStocks)
         QString text;
         crop->LandUseChangeText(text);
         EXPECT_EQ(text, QLatin1String(c.text));
+        EXPECT_EQ(crop->FieldText(QStringLiteral("LandUseCalcType"), true), QLatin1String(c.typeInUse));
+        EXPECT_EQ(crop->FieldText(QStringLiteral("calcLandUseChangeImpact"), true),
+                  QString::number(c.value) + QStringLiteral(" kg(CO2e)/ha"));
         EXPECT_DOUBLE_EQ(double(crop->LandUseChangePerTonne(4)), c.value / 4);
         EXPECT_EQ(crop->LandUseChangePerTonne(0), 0.0L);
     }

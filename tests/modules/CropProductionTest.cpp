@@ -113,18 +113,22 @@ TEST_F(CropProduction, DefaultN2ORate)
         int feedstock;
         bool oldVersion;
         bool userTable; // one row: N content 0.2, rate 100
+        bool lowerCaseGuid;
         double expected;
     };
     const Case cases[] = {
-        {"database value while the fertilisers are default", 1, false, false, 1234.5},
-        {"N-fixing crop adds soil N2O to the fertiliser terms", 1, false, true, 123.26 + 141.9 + 136.851},
-        {"other feedstock: fertiliser terms only", 0, false, true, 123.26},
-        {"old methodology keeps the database value", 1, true, true, 1234.5},
+        {"database value while the fertilisers are default", 1, false, false, false, 1234.5},
+        {"N-fixing crop adds soil N2O to the fertiliser terms", 1, false, true, false, 123.26 + 141.9 + 136.851},
+        {"N-fixing crop known whatever the case of its GUID", 1, false, true, true, 123.26 + 141.9 + 136.851},
+        {"other feedstock: fertiliser terms only", 0, false, true, false, 123.26},
+        {"old methodology keeps the database value", 1, true, true, false, 1234.5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         month->version = c.oldVersion ? old : current;
         SetChain(c.feedstock);
+        if (c.lowerCaseGuid)
+            chain->FeedstockType->SetAsText(Guid("FeedstockType", c.feedstock).toLower());
         auto *crop = NewCrop<TElemCropProduction1>();
         crop->ApplyDefaults(true);
         crop->CropYieldProp()->SetAsFloat(1);
@@ -154,15 +158,25 @@ TEST_F(CropProduction, CultivationValuesInUse)
         double total;
         const char *yieldText;
         bool warns;
+        // Report values: the gated type, its label, and the impact and yield in
+        // use, which on type 1 are always the chain's values.
+        const char *typeInUse;
+        const char *impactText;
+        const char *impactInUse;
+        const char *yieldInUse;
     };
     // Calculated path: fertiliser 100 plus land use 300 / yield in use.
     const Case cases[] = {
-        {"calculated", false, 0, 0, 0, 100 + 300.0 / 5, "Crop yield", false},
-        {"NUTS2 not applicable: the module's own values", false, 1, 1, 0, 300.0 / 6 + 200, "NUTS2 Crop yield", true},
-        {"NUTS2 applicable but not found: calculated, no land use", false, 1, 0, 1, 100, "NUTS2 Crop yield", true},
-        {"NUTS2 values of the chain", false, 1, 0, 0, 300.0 / 4 + 150, "NUTS2 Crop yield", false},
-        {"regional averages", false, 2, 0, 0, 300.0 / 10 + 80, "Regional average Crop yield", false},
-        {"old methodology ignores the switch", true, 1, 0, 0, 100 + 300.0 / 5, "Crop yield", true},
+        {"calculated", false, 0, 0, 0, 100 + 300.0 / 5, "Crop yield", false, "0", "", "0", "5"},
+        {"NUTS2 not applicable: the module's own values", false, 1, 1, 0, 300.0 / 6 + 200, "NUTS2 Crop yield", true,
+         "1", "NUTS2 cultivation impact", "0", "0"},
+        {"NUTS2 applicable but not found: calculated, no land use", false, 1, 0, 1, 100, "NUTS2 Crop yield", true, "1",
+         "NUTS2 cultivation impact", "0", "0"},
+        {"NUTS2 values of the chain", false, 1, 0, 0, 300.0 / 4 + 150, "NUTS2 Crop yield", false, "1",
+         "NUTS2 cultivation impact", "150", "4"},
+        {"regional averages", false, 2, 0, 0, 300.0 / 10 + 80, "Regional average Crop yield", false, "2",
+         "Regional average cultivation impact", "80", "10"},
+        {"old methodology ignores the switch", true, 1, 0, 0, 100 + 300.0 / 5, "Crop yield", true, "0", "", "0", "5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,6 +197,12 @@ TEST_F(CropProduction, CultivationValuesInUse)
         EXPECT_NEAR(double(crop->ModuleTotal()), c.total, 1e-9);
         EXPECT_EQ(crop->FieldText(QStringLiteral("CropYieldText"), true), QLatin1String(c.yieldText));
         EXPECT_EQ(crop->ShowsWarning(), c.warns);
+        EXPECT_EQ(crop->FieldText(QStringLiteral("CultImpactCalcType"), true), QLatin1String(c.typeInUse));
+        EXPECT_EQ(crop->FieldText(QStringLiteral("CultImpactText"), true), QLatin1String(c.impactText));
+        EXPECT_EQ(crop->FieldText(QStringLiteral("nuts2cultimpact"), true),
+                  QLatin1String(c.impactInUse) + QStringLiteral(" kg(CO2e)/Tonnes(feedstock)"));
+        EXPECT_EQ(crop->FieldText(QStringLiteral("calcCropYield"), true),
+                  QLatin1String(c.yieldInUse) + QStringLiteral(" Tonnes(feedstock)/ha"));
     }
 }
 
@@ -214,17 +234,21 @@ TEST_F(CropProduction, AUserYieldAsksForFertiliserData)
         int feedstock;
         bool userYield;
         bool userFertilisers;
+        bool lowerCaseGuid;
         bool incomplete;
     };
     const Case cases[] = {
-        {"all default", 0, false, false, false},
-        {"user yield, default fertilisers", 0, true, false, true},
-        {"user yield and fertilisers", 0, true, true, false},
-        {"waste feedstock needs no fertilisers", 2, true, false, false},
+        {"all default", 0, false, false, false, false},
+        {"user yield, default fertilisers", 0, true, false, false, true},
+        {"user yield and fertilisers", 0, true, true, false, false},
+        {"waste feedstock needs no fertilisers", 2, true, false, false, false},
+        {"waste feedstock known whatever the case of its GUID", 2, true, false, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetChain(c.feedstock);
+        if (c.lowerCaseGuid)
+            chain->FeedstockType->SetAsText(Guid("FeedstockType", c.feedstock).toLower());
         auto *crop = NewCrop<TElemCropProduction1>();
         crop->ApplyDefaults(true);
         if (c.userYield)
@@ -257,6 +281,15 @@ TEST_F(CropProduction, KeyDataAndAccuracyLevel)
     auto *cane = NewCrop<TElemCropProduction2>();
     SetInt(cane, "NUTS2CultImpactCalcType", 0);
     EXPECT_FALSE(cane->KeyDataDefault());
+
+    // Above methodology 2 no input counts as key data: accuracy level 0.
+    month->version = defaults.Versions->FindByIdent(QStringLiteral("20120415000000"));
+    ASSERT_NE(month->version, nullptr);
+    ASSERT_EQ(month->version->Methodology(), 3);
+    crop->CropYieldProp()->SetAsFloat(9);
+    EXPECT_TRUE(crop->KeyDataDefault());
+    EXPECT_EQ(crop->AccuracyLevel(), 0);
+    EXPECT_TRUE(cane->KeyDataDefault());
 }
 
 TEST_F(CropProduction, WhatMayFollow)

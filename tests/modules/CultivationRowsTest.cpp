@@ -184,6 +184,21 @@ TEST_F(CultivationRows, ChoosingATypeInTheGrid)
     EXPECT_FALSE(other->OtherUsed->DefaultAccepted());
     EXPECT_DOUBLE_EQ(other->EmissionFactor->AsFloat(), 0.5);
     EXPECT_FALSE(other->EmissionFactor->IsDefault());
+
+    // A fuel row takes only its factor; a residue row its yield, credit and value.
+    auto *fuel = Row<TvykFuelperhectare>(crop->Fuelperhectares());
+    EXPECT_TRUE(fuel->ApplyCellEditor(0, 0)); // Diesel
+    EXPECT_TRUE(fuel->FuelEF->DefaultAccepted());
+    EXPECT_DOUBLE_EQ(fuel->FuelEF->AsFloat(), 0.0874);
+    EXPECT_TRUE(fuel->FuelUseMJperha->IsDefault());
+    auto *residue = Row<TvykResidue>(crop->Residues());
+    EXPECT_TRUE(residue->ApplyCellEditor(0, 0)); // Straw for energy
+    for (TVYKProperty *p : {static_cast<TVYKProperty *>(residue->ResidueYield),
+                            static_cast<TVYKProperty *>(residue->ResidueCredit),
+                            static_cast<TVYKProperty *>(residue->ResidueMV)})
+        EXPECT_TRUE(p->DefaultAccepted()) << p->Name().toStdString();
+    EXPECT_DOUBLE_EQ(residue->ResidueCredit->AsFloat(), -150);
+    EXPECT_DOUBLE_EQ(residue->ResidueMV->AsFloat(), 0.02);
 }
 
 TEST_F(CultivationRows, EditingAValueClearsTheAcceptedMarkOnlyInFertiliserAndFuelRows)
