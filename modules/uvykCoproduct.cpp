@@ -151,6 +151,7 @@ void TvykCoproduct::SetupGridColumns(TGridColumns &grid) const
     grid.clear();
     for (const TCoproductColumnSpec &column : kColumns)
         AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width, column.Alignment);
+    grid.back().Colour = TColumnColour::TotalGrey; // the total credit
 }
 
 TColumnEditorKind TvykCoproduct::ColumnEditorKind(int column) const

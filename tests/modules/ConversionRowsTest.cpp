@@ -225,9 +225,17 @@ TEST_F(ConversionRows, CoproductGridEditsNameUseAndSignedCredit)
     row->SetupGridColumns(grid);
     const char *captions[] = {"Name",           "Use",  "Description", "Yield", "Unit", "Coproduct Credit", "Unit",
                               "Energy Content", "Unit", "Total credit"};
+    const int widths[] = {75, 75, 65, 65, 75, 75, 75, 75, 75, 75};
     ASSERT_EQ(grid.size(), std::size(captions));
-    for (size_t i = 0; i < grid.size(); ++i)
-        EXPECT_EQ(grid[i].Caption, QLatin1String(captions[i])) << i;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(grid[i].Caption, QLatin1String(captions[i]));
+        EXPECT_EQ(grid[i].Width, widths[i]);
+        const bool number = i == 3 || i == 5 || i == 7 || i == 9;
+        EXPECT_EQ(grid[i].Alignment, number ? TColumnAlignment::Right : TColumnAlignment::Left);
+        // The total credit is painted grey like the totals of the other rows.
+        EXPECT_EQ(grid[i].Colour, i == 9 ? TColumnColour::TotalGrey : TColumnColour::Window);
+    }
     EXPECT_TRUE(row->CellEditorSpec(5).AnySign) << "a debit is a negative credit";
     EXPECT_FALSE(row->CellEditorSpec(3).AnySign);
     EXPECT_EQ(row->CellEditorSpec(5).Decimals, 2);

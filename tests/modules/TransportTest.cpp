@@ -151,6 +151,30 @@ TEST_F(TransportTest, HydrogenGasRowsKeepTableFuels)
     }
 }
 
+// Outside a fuel chain a row has no mode fuel: it keeps the fuel it holds,
+// and distance × intensity only while that is the mode's fuel. Linked to a
+// chain, it takes the mode's fuel and energy.
+TEST_F(TransportTest, RowOutsideAChainTakesTheModeOnlyForTheModesFuel)
+{
+    auto *transport = CreateElement<TElemFeedstockTrans>(month.get());
+    transport->Mode->SetAsText(Guid("Mode", truck));
+    transport->Distance->SetAsFloat(500);
+    transport->EnergyIntensity->SetAsFloat(0.5);
+    auto *row = static_cast<TvykTransportFuel *>(transport->TransportFuels->AddRow());
+    EXPECT_EQ(row->FuelType->AsText(), QString());
+    EXPECT_EQ(row->FuelUsed->AsFloat(), 0);
+
+    row->FuelType->SetDefaultValue(Guid("Fueltype", hfo));
+    EXPECT_EQ(row->FuelUsed->AsFloat(), 0) << "not the truck's fuel";
+    row->FuelType->SetDefaultValue(Guid("Fueltype", diesel));
+    EXPECT_DOUBLE_EQ(row->FuelUsed->AsFloat(), 250);
+
+    row->FuelType->SetDefaultValue(Guid("Fueltype", hfo));
+    ASSERT_TRUE(NewChain(biodiesel)->LinkTo(transport));
+    EXPECT_EQ(row->FuelType->AsText(), Guid("Fueltype", diesel));
+    EXPECT_DOUBLE_EQ(row->FuelUsed->AsFloat(), 250);
+}
+
 // A chain switched to compressed hydrogen computes, at once and after the
 // file is reopened, what a chain made that way computes; and back again.
 TEST_F(TransportTest, FuelTypeChangeGivesSameTotalAfterReopen)
