@@ -33,7 +33,10 @@ bool TElemCropProduction2::CanLinkTo(TElement *target)
 
 TExtended TElemCropProduction2::CaneBurningEmissions()
 {
-    return TExtended(FAreaBurnt->AsFloat()) * FBurningEF->AsFloat() * FTrashYield->AsFloat();
+    // Both factors are held per tonne (kg CO2e per t of trash, kg of trash per
+    // t of cane): their product is per tonne squared, so a thousandth of it is
+    // kg CO2e per tonne of cane like the other terms of the total.
+    return TExtended(FAreaBurnt->AsFloat()) * FBurningEF->AsFloat() * FTrashYield->AsFloat() / 1000;
 }
 
 TExtended TElemCropProduction2::ModuleTotal()

@@ -213,8 +213,12 @@ TEST_F(CropProduction, SugarcaneAddsCaneBurning)
     AddFertiliser(cane, 5, 100);
     Set(cane, "N2OEmissionsRate", 0);
     Set(cane, "AreaBurnt", 0.25);
+    // A quarter of the field burnt, 200 kg of trash per tonne of cane at 40 kg
+    // CO2e per tonne of trash: 0.25 x 0.2 t x 40 kg = 2 kg CO2e per tonne of cane.
     Set(cane, "BurningEF", 40);
-    Set(cane, "TrashYield", 0.2);
+    Set(cane, "TrashYield", 200);
+    EXPECT_EQ(cane->FindProperty(QStringLiteral("TrashYield"))->DisplayText(false),
+              QStringLiteral("200 kg(Trash)/Tonnes(cane)"));
     EXPECT_NEAR(double(cane->CaneBurningEmissions()), 2, 1e-12);
     EXPECT_NEAR(double(cane->ModuleTotal()), 102, 1e-12);
     EXPECT_EQ(cane->FieldText(QStringLiteral("areaburnt"), true), QStringLiteral("25 %"));
