@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "FakePropertyOwner.h"
 #include "SimpleXml.h"
 #include "TessalyError.h"
@@ -383,10 +384,12 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     EXPECT_EQ(b.DisplayText(), QStringLiteral("yes"));
 }
 
-// Numbers from the defaults database are written with "." whatever the user's locale.
+// Numbers from the defaults database and in files are written with "."
+// whatever the user's locale, the C library's included.
 TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
 {
-    LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+    CommaLocale german;
+    EXPECT_TRUE(german.CLibraryActive()) << "no German C locale to test with";
     FakePropertyOwner owner;
 
     TVYKInteger i(&owner, 0, QString(), kName);
@@ -408,6 +411,21 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     f.SetAsText(QStringLiteral("2,25"));
     EXPECT_DOUBLE_EQ(f.AsFloat(), 2.25);
     EXPECT_EQ(f.XMLText(), QStringLiteral("2.25"));
+
+    // A value with a unit comes back from its stored text whole.
+    TVYKfloatWithUnit u(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMassPerArea>, QString(), kName);
+    u.SetAsFloat(1234.5);
+    u.SetDisplayUnit(1);
+    EXPECT_EQ(storedText(u), QStringLiteral("1234500|Tonnes/ha"));
+    u.SetDisplayValue(0.75);
+    EXPECT_EQ(storedText(u), QStringLiteral("750|Tonnes/ha"));
+    u.SetAsFloat(-0.0625);
+    TVYKfloatWithUnit back(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMassPerArea>, QString(), kName);
+    back.SetDefaultValue(9.0);
+    back.LoadXMLText(storedText(u));
+    EXPECT_FALSE(back.IsDefault());
+    EXPECT_DOUBLE_EQ(back.AsFloat(), -0.0625);
+    EXPECT_EQ(back.Unit()->CurrentIndex(), 1);
 }
 
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
