@@ -517,6 +517,45 @@ TEST(PropertyConversions, YesNoAnswers)
     EXPECT_TRUE(na.IsValue(-1));
     na.SetAsInteger(1);
     EXPECT_FALSE(na.IsValue(-1));
+
+    // While nothing is held, the answer shown is the one the sums use: the
+    // stored default or the one an element works out.
+    const struct
+    {
+        const char *label;
+        std::function<std::unique_ptr<TVYKInteger>()> make;
+        const char *shownDefault;
+        int user;
+        const char *shownUser;
+    } defaults[] = {
+        {"stored default",
+         [&owner] {
+             auto p = std::make_unique<TvykYesNoUnk>(&owner, 0, QString(), kName);
+             p->ApplyNewDefaultFromString(QStringLiteral("2"), false, -1, QString(), QString(), true);
+             return p;
+         },
+         "Yes", 1, "No"},
+        {"worked-out default",
+         [&owner] {
+             auto p = std::make_unique<TvykYesNoUnkNA>(&owner, 0, QString(), kName);
+             p->OnGetDefault = [](TVYKProperty *) { return QVariant(3); };
+             return p;
+         },
+         "n/a", 2, "Yes"},
+        {"unanswered", [&owner] { return std::make_unique<TvykYesNoUnkNA>(&owner, 0, QString(), kName); }, "-", 1,
+         "No"},
+    };
+    for (const auto &c : defaults) {
+        SCOPED_TRACE(c.label);
+        auto p = c.make();
+        EXPECT_EQ(p->DisplayText(), QLatin1String(c.shownDefault));
+        p->SetAsInteger(c.user);
+        EXPECT_EQ(p->DisplayText(), QLatin1String(c.shownUser));
+        p->SetAsInteger(0); // an answer withdrawn by the user stays withdrawn
+        EXPECT_EQ(p->DisplayText(), QStringLiteral("-"));
+        p->ResetToDefault();
+        EXPECT_EQ(p->DisplayText(), QLatin1String(c.shownDefault));
+    }
 }
 
 TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)
