@@ -115,9 +115,15 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
         EXPECT_EQ(q->AsText(), c.shownUser);
     }
 
-    // A new default leaves the user's value alone unless forced.
-    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, false, -1, QString(), QString(), true));
+    // A new default leaves the user's value alone unless forced; only the
+    // default and where it came from change.
+    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, false, 2, QStringLiteral("trial"), QStringLiteral("c"), true));
     EXPECT_EQ(p->AsText(), c.shownUser);
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_EQ(p->ReferenceIndex(), 2);
+    EXPECT_EQ(p->DefaultDetail(), QStringLiteral("trial"));
+    EXPECT_EQ(p->MagnitudeText(), QStringLiteral("Conservative"));
+    EXPECT_FALSE(p->LastDefaultText().isEmpty());
 
     // Reset, then accept the default as actual data.
     const int modifiedBefore = owner.modifiedCount;
@@ -149,6 +155,16 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
     p->SetValue(c.userValue);
     EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, true, -1, QString(), QString(), true));
     EXPECT_TRUE(p->IsDefault());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+
+    // An adopted default is a user value like any other: stored without the
+    // mark and kept when the default moves on.
+    p->AdoptDefault();
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_FALSE(p->DefaultAccepted());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+    EXPECT_EQ(storedText(*p), c.storedAccepted.mid(1));
+    p->ApplyNewDefaultFromString(c.userValue.toString(), false, -1, QString(), QString(), true);
     EXPECT_EQ(p->AsText(), c.shownDefault);
 }
 
