@@ -384,6 +384,19 @@ bool TVYKArray::Delete(int i)
 {
     if (i < 0 || i >= Count())
         return false;
+    // New defaults reach rows by position: a row moving up would take the
+    // default cells of the row above it, and show another fertiliser or rate
+    // than the one the user kept. The default cells it shows become its own.
+    TAString columns;
+    SplitTableDefault(FDefaultValues, &columns);
+    for (size_t r = size_t(i) + 1; r < FRows.size(); ++r) {
+        TArrayElement *row = FRows[r].get();
+        for (int p = 0; p < row->PropertyCount(); ++p) {
+            TVYKProperty *property = row->Property(p);
+            if (property->IsDefault() && columns.contains(property->Name()))
+                property->AdoptDefault();
+        }
+    }
     FRows.erase(FRows.begin() + i);
     return true;
 }

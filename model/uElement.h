@@ -270,7 +270,8 @@ public:
     TArrayElement *Row(int i) const;
     int IndexOf(const TArrayElement *row) const;
     TArrayElement *AddRow();
-    // Frees the row at i; false when out of range.
+    // Frees the row at i; false when out of range. The rows after it keep
+    // the default values they show as their own (see the definition).
     bool Delete(int i);
     void Clear();
 

@@ -13,7 +13,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 // ---------------------------------------------------------------------------
 // Numbers and rounding
@@ -43,10 +42,12 @@ QString generalText(long double x, QChar decimalPoint)
 {
     if (x == 0 || !std::isfinite(x))
         return std::isnan(x) ? QStringLiteral("NAN") : x == 0 ? QStringLiteral("0") : x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // Not printf: the C library's number format follows the system locale
+    // (Qt sets it at start-up), and a German one writes a decimal comma here.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14Le", x);
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
     // buf: [-]d.dddddddddddddde[+-]xx
-    QString s = QString::fromLatin1(buf);
+    QString s = QString::fromLatin1(buf, res.ptr - buf);
     const bool negative = s.startsWith(u'-');
     if (negative)
         s.remove(0, 1);

@@ -782,9 +782,22 @@ QVariant TVYKInteger::DefaultFromDatabaseValue(bool &found)
 // ---------------------------------------------------------------------------
 // Yes/no properties
 
+namespace {
+
+// The answer a yes/no property shows: the held one, or its current default
+// while nothing is held. A chain works some answers out itself (n/a for some
+// fuels); a report must not print "-" for an answer the sums take as given.
+int shownAnswer(const TVYKInteger &property)
+{
+    return property.IsDefault() && property.HeldValue() == 0 ? property.AsInteger() : property.HeldValue();
+}
+
+} // namespace
+
 QString TvykYesNoUnk::ValueText() const
 {
-    return (FValue == 1 || FValue == 2) ? unknownNoYesNAText(FValue) : unknownNoYesNAText(0);
+    const int code = shownAnswer(*this);
+    return (code == 1 || code == 2) ? unknownNoYesNAText(code) : unknownNoYesNAText(0);
 }
 
 QString TvykYesNoUnk::DisplayText(bool) const
@@ -805,7 +818,7 @@ void TvykYesNoUnk::SetValueKind(int code)
 
 QString TvykYesNoUnkNA::ValueText() const
 {
-    return unknownNoYesNAText(FValue);
+    return unknownNoYesNAText(shownAnswer(*this));
 }
 
 QString TvykYesNoUnkNA::DisplayText(bool) const

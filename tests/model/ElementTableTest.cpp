@@ -97,6 +97,39 @@ TEST_F(ElementTable, NewDefaultsKeepTheUsersRows)
     EXPECT_TRUE(Row(0)->type->IsDefault());
 }
 
+// Deleting a row moves the rows below it up; new defaults, which reach rows by
+// position, must not turn the row the user kept into the one deleted.
+TEST_F(ElementTable, RowsMovedUpByADeleteKeepWhatTheyShow)
+{
+    table->SetDefaults(kValues, true, QString(), QString(), QString());
+    table->Delete(0);
+    table->SetIsDefault(false);
+    ASSERT_EQ(table->Count(), 2);
+
+    table->SetDefaults(kValues, false, QString(), QString(), QString());
+    const struct
+    {
+        int row;
+        int type;
+        double rate;
+    } kept[] = {{0, 1, 80}, {1, 1, 0}};
+    for (const auto &c : kept) {
+        EXPECT_EQ(Row(c.row)->type->ItemIndex(), c.type) << c.row;
+        EXPECT_EQ(Row(c.row)->rate->AsFloat(), c.rate) << c.row;
+        EXPECT_FALSE(Row(c.row)->type->IsDefault()) << c.row;
+    }
+
+    // Rows above the deleted one do not move and keep following the defaults.
+    table->SetDefaults(kValues, true, QString(), QString(), QString());
+    table->Delete(1);
+    table->SetIsDefault(false);
+    EXPECT_TRUE(Row(0)->rate->IsDefault());
+    table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;1,80;1"), false, QString(), QString(), QString());
+    EXPECT_EQ(Row(0)->rate->AsFloat(), 60.0);
+    EXPECT_EQ(Row(1)->rate->AsFloat(), 0.0) << "the former third row";
+    EXPECT_FALSE(table->Delete(2));
+}
+
 TEST_F(ElementTable, CellTextsAndGridDefaults)
 {
     table->SetDefaults(kValues, true, QString(), QString(), QString());

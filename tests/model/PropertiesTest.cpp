@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "FakePropertyOwner.h"
 #include "SimpleXml.h"
 #include "TessalyError.h"
@@ -114,9 +115,15 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
         EXPECT_EQ(q->AsText(), c.shownUser);
     }
 
-    // A new default leaves the user's value alone unless forced.
-    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, false, -1, QString(), QString(), true));
+    // A new default leaves the user's value alone unless forced; only the
+    // default and where it came from change.
+    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, false, 2, QStringLiteral("trial"), QStringLiteral("c"), true));
     EXPECT_EQ(p->AsText(), c.shownUser);
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_EQ(p->ReferenceIndex(), 2);
+    EXPECT_EQ(p->DefaultDetail(), QStringLiteral("trial"));
+    EXPECT_EQ(p->MagnitudeText(), QStringLiteral("Conservative"));
+    EXPECT_FALSE(p->LastDefaultText().isEmpty());
 
     // Reset, then accept the default as actual data.
     const int modifiedBefore = owner.modifiedCount;
@@ -148,6 +155,16 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
     p->SetValue(c.userValue);
     EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, true, -1, QString(), QString(), true));
     EXPECT_TRUE(p->IsDefault());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+
+    // An adopted default is a user value like any other: stored without the
+    // mark and kept when the default moves on.
+    p->AdoptDefault();
+    EXPECT_FALSE(p->IsDefault());
+    EXPECT_FALSE(p->DefaultAccepted());
+    EXPECT_EQ(p->AsText(), c.shownDefault);
+    EXPECT_EQ(storedText(*p), c.storedAccepted.mid(1));
+    p->ApplyNewDefaultFromString(c.userValue.toString(), false, -1, QString(), QString(), true);
     EXPECT_EQ(p->AsText(), c.shownDefault);
 }
 
@@ -383,10 +400,12 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     EXPECT_EQ(b.DisplayText(), QStringLiteral("yes"));
 }
 
-// Numbers from the defaults database are written with "." whatever the user's locale.
+// Numbers from the defaults database and in files are written with "."
+// whatever the user's locale, the C library's included.
 TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
 {
-    LocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+    CommaLocale german;
+    EXPECT_TRUE(german.CLibraryActive()) << "no German C locale to test with";
     FakePropertyOwner owner;
 
     TVYKInteger i(&owner, 0, QString(), kName);
@@ -408,6 +427,21 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     f.SetAsText(QStringLiteral("2,25"));
     EXPECT_DOUBLE_EQ(f.AsFloat(), 2.25);
     EXPECT_EQ(f.XMLText(), QStringLiteral("2.25"));
+
+    // A value with a unit comes back from its stored text whole.
+    TVYKfloatWithUnit u(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMassPerArea>, QString(), kName);
+    u.SetAsFloat(1234.5);
+    u.SetDisplayUnit(1);
+    EXPECT_EQ(storedText(u), QStringLiteral("1234500|Tonnes/ha"));
+    u.SetDisplayValue(0.75);
+    EXPECT_EQ(storedText(u), QStringLiteral("750|Tonnes/ha"));
+    u.SetAsFloat(-0.0625);
+    TVYKfloatWithUnit back(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMassPerArea>, QString(), kName);
+    back.SetDefaultValue(9.0);
+    back.LoadXMLText(storedText(u));
+    EXPECT_FALSE(back.IsDefault());
+    EXPECT_DOUBLE_EQ(back.AsFloat(), -0.0625);
+    EXPECT_EQ(back.Unit()->CurrentIndex(), 1);
 }
 
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
@@ -499,6 +533,45 @@ TEST(PropertyConversions, YesNoAnswers)
     EXPECT_TRUE(na.IsValue(-1));
     na.SetAsInteger(1);
     EXPECT_FALSE(na.IsValue(-1));
+
+    // While nothing is held, the answer shown is the one the sums use: the
+    // stored default or the one an element works out.
+    const struct
+    {
+        const char *label;
+        std::function<std::unique_ptr<TVYKInteger>()> make;
+        const char *shownDefault;
+        int user;
+        const char *shownUser;
+    } defaults[] = {
+        {"stored default",
+         [&owner] {
+             auto p = std::make_unique<TvykYesNoUnk>(&owner, 0, QString(), kName);
+             p->ApplyNewDefaultFromString(QStringLiteral("2"), false, -1, QString(), QString(), true);
+             return p;
+         },
+         "Yes", 1, "No"},
+        {"worked-out default",
+         [&owner] {
+             auto p = std::make_unique<TvykYesNoUnkNA>(&owner, 0, QString(), kName);
+             p->OnGetDefault = [](TVYKProperty *) { return QVariant(3); };
+             return p;
+         },
+         "n/a", 2, "Yes"},
+        {"unanswered", [&owner] { return std::make_unique<TvykYesNoUnkNA>(&owner, 0, QString(), kName); }, "-", 1,
+         "No"},
+    };
+    for (const auto &c : defaults) {
+        SCOPED_TRACE(c.label);
+        auto p = c.make();
+        EXPECT_EQ(p->DisplayText(), QLatin1String(c.shownDefault));
+        p->SetAsInteger(c.user);
+        EXPECT_EQ(p->DisplayText(), QLatin1String(c.shownUser));
+        p->SetAsInteger(0); // an answer withdrawn by the user stays withdrawn
+        EXPECT_EQ(p->DisplayText(), QStringLiteral("-"));
+        p->ResetToDefault();
+        EXPECT_EQ(p->DisplayText(), QLatin1String(c.shownDefault));
+    }
 }
 
 TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)

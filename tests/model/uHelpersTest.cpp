@@ -1,4 +1,5 @@
 #include "uHelpers.h"
+#include "CommaLocale.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,31 +23,6 @@ std::string s(const QString &q)
 {
     return q.toStdString();
 }
-
-// Switches the user's number format to German (comma decimal) for one scope,
-// including the C library's, where the system has that locale.
-class CommaLocale
-{
-public:
-    CommaLocale() : m_saved(QLocale())
-    {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const char *old = std::setlocale(LC_NUMERIC, nullptr);
-        m_savedC = old ? old : "C";
-        for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
-            if (std::setlocale(LC_NUMERIC, name))
-                break;
-    }
-    ~CommaLocale()
-    {
-        QLocale::setDefault(m_saved);
-        std::setlocale(LC_NUMERIC, m_savedC.c_str());
-    }
-
-private:
-    QLocale m_saved;
-    std::string m_savedC;
-};
 
 } // namespace
 
@@ -134,11 +110,20 @@ TEST(Helpers, InvariantNumberText)
         {1.0L / 3.0L, "0.333333333333333"},
         {double(0.1) + double(0.2), "0.3"}, // 15 digits hide the binary noise
     };
-    for (const auto &c : cases) {
-        EXPECT_EQ(s(FloatToStrInv(c.x)), c.text);
-        // The text reads back to the value it came from, to 15 digits.
-        const double back = StrToFloatInv(FloatToStrInv(c.x));
-        EXPECT_NEAR(back, double(c.x), std::fabs(double(c.x)) * 1e-14) << c.text;
+    // The second pass runs under a system locale with a decimal comma, as a
+    // German user's program does.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::unique_ptr<CommaLocale> german;
+        if (pass == 1) {
+            german = std::make_unique<CommaLocale>();
+            EXPECT_TRUE(german->CLibraryActive()) << "no German C locale to test with";
+        }
+        for (const auto &c : cases) {
+            EXPECT_EQ(s(FloatToStrInv(c.x)), c.text) << "pass " << pass;
+            // The text reads back to the value it came from, to 15 digits.
+            const double back = StrToFloatInv(FloatToStrInv(c.x));
+            EXPECT_NEAR(back, double(c.x), std::fabs(double(c.x)) * 1e-14) << c.text;
+        }
     }
 }
 
