@@ -37,6 +37,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppres
 export QT_QPA_PLATFORM=offscreen
 # Several jobs log to fuzz-<n>.log in the current folder; one job logs here.
 parallel=
+dict=
+[ -f "$PWD/tools/fuzz/$target.dict" ] && dict="-dict=$PWD/tools/fuzz/$target.dict"
 if [ "$jobs" -gt 1 ]; then parallel="-jobs=$jobs -workers=$jobs"; cd "$findings"; fi
 "$build/tools/fuzz/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=65536 $parallel -artifact_prefix="$findings/" -print_final_stats=1
+  -max_len=65536 ${FUZZ_FLAGS:-} $dict $parallel -artifact_prefix="$findings/" -print_final_stats=1
