@@ -3,6 +3,8 @@
 // What every harness shares: a Qt application object (codecs, file paths)
 // and a private scratch folder for readers that only take file names.
 
+#include "SimpleXml.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStandardPaths>
@@ -69,6 +71,27 @@ inline void Require(bool condition, const char *what)
         std::fprintf(stderr, "broken property: %s\n", what);
         std::abort();
     }
+}
+
+// A document that saves reads back from what was saved, unchanged. One that
+// cannot be saved (a name or character the encoding cannot carry) is
+// refused with EXmlError, which is not a finding.
+inline void RequireSavedDocumentReadsBack(const TSimpleXml &doc)
+{
+    QByteArray saved;
+    try {
+        saved = doc.SaveToBytes();
+    } catch (const EXmlError &) {
+        return;
+    }
+    TSimpleXml again;
+    try {
+        again.LoadFromBytes(saved);
+    } catch (const EXmlError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        Require(false, "a saved document reads back");
+    }
+    Require(again.SaveToBytes() == saved, "a saved document reads back unchanged");
 }
 
 } // namespace fuzzsupport

@@ -168,18 +168,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TSimpleXml doc;
     doc.Root()->SetName(db.GetTagName());
     db.SaveToXML(doc.Root());
-    QByteArray saved;
-    try {
-        saved = doc.SaveToBytes();
-    } catch (const EXmlError &) {
-        return 0;
-    }
-    TSimpleXml again;
-    try {
-        again.LoadFromBytes(saved);
-    } catch (const EXmlError &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        fuzzsupport::Require(false, "saved defaults read back");
-    }
+    fuzzsupport::RequireSavedDocumentReadsBack(doc);
     return 0;
 }

@@ -18,20 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const EXmlError &) {
         return 0;
     }
-    QByteArray saved;
-    try {
-        saved = doc.SaveToBytes();
-    } catch (const EXmlError &) {
-        // Names or characters the chosen encoding cannot carry: refused, not lost.
-        return 0;
-    }
-    TSimpleXml again;
-    try {
-        again.LoadFromBytes(saved);
-    } catch (const EXmlError &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        fuzzsupport::Require(false, "a saved document reads back");
-    }
-    fuzzsupport::Require(again.SaveToBytes() == saved, "a saved document reads back unchanged");
+    fuzzsupport::RequireSavedDocumentReadsBack(doc);
     return 0;
 }
