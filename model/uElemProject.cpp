@@ -64,12 +64,13 @@ void MergeMonth(TElemMonth *from, TElemMonth *into)
         if (y >= 0 && (smallestMovedY < 0 || y < smallestMovedY))
             smallestMovedY = y;
     }
-    const int shift = intoEmpty || smallestMovedY < 0 ? 0 : largestY + BlockRowHeight - smallestMovedY;
+    // Positions come from the file: 64-bit sums, so that none wraps round.
+    const qint64 shift = intoEmpty || smallestMovedY < 0 ? 0 : qint64(largestY) + BlockRowHeight - smallestMovedY;
 
     while (from->ChildCount() > 0) {
         TElement *child = from->ChildElement(0);
         if (shift > 0 && child->YPosProp()->AsInteger() >= 0)
-            child->YPosProp()->SetAsInteger(child->YPosProp()->AsInteger() + shift);
+            child->YPosProp()->SetAsInteger(ClampToInt(child->YPosProp()->AsInteger() + shift));
         into->AddChild(child);
     }
     if (into->DescriptionProp()->AsText().isEmpty() && !from->DescriptionProp()->AsText().isEmpty())

@@ -1188,7 +1188,7 @@ void TElement::ResolveLinks(TUidMap *map)
                 target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
             if (target->FXPosProp->AsInteger() == -1) {
                 const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;
-                target->FXPosProp->SetAsInteger(FXPosProp->AsInteger() + offset);
+                target->FXPosProp->SetAsInteger(ClampToInt(qint64(FXPosProp->AsInteger()) + offset));
             }
         }
     }

@@ -11,8 +11,10 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------
 // Numbers and rounding
@@ -25,6 +27,11 @@ bool WithinTolerance(long double a, long double b, long double eps)
 long double SafeDivide(long double dividend, long double divisor, long double defaultValue, long double eps)
 {
     return std::fabs(divisor) < eps ? defaultValue : dividend / divisor;
+}
+
+int ClampToInt(qint64 x)
+{
+    return int(std::clamp<qint64>(x, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 long double RoundHalfAway(long double x, int decimals)

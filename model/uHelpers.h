@@ -31,6 +31,9 @@ using TAAInteger = QList<TAInteger>;
 bool WithinTolerance(long double a, long double b, long double eps);
 // The default when abs(divisor) < eps, else dividend / divisor.
 long double SafeDivide(long double dividend, long double divisor, long double defaultValue, long double eps);
+// The int nearest to x: sums of values read from a file (block positions)
+// must not wrap round.
+int ClampToInt(qint64 x);
 // Rounds to `decimals` places, halves away from zero.
 long double RoundHalfAway(long double x, int decimals);
 // General text of x (up to 15 significant digits) in the user's locale, without

@@ -67,7 +67,7 @@ QByteArray ZlibCompress(const QByteArray &data)
     return out;
 }
 
-QByteArray ZlibDecompress(const QByteArray &data)
+QByteArray ZlibDecompress(const QByteArray &data, qsizetype maxSize)
 {
     z_stream s{};
     int rc = inflateInit(&s);
@@ -91,6 +91,10 @@ QByteArray ZlibDecompress(const QByteArray &data)
             throw EProtectedFileError(message);
         }
         out.append(chunk, qsizetype(sizeof chunk - s.avail_out));
+        if (maxSize >= 0 && out.size() >= maxSize) {
+            out.truncate(maxSize);
+            break;
+        }
     } while (rc != Z_STREAM_END);
     inflateEnd(&s);
     return out;
@@ -135,14 +139,18 @@ TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray
     if (const int c1 = root.IntAttribute(QStringLiteral("c1")); c1 > 0)
         compressed.truncate(c1);
 
-    QByteArray payload = ZlibDecompress(compressed);
+    // The document is cut to its stated size anyway; a stream that goes on
+    // far beyond it (a few kilobytes can inflate to gigabytes) is not
+    // inflated further.
+    const int c2 = root.IntAttribute(QStringLiteral("c2"));
+    QByteArray payload = ZlibDecompress(compressed, c2 > 0 ? DigestSize + qsizetype(c2) : -1);
     if (payload.size() < DigestSize)
         throw EProtectedFileError(QStringLiteral("The protected file is damaged (no password digest)."));
 
     TProtectedContent content;
     content.PasswordDigest = payload.left(DigestSize);
     content.Document = payload.mid(DigestSize);
-    if (const int c2 = root.IntAttribute(QStringLiteral("c2")); c2 > 0)
+    if (c2 > 0)
         content.Document.truncate(c2);
     return content;
 }

@@ -44,7 +44,9 @@ QByteArray ProtectedTextBytes(const QString &text);
 // zlib stream (header and Adler-32) at the default level, and back.
 QByteArray ZlibCompress(const QByteArray &data);
 // Raises EProtectedFileError for a stream that is not complete zlib data.
-QByteArray ZlibDecompress(const QByteArray &data);
+// With a maxSize of 0 or more, inflating stops after that many bytes and
+// the rest of the stream is not read.
+QByteArray ZlibDecompress(const QByteArray &data, qsizetype maxSize = -1);
 
 // Replaces the document's tree by the protected layer of `plainDocument`
 // (the bytes of the "vyk" document as they would be written). `dateText`

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -176,8 +177,10 @@ int TElemFuelChain::ObligationYear() const
     const TElemYear *year = month ? month->Year() : nullptr;
     if (!year)
         return 0;
-    // The half year 2011.5 counts as 2011.
-    return int(std::trunc(CaptionValue(year))) - 2007;
+    // The half year 2011.5 counts as 2011. The caption comes from the file:
+    // a number far outside any year must not overflow.
+    const double years = std::trunc(CaptionValue(year)) - 2007;
+    return int(std::clamp(years, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 int TElemFuelChain::CalendarYear() const

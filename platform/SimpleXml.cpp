@@ -1,6 +1,7 @@
 #include "SimpleXml.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -158,6 +159,32 @@ void TSimpleXmlElem::Clear()
 // ---------------------------------------------------------------------------
 // Reading
 
+// Fills the attributes of a parsed element. Names are compared ignoring case
+// as SetAttribute does (a later one takes the value, the first keeps its
+// place), but through a hash: one scan per attribute would make a start
+// tag with many thousands of attributes take minutes.
+class TSimpleXmlReader
+{
+public:
+    static void SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
+    {
+        QHash<QString, qsizetype> seen;
+        for (const QXmlStreamAttribute &a : attrs) {
+            if (a.isDefault()) // defaults a DTD would add are not part of the document
+                continue;
+            const QString name = a.qualifiedName().toString();
+            const QString key = name.toCaseFolded();
+            const auto it = seen.constFind(key);
+            if (it == seen.cend()) {
+                seen.insert(key, elem->m_attrs.size());
+                elem->m_attrs.append({name, a.value().toString()});
+            } else {
+                elem->m_attrs[*it].second = a.value().toString();
+            }
+        }
+    }
+};
+
 namespace {
 
 bool isXmlSpace(QChar c)
@@ -282,11 +309,7 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
             } else {
                 elem = open.back()->AddChild(reader.qualifiedName().toString());
             }
-            const QXmlStreamAttributes attrs = reader.attributes();
-            for (const QXmlStreamAttribute &a : attrs) {
-                if (!a.isDefault()) // defaults a DTD would add are not part of the document
-                    elem->SetAttribute(a.qualifiedName().toString(), a.value().toString());
-            }
+            TSimpleXmlReader::SetAttributes(elem, reader.attributes());
             open.push_back(elem);
             break;
         }

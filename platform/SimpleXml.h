@@ -91,6 +91,7 @@ public:
 
 private:
     friend class TSimpleXml;
+    friend class TSimpleXmlReader;
 
     QString m_name;
     QString m_text;

@@ -630,6 +630,10 @@ void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &tar
         uLong crc = crc32(0L, Z_NULL, 0);
         qint64 written = 0;
         const auto store = [&](const char *data, qint64 n) {
+            // A small stream can inflate to gigabytes: nothing beyond the
+            // size the archive gives is written.
+            if (written + n > qint64(e->UncompressedSize))
+                throw EZipFile(QStringLiteral("decompression error in file"));
             writeAll(temp, data, n);
             crc = crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n));
             written += n;

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 
 const QString Country1 = QStringLiteral("C0000000-0000-0000-0000-000000000001");
@@ -448,6 +450,49 @@ TEST_F(ProjectFile, RenumberedMonthMeetingATakenNumberIsMerged)
     auto again = Load(path);
     EXPECT_EQ(Layout(again.get()), QStringLiteral("2018:3;2019:4;2020:1,4"));
     EXPECT_EQ(again->FindMonth(20190, 4)->ChildElement(2)->Downstream().size(), 1);
+}
+
+// Block positions come from the file. Placing a linked block beside its
+// source and moving a merged month's blocks below the others add to them;
+// at the edge of the range the sum stays there instead of wrapping round.
+TEST_F(ProjectFile, PositionsAtTheEdgeOfTheRangeDoNotWrap)
+{
+    const QByteArray edge = QByteArray::number(std::numeric_limits<int>::max());
+    auto module = [](const char *uid, const char *links, const QByteArray &x, const QByteArray &y) {
+        return "<Generic UID=\"" + QByteArray(uid) + "\" linkedto=\"" + links + "\" xPos=\"" + x + "\" yPos=\"" + y +
+               "\"/>";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray xml;
+        int year, month; // where module "B" ends up
+        int x, y;        // its position there
+    };
+    const Case cases[] = {
+        {"linked block without a position goes right of its source",
+         "<vyk xmlversion=\"4\"><Project UID=\"P\"><Year UID=\"Y\" Caption=\"2019\"><Month UID=\"M\" Caption=\"1\">" +
+             module("A", "B", edge, "7") + module("B", "", "-1", "-1") + "</Month></Year></Project></vyk>",
+         20190, 1, std::numeric_limits<int>::max(), 7},
+        {"merged month's blocks go below the lowest block",
+         "<vyk xmlversion=\"3\"><Project UID=\"P\" CompanyType=\"0\"><Year UID=\"Y9\" Caption=\"2019\">"
+         "<Month UID=\"M9\" Caption=\"12\">" + module("B", "", "5", "0") + "</Month></Year>"
+         "<Year UID=\"Y20\" Caption=\"2020\"><Month UID=\"M20\" Caption=\"0\">" + module("A", "", "5", edge) +
+             "</Month></Year></Project></vyk>",
+         20200, 4, 5, std::numeric_limits<int>::max()},
+    };
+    for (const Case &c : cases) {
+        auto project = LoadText(c.xml);
+        TElemMonth *month = project->FindMonth(c.year, c.month);
+        ASSERT_NE(month, nullptr) << c.name;
+        const TElement *b = nullptr;
+        for (int i = 0; i < month->ChildCount(); ++i)
+            if (month->ChildElement(i)->UID() == QLatin1String("B"))
+                b = month->ChildElement(i);
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(b->XPosProp()->AsInteger(), c.x) << c.name;
+        EXPECT_EQ(b->YPosProp()->AsInteger(), c.y) << c.name;
+    }
 }
 
 TEST_F(ProjectFile, UnreadableFilesRaise)

@@ -158,6 +158,31 @@ TEST(ProtectedFile, CompressionRoundTripsAndRejectsBrokenStreams)
     EXPECT_THROW(ZlibDecompress(QByteArray("not zlib")), EProtectedFileError);
 }
 
+// A few kilobytes of stream can inflate to gigabytes. The layer states the
+// document's size, and nothing past it is inflated: a stream whose tail lies
+// beyond that size is never read to its end.
+TEST(ProtectedFile, InflatingStopsAtTheStatedDocumentSize)
+{
+    const QByteArray plain = plainDocument();
+    const QByteArray payload = PasswordDigest(QStringLiteral("pw")) + plain + QByteArray(4 << 20, ' ');
+    const QByteArray z = ZlibCompress(payload);
+    const QByteArray cut = z.left(z.size() / 2);
+    const qsizetype stated = 16 + plain.size();
+    EXPECT_THROW(ZlibDecompress(cut), EProtectedFileError);
+    EXPECT_EQ(ZlibDecompress(cut, stated), payload.left(stated));
+    EXPECT_EQ(ZlibDecompress(z, 0), QByteArray());
+
+    TSimpleXml doc;
+    TSimpleXmlElem *root = doc.Root();
+    root->SetName(QStringLiteral("vykcrypt"));
+    root->SetAttribute(QStringLiteral("date"), DateText);
+    root->SetAttribute(QStringLiteral("c2"), QString::number(plain.size()));
+    root->SetText(Base64EncodeText(AesEncryptText(cut, Md5Text(ProtectedTextBytes(DateText) + Salt, 0))));
+    const TProtectedContent content = UnprotectDocument(*root, Salt);
+    EXPECT_EQ(content.PasswordDigest, PasswordDigest(QStringLiteral("pw")));
+    EXPECT_EQ(content.Document, plain);
+}
+
 TEST(ProtectedFile, PasswordBytesKeepDistinctPasswordsApart)
 {
     // Windows-1252 bytes where the code page has them, so files of other

@@ -5,6 +5,8 @@
 
 #include "SimpleXml.h"
 
+#include <limits>
+
 namespace {
 
 using Element = FuelChainTest;
@@ -355,6 +357,9 @@ TEST_F(Element, WhereTheChainIs)
         {stUK, ctFossilSupplier, "2011.5", 0, 4, 2011, false},
         {stIrish, ctIrishSupplier, "2017", 12, 10, 2017, false},
         {stIrish, ctIrishSupplier, "2018", 1, 11, 2018, true},
+        // Captions come from the file; numbers no year can have stay at the edge.
+        {stUK, ctFossilSupplier, "1e300", 2, std::numeric_limits<int>::max(), 0, true},
+        {stUK, ctFossilSupplier, "-2147483648", 2, std::numeric_limits<int>::min(), 0, false},
     };
     TElemFuelChain1 *chain = Liquid();
     for (const Case &c : cases) {

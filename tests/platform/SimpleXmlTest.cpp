@@ -267,6 +267,12 @@ TEST(SimpleXml, AttributeOrderSurvivesLoadAndSave)
     EXPECT_EQ(attrList(doc.Root()->Child(0)), std::string("ss:Index=4|b=x|a=y"));
     EXPECT_EQ(reload(doc), dump(doc.Root()));
 
+    // Names that differ only in case are one attribute, as for SetAttribute:
+    // the first keeps its place, the last gives the value.
+    TSimpleXml cased;
+    cased.LoadFromString(QStringLiteral("<r a=\"1\" B=\"2\" A=\"3\" b=\"4\" c=\"5\" \u00c9=\"6\" \u00e9=\"7\"/>"));
+    EXPECT_EQ(attrList(cased.Root()), std::string("a=3|B=4|c=5|\u00c9=7"));
+
     // Changing a value keeps its place; a new attribute goes last, or first when asked.
     TSimpleXmlElem *root = doc.Root();
     root->SetAttribute(QStringLiteral("ZETA"), QStringLiteral("9"));

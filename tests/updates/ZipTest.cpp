@@ -503,6 +503,41 @@ INSTANTIATE_TEST_SUITE_P(
                    false, "ZIP file corrupted : signature is not a LocalFileHeader"}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
+// An entry that inflates to more than its header gives is cut off at that
+// size: a small archive cannot fill the disk before the check at the end.
+TEST_F(ZipTest, InflatingPastTheGivenSizeStopsThere)
+{
+    const QByteArray text = compressibleText(20000);
+    makeFile(path(QStringLiteral("a.txt")), text);
+    TZipFile writer;
+    writer.AddFile(path(QStringLiteral("a.txt")));
+    writer.SaveAs(path(QStringLiteral("good.zip")));
+    QByteArray b = readAll(path(QStringLiteral("good.zip")));
+    ASSERT_GT(text.size(), 100000);
+    const qsizetype cd = centralOf(b);
+    for (const qsizetype at : {qsizetype(kLocal + 22), cd + 24}) {
+        b[at] = char(10);
+        b[at + 1] = b[at + 2] = b[at + 3] = '\0';
+    }
+    writeAll(path(QStringLiteral("bad.zip")), b);
+
+    const QString dest = path(QStringLiteral("dest"));
+    QDir().mkpath(dest);
+    TZipFile zip;
+    zip.Open(path(QStringLiteral("bad.zip")));
+    qint64 mostWritten = 0;
+    zip.OnExtracting = [&](TZipFile *, TZipFileEntry *, qint64 processed) { mostWritten = qMax(mostWritten, processed); };
+    QString message;
+    try {
+        zip.Extract(0, dest);
+    } catch (const EZipFile &e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, QStringLiteral("decompression error in file"));
+    EXPECT_LE(mostWritten, 10);
+    EXPECT_EQ(entriesOf(dest), QStringList());
+}
+
 // ---- extraction targets --------------------------------------------------------------
 
 TEST_F(ZipTest, NamesThatLeaveTheTargetFolderAreRefused)
