@@ -1,11 +1,13 @@
 // The open project's life in the data module: new, close, save, open and
 // browse, and the wizards it starts, against a scripted user interface.
 
+#include "DiskFull.h"
 #include "ProjectTestSupport.h"
 #include "uProtectedFile.h"
 #include "uvykListProperties.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -206,22 +208,41 @@ TEST_F(ProjectLifecycle, SaveKeepsThePreviousFileAsBackup)
 
 TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndStaysModified)
 {
-    SavedProject(QStringLiteral("first.ruq"));
-    dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Changed"));
-    dm->Project()->SetModified();
-    const QString target = FilePath(QStringLiteral("missing-folder/project.ruq"));
-    dm->SaveProject(target);
+    struct Case
+    {
+        const char *name;
+        bool diskFull; // over the file saved before; else into a missing folder
+    };
+    for (const Case &c : {Case{"missing folder", false}, Case{"disk full", true}}) {
+        SCOPED_TRACE(c.name);
+        lui = LifecycleUi();
+        const QString first = SavedProject(QStringLiteral("first.ruq"));
+        const QByteArray before = testsupport::readAll(first);
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Changed"));
+        dm->Project()->SetModified();
+        const QString target = c.diskFull ? first : FilePath(QStringLiteral("missing-folder/project.ruq"));
+        {
+            std::optional<testsupport::DiskFull> full;
+            if (c.diskFull)
+                full.emplace();
+            dm->SaveProject(target);
+        }
 
-    ASSERT_EQ(lui.messages.size(), 1);
-    const auto &m = lui.messages[0];
-    EXPECT_EQ(m.kind, TMsgKind::Warning);
-    EXPECT_EQ(m.buttons, mbOK);
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
-        << m.text.toStdString();
-    EXPECT_TRUE(m.text.endsWith(u')'));
-    EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
-    EXPECT_TRUE(dm->Project()->IsModifiedDeep());
-    EXPECT_FALSE(QFileInfo::exists(target));
+        ASSERT_EQ(lui.messages.size(), 1);
+        const auto &m = lui.messages[0];
+        EXPECT_EQ(m.kind, TMsgKind::Warning);
+        EXPECT_EQ(m.buttons, mbOK);
+        EXPECT_TRUE(
+            m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.endsWith(u')'));
+        EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
+        EXPECT_TRUE(dm->Project()->IsModifiedDeep());
+        EXPECT_EQ(testsupport::readAll(first), before);
+        if (!c.diskFull) {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+    }
 }
 
 TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
