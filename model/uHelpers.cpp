@@ -1,5 +1,6 @@
 #include "uHelpers.h"
 
+#include "WholeFile.h"
 #include "Windows1252.h"
 
 #include <QDir>
@@ -7,18 +8,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
-
-#include <unistd.h>
 
 // ---------------------------------------------------------------------------
 // Numbers and rounding
@@ -626,28 +622,7 @@ QByteArray ReadFileText(const QString &fileName, qint64 maxBytes)
     return data;
 }
 
-void WriteFileText(const QString &fileName, const QByteArray &text)
-{
-    QSaveFile f(fileName);
-    QString reason;
-    if (!f.open(QIODevice::WriteOnly)) {
-        reason = f.errorString();
-    } else {
-        // The commit renames the temporary file over the previous one even
-        // when the disk took only part of it (the error of its own flush
-        // goes unnoticed), so every byte must be on the disk before.
-        errno = 0;
-        const bool written = f.write(text) == text.size() && f.flush();
-        const bool synced = written && (::fsync(f.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
-        if (!written || !synced)
-            reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
-        else if (!f.commit())
-            reason = f.errorString();
-        // Not committed: the temporary file goes, the previous file stays.
-    }
-    if (!reason.isEmpty())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
-}
+void WriteFileText(const QString &fileName, const QByteArray &text) { WriteWholeFileOrRaise(fileName, text); }
 
 QString TryWriteFileText(const QString &fileName, const QByteArray &text)
 {
