@@ -199,6 +199,10 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
 
     TSimpleXmlElem *root = document.Root();
     const int version = root->IntAttribute(QStringLiteral("xmlversion"), 1);
+    // What a newer format holds beyond ours would be dropped without a word
+    // by the next save: such a file is not opened at all.
+    if (version > FileVersion)
+        throw ETessaly(QString::fromLatin1(SNewerFileVersion).arg(version).arg(FileVersion));
     TSimpleXmlElem *elem = root->FindChild(ProjectTag);
     if (!elem)
         throw ETessaly(QString::fromLatin1(SInvalidFileContent));

@@ -19,6 +19,9 @@ class TvykCountry;
 class TvykFuelTypeProduced;
 
 inline constexpr char SInvalidFileContent[] = "Invalid file content";
+inline constexpr char SNewerFileVersion[] =
+    "This project was saved by a newer version of the program (file version %1; this version reads up to %2). "
+    "Please upgrade the program to open it.";
 
 // Registers the project, year and month classes with the class registry.
 void RegisterProjectElementClasses();

@@ -1,5 +1,6 @@
 #include "uHelpers.h"
 
+#include "WholeFile.h"
 #include "Windows1252.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -622,12 +622,7 @@ QByteArray ReadFileText(const QString &fileName, qint64 maxBytes)
     return data;
 }
 
-void WriteFileText(const QString &fileName, const QByteArray &text)
-{
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
-}
+void WriteFileText(const QString &fileName, const QByteArray &text) { WriteWholeFileOrRaise(fileName, text); }
 
 QString TryWriteFileText(const QString &fileName, const QByteArray &text)
 {

@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -338,10 +337,11 @@ void TdmMarlo::InstallDefaults(const QByteArray &data)
 
     if (targetInfo.isFile())
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw EInOutError(QStringLiteral("The defaults data could not be written to \"%1\": %2")
-                              .arg(QDir::toNativeSeparators(target), file.errorString()));
+    try {
+        WriteFileText(target, data);
+    } catch (const ETessaly &e) {
+        throw EInOutError(QStringLiteral("The defaults data could not be written. %1").arg(e.message()));
+    }
 
     m_defaults = ReadDefaults(target);
     if (m_project)
@@ -386,27 +386,36 @@ bool TdmMarlo::NewProject(bool ask)
     return true;
 }
 
+bool TdmMarlo::ConfirmClose(bool ask)
+{
+    if (!m_ownedProject || !ask || !m_ownedProject->IsModifiedDeep())
+        return true;
+    switch (m_ui->ShowMessage(TMsgKind::Warning, SaveQuestion, mbYes | mbNo | mbCancel)) {
+    case mbYes:
+        m_ui->ExecuteSaveAction();
+        return !m_ownedProject->IsModifiedDeep();
+    case mbNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TdmMarlo::FreeProject()
+{
+    if (m_ownedProject && m_project == m_ownedProject->AsOpenProject())
+        m_project = nullptr;
+    m_ownedProject.reset();
+    m_fileName.clear();
+}
+
 bool TdmMarlo::CloseProject(bool ask)
 {
     if (!m_ownedProject)
         return true;
-    if (ask && m_ownedProject->IsModifiedDeep()) {
-        switch (m_ui->ShowMessage(TMsgKind::Warning, SaveQuestion, mbYes | mbNo | mbCancel)) {
-        case mbYes:
-            m_ui->ExecuteSaveAction();
-            if (m_ownedProject->IsModifiedDeep())
-                return false;
-            break;
-        case mbNo:
-            break;
-        default:
-            return false;
-        }
-    }
-    if (m_project == m_ownedProject->AsOpenProject())
-        m_project = nullptr;
-    m_ownedProject.reset();
-    m_fileName.clear();
+    if (!ConfirmClose(ask))
+        return false;
+    FreeProject();
     m_ui->RebuildProjectTree();
     return true;
 }
@@ -437,33 +446,48 @@ void TdmMarlo::SaveProject(const QString &fileName)
 
 bool TdmMarlo::OpenProject(const QString &fileName)
 {
-    if (!CloseProject(true))
+    if (!ConfirmClose(true))
         return false;
 
+    // The file is read beside the open project, which goes only once the
+    // file has been read: a damaged file, a wrong password or a cancelled
+    // prompt leave the user's project as it was.
+    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr, dmNone));
+    IOpenProject *previous = m_project;
+    m_project = loaded->AsOpenProject(); // the calendar and scheme of the file being read
     try {
-        m_fileName = fileName;
-        m_ownedProject.reset(CreateElement<TElemProject>(nullptr, dmNone));
-        m_project = m_ownedProject->AsOpenProject();
-        m_ownedProject->LoadFromFile(fileName);
-        LoadDefaults(SchemeType());
-        m_ownedProject->ClearModified();
-        m_ui->RebuildProjectTree();
-        return true;
+        loaded->LoadFromFile(fileName);
     } catch (const EAbort &) {
         // The user cancelled the password prompt: nothing to tell.
+        loaded.reset();
     } catch (const std::exception &e) {
+        loaded.reset();
         m_ui->ShowMessage(TMsgKind::Error,
                           QStringLiteral("The project \"%1\" could not be opened.\r\n(%2)")
                               .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(e.what())),
                           mbOK);
     }
-    // Whatever was read goes; the user carries on with a new project.
-    if (m_ownedProject && m_project == m_ownedProject->AsOpenProject())
-        m_project = nullptr;
-    m_ownedProject.reset();
-    m_fileName.clear();
-    NewProject(false);
-    return false;
+    if (!loaded) {
+        m_project = previous;
+        // The main window keeps a project open at all times.
+        if (!m_ownedProject)
+            NewProject(false);
+        return false;
+    }
+
+    FreeProject();
+    m_ownedProject = std::move(loaded);
+    m_project = m_ownedProject->AsOpenProject();
+    m_fileName = fileName;
+    try {
+        LoadDefaults(SchemeType());
+    } catch (const std::exception &e) {
+        // The project stays open; the user learns why it has no defaults.
+        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+    }
+    m_ownedProject->ClearModified();
+    m_ui->RebuildProjectTree();
+    return true;
 }
 
 std::unique_ptr<TElemProject> TdmMarlo::BrowseProject()

@@ -159,9 +159,10 @@ public:
     // writes through a temporary file). A failure is shown and leaves the
     // project modified.
     void SaveProject(const QString &fileName);
-    // Closes the open project (asking), then opens the file. A file that
-    // cannot be opened is reported to the user (a cancelled password prompt
-    // silently) and replaced by a new project. True when the file is open.
+    // Asks as CloseProject does, then opens the file in place of the open
+    // project. A file that cannot be opened is reported to the user (a
+    // cancelled password prompt silently) and leaves the open project as it
+    // was (a new project when none was open). True when the file is open.
     bool OpenProject(const QString &fileName);
     // Another project for the project browser, from the open dialog; the
     // caller owns it. nullptr when cancelled or unreadable.
@@ -251,6 +252,11 @@ public:
     static bool SameTrimmedText(const QString &a, const QString &b);
 
 private:
+    // The save question of CloseProject; true when the project may go.
+    bool ConfirmClose(bool ask);
+    // Frees the owned project without asking and forgets its file.
+    void FreeProject();
+
     IUserInterface m_headless; // answers while no user interface is given
     IUserInterface *m_ui;
     TLocations m_locations;

@@ -1,9 +1,10 @@
 #include "SimpleXml.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -533,8 +534,5 @@ QString TSimpleXml::SaveToString() const
 
 void TSimpleXml::SaveToFile(const QString &fileName) const
 {
-    const QByteArray data = SaveToBytes();
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
+    WriteWholeFileOrRaise(fileName, SaveToBytes());
 }

@@ -1,6 +1,7 @@
 // Downloaded defaults: deciding whether a download is worth installing, and
 // installing it without ever leaving a damaged or lost defaults file.
 
+#include "DiskFull.h"
 #include "FakeUserInterface.h"
 #include "TestSupport.h"
 #include "TessalyError.h"
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -189,7 +192,7 @@ TEST_F(DownloadedDefaults, UnreadableDownloadTouchesNothing)
     }
 }
 
-TEST_F(DownloadedDefaults, UnwritableFolderLeavesTheOldFile)
+TEST_F(DownloadedDefaults, FailedWriteLeavesTheOldFile)
 {
     auto dm = Module(QStringLiteral("uk-2022.xml"));
     dm->InstallDefaults(Fixture(QStringLiteral("uk-2023.xml")));
@@ -200,24 +203,35 @@ TEST_F(DownloadedDefaults, UnwritableFolderLeavesTheOldFile)
     struct Case
     {
         bool backupExists; // then the write itself is what fails
+        bool diskFull;     // else the folder refuses new files
         const char *message;
     };
-    for (const Case &c : {Case{false, "backed up"}, Case{true, "could not be written"}}) {
-        SCOPED_TRACE(c.message);
+    for (const Case &c : {Case{false, false, "backed up"}, Case{true, false, "could not be written"},
+                          Case{true, true, "could not be written"}}) {
+        SCOPED_TRACE(c.diskFull ? "disk full" : c.message);
         const QString backup = dir.filePath(QStringLiteral("user/defaults.20230301120000.xml"));
         QFile::remove(backup);
         if (c.backupExists)
             testsupport::writeAll(backup, "kept");
         const QStringList before = UserFiles();
-        UnwritableFolder locked(UserFolder());
-        if (!locked.Active())
-            GTEST_SKIP() << "no way to make a folder unwritable here";
+        const QByteArray download = Fixture(QStringLiteral("needs-newer-program.xml"));
+        std::optional<UnwritableFolder> locked;
+        std::optional<testsupport::DiskFull> full;
+        if (c.diskFull) {
+            full.emplace();
+        } else {
+            locked.emplace(UserFolder());
+            if (!locked->Active())
+                GTEST_SKIP() << "no way to make a folder unwritable here";
+        }
         try {
-            dm->InstallDefaults(Fixture(QStringLiteral("needs-newer-program.xml")));
+            dm->InstallDefaults(download);
             ADD_FAILURE() << "the install went through";
         } catch (const EInOutError &e) {
             EXPECT_TRUE(e.message().contains(QLatin1String(c.message))) << e.message().toStdString();
         }
+        full.reset();
+        locked.reset();
         EXPECT_EQ(testsupport::readAll(UserCopy()), installed);
         EXPECT_EQ(UserFiles(), before);
         EXPECT_EQ(Stamp(*dm), QStringLiteral("20230301120000"));

@@ -1,5 +1,6 @@
 #include "ProjectTestSupport.h"
 
+#include "DiskFull.h"
 #include "OutcomeTestSupport.h"
 #include "uCipher.h"
 #include "uProtectedFile.h"
@@ -511,6 +512,11 @@ TEST_F(ProjectFile, UnreadableFilesRaise)
         {"another root", "<?xml version=\"1.0\"?>\n<other><Project/></other>\n", "Invalid file content"},
         {"no project element", "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Year/></vyk>\n", "Invalid file content"},
         {"protected layer holding another document", wrapped.SaveToBytes(), "Invalid file content"},
+        // A newer program's file: a save here would drop what it added.
+        {"newer file version",
+         "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"5\"><Project UID=\"P\" Caption=\"Next\"/></vyk>\n",
+         "This project was saved by a newer version of the program (file version 5; this version reads up to 4). "
+         "Please upgrade the program to open it."},
         {"not XML", "Tessaly project", nullptr},
         {"protected layer damaged", "<vykcrypt date=\"x\" c1=\"5\">AAAA</vykcrypt>", nullptr},
     };
@@ -530,24 +536,50 @@ TEST_F(ProjectFile, UnreadableFilesRaise)
     EXPECT_THROW(project->LoadFromFile(FilePath(QStringLiteral("missing.ruq"))), EInOutError);
 }
 
+// Every way a save can fail raises, and the file saved before stays whole
+// with no temporary file left beside it.
 TEST_F(ProjectFile, FailedSaveLeavesThePreviousFile)
 {
-    const QString folder = FilePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString path = folder + QStringLiteral("/project.ruq");
-    auto project = BuildProject();
-    project->SaveToFile(path);
-    const QByteArray before = testsupport::readAll(path);
+    enum Fault { ReadOnlyFolder, DiskFull, NameTooLong };
+    const struct
+    {
+        const char *name;
+        Fault fault;
+    } cases[] = {{"read-only folder", ReadOnlyFolder}, {"disk full", DiskFull}, {"name too long", NameTooLong}};
 
-    project->CaptionProp()->SetAsText(QStringLiteral("changed"));
-    project->SetPassword(QStringLiteral("pw"));
-    if (!MakeReadOnly(folder)) {
-        MakeWritable(folder);
-        GTEST_SKIP() << "cannot make a folder read-only here";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = FilePath(QString::number(c.fault));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/project.ruq");
+        auto project = BuildProject();
+        project->SaveToFile(path);
+        const QByteArray before = testsupport::readAll(path);
+
+        project->CaptionProp()->SetAsText(QStringLiteral("changed"));
+        project->SetPassword(QStringLiteral("pw"));
+        QString target = path;
+        switch (c.fault) {
+        case ReadOnlyFolder:
+            if (!MakeReadOnly(folder)) {
+                MakeWritable(folder);
+                continue; // cannot make a folder read-only here
+            }
+            EXPECT_THROW(project->SaveToFile(target), EInOutError);
+            MakeWritable(folder);
+            break;
+        case DiskFull: {
+            const testsupport::DiskFull full;
+            EXPECT_THROW(project->SaveToFile(target), EInOutError);
+            break;
+        }
+        case NameTooLong:
+            target = folder + u'/' + QString(300, u'n') + QStringLiteral(".ruq");
+            EXPECT_THROW(project->SaveToFile(target), EInOutError);
+            break;
+        }
+
+        EXPECT_EQ(testsupport::readAll(path), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("project.ruq")});
     }
-    EXPECT_THROW(project->SaveToFile(path), EInOutError);
-    MakeWritable(folder);
-
-    EXPECT_EQ(testsupport::readAll(path), before);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("project.ruq")});
 }

@@ -1,11 +1,13 @@
 // The open project's life in the data module: new, close, save, open and
 // browse, and the wizards it starts, against a scripted user interface.
 
+#include "DiskFull.h"
 #include "ProjectTestSupport.h"
 #include "uProtectedFile.h"
 #include "uvykListProperties.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -206,22 +208,41 @@ TEST_F(ProjectLifecycle, SaveKeepsThePreviousFileAsBackup)
 
 TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndStaysModified)
 {
-    SavedProject(QStringLiteral("first.ruq"));
-    dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Changed"));
-    dm->Project()->SetModified();
-    const QString target = FilePath(QStringLiteral("missing-folder/project.ruq"));
-    dm->SaveProject(target);
+    struct Case
+    {
+        const char *name;
+        bool diskFull; // over the file saved before; else into a missing folder
+    };
+    for (const Case &c : {Case{"missing folder", false}, Case{"disk full", true}}) {
+        SCOPED_TRACE(c.name);
+        lui = LifecycleUi();
+        const QString first = SavedProject(QStringLiteral("first.ruq"));
+        const QByteArray before = testsupport::readAll(first);
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Changed"));
+        dm->Project()->SetModified();
+        const QString target = c.diskFull ? first : FilePath(QStringLiteral("missing-folder/project.ruq"));
+        {
+            std::optional<testsupport::DiskFull> full;
+            if (c.diskFull)
+                full.emplace();
+            dm->SaveProject(target);
+        }
 
-    ASSERT_EQ(lui.messages.size(), 1);
-    const auto &m = lui.messages[0];
-    EXPECT_EQ(m.kind, TMsgKind::Warning);
-    EXPECT_EQ(m.buttons, mbOK);
-    EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
-        << m.text.toStdString();
-    EXPECT_TRUE(m.text.endsWith(u')'));
-    EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
-    EXPECT_TRUE(dm->Project()->IsModifiedDeep());
-    EXPECT_FALSE(QFileInfo::exists(target));
+        ASSERT_EQ(lui.messages.size(), 1);
+        const auto &m = lui.messages[0];
+        EXPECT_EQ(m.kind, TMsgKind::Warning);
+        EXPECT_EQ(m.buttons, mbOK);
+        EXPECT_TRUE(
+            m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.endsWith(u')'));
+        EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
+        EXPECT_TRUE(dm->Project()->IsModifiedDeep());
+        EXPECT_EQ(testsupport::readAll(first), before);
+        if (!c.diskFull) {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+    }
 }
 
 TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
@@ -246,54 +267,84 @@ TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
     lui.messageAnswers.enqueue(mbCancel);
     EXPECT_FALSE(dm->OpenProject(file));
     EXPECT_EQ(dm->Project(), open);
+
+    // Answered No: the file replaces the changed project.
+    open->CaptionProp()->SetAsText(QStringLiteral("Dropped"));
+    lui.messageAnswers.enqueue(mbNo);
+    ASSERT_TRUE(dm->OpenProject(file));
+    EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("Saved"));
+    EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+    EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
+    EXPECT_EQ(dm->FileName(), file);
 }
 
-TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndStartsAnEmptyProject)
+TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndKeepsTheOpenProject)
 {
     const QString protectedFile = SavedProject(QStringLiteral("locked.ruq"), QStringLiteral("secret"));
     testsupport::writeAll(FilePath(QStringLiteral("garbage.ruq")), "this is not a project");
     testsupport::writeAll(FilePath(QStringLiteral("root.ruq")), "<?xml version=\"1.0\"?><other/>");
+    testsupport::writeAll(FilePath(QStringLiteral("newer.ruq")),
+                          "<?xml version=\"1.0\"?><vyk xmlversion=\"9\"><Project UID=\"P\"/></vyk>");
+
+    // Work the user has not saved, and answers No to the save question.
+    const QString keptFile = SavedProject(QStringLiteral("kept.ruq"));
+    TElemProject *kept = dm->Project();
+    kept->CaptionProp()->SetAsText(QStringLiteral("Unsaved work"));
+    kept->SetModified();
 
     struct Case
     {
         const char *file;
         QStringList passwords; // answers to the prompt; when they run out, it is cancelled
-        const char *reason;    // nullptr: no message at all
+        const char *reason;    // nullptr: no message besides the save question
     };
     const Case cases[] = {
         {"nowhere.ruq", {}, ""},
         {"garbage.ruq", {}, ""},
         {"root.ruq", {}, SInvalidFileContent},
+        {"newer.ruq", {}, "newer version of the program (file version 9;"},
         {"locked.ruq", {"wrong", "also wrong", "still wrong"}, SPasswordUnknown},
         {"locked.ruq", {"wrong"}, nullptr}, // cancelled at the second prompt
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         lui = LifecycleUi();
+        lui.messageAnswers.enqueue(mbNo);
         for (const QString &p : c.passwords)
             lui.passwords.enqueue(p);
         const QString file = FilePath(QLatin1String(c.file));
 
         EXPECT_FALSE(dm->OpenProject(file));
+        ASSERT_EQ(lui.messages.size(), c.reason ? 2 : 1) << MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(lui.messages[0].text, QStringLiteral("Do you want to save your project?"));
         if (c.reason) {
-            ASSERT_EQ(lui.messages.size(), 1);
-            EXPECT_EQ(lui.messages[0].kind, TMsgKind::Error);
-            const QString text = lui.messages[0].text;
+            EXPECT_EQ(lui.messages[1].kind, TMsgKind::Error);
+            const QString text = lui.messages[1].text;
             EXPECT_TRUE(text.startsWith(QStringLiteral("The project \"%1\" could not be opened.\r\n(")
                                             .arg(QDir::toNativeSeparators(file))))
                 << text.toStdString();
             EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
-        } else {
-            EXPECT_TRUE(lui.messages.isEmpty()) << MessageTexts().join(u'|').toStdString();
         }
-        // The user carries on with a new, empty project.
-        ASSERT_NE(dm->Project(), nullptr);
-        EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("My project name"));
-        EXPECT_EQ(dm->Project()->ChildCount(), 0);
-        EXPECT_TRUE(dm->FileName().isEmpty());
-        EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
+        // The user's project is still open, unsaved work and all.
+        EXPECT_EQ(dm->Project(), kept);
+        EXPECT_EQ(dm->OpenProject(), kept->AsOpenProject());
+        EXPECT_EQ(kept->CaptionProp()->AsText(), QStringLiteral("Unsaved work"));
+        EXPECT_NE(kept->YearByCode(20150), nullptr);
+        EXPECT_TRUE(kept->IsModifiedDeep());
+        EXPECT_EQ(dm->FileName(), keptFile);
+        EXPECT_EQ(dm->SchemeType(), stUK);
     }
     EXPECT_TRUE(QFileInfo::exists(protectedFile));
+
+    // Without a project open, a failure leaves a new, empty one.
+    dm->CloseProject(false);
+    lui = LifecycleUi();
+    EXPECT_FALSE(dm->OpenProject(FilePath(QStringLiteral("garbage.ruq"))));
+    ASSERT_NE(dm->Project(), nullptr);
+    EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("My project name"));
+    EXPECT_EQ(dm->Project()->ChildCount(), 0);
+    EXPECT_TRUE(dm->FileName().isEmpty());
+    EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
 }
 
 TEST_F(ProjectLifecycle, BrowseLeavesTheOpenProjectAlone)

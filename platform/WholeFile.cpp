@@ -1,0 +1,36 @@
+#include "WholeFile.h"
+
+#include "TessalyError.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+QString WriteWholeFile(const QString &fileName, const QByteArray &data)
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    // The commit renames the temporary file over the previous one even when
+    // the disk took only part of it (the error of its own flush goes
+    // unnoticed), so every byte must be on the disk before.
+    errno = 0;
+    const bool written = f.write(data) == data.size() && f.flush();
+    const bool synced = written && (::fsync(f.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
+    if (!written || !synced)
+        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+    // Not committed, the temporary file goes when `f` does.
+    if (!f.commit())
+        return f.errorString();
+    return QString();
+}
+
+void WriteWholeFileOrRaise(const QString &fileName, const QByteArray &data)
+{
+    const QString reason = WriteWholeFile(fileName, data);
+    if (!reason.isEmpty())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
+}
