@@ -1,6 +1,7 @@
 #include "uReportMonthlyCSV.h"
 
 #include "TessalyError.h"
+#include "WholeFile.h"
 #include "Windows1252.h"
 #include "uCalendar.h"
 #include "uDefaults.h"
@@ -9,7 +10,6 @@
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -596,8 +596,7 @@ QByteArray TMonthlyCSVReport::FileContents() const
 
 void TMonthlyCSVReport::WriteFile(const QString &fileName) const
 {
-    const QByteArray bytes = FileContents();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    const QString reason = WriteWholeFile(fileName, FileContents());
+    if (!reason.isEmpty())
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }

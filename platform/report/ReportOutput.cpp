@@ -1,6 +1,7 @@
 #include "ReportOutput.h"
 
 #include "TessalyError.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace reportoutput {
 
@@ -222,11 +222,9 @@ QByteArray pdfBytes(const TReportLayout &layout)
 
 void exportPdf(const TReportLayout &layout, const QString &fileName)
 {
-    const QByteArray bytes = pdfBytes(layout);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QCoreApplication::translate("Report", "Cannot create file \"%1\". %2")
-                              .arg(fileName, file.errorString()));
+    const QString reason = WriteWholeFile(fileName, pdfBytes(layout));
+    if (!reason.isEmpty())
+        throw EInOutError(QCoreApplication::translate("Report", "Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
 bool printWithDialog(const TReportLayout &layout, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "ReportEngine.h"
 #include "ReportOutput.h"
 #include "TessalyError.h"
+#include "DiskFull.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,14 @@ TEST_F(ReportPdf, FailedExportRaisesAndKeepsThePreviousFile)
     reportoutput::exportPdf(layout, path);
     EXPECT_TRUE(testsupport::readAll(path).startsWith("%PDF-"));
     EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("Batch list")));
+
+    // A disk that takes only a part of the document: an error, and the previous file stays.
+    const QByteArray good = testsupport::readAll(path);
+    {
+        testsupport::DiskFull full(256);
+        EXPECT_THROW(reportoutput::exportPdf(layout, path), EInOutError);
+    }
+    EXPECT_EQ(testsupport::readAll(path), good);
 }
 
 } // namespace

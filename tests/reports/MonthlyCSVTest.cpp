@@ -2,6 +2,7 @@
 
 #include "FakeUserInterface.h"
 #include "TessalyError.h"
+#include "DiskFull.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
 #include "uElemFuelChain1.h"
@@ -748,6 +749,19 @@ TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)
     report.WriteFile(path);
     EXPECT_EQ(readAll(path), report.FileContents());
     EXPECT_THROW(report.WriteFile(dir.filePath(QStringLiteral("no/such/folder/out.csv"))), EInOutError);
+    {
+        // The disk takes a part of the new file: an error, and the old file stays whole.
+        const QByteArray good = readAll(path);
+        Liquid(Month(open.get(), 20150, 0), "x", 20);
+        Liquid(Month(open.get(), 20150, 0), "y", 30);
+        ASSERT_TRUE(report.BuildRows().HasChains);
+        ASSERT_GT(report.FileContents().size(), 64);
+        testsupport::DiskFull full(64);
+        EXPECT_THROW(report.WriteFile(path), EInOutError);
+        EXPECT_EQ(readAll(path), good);
+    }
+    ASSERT_TRUE(report.BuildRows().HasChains);
+    report.WriteFile(path);
 
     // A batch number the code page cannot hold is named, and the old file stays.
     const QByteArray before = readAll(path);
