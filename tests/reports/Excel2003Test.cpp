@@ -300,3 +300,39 @@ TEST(Excel2003Workbook, PythonXmlParserReadsTheCells)
 }
 
 } // namespace
+
+namespace {
+
+// Texts of the caller that XML does not take as they are: markup characters
+// in attributes, control characters and an unpaired surrogate anywhere.
+TEST(Excel2003Workbook, AnyTextOfTheCallerGivesAWellFormedWorkbook)
+{
+    QTemporaryDir dir;
+    TExcel2003Export x;
+    TExcel2003Worksheet *sheet = x.AddWorksheet(QStringLiteral("R&D \"<1>\""));
+    TExcel2003Row *row = sheet->AddRow();
+    row->AddFloat(2.5, QStringLiteral("NumberFormat:'0.0 \"kg\" & <x>';fontFamilly:A\"B & C"));
+    const QChar lone = QChar(0xD800);
+    row->AddString(QStringLiteral("a\x01") + QChar(u'\x0B') + QStringLiteral("b\tc\x1F") + lone + QStringLiteral("d")
+                   + QChar(0xFFFE) + QStringLiteral("e ") + QString::fromUcs4(U"\U0001F600"));
+    const QString path = dir.filePath(QStringLiteral("overview.xml"));
+    x.SaveToFile(path);
+
+    const QString script = QStringLiteral(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "ss = '{urn:schemas-microsoft-com:office:spreadsheet}'\n"
+        "x = '{urn:schemas-microsoft-com:office:excel}'\n"
+        "root = ET.parse(sys.argv[1]).getroot()\n"
+        "out = [root.find(ss + 'Worksheet').get(ss + 'Name')]\n"
+        "out.append(root.find('.//' + ss + 'NumberFormat').get(ss + 'Format'))\n"
+        "out.append(root.find('.//' + ss + 'Font').get(x + 'Family'))\n"
+        "out += [d.text for d in root.iter(ss + 'Data')]\n"
+        "sys.stdout.buffer.write('|'.join(out).encode('utf-8'))\n");
+    QByteArray out, err;
+    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path}, {}, &out, &err), 0)
+        << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(out).toStdString(),
+              "R&D \"<1>\"|0.0 \"kg\" & <x>|A\"B & C|2.5|ab\tcde \xF0\x9F\x98\x80");
+}
+
+} // namespace
