@@ -102,14 +102,53 @@ bool parseWholeNumber(const QString &s, int &value)
     return ok;
 }
 
+// Drops what XML 1.0 does not allow in a document at all (most control
+// characters, unpaired surrogates, U+FFFE and U+FFFF): one such character in
+// a feedstock name would make the whole workbook unreadable.
+QString withoutForbiddenCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+// Sheet names, number formats and font families are the caller's texts: a
+// quote or an ampersand in one must not end the attribute early.
+QString escapeAttribute(const QString &value)
+{
+    QString s = withoutForbiddenCharacters(value);
+    s.replace(u'&', QStringLiteral("&amp;"));
+    s.replace(u'<', QStringLiteral("&lt;"));
+    s.replace(u'>', QStringLiteral("&gt;"));
+    s.replace(u'"', QStringLiteral("&quot;"));
+    s.replace(u'\t', QStringLiteral("&#9;"));
+    s.replace(u'\n', QStringLiteral("&#10;"));
+    s.replace(u'\r', QStringLiteral("&#13;"));
+    return s;
+}
+
 QString attribute(const char *name, const QString &value)
 {
-    return u' ' + QLatin1String(name) + QStringLiteral("=\"") + value + u'"';
+    return u' ' + QLatin1String(name) + QStringLiteral("=\"") + escapeAttribute(value) + u'"';
 }
 
 QString escapeText(const QString &text)
 {
-    QString s = text;
+    QString s = withoutForbiddenCharacters(text);
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(u'\r', u'\n');
     s.replace(u'&', QStringLiteral("&amp;"));

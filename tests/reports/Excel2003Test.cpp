@@ -61,6 +61,23 @@ void fillGoldenWorkbook(TExcel2003Export &x)
                        "borders.DiagonalLeft:DashDot,3;borders.left:Bogus,2;borders.right:Continuous,x;colour:red"));
 }
 
+// Runs a script over the workbook with Python's XML parser, an independent
+// and strict reader: `root` is the parsed Workbook, `ss` and `x` the two
+// namespaces; the script leaves its answer in `out`.
+QString pythonReads(const QString &workbook, const char *script)
+{
+    const QString program = QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                           "ss = '{urn:schemas-microsoft-com:office:spreadsheet}'\n"
+                                           "x = '{urn:schemas-microsoft-com:office:excel}'\n"
+                                           "root = ET.parse(sys.argv[1]).getroot()\n")
+                            + QString::fromUtf8(script)
+                            + QStringLiteral("sys.stdout.buffer.write(out.encode('utf-8'))\n");
+    QByteArray out, err;
+    const int rc = runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), program, workbook}, {}, &out, &err);
+    EXPECT_EQ(rc, 0) << err.toStdString();
+    return QString::fromUtf8(out);
+}
+
 QString workbookText(const QByteArray &bytes)
 {
     if (!bytes.startsWith("\xFF\xFE"))
@@ -275,19 +292,14 @@ TEST(Excel2003Workbook, PythonXmlParserReadsTheCells)
     const QString path = dir.filePath(QStringLiteral("overview.xml"));
     x.SaveToFile(path);
 
-    const QString script = QStringLiteral(
-        "import sys, xml.etree.ElementTree as ET\n"
-        "ss = '{urn:schemas-microsoft-com:office:spreadsheet}'\n"
-        "out = []\n"
-        "for ws in ET.parse(sys.argv[1]).getroot().findall(ss + 'Worksheet'):\n"
-        "    out.append('sheet ' + ws.get(ss + 'Name'))\n"
-        "    for row in ws.iter(ss + 'Row'):\n"
-        "        out.append('|'.join(d.get(ss + 'Type') + ':' + (d.text or '') for d in row.iter(ss + 'Data')))\n"
-        "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n");
-    QByteArray out, err;
-    ASSERT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path}, {}, &out, &err), 0)
-        << err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(out).toStdString(),
+    const QString out = pythonReads(path, "out = []\n"
+                                          "for ws in root.findall(ss + 'Worksheet'):\n"
+                                          "    out.append('sheet ' + ws.get(ss + 'Name'))\n"
+                                          "    for row in ws.iter(ss + 'Row'):\n"
+                                          "        out.append('|'.join(d.get(ss + 'Type') + ':' + (d.text or '')"
+                                          " for d in row.iter(ss + 'Data')))\n"
+                                          "out = '\\n'.join(out)\n");
+    EXPECT_EQ(out.toStdString(),
               "sheet Table 1\n"
               "String:Feedstock|String:General|String:Carbon\n"
               "String:A & B <1>\nnext\nlast|Number:1234.5|Number:0.3|Number:-2.5e-07|Number:1.23456789012346e+17"
@@ -297,6 +309,34 @@ TEST(Excel2003Workbook, PythonXmlParserReadsTheCells)
               "sheet Sheet2\n"
               "sheet Fonts\n"
               "String:f");
+}
+
+} // namespace
+
+namespace {
+
+// Texts of the caller that XML does not take as they are: markup characters
+// in attributes, control characters and an unpaired surrogate anywhere.
+TEST(Excel2003Workbook, AnyTextOfTheCallerGivesAWellFormedWorkbook)
+{
+    QTemporaryDir dir;
+    TExcel2003Export x;
+    TExcel2003Worksheet *sheet = x.AddWorksheet(QStringLiteral("R&D \"<1>\""));
+    TExcel2003Row *row = sheet->AddRow();
+    row->AddFloat(2.5, QStringLiteral("NumberFormat:'0.0 \"kg\" & <x>';fontFamilly:A\"B & C"));
+    const QChar lone = QChar(0xD800);
+    row->AddString(QStringLiteral("a\x01") + QChar(u'\x0B') + QStringLiteral("b\tc\x1F") + lone + QStringLiteral("d")
+                   + QChar(0xFFFE) + QStringLiteral("e ") + QString::fromUcs4(U"\U0001F600"));
+    const QString path = dir.filePath(QStringLiteral("overview.xml"));
+    x.SaveToFile(path);
+
+    const QString out = pythonReads(path, "out = [root.find(ss + 'Worksheet').get(ss + 'Name')]\n"
+                                          "out.append(root.find('.//' + ss + 'NumberFormat').get(ss + 'Format'))\n"
+                                          "out.append(root.find('.//' + ss + 'Font').get(x + 'Family'))\n"
+                                          "out += [d.text for d in root.iter(ss + 'Data')]\n"
+                                          "out = '|'.join(out)\n");
+    EXPECT_EQ(out.toStdString(),
+              "R&D \"<1>\"|0.0 \"kg\" & <x>|A\"B & C|2.5|ab\tcde \xF0\x9F\x98\x80");
 }
 
 } // namespace
