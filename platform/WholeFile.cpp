@@ -14,15 +14,28 @@ QString WriteWholeFile(const QString &fileName, const QByteArray &data)
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString();
+    errno = 0;
+    if (f.write(data) != data.size()) {
+        const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+        f.cancelWriting();
+        return reason;
+    }
+    return CommitWholeFile(f);
+}
+
+QString CommitWholeFile(QSaveFile &f)
+{
     // The commit renames the temporary file over the previous one even when
     // the disk took only part of it (the error of its own flush goes
     // unnoticed), so every byte must be on the disk before.
     errno = 0;
-    const bool written = f.write(data) == data.size() && f.flush();
+    const bool written = f.error() == QFileDevice::NoError && f.flush();
     const bool synced = written && (::fsync(f.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
-    if (!written || !synced)
-        return errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
-    // Not committed, the temporary file goes when `f` does.
+    if (!written || !synced) {
+        const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+        f.cancelWriting();
+        return reason;
+    }
     if (!f.commit())
         return f.errorString();
     return QString();

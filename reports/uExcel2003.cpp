@@ -1,6 +1,7 @@
 #include "uExcel2003.h"
 
 #include "TessalyError.h"
+#include "WholeFile.h"
 
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -549,6 +550,7 @@ void TExcel2003Export::SaveToFile(const QString &fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    const QString reason = file.write(bytes) == bytes.size() ? CommitWholeFile(file) : file.errorString();
+    if (!reason.isEmpty())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason));
 }

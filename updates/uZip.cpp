@@ -1,5 +1,7 @@
 #include "uZip.h"
 
+#include "WholeFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -401,8 +403,9 @@ void TZipFile::SaveAs(const QString &fileName)
     record.append(Comment);
     writeAll(out, central.constData(), central.size());
     writeAll(out, record.constData(), record.size());
-    if (!out.commit())
-        throw EZipFile(out.errorString());
+    const QString reason = CommitWholeFile(out);
+    if (!reason.isEmpty())
+        throw EZipFile(reason);
     m_fileName = fileName;
 }
 

@@ -1,6 +1,7 @@
 #include "uExcel2003.h"
 
 #include "TessalyError.h"
+#include "DiskFull.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,7 @@ TEST(Excel2003Workbook, NonFiniteNumberIsWrittenAsAnEmptyCell)
         EXPECT_EQ(row->AddFloat(v)->DataXML(), QStringLiteral("<Data ss:Type=\"String\"></Data>"));
 }
 
-TEST(Excel2003Workbook, SaveToAFolderThatDoesNotExistRaisesAFileError)
+TEST(Excel2003Workbook, FailedSaveRaisesAFileErrorAndKeepsTheEarlierFile)
 {
     QTemporaryDir dir;
     TExcel2003Export x;
@@ -236,6 +237,19 @@ TEST(Excel2003Workbook, SaveToAFolderThatDoesNotExistRaisesAFileError)
     const QString path = dir.filePath(QStringLiteral("missing/overview.xml"));
     EXPECT_THROW(x.SaveToFile(path), EInOutError);
     EXPECT_FALSE(QFile::exists(path));
+
+    // A disk that takes only the start of the workbook: an error, and the earlier one stays.
+    const QString kept = dir.filePath(QStringLiteral("overview.xml"));
+    x.SaveToFile(kept);
+    const QByteArray good = testsupport::readAll(kept);
+    TExcel2003Row *row = x.AddWorksheet(QStringLiteral("More"))->AddRow();
+    for (int i = 0; i < 20; ++i)
+        row->AddString(QStringLiteral("cell %1").arg(i));
+    {
+        testsupport::DiskFull full(good.size() + 16);
+        EXPECT_THROW(x.SaveToFile(kept), EInOutError);
+    }
+    EXPECT_EQ(testsupport::readAll(kept), good);
 }
 
 // A real spreadsheet program reads the workbook: LibreOffice converts its

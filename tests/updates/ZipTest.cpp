@@ -1,5 +1,6 @@
 #include "uZip.h"
 
+#include "DiskFull.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,24 @@ TEST_F(ZipTest, FailedSaveKeepsThePreviousArchiveAndLeavesNoPartialFile)
     EXPECT_EQ(readAll(path(QStringLiteral("package.zip"))), QByteArray("previous"));
     EXPECT_EQ(entriesOf(m_dir.path()), (QStringList{QStringLiteral("package.zip"), QStringLiteral("src")}));
     EXPECT_TRUE(zip.FileName().isEmpty());
+
+    // A disk that takes only the start of the archive: an error, not a cut archive.
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (char &c : noise)
+        c = char(QRandomGenerator::global()->generate());
+    makeFile(path(QStringLiteral("src/noise.bin")), noise);
+    TZipFile cut;
+    cut.AddFile(path(QStringLiteral("src/noise.bin")));
+    cut.SaveAs(path(QStringLiteral("whole.zip")));
+    const qint64 size = QFileInfo(path(QStringLiteral("whole.zip"))).size();
+    QFile::remove(path(QStringLiteral("whole.zip")));
+    {
+        // the entry fits, the closing directory does not
+        testsupport::DiskFull full(rlim_t(size - 10));
+        EXPECT_THROW(cut.SaveAs(path(QStringLiteral("package.zip"))), ETessaly);
+    }
+    EXPECT_EQ(readAll(path(QStringLiteral("package.zip"))), QByteArray("previous"));
+    EXPECT_EQ(entriesOf(m_dir.path()), (QStringList{QStringLiteral("package.zip"), QStringLiteral("src")}));
 }
 
 TEST_F(ZipTest, MisuseGivesTheArchiveMessages)
