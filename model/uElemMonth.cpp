@@ -66,9 +66,15 @@ TDefVersion *TElemMonth::DefaultsVersion()
         return dm->DefaultsVersionAt(0.0);
 
     QDate at = StartDate();
-    // Bioliquid periods start on the 1st, defaults versions mid-month.
-    if (at.isValid() && PeriodTypeOfCompanyType(CompanyContextOf(this).value_or(ctFossilSupplier)) == ptWholeMonths)
+    // Bioliquid periods start on the 1st, defaults versions mid-month. The
+    // look-up stays inside the period: 1 to 14 December 2011 ended the year
+    // 2011, and the 15th already belongs to the half year.
+    if (at.isValid() && PeriodTypeOfCompanyType(CompanyContextOf(this).value_or(ctFossilSupplier)) == ptWholeMonths) {
+        const QDate end = EndDate();
         at = at.addDays(14);
+        if (end.isValid() && end < at)
+            at = end;
+    }
     FDefaultsVersion = dm->DefaultsVersionAt(at);
     FDefaultsGeneration = dm->DefaultsGeneration();
     return FDefaultsVersion;

@@ -256,7 +256,9 @@ TDefVersion *TdmMarlo::DefaultsVersionAt(double date) const
 
 TDefVersion *TdmMarlo::DefaultsVersionAt(QDate date) const
 {
-    return DefaultsVersionAt(date.isValid() ? DateTimeToDouble(date.startOfDay()) : 0.0);
+    // The day's midnight as a wall clock, as version stamps are read: local
+    // time may skip midnight, and the start of a period is the whole day.
+    return DefaultsVersionAt(date.isValid() ? DateTimeToDouble(QDateTime(date, QTime(0, 0), Qt::UTC)) : 0.0);
 }
 
 void TdmMarlo::DefaultsSource(QString &url, double &lastModification) const

@@ -293,6 +293,34 @@ TEST_F(DataModule, ReadersAnswerFromTheDatabase)
     EXPECT_EQ(dm.UpgradesURL(), QStringLiteral("http://127.0.0.1:8000/upgrades/Verdalis-upgrades.xml"));
 }
 
+// A period's start date is a whole day wherever the user is: in Santiago
+// clocks went from 00:00 straight to 01:00 on 8 September 2019, which must
+// not make a version stamped 00:30 that day in force from its start.
+TEST_F(DataModule, VersionAtADateDoesNotDependOnTheTimeZone)
+{
+    QFile file(dir.filePath(QStringLiteral("defaults.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<VYK><versions><version ident=\"20080101000000\"/>"
+               "<version ident=\"20190908003000\"/></versions></VYK>");
+    file.close();
+    TdmMarlo dm(&ui, Locations());
+    ASSERT_NE(dm.Defaults(), nullptr);
+
+    const QByteArray savedTz = qgetenv("TZ");
+    for (const char *zone : {"UTC", "Europe/London", "America/Santiago"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        EXPECT_EQ(dm.DefaultsVersionAt(QDate(2019, 9, 8))->Ident, QStringLiteral("20080101000000"));
+        EXPECT_EQ(dm.DefaultsVersionAt(QDate(2019, 9, 9))->Ident, QStringLiteral("20190908003000"));
+    }
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
+}
+
 // A missing or broken file: no database, every reader answers empty, and
 // a broken file found at start-up is reported.
 TEST_F(DataModule, WithoutDatabaseReadersAnswerEmpty)

@@ -157,6 +157,36 @@ TEST_F(YearMonth, DefaultsVersionInForceAtTheStartOfThePeriod)
     EXPECT_EQ(loose->DefaultsVersion()->Ident, QStringLiteral("20150510000000"));
 }
 
+// With the shipped UK data every period of an obligation year computes
+// under the rules of that year, whatever calendar the company reports on:
+// January to 14 April belong to the year that began the April before, and
+// the last bioliquids period of 2011 (1 to 14 December) to 2011, not to
+// the half year that starts the next day.
+TEST_F(YearMonth, ShippedVersionOfEveryPeriodFollowsItsYear)
+{
+    const QString beside = dir.filePath(QStringLiteral("defaults.xml"));
+    QFile::remove(beside);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), beside));
+    dm->LoadDefaults(stUK);
+    ASSERT_NE(dm->Defaults(), nullptr);
+
+    for (int company : {ctRenewableSupplier, ctFossilSupplier, ctBioliquidsGenerator}) {
+        auto project = NewProject(company);
+        for (int code = 20080; code <= 20230; code = NextYearCode(code)) {
+            TElemYear *year = AddYear(project.get(), code);
+            const TPeriodRange range = PeriodRange(code, ptAutomatic, company);
+            for (int p = range.First; p <= range.Last; ++p) {
+                TElemMonth *month = AddMonth(year, QString::number(p));
+                const TDefVersion *version = month->DefaultsVersion();
+                ASSERT_NE(version, nullptr);
+                EXPECT_EQ(version->Methodology(), TDefVersion::MethodologyOfCode(code))
+                    << "company type " << company << ", year " << code << ", period " << p << ": "
+                    << version->Ident.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(YearMonth, CachedVersionFollowsAReloadedDatabase)
 {
     auto project = NewProject(ctRenewableSupplier);
