@@ -170,11 +170,29 @@ bool TryStrToFloatInv(const QString &text, double &value)
         return false;
     const QByteArray number = (m.captured(1) == u"-" ? QStringLiteral("-") : QString()).toLatin1()
         + m.captured(2).toLatin1();
+    const char *first = number.constData();
+    const char *last = first + number.size();
     double v = 0;
     // from_chars ignores the C locale's decimal separator, unlike strtod.
-    const auto res = std::from_chars(number.constData(), number.constData() + number.size(), v);
-    if (res.ec != std::errc() || res.ptr != number.constData() + number.size() || !std::isfinite(v))
+    const auto res = std::from_chars(first, last, v);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
+        // Too small for a double: the nearest double (0 or a denormal). Too
+        // large only by the rounding of a 15-digit text: the largest double,
+        // whose own text FloatToStrInv rounds up beyond the range.
+        long double wide = 0;
+        const auto wideRes = std::from_chars(first, last, wide);
+        if (wideRes.ec != std::errc() || wideRes.ptr != last)
+            return false;
+        constexpr long double largestText = 1.79769313486232e308L;
+        if (std::fabs(wide) < std::numeric_limits<double>::min())
+            v = double(wide);
+        else if (std::fabs(wide) <= largestText)
+            v = std::copysign(std::numeric_limits<double>::max(), double(wide));
+        else
+            return false;
+    } else if (res.ec != std::errc() || res.ptr != last || !std::isfinite(v)) {
         return false;
+    }
     value = v;
     return true;
 }
