@@ -53,6 +53,9 @@ TEST(Helpers, RoundingTables)
         {0.00012345L, 3, 0.000123}, {123.45L, 2, 120},  {-0.5678L, 2, -0.57}, {0, 3, 0},
         {2.5L, 1, 2},               {3.5L, 1, 4},       {0.125L, 2, 0.12},    {1000, 2, 1000},
         {999.6L, 3, 1000},          {-1e-30L, 2, -1e-30},
+        // Ties above the last kept digit's unit still go to even.
+        {2500, 1, 2000},            {450, 1, 400},      {-450, 1, -400},      {135, 2, 140},
+        {1.5e20L, 1, 2e20},         {2.5e20L, 1, 2e20},
     };
     for (const auto &c : significant)
         EXPECT_DOUBLE_EQ(double(RoundSignificant(c.x, c.digits)), c.expected) << double(c.x) << " to " << c.digits;
