@@ -206,7 +206,7 @@ bool TryStrToFloatInv(const QString &text, double &value)
         if (std::fabs(wide) < std::numeric_limits<double>::min())
             v = double(wide);
         else if (std::fabs(wide) <= largestText)
-            v = std::copysign(std::numeric_limits<double>::max(), double(wide));
+            v = wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
         else
             return false;
     } else if (res.ec != std::errc() || res.ptr != last || !std::isfinite(v)) {
