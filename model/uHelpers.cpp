@@ -136,13 +136,32 @@ QString RoundedFloatToStrOr(const QString &placeholder, long double x, int decim
     return std::fabs(x) < 1e-12L ? placeholder : RoundedFloatToStr(x, decimals);
 }
 
+namespace {
+// 10^n for n >= 0, exact up to 10^27 (the largest power a long double holds
+// exactly).
+long double powerOfTen(int n)
+{
+    if (n > 27)
+        return std::pow(10.0L, n);
+    long double p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
+}
+} // namespace
+
 long double RoundSignificant(long double x, int digits)
 {
     if (x == 0)
         return 0;
-    const long double s = std::pow(10.0L, digits - std::floor(std::log10(std::fabs(x))) - 1);
-    const long double r = std::nearbyint(std::fabs(x) * s); // ties to even in the default rounding mode
-    return std::copysign(r / s, x);
+    const long double ax = std::fabs(x);
+    const int shift = digits - int(std::floor(std::log10(ax))) - 1;
+    // Scale by an exact power of ten: multiplying by an inexact 10^-n (0.1,
+    // 0.01, ...) moves ties such as 2500 to one digit off their halfway point.
+    const long double p = powerOfTen(std::abs(shift));
+    const long double scaled = shift >= 0 ? ax * p : ax / p;
+    const long double r = std::nearbyint(scaled); // ties to even in the default rounding mode
+    return std::copysign(shift >= 0 ? r / p : r * p, x);
 }
 
 QString FormatSignificant(int digits, const QString &placeholder, long double x)
@@ -170,11 +189,29 @@ bool TryStrToFloatInv(const QString &text, double &value)
         return false;
     const QByteArray number = (m.captured(1) == u"-" ? QStringLiteral("-") : QString()).toLatin1()
         + m.captured(2).toLatin1();
+    const char *first = number.constData();
+    const char *last = first + number.size();
     double v = 0;
     // from_chars ignores the C locale's decimal separator, unlike strtod.
-    const auto res = std::from_chars(number.constData(), number.constData() + number.size(), v);
-    if (res.ec != std::errc() || res.ptr != number.constData() + number.size() || !std::isfinite(v))
+    const auto res = std::from_chars(first, last, v);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
+        // Too small for a double: the nearest double (0 or a denormal). Too
+        // large only by the rounding of a 15-digit text: the largest double,
+        // whose own text FloatToStrInv rounds up beyond the range.
+        long double wide = 0;
+        const auto wideRes = std::from_chars(first, last, wide);
+        if (wideRes.ec != std::errc() || wideRes.ptr != last)
+            return false;
+        constexpr long double largestText = 1.79769313486232e308L;
+        if (std::fabs(wide) < std::numeric_limits<double>::min())
+            v = double(wide);
+        else if (std::fabs(wide) <= largestText)
+            v = wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        else
+            return false;
+    } else if (res.ec != std::errc() || res.ptr != last || !std::isfinite(v)) {
         return false;
+    }
     value = v;
     return true;
 }

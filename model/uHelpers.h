@@ -59,7 +59,7 @@ struct TFormatSettings
 TFormatSettings GetInvariantSettings();
 
 // Shortest general text of x with up to 15 significant digits and "." as
-// decimal separator, whatever the user's locale (e.g. "0.1", "1E-5", "-2.5").
+// decimal separator, whatever the user's locale (e.g. "0.1", "0.00001", "1E-6", "-2.5").
 QString FloatToStrInv(long double x);
 // Invariant parsing: optional sign, digits with an optional "." fraction and
 // an optional exponent; blanks around are allowed, nothing else (no ",", no

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cfloat>
 #include <clocale>
 #include <ctime>
 #include <cmath>
@@ -52,6 +53,9 @@ TEST(Helpers, RoundingTables)
         {0.00012345L, 3, 0.000123}, {123.45L, 2, 120},  {-0.5678L, 2, -0.57}, {0, 3, 0},
         {2.5L, 1, 2},               {3.5L, 1, 4},       {0.125L, 2, 0.12},    {1000, 2, 1000},
         {999.6L, 3, 1000},          {-1e-30L, 2, -1e-30},
+        // Ties above the last kept digit's unit still go to even.
+        {2500, 1, 2000},            {450, 1, 400},      {-450, 1, -400},      {135, 2, 140},
+        {1.5e20L, 1, 2e20},         {2.5e20L, 1, 2e20},
     };
     for (const auto &c : significant)
         EXPECT_DOUBLE_EQ(double(RoundSignificant(c.x, c.digits)), c.expected) << double(c.x) << " to " << c.digits;
@@ -109,6 +113,9 @@ TEST(Helpers, InvariantNumberText)
         {1234567890123456.0L, "1.23456789012346E15"},
         {1.0L / 3.0L, "0.333333333333333"},
         {double(0.1) + double(0.2), "0.3"}, // 15 digits hide the binary noise
+        {DBL_MAX, "1.79769313486232E308"},
+        {-DBL_MAX, "-1.79769313486232E308"},
+        {DBL_TRUE_MIN, "4.94065645841247E-324"},
     };
     // The second pass runs under a system locale with a decimal comma, as a
     // German user's program does.
@@ -141,6 +148,11 @@ TEST(Helpers, InvariantParsingIgnoresTheUserLocale)
         {"abc", false, 0},    {"inf", false, 0},     {"nan", false, 0},      {"-INF", false, 0},
         {"1e", false, 0},     {"1'000", false, 0},   {"0x10", false, 0},     {"1e999", false, 0},
         {"1.5\r", false, 0},  {"1 000", false, 0},
+        // Beyond the range of a double: too small reads as the nearest double,
+        // the largest double's own 15-digit text as that double.
+        {"1e-400", true, 0},  {"-1E-400", true, -0.0}, {"2e-324", true, 0}, {"1E-310", true, 1e-310},
+        {"1.79769313486232E308", true, DBL_MAX}, {"-1.79769313486232E308", true, -DBL_MAX},
+        {"1.79769313486233E308", false, 0}, {"-1e309", false, 0},
     };
     for (int pass = 0; pass < 2; ++pass) {
         std::unique_ptr<CommaLocale> german;
