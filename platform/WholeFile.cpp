@@ -9,17 +9,26 @@
 
 #include <unistd.h>
 
+namespace {
+
+// Why the last write failed; the temporary file goes with the save file.
+QString Discard(QSaveFile &f)
+{
+    const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+    f.cancelWriting();
+    return reason;
+}
+
+} // namespace
+
 QString WriteWholeFile(const QString &fileName, const QByteArray &data)
 {
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString();
     errno = 0;
-    if (f.write(data) != data.size()) {
-        const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
-        f.cancelWriting();
-        return reason;
-    }
+    if (f.write(data) != data.size())
+        return Discard(f);
     return CommitWholeFile(f);
 }
 
@@ -31,11 +40,8 @@ QString CommitWholeFile(QSaveFile &f)
     errno = 0;
     const bool written = f.error() == QFileDevice::NoError && f.flush();
     const bool synced = written && (::fsync(f.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
-    if (!written || !synced) {
-        const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
-        f.cancelWriting();
-        return reason;
-    }
+    if (!written || !synced)
+        return Discard(f);
     if (!f.commit())
         return f.errorString();
     return QString();
