@@ -2,6 +2,7 @@
 
 #include "SimpleXml.h"
 #include "uHelpers.h"
+#include "uNetTransfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,6 +118,16 @@ QString SaveProxyParams(const TProxyParams &params, const TProxyLocations &locat
     if (!QDir().mkpath(folder))
         return QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
     return SaveTextFile(path, text);
+}
+
+QString ApplyProxyParams(TNetRequest &request, const TProxyParams &params)
+{
+    if (params.Server.isEmpty()) {
+        request.Proxy = TProxyParams();
+        return QString();
+    }
+    request.Proxy = params;
+    return params.Server + u':' + QString::number(params.Port);
 }
 
 QByteArray LoadTextFile(const QString &fileName, bool raise)

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct TNetRequest;
+
 struct TProxyParams
 {
     bool BasicAuthentication = false;
@@ -46,6 +48,11 @@ bool LoadProxyParams(TProxyParams &params, const TProxyLocations &locations = TP
 // with an empty password. Answers why it failed; empty on success.
 QString SaveProxyParams(const TProxyParams &params,
                         const TProxyLocations &locations = TProxyLocations::ForRunningProgram());
+
+// Puts the settings on the request: with a server, its address, port and
+// credentials, answering "server:port" for display; without one, a direct
+// connection and an empty answer.
+QString ApplyProxyParams(TNetRequest &request, const TProxyParams &params);
 
 // The whole file; on failure raises EInOutError when asked, else empty.
 QByteArray LoadTextFile(const QString &fileName, bool raise);

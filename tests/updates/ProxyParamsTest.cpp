@@ -1,4 +1,5 @@
 #include "TessalyError.h"
+#include "uNetTransfer.h"
 #include "uProxyParams.h"
 
 #include "TestSupport.h"
@@ -170,6 +171,17 @@ TEST_F(ProxyFiles, ASaveThatCannotBeWrittenSaysWhyAndLeavesTheOldFile)
     const QString before = QString::fromUtf8(readAll(ProxyFilePath(locations, TProxyScope::User)));
     EXPECT_NE(SaveProxyParams(Params(false, 80, "bad\x01name"), locations), QString());
     EXPECT_EQ(QString::fromUtf8(readAll(ProxyFilePath(locations, TProxyScope::User))), before);
+}
+
+TEST(ApplyProxyParams, SetsTheProxyOnlyWithAServer)
+{
+    TNetRequest request;
+    EXPECT_EQ(ApplyProxyParams(request, Params(true, 8080, "P", "u", "pw")), QStringLiteral("P:8080"));
+    EXPECT_EQ(request.Proxy, Params(true, 8080, "P", "u", "pw"));
+
+    EXPECT_EQ(ApplyProxyParams(request, Params(true, 3128, "", "u", "pw")), QString());
+    EXPECT_EQ(request.Proxy.Server, QString()) << "an empty server clears the proxy";
+    EXPECT_EQ(request.Proxy.Password, QString());
 }
 
 TEST(TextFiles, LoadRaisesOnlyWhenAsked)
