@@ -26,6 +26,11 @@ const TAString &NUTS2QueryNames()
 
 constexpr TExtended Tiny = 1e-12L;
 
+int PlantCode(TElemFuelChain &chain)
+{
+    return ColumnInteger(chain.PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -102,8 +107,7 @@ TExtended TElemFuelChain::MaximumCarbonIntensity()
         p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
     double required = HydrogenRequiredSaving(FuelTypeText(), p);
     if (required < 0)
-        required = RequiredSaving(SchemeInForce(), p,
-                                  ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0));
+        required = RequiredSaving(SchemeInForce(), p, PlantCodeOfPeriod(SchemeInForce(), p, PlantCode(*this)));
     return MaximumCarbonIntensityOf(comparator, required);
 }
 
@@ -350,7 +354,9 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
     if (ghgType < 0 || ghgType > 2)
         ghgType = 0;
     const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");
-    const bool plant = methodology < 4 && ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0) == 2;
+    // The directive exempted the plants in operation on 23 January 2008 (code 1)
+    // until 1 April 2013; no other.
+    const bool plant = methodology < 4 && PlantCodeOfPeriod(SchemeInForce(), PeriodIndex(), PlantCode(*this)) == 1;
 
     const bool byData = (red09 && nutsOK) || (red09 && !nutsOK && (vsGHG || ghgType == 1 || ghgType == 2)) ||
                         (!red09 && (vsGHG || ghgType == 2));
