@@ -138,7 +138,10 @@ public:
     TPublished()
     {
         for (const QString &name : {QStringLiteral("FuelTypeProduced"), QStringLiteral("FeedstockType"),
-                                    QStringLiteral("ProcessType"), QStringLiteral("Country"), QStringLiteral("FertType")})
+                                    QStringLiteral("ProcessType"), QStringLiteral("Country"), QStringLiteral("FertType"),
+                                    QStringLiteral("LandUse301105"), QStringLiteral("R09LULandUse"),
+                                    QStringLiteral("R09LUClimateRegion"), QStringLiteral("R09LUSoilType"),
+                                    QStringLiteral("R09LUCropManagement"), QStringLiteral("R09LUCropInput")})
             for (const TRow &row : ReadTable(QStringLiteral("lists/") + name + QStringLiteral(".csv")))
                 m_guids[name][row.at(QStringLiteral("key"))] = row.at(QStringLiteral("guid"));
         for (const TRow &row : ReadTable(QStringLiteral("versions.csv")))
@@ -932,6 +935,61 @@ TEST_P(ShippedChains, DefaultsOnlyWherePublished)
             EXPECT_FALSE(results.GHGReady);
         }
     }
+}
+
+
+// The shipped data give the soil carbon and the stock change factors of cropland
+// but no vegetation stocks (the tables are not at hand): the land-use calculation
+// finds the soil figures, yet computes nothing from the missing stock, and the
+// crop module shows its warning so that the user supplies the change.
+TEST_P(ShippedChains, LandUseChangeWaitsForTheVegetationStock)
+{
+    TDefVersion *version = Newest();
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi)
+        if (dm->Defaults()->Versions->Version(vi)->Methodology() == 4)
+            version = dm->Defaults()->Versions->Version(vi);
+    TElemMonth *month = MonthIn(version);
+    ASSERT_NE(month, nullptr);
+    const auto index = [&](const char *list, const char *key) {
+        return version->Maps->MapByIdent(QLatin1String(list))->IndexOfGuid(published.Guid(list, QLatin1String(key)));
+    };
+    const int line =
+        TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
+    ASSERT_GE(line, 0);
+    const TBuiltChain chain = Insert(month, line);
+    auto *crop = dynamic_cast<TElemCropProduction *>(chain.modules.value(0));
+    ASSERT_NE(crop, nullptr);
+    chain.head->CountryOrigin->SelectItemIndex(index("Country", "FR"));
+    chain.head->LandUse301105->SelectItemIndex(index("LandUse301105", "CROP"));
+    const auto choose = [&](const char *property, const char *list, const char *key) {
+        auto *choice = dynamic_cast<TVYKList *>(crop->FindProperty(QLatin1String(property)));
+        ASSERT_NE(choice, nullptr) << property;
+        choice->SelectItemIndex(index(list, key));
+    };
+    crop->FindProperty(QStringLiteral("R09LUCalcType"))->SetAsInteger(2);
+    for (const char *side : {"Ref", "Act"}) {
+        choose(("R09LULandUse" + std::string(side)).c_str(), "R09LULandUse", "CROP");
+        choose(("R09LUCropManagement" + std::string(side)).c_str(), "R09LUCropManagement", "FULL");
+        choose(("R09LUCropInput" + std::string(side)).c_str(), "R09LUCropInput", "MED");
+    }
+    choose("R09LUClimateRegion", "R09LUClimateRegion", "CTM");
+    choose("R09LUSoilType", "R09LUSoilType", "HAC");
+
+    // the cascade of choices holds for both uses
+    TLandUseChoiceIndices choices;
+    EXPECT_TRUE(crop->LandUseChoices(false, choices));
+    EXPECT_TRUE(crop->LandUseChoices(true, choices));
+    double soil = 0, f1 = 0, f2 = 0, f3 = 0;
+    EXPECT_TRUE(crop->SoilCarbon(index("R09LUClimateRegion", "CTM"), index("R09LUSoilType", "HAC"), soil));
+    EXPECT_EQ(soil, 95.0); // cold temperate moist, high activity clay
+    EXPECT_TRUE(crop->StockFactors(index("R09LULandUse", "CROP"), -1, index("R09LUCropManagement", "FULL"),
+                                   index("R09LUCropInput", "MED"), index("R09LUClimateRegion", "CTM"), f1, f2, f3));
+    EXPECT_EQ(std::vector<double>({f1, f2, f3}), std::vector<double>({0.69, 1.0, 1.0}));
+
+    TExtended value = 1;
+    EXPECT_FALSE(crop->LandUseChangeValue(value));
+    EXPECT_EQ(double(value), 0.0);
+    EXPECT_TRUE(crop->ShowsWarning());
 }
 
 } // namespace
