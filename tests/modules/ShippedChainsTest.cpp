@@ -137,11 +137,9 @@ class TPublished
 public:
     TPublished()
     {
-        for (const QString &name : {QStringLiteral("FuelTypeProduced"), QStringLiteral("FeedstockType"),
-                                    QStringLiteral("ProcessType"), QStringLiteral("Country"), QStringLiteral("FertType"),
-                                    QStringLiteral("LandUse301105"), QStringLiteral("R09LULandUse"),
-                                    QStringLiteral("R09LUClimateRegion"), QStringLiteral("R09LUSoilType"),
-                                    QStringLiteral("R09LUCropManagement"), QStringLiteral("R09LUCropInput")})
+        for (const char *name : {"FuelTypeProduced", "FeedstockType", "ProcessType", "Country", "FertType",
+                                 "LandUse301105", "R09LULandUse", "R09LUClimateRegion", "R09LUSoilType",
+                                 "R09LUCropManagement", "R09LUCropInput"})
             for (const TRow &row : ReadTable(QStringLiteral("lists/") + name + QStringLiteral(".csv")))
                 m_guids[name][row.at(QStringLiteral("key"))] = row.at(QStringLiteral("guid"));
         for (const TRow &row : ReadTable(QStringLiteral("versions.csv")))
@@ -390,7 +388,8 @@ protected:
     void GiveTheOriginTheDefaultsNeed(TElemFuelChain *head, TDefVersion *version)
     {
         for (const TPathway &p : published.Pathways(published.Regime(version->Ident))) {
-            if (p.origin != QLatin1String("EU") || !SameItem(head->FuelTypeProduced, published.Guid("FuelTypeProduced", p.fuel)))
+            if (p.origin != QLatin1String("EU") ||
+                !SameItem(head->FuelTypeProduced, published.Guid("FuelTypeProduced", p.fuel)))
                 continue;
             for (const QString &feedstock : p.feedstocks)
                 if (SameItem(head->FeedstockType, published.Guid("FeedstockType", feedstock)))
@@ -411,6 +410,12 @@ protected:
             return -1;
         return version->Maps->MapByIdent(QStringLiteral("ProcessType"))
             ->IndexOfGuid(published.Guid("ProcessType", found.first().process));
+    }
+    // The index in a version's value list of an item of the source tables.
+    int IndexIn(TDefVersion *version, const char *list, const QString &key) const
+    {
+        const QString guid = published.Guid(list, key);
+        return guid.isEmpty() ? -1 : version->Maps->MapByIdent(QLatin1String(list))->IndexOfGuid(guid);
     }
     static bool SameItem(const TVYKList *list, const QString &guid)
     {
@@ -567,14 +572,7 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
         ASSERT_FALSE(pathways.isEmpty());
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
-        auto index = [&](const char *list, const QString &key) {
-            const QString guid = published.Guid(list, key);
-            TDefMap *map = version->Maps->MapByIdent(QLatin1String(list));
-            for (int i = 0; i < map->Count(); ++i)
-                if (!guid.isEmpty() && map->ItemGuid(i).compare(guid, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        };
+        auto index = [&](const char *list, const QString &key) { return IndexIn(version, list, key); };
         auto templateLine = [&](int fuel, int feedstock) {
             return TemplateLine(version, fuel, feedstock, -1, false);
         };
@@ -727,14 +725,7 @@ TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
         SCOPED_TRACE(version->Ident.toStdString());
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
-        auto index = [&](const char *list, const QString &key) {
-            const QString guid = published.Guid(list, key);
-            TDefMap *map = version->Maps->MapByIdent(QLatin1String(list));
-            for (int i = 0; i < map->Count(); ++i)
-                if (!guid.isEmpty() && map->ItemGuid(i).compare(guid, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        };
+        auto index = [&](const char *list, const QString &key) { return IndexIn(version, list, key); };
         const double comparator = 83.8;
         // the table of the closing note: every pathway of the directive, once
         const bool print = !printed && GetParam().scheme == stUK;
@@ -785,7 +776,8 @@ TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
                             directive[size_t(k)].halfUnit + potentials + rounding);
             }
             EXPECT_NEAR(typical.ep, p.epTypical.value,
-                        p.epTypical.halfUnit + PotentialsShare * p.calc[1] / 1.4 + RoundingOfContributions(chain, d.modules[1]));
+                        p.epTypical.halfUnit + PotentialsShare * p.calc[1] / 1.4 +
+                            RoundingOfContributions(chain, d.modules[1]));
             // the directive's printed default saving, to the whole percent
             EXPECT_NEAR(saving, PrintedSaving(p.total.value, comparator), 1.0);
             ++checked;
@@ -828,9 +820,7 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
     ASSERT_NE(version, nullptr);
     TElemMonth *month = MonthIn(version);
     ASSERT_NE(month, nullptr);
-    const auto index = [&](const char *list, const char *key) {
-        return version->Maps->MapByIdent(QLatin1String(list))->IndexOfGuid(published.Guid(list, QLatin1String(key)));
-    };
+    const auto index = [&](const char *list, const char *key) { return IndexIn(version, list, QLatin1String(key)); };
     const int line =
         TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
     ASSERT_GE(line, 0);
@@ -911,7 +901,7 @@ TEST_P(ShippedChains, DefaultsOnlyWherePublished)
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
         const auto index = [&](const char *list, const char *key) {
-            return version->Maps->MapByIdent(QLatin1String(list))->IndexOfGuid(published.Guid(list, QLatin1String(key)));
+            return IndexIn(version, list, QLatin1String(key));
         };
         TElemFuelChain *head = nullptr;
         if (c.modules) {
@@ -950,9 +940,7 @@ TEST_P(ShippedChains, LandUseChangeWaitsForTheVegetationStock)
             version = dm->Defaults()->Versions->Version(vi);
     TElemMonth *month = MonthIn(version);
     ASSERT_NE(month, nullptr);
-    const auto index = [&](const char *list, const char *key) {
-        return version->Maps->MapByIdent(QLatin1String(list))->IndexOfGuid(published.Guid(list, QLatin1String(key)));
-    };
+    const auto index = [&](const char *list, const char *key) { return IndexIn(version, list, QLatin1String(key)); };
     const int line =
         TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
     ASSERT_GE(line, 0);

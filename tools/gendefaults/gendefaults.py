@@ -263,7 +263,8 @@ class Source:
             lenders = [p for p in self.pathways if p["regime"] == pathway["regime"] and p["fuel"] == pathway["fuel"]
                        and p["process"] == pathway["process"] and p["feedstock"] == feedstock]
             if len(lenders) != 1:
-                raise GenError("pathways.csv: no %s pathway from %s to lend %s" % (pathway["fuel"], feedstock, component))
+                raise GenError("pathways.csv: no %s pathway from %s to lend %s"
+                               % (pathway["fuel"], feedstock, component))
             pathway = lenders[0]
         found = []
         for row in self.red_rows(pathway["data"]):
@@ -580,7 +581,8 @@ class Version:
 
         # a group with a generic template gets stage values for every process it
         # may be given, also those a template of process modules serves
-        generic_groups = {group for group, variants in self.pathway_groups() if any(not p.get("chain") for p in variants)}
+        generic_groups = {group for group, variants in self.pathway_groups()
+                          if any(not p.get("chain") for p in variants)}
         for entry, key in self.pathway_data():
             p = entry["pathway"]
             chain = "FuelChain1" if self.liquid(entry["fuel"]) else "FuelChain2"
@@ -644,7 +646,8 @@ class Version:
             variants = [p for p in variants if p.get("chain")]
             keys = {p["chain"] for p in variants}
             if len(keys) > 1:
-                raise GenError("pathways.csv: %s from %s names two chain templates %s" % (fuel, feedstocks, sorted(keys)))
+                raise GenError("pathways.csv: %s from %s names two chain templates %s"
+                               % (fuel, feedstocks, sorted(keys)))
             if not keys:
                 continue
             key = keys.pop()
