@@ -486,9 +486,10 @@ void ExpectNoWarnings(TElement *element)
     }
 }
 
-TEST_P(ShippedChains, EveryTemplateOfTheNewestAndOldestVersionComputes)
+TEST_P(ShippedChains, EveryTemplateOfEveryVersionComputes)
 {
-    for (TDefVersion *version : {Newest(), Oldest()}) {
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+        TDefVersion *version = dm->Defaults()->Versions->Version(vi);
         SCOPED_TRACE(version->Ident.toStdString());
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
