@@ -731,7 +731,9 @@ TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
         // the table of the closing note: every pathway of the directive, once
         const bool print = !printed && GetParam().scheme == stUK;
         if (print)
-            std::printf("\n%-34s %-8s | %-20s | %-20s | %-20s | %-16s | saving\n", "pathway (version)", "chain",
+            std::printf("\nversion %s (methodology index %d), g CO2e/MJ: the chain, the harmonised calculation, "
+                        "the directive\n%-34s %-8s | %-20s | %-20s | %-20s | %-16s | saving\n",
+                        version->Ident.toStdString().c_str(), version->Methodology(), "pathway", "chain",
                         "eec chain/calc/dir", "ep chain/calc/dir", "etd chain/calc/dir", "total chain/dir");
         for (const TPathway &p : published.Pathways(regime)) {
             SCOPED_TRACE(p.label.toStdString());
