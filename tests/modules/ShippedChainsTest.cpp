@@ -861,7 +861,11 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
     EXPECT_NEAR(after - before, 21.28, 0.01);
 
     crop->Fertilisers()->ResetToDefaults();
-    EXPECT_EQ(double(chain.head->CarbonIntensity()), before);
+    const double reset = double(chain.head->CarbonIntensity());
+    EXPECT_EQ(reset, before);
+    std::printf("\nwheat ethanol, natural gas boiler: %.4f g/MJ; N rate %.3f -> %.3f kg/ha: %.4f g/MJ "
+                "(fertiliser %.2f + N2O %.2f kg CO2e/t of wheat x %.6f); reset: %.4f g/MJ\n",
+                before, rate, 2 * rate, after, fertiliser, n2o, toChain, reset);
 }
 
 
