@@ -211,10 +211,10 @@ class GeneratorOutput(unittest.TestCase):
             ("two sets of figures for one pathway", replace("pathways.csv", "red2009,ETH,WHT,NGB", "red2009,ETH,WHT,NS"),
              "process twice"),
             ("factor without a reference",
-             replace("factors.csv", ",g/kg,biograce_sv,\"N-fertiliser", ",g/kg,,\"N-fertiliser"),
+             replace("factors.csv", ",g/kg,harmonised_sv,\"N-fertiliser", ",g/kg,,\"N-fertiliser"),
              "unknown reference ''"),
             ("factor in a unit the generator cannot convert",
-             replace("factors.csv", ",g/kg,biograce_sv,\"N-fertiliser", ",lb/kg,biograce_sv,\"N-fertiliser"),
+             replace("factors.csv", ",g/kg,harmonised_sv,\"N-fertiliser", ",lb/kg,harmonised_sv,\"N-fertiliser"),
              "cannot convert the unit 'lb/kg'"),
             ("per-gas factors without the potentials to add them",
              replace("regimes.csv", "red2009,GWP_CH4,23,gwp2009,\n", ""), "gives no global-warming potentials"),
@@ -225,8 +225,8 @@ class GeneratorOutput(unittest.TestCase):
                      "ETH_SBT,FeedstockTrans:etd CropProduction1:eec"),
              "ETH_SBT: FeedstockTrans cannot be linked to CropProduction1"),
             ("an input of a module the template lacks",
-             replace("chains.csv", "LiquidFuelTrans:etd FillingStation:etd,biograce_pathways,E-Sb",
-                     "LiquidFuelTrans:etd,biograce_pathways,E-Sb"),
+             replace("chains.csv", "LiquidFuelTrans:etd FillingStation:etd,harmonised_pathways,E-Sb",
+                     "LiquidFuelTrans:etd,harmonised_pathways,E-Sb"),
              "the template has 0 FillingStation module(s)"),
         ]
         for label, edit, reason in cases:
