@@ -49,7 +49,7 @@ double TvykFuelperhectare::ConversionFactor(int kind, double aDefault) const
 
 double TvykFuelperhectare::Emissions() const
 {
-    return PerTonne(FuelEF->AsFloat() * FuelUseMJperha->AsFloat());
+    return PerTonne(FuelEF->AsFloat(), FuelUseMJperha->AsFloat());
 }
 
 std::span<const TRowColumn> TvykFuelperhectare::Columns() const
