@@ -227,7 +227,7 @@ void exportPdf(const TReportLayout &layout, const QString &fileName)
         throw EInOutError(QCoreApplication::translate("Report", "Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
-bool printWithDialog(const TReportLayout &layout, QWidget *parent)
+bool printWithDialog(const TReportLayout &layout, QWidget *parent, const std::function<int(QDialog &)> &exec)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(layout.title);
@@ -235,7 +235,7 @@ bool printWithDialog(const TReportLayout &layout, QWidget *parent)
         printer.setPageLayout(pageLayoutOf(layout.pages.front()));
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
+    if ((exec ? exec(dialog) : dialog.exec()) != QDialog::Accepted)
         return false;
     renderLayout(layout, printer);
     return true;

@@ -2,6 +2,9 @@
 
 #include "ReportEngine.h"
 
+#include <functional>
+
+class QDialog;
 class QPainter;
 class QPagedPaintDevice;
 class QPrinter;
@@ -26,7 +29,9 @@ void renderLayout(const TReportLayout &layout, QPrinter &printer);
 void exportPdf(const TReportLayout &layout, const QString &fileName);
 QByteArray pdfBytes(const TReportLayout &layout);
 
-// Asks for a printer and prints; false when the user cancels.
-bool printWithDialog(const TReportLayout &layout, QWidget *parent);
+// Asks for a printer and prints; false when the user cancels. The print
+// dialog is shown by `exec` (its modal result), by default QDialog::exec.
+bool printWithDialog(const TReportLayout &layout, QWidget *parent,
+                     const std::function<int(QDialog &)> &exec = {});
 
 } // namespace reportoutput

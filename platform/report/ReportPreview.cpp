@@ -15,6 +15,32 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace {
+
+TReportPreviewHooks g_defaultHooks;
+TReportPreviewHooks *g_hooks = &g_defaultHooks;
+
+} // namespace
+
+int TReportPreviewHooks::ExecDialog(QDialog &dialog) { return dialog.exec(); }
+
+void TReportPreviewHooks::ShowError(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+QString TReportPreviewHooks::AskPdfFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                            const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+void TReportPreviewHooks::OpenFile(const QString &fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); }
+
+TReportPreviewHooks &TReportPreviewHooks::Current() { return *g_hooks; }
+
+void TReportPreviewHooks::Install(TReportPreviewHooks *hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+
 TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent)
     : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
@@ -80,7 +106,7 @@ TReportPreviewDialog::~TReportPreviewDialog() = default;
 void TReportPreviewDialog::showReport(TReport &report, QWidget *parent)
 {
     TReportPreviewDialog dialog(TReportEngine::run(report), parent);
-    dialog.exec();
+    TReportPreviewHooks::Current().ExecDialog(dialog);
 }
 
 int TReportPreviewDialog::currentPage() const
@@ -106,7 +132,7 @@ void TReportPreviewDialog::paintPages(QPrinter *printer)
     try {
         reportoutput::renderLayout(m_layout, *printer);
     } catch (const ETessaly &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
     }
 }
 
@@ -118,17 +144,18 @@ void TReportPreviewDialog::updatePageLabel()
 void TReportPreviewDialog::printReport()
 {
     try {
-        reportoutput::printWithDialog(m_layout, this);
+        reportoutput::printWithDialog(m_layout, this,
+                                      [](QDialog &dialog) { return TReportPreviewHooks::Current().ExecDialog(dialog); });
     } catch (const ETessaly &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
     }
 }
 
 void TReportPreviewDialog::exportPdf()
 {
     // The file dialog asks before an existing file is replaced.
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Export to PDF"), m_layout.pdfFileName,
-                                                          tr("PDF files (*.pdf);;All files (*)"));
+    const QString fileName = TReportPreviewHooks::Current().AskPdfFileName(
+        this, tr("Export to PDF"), m_layout.pdfFileName, tr("PDF files (*.pdf);;All files (*)"));
     if (!fileName.isEmpty())
         exportPdfTo(fileName);
 }
@@ -138,10 +165,10 @@ bool TReportPreviewDialog::exportPdfTo(const QString &fileName)
     try {
         reportoutput::exportPdf(m_layout, fileName);
     } catch (const ETessaly &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
         return false;
     }
     if (m_layout.openAfterExport)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        TReportPreviewHooks::Current().OpenFile(fileName);
     return true;
 }

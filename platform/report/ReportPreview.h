@@ -11,6 +11,26 @@ class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
 
+// What the preview asks of the person: showing itself and the print dialog
+// modally, an error, a PDF file name, opening the exported file. The
+// defaults use Qt's dialogs and the desktop; the user interface installs
+// hooks that go through its prompt seam, so a test answers them instead.
+class TReportPreviewHooks
+{
+public:
+    virtual ~TReportPreviewHooks() = default;
+    virtual int ExecDialog(QDialog &dialog);
+    virtual void ShowError(QWidget *parent, const QString &title, const QString &text);
+    // Asks before an existing file is replaced; empty when cancelled.
+    virtual QString AskPdfFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                   const QString &filter);
+    virtual void OpenFile(const QString &fileName);
+
+    // The installed hooks; nullptr installs the defaults again.
+    static TReportPreviewHooks &Current();
+    static void Install(TReportPreviewHooks *hooks);
+};
+
 // Modal preview of a laid-out report: zoom, page navigation, print and
 // export to PDF.
 class TReportPreviewDialog : public QDialog
