@@ -164,7 +164,11 @@ void Type(QDialog &dialog, const char *edit, const QString &text)
     auto *line = dialog.findChild<QLineEdit *>(QLatin1String(edit));
     ASSERT_NE(line, nullptr) << edit;
     line->clear();
-    QTest::keyClicks(line, text);
+    // Keys as a person types them; a tab cannot be typed into a line, only pasted.
+    if (text.contains(u'\t'))
+        line->insert(text);
+    else
+        QTest::keyClicks(line, text);
 }
 
 int Click(QDialog &dialog, const char *button)

@@ -1,9 +1,11 @@
 // How every user-interface test starts: the program's own application
 // object on the offscreen platform (xcb under xvfb-run for the real-window
 // tests), a fixed font so that text metrics do not depend on the machine,
-// temporary config and data folders, and every element class registered.
+// temporary config and data folders, every element class registered, and no
+// prompt that could wait for an answer.
 
 #include "Application.h"
+#include "ScriptedPrompter.h"
 #include "uModuleClasses.h"
 
 #include <gtest/gtest.h>
@@ -31,5 +33,8 @@ int main(int argc, char **argv)
     RegisterAllElementClasses();
 
     ::testing::InitGoogleTest(&argc, argv);
+    // A prompt outside a test's own script fails instead of waiting for a
+    // person who is not there.
+    ScriptedPrompter noPrompts;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,92 @@
+// The small dialogs as real windows on an X server (the CTest entry
+// "test_ui_xvfb" runs these under xvfb-run): each is shown, centred where
+// the program puts it, and its pixels on the screen are saved for a person
+// to look at (build/screenshots/xvfb-*.png).
+
+#include "Clock.h"
+#include "ScriptedPrompter.h"
+#include "UiTestSupport.h"
+#include "UserInterface.h"
+#include "ufmLinkDialog.h"
+#include "ufmGetPassword.h"
+#include "ufmSetPassword.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// The window as the X server shows it; false when it never appeared or
+// shows one colour only.
+bool GrabFromScreen(QWidget &window, const QString &name)
+{
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QTest::qWait(50); // the first paint
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    uitest::SaveScreenshot(shot, QStringLiteral("xvfb-") + name);
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3)
+            colours.insert(shot.pixel(x, y));
+    return colours.size() > 8;
+}
+
+class RealWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!uitest::RealWindows())
+            GTEST_SKIP() << "needs an X server (run by the test_ui_xvfb entry)";
+    }
+    // Expects the dialog, checks it is centred on the screen and grabs it.
+    void ExpectShown(const char *dialog, const char *shot, int result = QDialog::Rejected)
+    {
+        prompts.ExpectDialog(QLatin1String(dialog), [=](QDialog &d) {
+            EXPECT_TRUE(GrabFromScreen(d, QLatin1String(shot))) << shot;
+            const QPoint centre = d.screen()->availableGeometry().center();
+            // Qt leaves room for a frame it guesses (no window manager here).
+            EXPECT_LE((d.frameGeometry().center() - centre).manhattanLength(), 60) << shot;
+            EXPECT_TRUE(d.screen()->availableGeometry().contains(d.frameGeometry())) << shot;
+            return result;
+        });
+    }
+
+    QTemporaryDir dir;
+    TUserInterface ui{dir.filePath(QStringLiteral("Tessaly.conf"))};
+    uitest::DataModuleFixture fixture{&ui};
+    ScriptedPrompter prompts;
+};
+
+TEST_F(RealWindow, EverySmallDialogOnTheScreen)
+{
+    QString password = QStringLiteral("secret");
+    ExpectShown("fmSetPassword", "set-password");
+    EditProjectPassword(password);
+    ExpectShown("fmGetPassword", "get-password");
+    AskProjectPassword(password);
+
+    IMainWindowHost host;
+    ui.SetHost(&host);
+    ExpectShown("fmSchemeSelect", "scheme-select");
+    ui.SelectScheme();
+
+    TManualClock clock;
+    ExpectShown("fmAbout", "about", QDialog::Accepted);
+    ui.ShowAbout(6);
+
+    ExpectShown("fmLinkDialog", "link-dialog");
+    TfmLinkDialog::ShowMessageWithLink(
+        QStringLiteral("This chain is not a RED 2009 default chain.\r\nRead <LINK>the guidance</LINK> first."),
+        QStringLiteral("https://example.org/guidance"));
+    EXPECT_TRUE(prompts.Done());
+}
+
+} // namespace
