@@ -70,10 +70,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
+    QStringList log; // before the window: its pages log while it is destroyed
     QWidget window;
     QLineEdit *outside = nullptr;
     TSimplePageControl *pages = nullptr;
-    QStringList log;
 };
 
 TEST_F(PageControl, SwitchingShowsOnePageAndRunsItsHandlers)

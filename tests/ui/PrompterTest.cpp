@@ -31,6 +31,7 @@ TEST(PrompterSeam, UnexpectedPromptFailsTheTestAndLosesNothing)
 {
     // Each prompt, unexpected, fails the test and gets the answer that
     // changes nothing; a dialog is never shown.
+    TPrompter *outer = &Prompter();
     int answer = 0;
     EXPECT_NONFATAL_FAILURE(
         {
@@ -80,7 +81,7 @@ TEST(PrompterSeam, UnexpectedPromptFailsTheTestAndLosesNothing)
     EXPECT_EQ(answer, mbNo);
     EXPECT_NONFATAL_FAILURE({ ScriptedPrompter().ExpectOpenFile(QStringLiteral("a.ruq")); },
                             "expected open file dialog never came");
-    EXPECT_EQ(&Prompter(), dynamic_cast<TQtPrompter *>(&Prompter())) << "the real dialogs are back";
+    EXPECT_EQ(&Prompter(), outer) << "each script leaves the seam as it found it";
 }
 
 TEST(PrompterSeam, ReportPreviewAsksThroughTheSeam)
