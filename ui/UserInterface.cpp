@@ -42,41 +42,12 @@ void TUserInterface::WriteSetting(const QString &key, const QString &value) { m_
 void TUserInterface::FlushSettings() { m_settings.Flush(); }
 
 // The main window's part: nothing until it exists.
-void TUserInterface::ExecuteSaveAction()
-{
-    if (m_host)
-        m_host->ExecuteSaveAction();
-}
-
-void TUserInterface::RebuildProjectTree()
-{
-    if (m_host)
-        m_host->RebuildProjectTree();
-}
-
-void TUserInterface::ShowProjectPage()
-{
-    if (m_host)
-        m_host->ShowProjectPage();
-}
-
-void TUserInterface::CloseMainWindow()
-{
-    if (m_host)
-        m_host->CloseMainWindow();
-}
-
-void TUserInterface::SetLastDefaultsCheck(const QDateTime &when)
-{
-    if (m_host)
-        m_host->SetLastDefaultsCheck(when);
-}
-
-void TUserInterface::SetLastUpgradeCheck(const QDateTime &when)
-{
-    if (m_host)
-        m_host->SetLastUpgradeCheck(when);
-}
+void TUserInterface::ExecuteSaveAction() { ToHost(&IMainWindowHost::ExecuteSaveAction); }
+void TUserInterface::RebuildProjectTree() { ToHost(&IMainWindowHost::RebuildProjectTree); }
+void TUserInterface::ShowProjectPage() { ToHost(&IMainWindowHost::ShowProjectPage); }
+void TUserInterface::CloseMainWindow() { ToHost(&IMainWindowHost::CloseMainWindow); }
+void TUserInterface::SetLastDefaultsCheck(const QDateTime &when) { ToHost(&IMainWindowHost::SetLastDefaultsCheck, when); }
+void TUserInterface::SetLastUpgradeCheck(const QDateTime &when) { ToHost(&IMainWindowHost::SetLastUpgradeCheck, when); }
 
 QString TUserInterface::AskOpenProjectFile()
 {

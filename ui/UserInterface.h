@@ -81,6 +81,13 @@ public:
     void SelectScheme() override;
 
 private:
+    template <class... Args>
+    void ToHost(void (IMainWindowHost::*call)(Args...), const std::remove_cvref_t<Args> &...args)
+    {
+        if (m_host)
+            (m_host->*call)(args...);
+    }
+
     TSettingsStore m_settings;
     IMainWindowHost *m_host = nullptr;
     std::unique_ptr<TfmAbout> m_about;

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "UserInterface.h"
+#include "uElemProject.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -195,6 +196,52 @@ TEST(PrompterSeam, UserInterfaceRoutesTheModelsQuestions)
     prompts.ExpectOpenExternally(manual);
     ui.ShellOpen(manual);
     EXPECT_TRUE(prompts.Done());
+}
+
+} // namespace
+
+namespace {
+
+// The main window as the data module reaches it: the Save action of the
+// save question, the tree rebuilt after each project change.
+class SavingMainWindow : public IMainWindowHost
+{
+public:
+    explicit SavingMainWindow(TdmMarlo &dm, QString file) : m_dm(dm), m_file(std::move(file)) {}
+    int rebuilds = 0;
+    void ExecuteSaveAction() override { m_dm.SaveProject(m_file); }
+    void RebuildProjectTree() override { ++rebuilds; }
+
+private:
+    TdmMarlo &m_dm;
+    QString m_file;
+};
+
+TEST(PrompterSeam, DataModuleReachesTheMainWindowThroughTheHost)
+{
+    QTemporaryDir dir;
+    TUserInterface ui(dir.filePath(QStringLiteral("Tessaly.conf")));
+    uitest::DataModuleFixture fixture(&ui);
+    TdmMarlo &dm = fixture.dm();
+    ScriptedPrompter prompts;
+    const QString question = QStringLiteral("Do you want to save your project?");
+
+    // Before the main window exists the Save action does nothing, so the
+    // modified project stays.
+    ASSERT_TRUE(dm.NewProject(false));
+    dm.Project()->SetModified();
+    prompts.ExpectMessage(question, mbYes);
+    EXPECT_FALSE(dm.CloseProject(true));
+    ASSERT_NE(dm.Project(), nullptr);
+
+    const QString file = fixture.FilePath(QStringLiteral("saved.ruq"));
+    SavingMainWindow host(dm, file);
+    ui.SetHost(&host);
+    prompts.ExpectMessage(question, mbYes);
+    EXPECT_TRUE(dm.CloseProject(true));
+    EXPECT_EQ(dm.Project(), nullptr);
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(host.rebuilds, 1);
 }
 
 } // namespace
