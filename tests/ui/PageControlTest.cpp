@@ -103,6 +103,12 @@ TEST_F(PageControl, SwitchingShowsOnePageAndRunsItsHandlers)
     pages->SetActivePageIndex(7);
     EXPECT_EQ(Active(), QStringLiteral("none"));
     ExpectOnlyActiveVisible();
+
+    // While a switch is under way a request by index is ignored.
+    P("C")->OnShow = [this] { pages->SetActivePageIndex(0); };
+    pages->SetActivePage(P("C"));
+    EXPECT_EQ(Active(), QStringLiteral("C"));
+    ExpectOnlyActiveVisible();
 }
 
 TEST_F(PageControl, FindNextPageWrapsAndSelectNextPageRunsOnChange)

@@ -6,7 +6,9 @@
 #include "Clock.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
+#include "TestSupport.h"
 #include "UserInterface.h"
+#include "ufmTrace.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmSetPassword.h"
@@ -87,6 +89,13 @@ TEST_F(RealWindow, EverySmallDialogOnTheScreen)
         QStringLiteral("This chain is not a RED 2009 default chain.\r\nRead <LINK>the guidance</LINK> first."),
         QStringLiteral("https://example.org/guidance"));
     EXPECT_TRUE(prompts.Done());
+
+    // The trace window is not modal: it shows itself.
+    testsupport::writeAll(fixture.FilePath(QStringLiteral("tessaly.dpr")), "");
+    fixture.dm().Trace(QStringLiteral("LoadDefaults(0): defaults.xml"));
+    ASSERT_NE(ui.TraceWindow(), nullptr);
+    EXPECT_TRUE(GrabFromScreen(*ui.TraceWindow(), QStringLiteral("trace")));
+    ui.TraceWindow()->hide();
 }
 
 } // namespace
