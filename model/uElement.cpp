@@ -6,9 +6,27 @@
 #include "uvykListProperties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+// Removing a link (or an element) makes every remembered link answer stale
+// at once. Adding one only hangs a tree below another: the answers of the
+// tree that moved name their old top, which is how they are found stale.
+std::atomic<quint64> g_linkGeneration{1};
+
+quint64 LinkGeneration()
+{
+    return g_linkGeneration.load(std::memory_order_relaxed);
+}
+
+thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
+
+void ForgetLinkAnswers()
+{
+    g_linkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
 
 const QString kProp = QStringLiteral("prop");
 
@@ -574,6 +592,9 @@ TElement::~TElement()
         up->FDownstream.removeAll(this);
     for (TElement *down : FDownstream)
         down->FUpstream.removeAll(this);
+    if (!FUpstream.isEmpty() || !FDownstream.isEmpty())
+        ForgetLinkAnswers();
+    TCountryAnswers::ForgetAll(); // its address may come back as another element
     FUpstream.clear();
     FDownstream.clear();
     IElementEditor *form = FEditorForm;
@@ -708,17 +729,23 @@ bool TElement::CanLinkTo(TElement *target)
 {
     if (!target || target == this || FDownstream.contains(target))
         return false;
-    if (target->Reaches(this))
+    if (!target->FUpstream.isEmpty())
         return false;
-    return target->FUpstream.isEmpty();
+    return !target->Reaches(this);
 }
 
 bool TElement::LinkTo(TElement *target)
 {
-    if (!target || FDownstream.contains(target) || !CanLinkTo(target))
+    // Checked here as well as in CanLinkTo, which classes override: every
+    // walk relies on one element upstream at most and on no loop.
+    if (!target || target == this || FDownstream.contains(target) || !target->FUpstream.isEmpty() ||
+        target->Reaches(this) || !CanLinkTo(target))
         return false;
     FDownstream.append(target);
     target->FUpstream.append(this);
+    target->FLinkParent = this;
+    target->FLinkParentGeneration = LinkGeneration();
+    TCountryAnswers::ForgetAll();
     return true;
 }
 
@@ -728,27 +755,101 @@ void TElement::UnlinkFrom(TElement *target)
         return;
     FDownstream.removeAll(target);
     target->FUpstream.removeAll(this);
+    ForgetLinkAnswers();
+    TCountryAnswers::ForgetAll();
+}
+
+TElement *TElement::LinkTop() const
+{
+    const quint64 generation = LinkGeneration();
+    auto parentOf = [generation](const TElement *e) {
+        if (e->FLinkParentGeneration != generation) {
+            e->FLinkParent = e->FirstUpstream();
+            e->FLinkParentGeneration = generation;
+        }
+        return e->FLinkParent;
+    };
+    const TElement *top = this;
+    while (TElement *parent = parentOf(top))
+        top = parent;
+    // Every element passed on the way points at the top from now on.
+    for (const TElement *e = this; e != top;) {
+        const TElement *next = e->FLinkParent;
+        e->FLinkParent = const_cast<TElement *>(top);
+        e = next;
+    }
+    return const_cast<TElement *>(top);
+}
+
+const TElement::TLinkMemo &TElement::LinkMemo()
+{
+    const quint64 generation = LinkGeneration();
+    const TElement *top = LinkTop();
+    auto current = [generation, top](const TElement *e) {
+        return e->FLinkMemo && e->FLinkMemo->Generation == generation && e->FLinkMemo->Top == top;
+    };
+    // Up to the first element whose answers still hold, then down again.
+    std::vector<TElement *> stale;
+    for (TElement *e = this; e && !current(e); e = e->FirstUpstream())
+        stale.push_back(e);
+    for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+        TElement *e = *it;
+        const TElement *up = e->FirstUpstream();
+        TLinkMemo memo = up ? *up->FLinkMemo : TLinkMemo();
+        memo.Generation = generation;
+        memo.Top = top;
+        const int kind = e->Kind();
+        if (kind >= 0 && kind < int(memo.KindCounts.size()))
+            ++memo.KindCounts[size_t(kind)];
+        if (ksFuelChains & KindBit(kind))
+            memo.FuelChain = e;
+        if (e->OwnFuelTypeProducedProperty())
+            memo.FuelTypeSource = e;
+        if (!e->FLinkMemo)
+            e->FLinkMemo = std::make_unique<TLinkMemo>();
+        *e->FLinkMemo = memo;
+    }
+    return *FLinkMemo;
+}
+
+int TElement::KindCount(const TLinkMemo &memo, TKindSet kinds)
+{
+    int count = 0;
+    for (size_t k = 0; k < memo.KindCounts.size(); ++k)
+        if (kinds & KindBit(int(k)))
+            count += memo.KindCounts[k];
+    return count;
 }
 
 bool TElement::Reaches(const TElement *target) const
 {
     if (!target)
         return false;
-    if (target == this)
-        return true;
-    for (const TElement *d : FDownstream)
-        if (d->Reaches(target))
+    // With one element upstream at most, the way down from here to the
+    // target is the way up from the target.
+    if (FUpstream.isEmpty())
+        return target->LinkTop() == this;
+    if (target->LinkTop() != LinkTop())
+        return false;
+    for (const TElement *e = target; e; e = e->FirstUpstream())
+        if (e == this)
             return true;
     return false;
 }
 
 TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
 {
-    if (includeSelf && (kinds & KindBit(Kind())))
-        return this;
-    for (TElement *up : FUpstream)
-        if (TElement *found = up->FindUpstream(kinds, true))
-            return found;
+    TElement *start = includeSelf ? this : FirstUpstream();
+    if (!start)
+        return nullptr;
+    const TLinkMemo &memo = start->LinkMemo();
+    if (kinds == ksFuelChains)
+        return memo.FuelChain;
+    if (KindCount(memo, kinds) == 0)
+        return nullptr;
+    for (TElement *e = start; e; e = e->FirstUpstream())
+        if (kinds & KindBit(e->Kind()))
+            return e;
     return nullptr;
 }
 
@@ -759,35 +860,46 @@ TElement *TElement::FuelChain()
 
 TElement *TElement::FindKind(int kind, bool downstream, bool includeSelf, bool upstream)
 {
-    QList<TElement *> visited;
-    std::function<TElement *(TElement *, bool)> search = [&](TElement *e, bool self) -> TElement * {
+    // Depth first, elements below before those above, each looked at once.
+    QSet<const TElement *> visited;
+    std::vector<std::pair<TElement *, bool>> pending{{this, includeSelf}};
+    while (!pending.empty()) {
+        const auto [e, self] = pending.back();
+        pending.pop_back();
         if (visited.contains(e))
-            return nullptr;
-        visited.append(e);
+            continue;
+        visited.insert(e);
         if (self && e->Kind() == kind)
             return e;
-        if (downstream)
-            for (TElement *d : e->FDownstream)
-                if (TElement *found = search(d, true))
-                    return found;
         if (upstream)
-            for (TElement *u : e->FUpstream)
-                if (TElement *found = search(u, true))
-                    return found;
-        return nullptr;
-    };
-    return search(this, includeSelf);
+            for (auto it = e->FUpstream.crbegin(); it != e->FUpstream.crend(); ++it)
+                pending.emplace_back(*it, true);
+        if (downstream)
+            for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+                pending.emplace_back(*it, true);
+    }
+    return nullptr;
 }
 
 void TElement::CollectDownstream(QList<TElement *> &list, bool clear)
 {
     if (clear)
         list.clear();
-    for (TElement *d : FDownstream) {
-        if (list.contains(d))
+    QSet<const TElement *> seen(list.cbegin(), list.cend());
+    CollectDownstream(list, seen);
+}
+
+void TElement::CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen)
+{
+    std::vector<TElement *> pending(FDownstream.crbegin(), FDownstream.crend());
+    while (!pending.empty()) {
+        TElement *e = pending.back();
+        pending.pop_back();
+        if (seen.contains(e))
             continue;
-        list.append(d);
-        d->CollectDownstream(list, false);
+        seen.insert(e);
+        list.append(e);
+        pending.insert(pending.end(), e->FDownstream.crbegin(), e->FDownstream.crend());
     }
 }
 
@@ -803,22 +915,59 @@ void TElement::CollectChain(QList<TElement *> &list, bool clear)
     head->CollectDownstream(list, false);
 }
 
+TElement::TCountryAnswers::TCountryAnswers() : m_outer(t_countryAnswers)
+{
+    t_countryAnswers = this;
+}
+
+TElement::TCountryAnswers::~TCountryAnswers()
+{
+    t_countryAnswers = m_outer;
+}
+
+void TElement::TCountryAnswers::ForgetAll()
+{
+    for (TCountryAnswers *a = t_countryAnswers; a; a = a->m_outer)
+        a->m_answers.clear();
+}
+
 QString TElement::CountryGuid()
 {
-    for (TElement *up : FUpstream) {
-        const QString guid = up->CountryGuid();
-        if (!guid.isEmpty())
-            return guid;
+    QHash<const TElement *, QString> *known = t_countryAnswers ? &t_countryAnswers->m_answers : nullptr;
+    std::vector<TElement *> asking;
+    QString guid;
+    for (TElement *e = this; e; e = e->FirstUpstream()) {
+        if (known && known->contains(e)) {
+            guid = known->value(e);
+            break;
+        }
+        QString own;
+        if (e->OwnCountryGuid(own)) {
+            guid = own;
+            if (known)
+                known->insert(e, guid);
+            break;
+        }
+        asking.push_back(e);
     }
-    return QString();
+    for (auto it = asking.rbegin(); it != asking.rend(); ++it) {
+        guid = (*it)->CountryFromUpstream(guid);
+        if (known)
+            known->insert(*it, guid);
+    }
+    return guid;
+}
+
+bool TElement::OwnCountryGuid(QString &guid)
+{
+    Q_UNUSED(guid);
+    return false;
 }
 
 TVYKList *TElement::FuelTypeProducedProperty()
 {
-    for (TElement *up : FUpstream)
-        if (TVYKList *p = up->FuelTypeProducedProperty())
-            return p;
-    return nullptr;
+    TElement *source = LinkMemo().FuelTypeSource;
+    return source ? source->OwnFuelTypeProducedProperty() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -833,28 +982,38 @@ TExtended TElement::MulPresent(TExtended a, TExtended b)
     return a * b;
 }
 
+// Each module below along the first links, nearest first.
+std::vector<TElement *> TElement::ModulesBelow() const
+{
+    std::vector<TElement *> below;
+    for (TElement *e = FirstDownstream(); e; e = e->FirstDownstream())
+        below.push_back(e);
+    return below;
+}
+
+// The factors of the modules below, multiplied from the last one up.
+TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
+{
+    const std::vector<TElement *> below = ModulesBelow();
+    TExtended product = 1.0L;
+    for (auto it = below.rbegin(); it != below.rend(); ++it)
+        product = MulPresent(product, ((*it)->*factor)());
+    return product;
+}
+
 TExtended TElement::DownstreamAllocation()
 {
-    if (FDownstream.isEmpty())
-        return 1.0L;
-    TElement *next = FDownstream.first();
-    return MulPresent(next->DownstreamAllocation(), next->AllocationFactor());
+    return DownstreamProduct(&TElement::AllocationFactor);
 }
 
 TExtended TElement::DownstreamInputShare()
 {
-    if (FDownstream.isEmpty())
-        return 1.0L;
-    TElement *next = FDownstream.first();
-    return MulPresent(next->DownstreamInputShare(), next->InputShare());
+    return DownstreamProduct(&TElement::InputShare);
 }
 
 TExtended TElement::DownstreamYield()
 {
-    if (FDownstream.isEmpty())
-        return 1.0L;
-    TElement *next = FDownstream.first();
-    return MulPresent(next->DownstreamYield(), next->Yield());
+    return DownstreamProduct(&TElement::Yield);
 }
 
 TExtended TElement::RoundForMethodology(TExtended value)
@@ -872,12 +1031,28 @@ TExtended TElement::Contribution()
                                DownstreamYield());
 }
 
+// One pass from the last module up: each module's contribution takes the
+// factors of the modules below it, gathered on the way.
 TExtended TElement::ChainTotal()
 {
-    if (FDownstream.isEmpty())
+    const std::vector<TElement *> below = ModulesBelow();
+    if (below.empty())
         return RoundForMethodology(0.0L);
-    TElement *next = FDownstream.first();
-    return RoundForMethodology(next->Contribution() + next->ChainTotal());
+    TExtended allocation = 1.0L;
+    TExtended inputShare = 1.0L;
+    TExtended yield = 1.0L;
+    TExtended total = below.back()->RoundForMethodology(0.0L);
+    for (size_t i = below.size(); i-- > 0;) {
+        TElement *next = below[i];
+        const TExtended contribution =
+            next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
+        TElement *above = i > 0 ? below[i - 1] : this;
+        total = above->RoundForMethodology(contribution + total);
+        allocation = MulPresent(allocation, next->AllocationFactor());
+        inputShare = MulPresent(inputShare, next->InputShare());
+        yield = MulPresent(yield, next->Yield());
+    }
+    return total;
 }
 
 TExtended TElement::ContributionShare()
@@ -889,16 +1064,24 @@ TExtended TElement::ContributionShare()
     return total > 0 ? Contribution() / total : 0.0L;
 }
 
+// From the top of the chain down to this module.
 TExtended TElement::CumulativeTotal()
 {
-    TExtended upstream = 0.0L;
-    if (!FUpstream.isEmpty()) {
-        const TExtended before = FUpstream.first()->CumulativeTotal();
-        upstream = SafeDivide(before, Yield(), before, 1e-12L);
-        if (upstream != 0)
-            upstream = MulPresent(upstream, CombinedFactor());
+    std::vector<TElement *> path;
+    for (TElement *e = this; e; e = e->FirstUpstream())
+        path.push_back(e);
+    TExtended total = 0.0L;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        TElement *e = *it;
+        TExtended upstream = 0.0L;
+        if (it != path.rbegin()) {
+            upstream = SafeDivide(total, e->Yield(), total, 1e-12L);
+            if (upstream != 0)
+                upstream = MulPresent(upstream, e->CombinedFactor());
+        }
+        total = e->RoundForMethodology(e->ModuleTotal() + upstream);
     }
-    return RoundForMethodology(ModuleTotal() + upstream);
+    return total;
 }
 
 TExtended TElement::CombinedFactor()

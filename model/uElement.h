@@ -18,11 +18,13 @@
 #include "uvykProperties.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -380,16 +382,27 @@ public:
     TVYKString *LinkedToProp() const { return FLinkedToProp; }
 
     // --- links and searches ---
+    // Links form trees: an element has at most one element upstream and
+    // never reaches itself. Every walk over them is a loop, and the upward
+    // answers (fuel chain, occurrences, fuel type) are remembered until the
+    // links change, so a chain of any length costs time in proportion to it.
     const QList<TElement *> &Upstream() const { return FUpstream; }
     const QList<TElement *> &Downstream() const { return FDownstream; }
+    TElement *FirstUpstream() const { return FUpstream.isEmpty() ? nullptr : FUpstream.first(); }
+    TElement *FirstDownstream() const { return FDownstream.isEmpty() ? nullptr : FDownstream.first(); }
     bool LinkTo(TElement *target);
     void UnlinkFrom(TElement *target);
     bool Reaches(const TElement *target) const;
     TElement *FindUpstream(TKindSet kinds, bool includeSelf);
     TElement *FuelChain();
     TElement *FindKind(int kind, bool downstream, bool includeSelf, bool upstream);
+    // Appends what lies below in depth-first order, skipping what the list
+    // holds already.
     void CollectDownstream(QList<TElement *> &list, bool clear);
     void CollectChain(QList<TElement *> &list, bool clear);
+    // The element at the top of this element's link tree (itself when
+    // nothing is linked to it).
+    TElement *LinkTop() const;
 
     // --- chain arithmetic ---
     static TExtended MulPresent(TExtended a, TExtended b);
@@ -448,8 +461,33 @@ public:
     // Reads the children of `elem`; answers the last child's result.
     virtual bool LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map);
     virtual bool CanLinkTo(TElement *target);
-    virtual QString CountryGuid();
-    virtual TVYKList *FuelTypeProducedProperty();
+    // The country of the chain at this element: the first element upstream
+    // (this one included) that answers on its own gives it, and each element
+    // below makes its own answer from the one above it.
+    QString CountryGuid();
+    // While one lives on a thread, each element there works out its country
+    // once. Only for passes that change no value a user entered, no country
+    // of the project and no link: a month's defaults applied without force.
+    class TCountryAnswers
+    {
+    public:
+        TCountryAnswers();
+        ~TCountryAnswers();
+        TCountryAnswers(const TCountryAnswers &) = delete;
+        TCountryAnswers &operator=(const TCountryAnswers &) = delete;
+
+    private:
+        friend class TElement;
+        static void ForgetAll();
+        QHash<const TElement *, QString> m_answers;
+        TCountryAnswers *m_outer;
+    };
+    virtual bool OwnCountryGuid(QString &guid);
+    virtual QString CountryFromUpstream(const QString &upstreamGuid) { return upstreamGuid; }
+    // The fuel type property of the nearest element upstream (this one
+    // included) that holds one.
+    TVYKList *FuelTypeProducedProperty();
+    virtual TVYKList *OwnFuelTypeProducedProperty() { return nullptr; }
     virtual QString Path() const;
     virtual QString HintHeader() const;
     virtual QString ResultsHint();
@@ -496,6 +534,22 @@ protected:
 private:
     void RemoveChild(TElement *child, bool free);
 
+    // What the upward walks answer for this element, while its link tree
+    // is the one it was worked out for.
+    struct TLinkMemo
+    {
+        quint64 Generation = 0;
+        const TElement *Top = nullptr;
+        TElement *FuelChain = nullptr;      // the nearest of ksFuelChains, this element included
+        TElement *FuelTypeSource = nullptr; // the nearest with a fuel type property of its own
+        std::array<int, 32> KindCounts{};   // elements of each kind from the top down to this one
+    };
+    const TLinkMemo &LinkMemo();
+    static int KindCount(const TLinkMemo &memo, TKindSet kinds);
+    void CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen);
+    std::vector<TElement *> ModulesBelow() const;
+    TExtended DownstreamProduct(TExtended (TElement::*factor)());
+
     template <class T>
     friend T *CreateElement(TElement *owner, int defaultsMode);
 
@@ -508,6 +562,11 @@ private:
     TVYKInteger *FYPosProp = nullptr;
     QList<TElement *> FUpstream;
     QList<TElement *> FDownstream;
+    // The link trees as a union-find over the elements; a parent is trusted
+    // only while no link was removed since it was set.
+    mutable TElement *FLinkParent = nullptr;
+    mutable quint64 FLinkParentGeneration = 0;
+    std::unique_ptr<TLinkMemo> FLinkMemo;
     TVYKString *FLinkedToProp = nullptr;
     IDiagramBlock *FBlock = nullptr;
     bool FBlockWarning = false;

@@ -7,6 +7,8 @@
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
+#include <optional>
+
 namespace {
 
 // List properties that keep their value when the value set has no entry
@@ -56,11 +58,8 @@ void TElement::GetFilterGuid(TFilterGUID &filter)
 
 int TElement::OccurrenceNumber(TKindSet kinds, bool includeSelf)
 {
-    const int own = includeSelf && (kinds & KindBit(Kind())) ? 1 : 0;
-    int upstream = 0;
-    for (TElement *up : FUpstream)
-        upstream = std::max(upstream, up->OccurrenceNumber(kinds, true));
-    return own + upstream;
+    const int counted = KindCount(LinkMemo(), kinds);
+    return !includeSelf && (kinds & KindBit(Kind())) ? counted - 1 : counted;
 }
 
 TDefValues *TElement::ModuleDefaultValues(TDefVersion *version)
@@ -206,19 +205,21 @@ bool TElement::ApplyChainDefaults(bool force, TElement *except)
 void TElement::CollectDefaultsOrder(QList<TElement *> &list)
 {
     list.clear();
+    QSet<const TElement *> seen;
+    auto collect = [&](TElement *child) {
+        seen.insert(child);
+        list.append(child);
+        child->CollectDownstream(list, seen);
+    };
     for (int i = 0; i < ChildCount(); ++i) {
         TElement *child = ChildElement(i);
-        if (!(ksFuelChains & KindBit(child->Kind())) || list.contains(child))
-            continue;
-        list.append(child);
-        child->CollectDownstream(list, false);
+        if ((ksFuelChains & KindBit(child->Kind())) && !seen.contains(child))
+            collect(child);
     }
     for (int i = 0; i < ChildCount(); ++i) {
         TElement *child = ChildElement(i);
-        if (list.contains(child) || !child->Upstream().isEmpty())
-            continue;
-        list.append(child);
-        child->CollectDownstream(list, false);
+        if (!seen.contains(child) && child->Upstream().isEmpty())
+            collect(child);
     }
 }
 
@@ -227,6 +228,13 @@ bool TElement::ApplyMonthDefaults(bool force)
     bool changed = ApplyModuleDefaults(DefaultsVersion(), false);
     QList<TElement *> order;
     CollectDefaultsOrder(order);
+    // Without force no user value changes, and in a project a module's
+    // country depends on nothing else this pass changes (outside one it may
+    // follow its own default).
+    std::optional<TCountryAnswers> countries;
+    const TElement *root = Root();
+    if (!force && root != this && root->Kind() == 1)
+        countries.emplace();
     for (TElement *e : order)
         if (e->ApplyDefaults(force))
             changed = true;

@@ -27,9 +27,9 @@ TElemFuelChain *ChainOf(TElement *element)
     return element ? dynamic_cast<TElemFuelChain *>(element->FuelChain()) : nullptr;
 }
 
-QString CountryGuidOf(TElement *element, TvykCountry *country)
+QString CountryFromUpstreamOf(TElement *element, const TvykCountry *country, const QString &upstreamGuid)
 {
-    const QString guid = InheritedCountryGuid(element, country);
+    const QString guid = UpstreamOrProjectCountryGuid(element, upstreamGuid);
     if (!guid.isEmpty())
         return guid;
     const TElement *root = element->Root();

@@ -21,10 +21,10 @@ QString ChainFuelTypeText(TElement *element);
 // The fuel chain upstream, as its own class; nullptr without one.
 TElemFuelChain *ChainOf(TElement *element);
 
-// The country of a plant or depot: the user's valid choice, else the module
-// upstream, else the project's country; outside a project its own valid
-// default.
-QString CountryGuidOf(TElement *element, TvykCountry *country);
+// The country of a plant or depot: the user's valid choice (its own
+// answer), else the module upstream, else the project's country; outside a
+// project its own valid default.
+QString CountryFromUpstreamOf(TElement *element, const TvykCountry *country, const QString &upstreamGuid);
 
 // The electricity factor of a plant or depot: by default the grid factor of
 // its country, which it follows; checked by the module.

@@ -130,9 +130,14 @@ bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString
 // ---------------------------------------------------------------------------
 // Country and defaults
 
-QString TElemConversion::CountryGuid()
+bool TElemConversion::OwnCountryGuid(QString &guid)
 {
-    return plant::CountryGuidOf(this, CountryOrigin);
+    return OwnUserCountryGuid(CountryOrigin, guid);
+}
+
+QString TElemConversion::CountryFromUpstream(const QString &upstreamGuid)
+{
+    return plant::CountryFromUpstreamOf(this, CountryOrigin, upstreamGuid);
 }
 
 bool TElemConversion::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

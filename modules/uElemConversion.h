@@ -22,7 +22,8 @@ public:
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
     int Kind() const override { return 15; }
-    QString CountryGuid() override;
+    bool OwnCountryGuid(QString &guid) override;
+    QString CountryFromUpstream(const QString &upstreamGuid) override;
     QString HintHeader() const override;
     QString ResultsHint() override;
     TExtended AllocationFactor() override;

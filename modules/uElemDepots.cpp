@@ -40,9 +40,14 @@ void TElemDepots::AfterCreate()
 // ---------------------------------------------------------------------------
 // Country and defaults
 
-QString TElemDepots::CountryGuid()
+bool TElemDepots::OwnCountryGuid(QString &guid)
 {
-    return plant::CountryGuidOf(this, CountryOrigin);
+    return OwnUserCountryGuid(CountryOrigin, guid);
+}
+
+QString TElemDepots::CountryFromUpstream(const QString &upstreamGuid)
+{
+    return plant::CountryFromUpstreamOf(this, CountryOrigin, upstreamGuid);
 }
 
 bool TElemDepots::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

@@ -23,7 +23,8 @@ public:
     bool ApplyFinalDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
     int Kind() const override { return 20; }
-    QString CountryGuid() override;
+    bool OwnCountryGuid(QString &guid) override;
+    QString CountryFromUpstream(const QString &upstreamGuid) override;
     QString HintHeader() const override;
     QString ResultsHint() override;
     // kg CO2e per tonne, rounded half away from zero to 2 decimals.

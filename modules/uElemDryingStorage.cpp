@@ -81,9 +81,14 @@ QString TElemDryingStorage::FieldText(const QString &name, bool display)
     return TElement::FieldText(name, display);
 }
 
-QString TElemDryingStorage::CountryGuid()
+bool TElemDryingStorage::OwnCountryGuid(QString &guid)
 {
-    return InheritedCountryGuid(this, CountryOrigin);
+    return OwnUserCountryGuid(CountryOrigin, guid);
+}
+
+QString TElemDryingStorage::CountryFromUpstream(const QString &upstreamGuid)
+{
+    return UpstreamOrProjectCountryGuid(this, upstreamGuid);
 }
 
 bool TElemDryingStorage::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

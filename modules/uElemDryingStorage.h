@@ -22,7 +22,8 @@ public:
     int AccuracyLevel() override;
     int Kind() const override { return 10; }
     bool CanLinkTo(TElement *target) override;
-    QString CountryGuid() override;
+    bool OwnCountryGuid(QString &guid) override;
+    QString CountryFromUpstream(const QString &upstreamGuid) override;
     QString HintHeader() const override;
     TExtended Yield() override;
     // Rounded half away from zero to 2 decimals.

@@ -208,14 +208,8 @@ int TElemFuelChain::Methodology()
 QString TElemFuelChain::ModuleTagList()
 {
     QStringList tags{ElementType()};
-    QList<const TElement *> seen{this};
-    for (const TElement *e = this; !e->Downstream().isEmpty();) {
-        e = e->Downstream().first();
-        if (seen.contains(e))
-            break;
-        seen.append(e);
+    for (const TElement *e = FirstDownstream(); e; e = e->FirstDownstream())
         tags << e->ElementType();
-    }
     return tags.join(QLatin1Char(','));
 }
 
@@ -445,16 +439,18 @@ bool TElemFuelChain::ApplyDefaults(bool force)
     return changed;
 }
 
-QString TElemFuelChain::CountryGuid()
+bool TElemFuelChain::OwnCountryGuid(QString &guid)
 {
     const QString own = CountryOrigin->AsText();
-    if (!CountryOrigin->IsDefault() && CountryOrigin->IndexOfGuid(own) >= 0)
-        return own;
-    if (TElement *project = ProjectRoot()) {
+    if (!CountryOrigin->IsDefault() && CountryOrigin->IndexOfGuid(own) >= 0) {
+        guid = own;
+    } else if (TElement *project = ProjectRoot()) {
         const TVYKProperty *country = project->FindProperty(QStringLiteral("CountryOrigin"));
-        return country ? country->AsText() : QString();
+        guid = country ? country->AsText() : QString();
+    } else {
+        guid = CountryOrigin->IndexOfGuid(own) >= 0 ? own : QString();
     }
-    return CountryOrigin->IndexOfGuid(own) >= 0 ? own : QString();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

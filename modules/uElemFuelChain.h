@@ -66,8 +66,9 @@ public:
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
     int Kind() const override { return 4; }
-    QString CountryGuid() override;
-    TVYKList *FuelTypeProducedProperty() override { return FuelTypeProduced; }
+    // The head of a chain always answers for itself.
+    bool OwnCountryGuid(QString &guid) override;
+    TVYKList *OwnFuelTypeProducedProperty() override { return FuelTypeProduced; }
     QString HintHeader() const override;
     QString ResultsHint() override;
     bool ApplyDefaults(bool force) override;

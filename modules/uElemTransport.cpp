@@ -83,9 +83,14 @@ QString TElemTransport::FieldText(const QString &name, bool display)
     return TElement::FieldText(name, display);
 }
 
-QString TElemTransport::CountryGuid()
+bool TElemTransport::OwnCountryGuid(QString &guid)
 {
-    return InheritedCountryGuid(this, CountryOrigin);
+    return OwnUserCountryGuid(CountryOrigin, guid);
+}
+
+QString TElemTransport::CountryFromUpstream(const QString &upstreamGuid)
+{
+    return UpstreamOrProjectCountryGuid(this, upstreamGuid);
 }
 
 bool TElemTransport::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

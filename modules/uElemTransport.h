@@ -20,7 +20,8 @@ public:
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
     int Kind() const override { return 11; }
-    QString CountryGuid() override;
+    bool OwnCountryGuid(QString &guid) override;
+    QString CountryFromUpstream(const QString &upstreamGuid) override;
     QString HintHeader() const override;
     QString ResultsHint() override;
     TExtended Yield() override;

@@ -35,21 +35,23 @@ QString OutputResultsHint(TElement *element, const QString &contributionCaption)
         + FormatSignificant(3, none, element->CumulativeTotal()) + QStringLiteral("</b> kg(CO2e)/t(output) <br>");
 }
 
-QString InheritedCountryGuid(TElement *element, TvykCountry *country)
+bool OwnUserCountryGuid(const TvykCountry *country, QString &guid)
 {
-    if (country && !country->IsDefault() && country->ItemIndex() >= 0)
-        return country->AsText();
-    // A module has at most one element upstream.
-    QString guid;
-    if (!element->Upstream().isEmpty())
-        guid = element->Upstream().first()->CountryGuid();
-    if (guid.isEmpty()) {
-        TElement *root = element->Root();
-        if (root && root != element && root->Kind() == 1)
-            if (TVYKProperty *projectCountry = root->FindProperty(QStringLiteral("CountryOrigin")))
-                guid = projectCountry->AsText();
-    }
-    return guid;
+    if (!country || country->IsDefault() || country->ItemIndex() < 0)
+        return false;
+    guid = country->AsText();
+    return true;
+}
+
+QString UpstreamOrProjectCountryGuid(TElement *element, const QString &upstreamGuid)
+{
+    if (!upstreamGuid.isEmpty())
+        return upstreamGuid;
+    TElement *root = element->Root();
+    if (root && root != element && root->Kind() == 1)
+        if (TVYKProperty *projectCountry = root->FindProperty(QStringLiteral("CountryOrigin")))
+            return projectCountry->AsText();
+    return upstreamGuid;
 }
 
 bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force)

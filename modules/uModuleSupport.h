@@ -24,7 +24,10 @@ QString OutputResultsHint(TElement *element, const QString &contributionCaption)
 
 // The country of a module that holds one: a valid user choice answers
 // itself, else the element upstream, else the root project's country.
-QString InheritedCountryGuid(TElement *element, TvykCountry *country);
+// The first is the module's own answer, the second how it takes the one
+// from upstream.
+bool OwnUserCountryGuid(const TvykCountry *country, QString &guid);
+QString UpstreamOrProjectCountryGuid(TElement *element, const QString &upstreamGuid);
 // Offers that country to the property as its new default.
 bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force);
 

@@ -63,6 +63,7 @@ public:
             AddProperty(new TvykFeedstockType(this, QStringLiteral("Feedstock"), QStringLiteral("FeedstockType")));
         process = AddProperty(new TvykProcessType(this, QStringLiteral("Process"), QStringLiteral("ProcessType")));
     }
+    TVYKList *OwnFuelTypeProducedProperty() override { return fuelType; }
 
     TvykCountry *country = nullptr;
     TvykFuelTypeProduced *fuelType = nullptr;

@@ -186,6 +186,46 @@ TEST_F(ElementTree, SearchesAlongLinks)
     EXPECT_EQ(list, QList<TElement *>({crop, transport, conversion}));
 }
 
+// The upward answers are remembered between questions; each change to the
+// links, in whichever order a chain is put together, shows in them.
+TEST_F(ElementTree, UpwardAnswersFollowEveryLinkChange)
+{
+    TestFuelChain *chain = Add<TestFuelChain>();
+    auto *other = Add<TestFuelChain>();
+    TestTransport *first = Add<TestTransport>();
+    TestTransport *second = Add<TestTransport>();
+    TestTransport *last = Add<TestTransport>();
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        TElement *fuelChain; // of `last`, with its fuel type
+        int transports;      // from the top down to `last`
+        TElement *top;
+    };
+    const Step steps[] = {
+        {"the lower part first", [&] { second->LinkTo(last); }, nullptr, 2, second},
+        {"one more above it", [&] { first->LinkTo(second); }, nullptr, 3, first},
+        {"then below a fuel chain", [&] { chain->LinkTo(first); }, chain, 3, chain},
+        {"cut in the middle", [&] { first->UnlinkFrom(second); }, nullptr, 2, second},
+        {"below another chain", [&] { other->LinkTo(second); }, other, 2, other},
+        {"that chain deleted", [&] { delete other; }, nullptr, 2, second},
+        {"joined again", [&] { first->LinkTo(second); }, chain, 3, chain},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        EXPECT_EQ(last->FuelChain(), s.fuelChain);
+        auto *chainOf = static_cast<TestFuelChain *>(s.fuelChain);
+        EXPECT_EQ(last->FuelTypeProducedProperty(), chainOf ? chainOf->fuelType : nullptr);
+        EXPECT_EQ(last->OccurrenceNumber(KindBit(12), true), s.transports);
+        EXPECT_EQ(last->OccurrenceNumber(KindBit(12), false), s.transports - 1);
+        EXPECT_EQ(last->LinkTop(), s.top);
+        EXPECT_TRUE(s.top->Reaches(last));
+        EXPECT_FALSE(last->LinkTo(s.top)) << "a loop";
+    }
+}
+
 TEST_F(ElementTree, CollectUidsAndPath)
 {
     TestGeneric *a = Add<TestGeneric>();

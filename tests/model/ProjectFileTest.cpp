@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <limits>
 
@@ -113,6 +114,32 @@ QByteArray OldFile(int version, int scheme, const QString &years, const QString 
         xml += "</Year>";
     }
     return xml + "</Project></vyk>\n";
+}
+
+// A fuel chain followed by `modules` linked generic modules. Listed from
+// the head, or from the end so that every link points at an element
+// already linked further down.
+QByteArray ChainFile(int modules, bool fromTheEnd)
+{
+    QList<QByteArray> elements{"<FuelChain1 UID=\"M0\" linkedto=\"M1\"/>\n"};
+    for (int i = 1; i <= modules; ++i)
+        elements.append("<Generic UID=\"M" + QByteArray::number(i) +
+                        "\" linkedto=\"" + (i < modules ? "M" + QByteArray::number(i + 1) : QByteArray()) +
+                        "\"/>\n");
+    if (fromTheEnd)
+        std::reverse(elements.begin(), elements.end());
+    return "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Project UID=\"P\"><Year UID=\"Y\" Caption=\"2015\">"
+           "<Month UID=\"M\" Caption=\"1\">\n" +
+           elements.join() + "</Month></Year></Project></vyk>\n";
+}
+
+// Runs `work` on a thread with a stack of 1 MB, as a worker thread has.
+void OnSmallStack(const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    thread->wait();
 }
 
 // Makes a folder refuse new files, also for root (which ignores the mode).
@@ -493,6 +520,45 @@ TEST_F(ProjectFile, PositionsAtTheEdgeOfTheRangeDoNotWrap)
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_EQ(b->XPosProp()->AsInteger(), c.x) << c.name;
         EXPECT_EQ(b->YPosProp()->AsInteger(), c.y) << c.name;
+    }
+}
+
+// Links are walked in loops and in time proportional to the chain: a very
+// long chain opens, computes and saves on a worker thread's stack (a chain
+// of 20,000 was already too deep for it when walks went by recursion).
+TEST_F(ProjectFile, VeryLongChainOpensComputesAndSavesOnASmallStack)
+{
+    const struct
+    {
+        const char *name;
+        bool fromTheEnd;
+        int modules;
+    } cases[] = {{"listed from the head", false, 200000}, {"listed from the end", true, 20000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = FilePath(QStringLiteral("chain.ruq"));
+        const QString savedPath = FilePath(QStringLiteral("saved.ruq"));
+        testsupport::writeAll(path, ChainFile(c.modules, c.fromTheEnd));
+        qsizetype below = -1;
+        TExtended total = -1;
+        OnSmallStack([&] {
+            const QString outcome = Outcome([&] {
+                auto project = Load(path);
+                TElement *month = project->ChildElement(0)->ChildElement(0);
+                TElement *chain = month->ChildElement(c.fromTheEnd ? c.modules : 0);
+                QList<TElement *> modules;
+                chain->CollectDownstream(modules, true);
+                below = modules.size();
+                for (TElement *module : std::as_const(modules))
+                    static_cast<TestModule *>(module)->total = 1;
+                total = chain->ChainTotal();
+                project->SaveToFile(savedPath);
+            });
+            EXPECT_EQ(outcome, QStringLiteral("done"));
+        });
+        EXPECT_EQ(below, c.modules);
+        EXPECT_EQ(total, TExtended(c.modules));
+        EXPECT_EQ(testsupport::readAll(savedPath).count("linkedto=\"M"), c.modules);
     }
 }
 

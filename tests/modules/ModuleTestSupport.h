@@ -64,8 +64,12 @@ public:
         fuelType = AddProperty(
             new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
     }
-    QString CountryGuid() override { return country->ValidGuid(); }
-    TVYKList *FuelTypeProducedProperty() override { return fuelType; }
+    bool OwnCountryGuid(QString &guid) override
+    {
+        guid = country->ValidGuid();
+        return true;
+    }
+    TVYKList *OwnFuelTypeProducedProperty() override { return fuelType; }
 
     TvykCountry *country = nullptr;
     TvykFuelTypeProduced *fuelType = nullptr;
