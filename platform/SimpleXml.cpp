@@ -494,7 +494,26 @@ void TSimpleXml::LoadFromFile(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
-    const QByteArray data = f.readAll();
+    const auto tooLarge = [&fileName] {
+        return EInOutError(QStringLiteral("The file \"%1\" is too large to be a document of this program "
+                                          "(more than %2 MB).")
+                               .arg(fileName)
+                               .arg(MaxDocumentSize >> 20));
+    };
+    if (f.size() > MaxDocumentSize)
+        throw tooLarge();
+    // Read in pieces all the same: a pipe or a file that grows states no size.
+    QByteArray data;
+    data.reserve(qsizetype(f.size()));
+    char piece[64 * 1024];
+    while (data.size() <= MaxDocumentSize) {
+        const qint64 n = f.read(piece, sizeof piece);
+        if (n <= 0)
+            break;
+        data.append(piece, qsizetype(n));
+    }
+    if (data.size() > MaxDocumentSize)
+        throw tooLarge();
     if (f.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, f.errorString()));
     LoadFromBytes(data);

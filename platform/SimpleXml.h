@@ -23,6 +23,10 @@ public:
     using ETessaly::ETessaly;
 };
 
+// The largest document the program reads, far above any real project or
+// defaults file: a larger one is refused before it fills the memory.
+inline constexpr qint64 MaxDocumentSize = qint64(256) << 20;
+
 // Character encoding of a saved document.
 enum class TSimpleXmlEncoding {
     Windows1252, // the program's 8-bit code page; other characters become character references
@@ -117,8 +121,9 @@ public:
     // (UTF-8, UTF-16) or the declaration (UTF-8, windows-1252, ISO-8859-1 and
     // other code pages Qt knows); without either, UTF-8, or windows-1252 when the
     // bytes are not UTF-8. On failure the tree is left as it was.
-    // Raises EInOutError when the file cannot be read, EXmlError on bad XML
-    // (elements nested more than 1000 levels deep included).
+    // Raises EInOutError when the file cannot be read or is larger than
+    // MaxDocumentSize, EXmlError on bad XML (elements nested more than 1000
+    // levels deep included).
     void LoadFromFile(const QString &fileName);
     void LoadFromBytes(const QByteArray &data);
     // Text that is already characters: an encoding in its declaration is ignored.

@@ -226,6 +226,30 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
     EXPECT_THROW(doc.LoadFromFile(dir.filePath(QStringLiteral("missing.xml"))), EInOutError);
 }
 
+// A file far larger than any document of the program is refused before it
+// is read into memory.
+TEST(SimpleXml, FilesAboveTheLargestDocumentAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.xml"));
+    for (const qint64 size : {MaxDocumentSize + 1, qint64(8) << 30}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<r>");
+        ASSERT_TRUE(f.resize(size)); // sparse: no disk taken
+        f.close();
+        TSimpleXml doc;
+        doc.LoadFromString(QStringLiteral("<keep/>"));
+        try {
+            doc.LoadFromFile(path);
+            ADD_FAILURE() << "read a file of " << size << " bytes";
+        } catch (const EInOutError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("is too large"))) << e.what();
+        }
+        EXPECT_EQ(doc.Root()->Name(), QStringLiteral("keep"));
+    }
+}
+
 TEST(SimpleXml, DeepButReasonableNestingLoadsAndSaves)
 {
     const int depth = 500;
