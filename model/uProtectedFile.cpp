@@ -6,7 +6,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -67,12 +70,16 @@ QByteArray ZlibCompress(const QByteArray &data)
     return out;
 }
 
-QByteArray ZlibDecompress(const QByteArray &data, qsizetype maxSize)
+QByteArray ZlibDecompress(const QByteArray &data, qsizetype limit)
 {
+    if (data.size() > qsizetype(std::numeric_limits<uInt>::max()))
+        throw EProtectedFileError(QStringLiteral("The protected file is damaged (zlib: the data is too long)."));
     z_stream s{};
     int rc = inflateInit(&s);
     if (rc != Z_OK)
         throw EProtectedFileError(zlibMessage(rc, s));
+    // Ends the stream however this function is left.
+    const std::unique_ptr<z_stream, int (*)(z_streamp)> end(&s, inflateEnd);
 
     QByteArray out;
     char chunk[64 * 1024];
@@ -84,19 +91,22 @@ QByteArray ZlibDecompress(const QByteArray &data, qsizetype maxSize)
         rc = inflate(&s, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             // Z_BUF_ERROR with no input left: the stream ends early.
-            const QString message = rc == Z_BUF_ERROR ? QStringLiteral("The protected file is damaged (zlib: "
-                                                                       "the compressed data ends early).")
-                                                      : zlibMessage(rc, s);
-            inflateEnd(&s);
-            throw EProtectedFileError(message);
+            throw EProtectedFileError(rc == Z_BUF_ERROR ? QStringLiteral("The protected file is damaged (zlib: "
+                                                                         "the compressed data ends early).")
+                                                        : zlibMessage(rc, s));
         }
-        out.append(chunk, qsizetype(sizeof chunk - s.avail_out));
-        if (maxSize >= 0 && out.size() >= maxSize) {
-            out.truncate(maxSize);
-            break;
+        const qsizetype produced = qsizetype(sizeof chunk - s.avail_out);
+        if (produced > limit - out.size())
+            throw EProtectedFileError(
+                QStringLiteral("The file is damaged or not a project file: its protected content unpacks to "
+                               "more than %1 bytes.")
+                    .arg(limit));
+        try {
+            out.append(chunk, produced);
+        } catch (const std::bad_alloc &) {
+            throw EProtectedFileError(QStringLiteral("There is not enough memory to open the protected file."));
         }
     } while (rc != Z_STREAM_END);
-    inflateEnd(&s);
     return out;
 }
 
@@ -139,19 +149,23 @@ TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray
     if (const int c1 = root.IntAttribute(QStringLiteral("c1")); c1 > 0)
         compressed.truncate(c1);
 
-    // The document is cut to its stated size anyway; a stream that goes on
-    // far beyond it (a few kilobytes can inflate to gigabytes) is not
-    // inflated further.
+    // A stated size bounds the inflating and must be met exactly; without
+    // one the largest document does.
     const int c2 = root.IntAttribute(QStringLiteral("c2"));
-    QByteArray payload = ZlibDecompress(compressed, c2 > 0 ? DigestSize + qsizetype(c2) : -1);
+    const qsizetype stated = c2 > 0 ? DigestSize + qsizetype(c2) : -1;
+    const QByteArray payload = ZlibDecompress(compressed, stated > 0 ? std::min(stated, MaxInflatedSize)
+                                                                     : MaxInflatedSize);
+    if (stated > 0 && payload.size() != stated)
+        throw EProtectedFileError(QStringLiteral("The protected file is damaged (its content is %1 bytes long, "
+                                                 "not the %2 it states).")
+                                      .arg(payload.size() - DigestSize)
+                                      .arg(c2));
     if (payload.size() < DigestSize)
         throw EProtectedFileError(QStringLiteral("The protected file is damaged (no password digest)."));
 
     TProtectedContent content;
     content.PasswordDigest = payload.left(DigestSize);
     content.Document = payload.mid(DigestSize);
-    if (c2 > 0)
-        content.Document.truncate(c2);
     return content;
 }
 

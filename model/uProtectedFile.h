@@ -10,15 +10,13 @@
 // not from the password. The format is kept as it is so that protected
 // files move between installations.
 
+#include "SimpleXml.h"
 #include "TessalyError.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-
-class TSimpleXml;
-class TSimpleXmlElem;
 
 inline constexpr char SPasswordUnknown[] = "unable to load the file, password unknow";
 inline constexpr char SCompressionCheckFailed[] =
@@ -43,10 +41,13 @@ QByteArray ProtectedTextBytes(const QString &text);
 
 // zlib stream (header and Adler-32) at the default level, and back.
 QByteArray ZlibCompress(const QByteArray &data);
-// Raises EProtectedFileError for a stream that is not complete zlib data.
-// With a maxSize of 0 or more, inflating stops after that many bytes and
-// the rest of the stream is not read.
-QByteArray ZlibDecompress(const QByteArray &data, qsizetype maxSize = -1);
+// The most a protected layer inflates to: a password digest and the
+// largest document.
+inline constexpr qsizetype MaxInflatedSize = 16 + MaxDocumentSize;
+// Raises EProtectedFileError for a stream that is not complete zlib data or
+// that inflates to more than `limit` bytes (inflating stops there: a few
+// kilobytes of stream can inflate to gigabytes).
+QByteArray ZlibDecompress(const QByteArray &data, qsizetype limit = MaxInflatedSize);
 
 // Replaces the document's tree by the protected layer of `plainDocument`
 // (the bytes of the "vyk" document as they would be written). `dateText`

@@ -158,29 +158,59 @@ TEST(ProtectedFile, CompressionRoundTripsAndRejectsBrokenStreams)
     EXPECT_THROW(ZlibDecompress(QByteArray("not zlib")), EProtectedFileError);
 }
 
-// A few kilobytes of stream can inflate to gigabytes. The layer states the
-// document's size, and nothing past it is inflated: a stream whose tail lies
-// beyond that size is never read to its end.
-TEST(ProtectedFile, InflatingStopsAtTheStatedDocumentSize)
+// A few kilobytes of stream can inflate to gigabytes. Inflating stops at
+// the size the layer states, which must be met exactly, or without one at
+// the largest document; it never runs on to the end of such a stream.
+TEST(ProtectedFile, InflatingStopsAtTheStatedSizeOrTheLargestDocument)
 {
     const QByteArray plain = plainDocument();
-    const QByteArray payload = PasswordDigest(QStringLiteral("pw")) + plain + QByteArray(4 << 20, ' ');
-    const QByteArray z = ZlibCompress(payload);
-    const QByteArray cut = z.left(z.size() / 2);
-    const qsizetype stated = 16 + plain.size();
-    EXPECT_THROW(ZlibDecompress(cut), EProtectedFileError);
-    EXPECT_EQ(ZlibDecompress(cut, stated), payload.left(stated));
-    EXPECT_EQ(ZlibDecompress(z, 0), QByteArray());
+    const QByteArray digest = PasswordDigest(QStringLiteral("pw"));
+    const QByteArray longer = digest + plain + QByteArray(4 << 20, ' ');
+    // A layer holding `payload` that states `c2` (nothing when empty).
+    auto layer = [](const QByteArray &payload, const QString &c2) {
+        auto doc = std::make_unique<TSimpleXml>();
+        TSimpleXmlElem *root = doc->Root();
+        root->SetName(QStringLiteral("vykcrypt"));
+        root->SetAttribute(QStringLiteral("date"), DateText);
+        if (!c2.isEmpty())
+            root->SetAttribute(QStringLiteral("c2"), c2);
+        root->SetText(Base64EncodeText(
+            AesEncryptText(ZlibCompress(payload), Md5Text(ProtectedTextBytes(DateText) + Salt, 0))));
+        return doc;
+    };
+    const QString size = QString::number(plain.size());
+    const struct
+    {
+        const char *name;
+        QByteArray payload;
+        QString c2;
+        const char *outcome; // "done" or the start of the message
+    } cases[] = {
+        {"the stated size", digest + plain, size, "done"},
+        {"no stated size", digest + plain, QString(), "done"},
+        {"a stated size of 0", digest + plain, QStringLiteral("0"), "done"},
+        {"longer than stated", longer, size, "The file is damaged or not a project file: its protected content "
+                                             "unpacks to more than"},
+        {"shorter than stated", digest + plain, QString::number(plain.size() + 1),
+         "The protected file is damaged (its content is"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = layer(c.payload, c.c2);
+        TProtectedContent content;
+        const QString outcome = Outcome([&] { content = UnprotectDocument(*doc->Root(), Salt); });
+        EXPECT_TRUE(outcome.startsWith(QLatin1String(c.outcome))) << outcome.toStdString();
+        if (outcome == QLatin1String("done")) {
+            EXPECT_EQ(content.PasswordDigest, digest);
+            EXPECT_EQ(content.Document, plain);
+        }
+    }
 
-    TSimpleXml doc;
-    TSimpleXmlElem *root = doc.Root();
-    root->SetName(QStringLiteral("vykcrypt"));
-    root->SetAttribute(QStringLiteral("date"), DateText);
-    root->SetAttribute(QStringLiteral("c2"), QString::number(plain.size()));
-    root->SetText(Base64EncodeText(AesEncryptText(cut, Md5Text(ProtectedTextBytes(DateText) + Salt, 0))));
-    const TProtectedContent content = UnprotectDocument(*root, Salt);
-    EXPECT_EQ(content.PasswordDigest, PasswordDigest(QStringLiteral("pw")));
-    EXPECT_EQ(content.Document, plain);
+    // The limit of the stream alone: a stream past it is never read to its end.
+    const QByteArray z = ZlibCompress(longer);
+    EXPECT_EQ(ZlibDecompress(z, longer.size()), longer);
+    EXPECT_THROW(ZlibDecompress(z, longer.size() - 1), EProtectedFileError);
+    EXPECT_THROW(ZlibDecompress(z.left(z.size() / 2), 100), EProtectedFileError);
 }
 
 TEST(ProtectedFile, PasswordBytesKeepDistinctPasswordsApart)
