@@ -8,6 +8,7 @@
 #include "uvykListProperties.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -40,6 +41,29 @@ QString ProgramVersionText() { return dmMarlo() ? dmMarlo()->VersionText() : Fil
 QByteArray KeySalt()
 {
     return dmMarlo() ? dmMarlo()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
+}
+
+// The file version of a "vyk" root: 1 when it states none. Any number above
+// the newest version, however long, is refused as newer; a version that is
+// not a whole number is refused as damaged.
+int FileVersionOf(const TSimpleXmlElem &root)
+{
+    const QString name = QStringLiteral("xmlversion");
+    if (!root.HasAttribute(name))
+        return 1;
+    const QString text = root.Attribute(name).trimmed();
+    bool whole = false;
+    const int version = text.toInt(&whole);
+    static const QRegularExpression tooLongForAnInt(QStringLiteral("^\\+?[0-9]+$"));
+    double number = 0;
+    const bool newer = whole ? version > TElemProject::FileVersion
+                             : tooLongForAnInt.match(text).hasMatch() ||
+                                   (TryStrToFloatInv(text, number) && number > TElemProject::FileVersion);
+    if (newer)
+        throw ETessaly(QString::fromLatin1(SNewerFileVersion).arg(text).arg(TElemProject::FileVersion));
+    if (!whole)
+        throw ETessaly(QString::fromLatin1(SInvalidFileVersion).arg(text));
+    return version;
 }
 
 QList<TElemMonth *> MonthsOf(const TElemYear *year)
@@ -198,11 +222,9 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
         RegisterProjectElementClasses();
 
     TSimpleXmlElem *root = document.Root();
-    const int version = root->IntAttribute(QStringLiteral("xmlversion"), 1);
     // What a newer format holds beyond ours would be dropped without a word
     // by the next save: such a file is not opened at all.
-    if (version > FileVersion)
-        throw ETessaly(QString::fromLatin1(SNewerFileVersion).arg(version).arg(FileVersion));
+    const int version = FileVersionOf(*root);
     TSimpleXmlElem *elem = root->FindChild(ProjectTag);
     if (!elem)
         throw ETessaly(QString::fromLatin1(SInvalidFileContent));

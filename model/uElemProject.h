@@ -19,6 +19,7 @@ class TvykCountry;
 class TvykFuelTypeProduced;
 
 inline constexpr char SInvalidFileContent[] = "Invalid file content";
+inline constexpr char SInvalidFileVersion[] = "Invalid file content (file version \"%1\")";
 inline constexpr char SNewerFileVersion[] =
     "This project was saved by a newer version of the program (file version %1; this version reads up to %2). "
     "Please upgrade the program to open it.";

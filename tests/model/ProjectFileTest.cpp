@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <zlib.h>
+
 #include <limits>
 
 namespace {
@@ -562,40 +564,100 @@ TEST_F(ProjectFile, VeryLongChainOpensComputesAndSavesOnASmallStack)
     }
 }
 
-TEST_F(ProjectFile, UnreadableFilesRaise)
+// A protected layer without a stated size whose stream inflates to `size`
+// zero bytes: a few hundred kilobytes of file.
+QByteArray CompressedBomb(qint64 size, const QString &c2, const QByteArray &salt)
+{
+    z_stream s{};
+    deflateInit(&s, 1);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char chunk[1 << 16];
+    for (qint64 left = size; left >= 0;) {
+        const qint64 take = std::min<qint64>(left, zeros.size());
+        left = take == left ? -1 : left - take;
+        s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        s.avail_in = uInt(take);
+        do {
+            s.next_out = reinterpret_cast<Bytef *>(chunk);
+            s.avail_out = sizeof chunk;
+            deflate(&s, left < 0 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(chunk, qsizetype(sizeof chunk - s.avail_out));
+        } while (s.avail_out == 0);
+    }
+    deflateEnd(&s);
+    const QString date = QStringLiteral("01/02/2026 10:00:00");
+    return "<?xml version=\"1.0\"?>\n<vykcrypt date=\"" + date.toLatin1() + "\"" +
+           (c2.isEmpty() ? QByteArray() : " c2=\"" + c2.toLatin1() + "\"") + ">" +
+           Base64EncodeText(AesEncryptText(out, Md5Text(ProtectedTextBytes(date) + salt, 0))).toLatin1() +
+           "</vykcrypt>\n";
+}
+
+// Broken, old-looking and hostile files: each is refused with its message
+// (%1 stands for the file name) and no file is written or changed.
+TEST_F(ProjectFile, HostileFilesAreRefusedAndChangeNothing)
 {
     // A protected layer that opens but holds another document.
     TSimpleXml wrapped;
     ProtectDocument(wrapped, "<?xml version=\"1.0\"?>\n<vykclipboard/>\n", QStringLiteral("pw"), QStringLiteral("1"),
                     QStringLiteral("today"), dm->ProjectKeySalt());
+    const QByteArray bomb = CompressedBomb(MaxInflatedSize + 1, QString(), dm->ProjectKeySalt());
+    const QByteArray projectElement = "<Project UID=\"P\" Caption=\"Next\"/></vyk>\n";
+    const QString newer = QStringLiteral("This project was saved by a newer version of the program (file version %1; "
+                                         "this version reads up to 4). Please upgrade the program to open it.");
     struct Case
     {
         const char *name;
         QByteArray content;
-        const char *message; // nullptr: any failure
+        QString message; // empty: any failure
+        qint64 sparseSize = 0;
     };
     const Case cases[] = {
-        {"another root", "<?xml version=\"1.0\"?>\n<other><Project/></other>\n", "Invalid file content"},
-        {"no project element", "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Year/></vyk>\n", "Invalid file content"},
-        {"protected layer holding another document", wrapped.SaveToBytes(), "Invalid file content"},
+        {"another root", "<?xml version=\"1.0\"?>\n<other><Project/></other>\n", QStringLiteral("Invalid file content")},
+        {"no project element", "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Year/></vyk>\n",
+         QStringLiteral("Invalid file content")},
+        {"protected layer holding another document", wrapped.SaveToBytes(), QStringLiteral("Invalid file content")},
         // A newer program's file: a save here would drop what it added.
-        {"newer file version",
-         "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"5\"><Project UID=\"P\" Caption=\"Next\"/></vyk>\n",
-         "This project was saved by a newer version of the program (file version 5; this version reads up to 4). "
-         "Please upgrade the program to open it."},
-        {"not XML", "Tessaly project", nullptr},
-        {"protected layer damaged", "<vykcrypt date=\"x\" c1=\"5\">AAAA</vykcrypt>", nullptr},
+        {"newer file version", "<vyk xmlversion=\"5\">" + projectElement, newer.arg(5)},
+        {"version beyond any integer", "<vyk xmlversion=\" 99999999999\">" + projectElement, newer.arg(QLatin1String("99999999999"))},
+        {"version above the newest with a fraction", "<vyk xmlversion=\"4.5\">" + projectElement, newer.arg(QLatin1String("4.5"))},
+        {"version not a number", "<vyk xmlversion=\"four\">" + projectElement,
+         QStringLiteral("Invalid file content (file version \"four\")")},
+        {"version empty", "<vyk xmlversion=\"\">" + projectElement, QStringLiteral("Invalid file content (file version \"\")")},
+        {"not XML", "Tessaly project", QString()},
+        {"protected layer damaged", "<vykcrypt date=\"x\" c1=\"5\">AAAA</vykcrypt>", QString()},
+        {"compressed bomb without a stated size", bomb,
+         QStringLiteral("The file is damaged or not a project file: its protected content unpacks to more than "
+                        "%1 bytes.")
+             .arg(MaxInflatedSize)},
+        {"larger than any project", "<vyk>", QStringLiteral("The file \"%1\" is too large to be a document of this "
+                                                           "program (more than 256 MB)."),
+         MaxDocumentSize + 1},
     };
     for (const Case &c : cases) {
-        const QString path = FilePath(QStringLiteral("bad.ruq"));
+        SCOPED_TRACE(c.name);
+        const QString folder = FilePath(QStringLiteral("hostile"));
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/bad.ruq");
         testsupport::writeAll(path, c.content);
+        if (c.sparseSize > 0) {
+            ASSERT_TRUE(QFile::resize(path, c.sparseSize));
+        }
+        const QDateTime written = QFileInfo(path).lastModified();
         std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
         const QString outcome = Outcome([&] { project->LoadFromFile(path, QStringLiteral("pw")); });
-        if (c.message) {
-            EXPECT_EQ(outcome, QLatin1String(c.message)) << c.name;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(outcome, c.message.contains(QLatin1String("%1")) ? c.message.arg(path) : c.message);
         } else {
-            EXPECT_NE(outcome, QStringLiteral("done")) << c.name;
-            EXPECT_NE(outcome, QStringLiteral("aborted")) << c.name;
+            EXPECT_NE(outcome, QStringLiteral("done"));
+            EXPECT_NE(outcome, QStringLiteral("aborted"));
+        }
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("bad.ruq")});
+        EXPECT_EQ(QFileInfo(path).lastModified(), written);
+        if (c.sparseSize == 0) {
+            EXPECT_EQ(testsupport::readAll(path), c.content);
         }
     }
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
