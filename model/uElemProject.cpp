@@ -189,7 +189,7 @@ void TElemProject::SaveToFile(const QString &fileName)
     if (!FPassword.isEmpty()) {
         TSimpleXml wrapped;
         wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
-        ProtectDocument(wrapped, bytes, FPassword, appVersion, DateTimeText(QDateTime::currentDateTime()),
+        ProtectDocument(wrapped, bytes, FPassword, appVersion, ProtectedDateText(QDateTime::currentDateTime()),
                         KeySalt());
         bytes = wrapped.SaveToBytes();
     }

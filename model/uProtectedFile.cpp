@@ -3,6 +3,7 @@
 #include "SimpleXml.h"
 #include "Windows1252.h"
 #include "uCipher.h"
+#include "uHelpers.h"
 
 #include <zlib.h>
 
@@ -38,6 +39,14 @@ QString zlibMessage(int code, const z_stream &stream)
     return QStringLiteral("The protected file is damaged (zlib: %1).").arg(QString::fromLatin1(msg));
 }
 
+bool FitsWindows1252(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        if (CharToWindows1252Byte(c) < 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString DefaultProjectKeySalt()
@@ -47,10 +56,13 @@ QString DefaultProjectKeySalt()
 
 QByteArray ProtectedTextBytes(const QString &text)
 {
-    for (const char32_t c : text.toUcs4())
-        if (CharToWindows1252Byte(c) < 0)
-            return text.toUtf8();
-    return StringToWindows1252(text);
+    return FitsWindows1252(text) ? StringToWindows1252(text) : text.toUtf8();
+}
+
+QString ProtectedDateText(const QDateTime &moment)
+{
+    const QString text = DateTimeText(moment);
+    return FitsWindows1252(text) ? text : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QByteArray PasswordDigest(const QString &password) { return Md5Text(ProtectedTextBytes(password), 0); }

@@ -14,6 +14,7 @@
 #include "TessalyError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -35,9 +36,18 @@ public:
 QString DefaultProjectKeySalt();
 
 // The bytes of a password or date text as the layer digests them: its
-// Windows-1252 bytes, or UTF-8 when a character has no byte there (so that
-// two different passwords never share a digest).
+// Windows-1252 bytes, or UTF-8 when a character has no byte there. The format
+// has one Windows-1252 byte per character, so other readers cannot follow
+// the second form, and a password digested as UTF-8 shares its digest with
+// the Windows-1252 password of the same bytes ("éж" opens a file saved with
+// "Ã©Ð¶"). Kept so that such files open.
 QByteArray ProtectedTextBytes(const QString &text);
+
+// The date text a new layer is keyed with: the locale's date and time, or,
+// where that text leaves Windows-1252 (Japanese, Arabic, Persian), the
+// same moment as "yyyy-MM-dd HH:mm:ss", so that every reader of the format
+// can make the key.
+QString ProtectedDateText(const QDateTime &moment);
 
 // zlib stream (header and Adler-32) at the default level, and back.
 QByteArray ZlibCompress(const QByteArray &data);

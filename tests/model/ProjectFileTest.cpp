@@ -280,6 +280,49 @@ TEST_F(ProjectFile, ProtectedFileOpensWithStandardTools)
     EXPECT_FALSE(inner.contains(password.toUtf8())); // the password itself is never stored
 }
 
+// The key is made from the date text as Windows-1252 bytes. Where the
+// locale's text leaves the code page, the file states an invariant date, so
+// a reader of the format opens the file whatever locale wrote it.
+TEST_F(ProjectFile, ProtectedFileOfAnyLocaleOpensWithStandardTools)
+{
+    if (!testsupport::haveProgram(QStringLiteral("openssl")) || !testsupport::haveProgram(QStringLiteral("python3")))
+        GTEST_SKIP() << "openssl or python3 missing";
+    const struct
+    {
+        QLocale locale;
+        bool ownText; // the locale's date text fits Windows-1252
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), true},
+        {QLocale(QLocale::Japanese, QLocale::Japan), false},
+        {QLocale(QLocale::Arabic, QLocale::SaudiArabia), false},
+        {QLocale(QLocale::Persian, QLocale::Iran), false},
+    };
+    const QRegularExpression invariant(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        auto project = BuildProject();
+        project->SetPassword(QStringLiteral("pw"));
+        const QString path = FilePath(QStringLiteral("locale.ruq"));
+        project->SaveToFile(path);
+
+        TSimpleXml wrapper;
+        wrapper.LoadFromBytes(testsupport::readAll(path));
+        const QString date = wrapper.Root()->Attribute(QStringLiteral("date"));
+        EXPECT_EQ(Windows1252ToString(StringToWindows1252(date)), date);
+        EXPECT_EQ(invariant.match(date).hasMatch(), !c.ownText) << date.toStdString();
+        QByteArray out;
+        QByteArray err;
+        EXPECT_EQ(testsupport::runProgram(QStringLiteral("python3"),
+                                          {testsupport::fixturePath(QStringLiteral("projectfile/open_protected.py")),
+                                           path, DefaultProjectKeySalt()},
+                                          {}, &out, &err),
+                  0)
+            << err.constData();
+        EXPECT_TRUE(out.startsWith(Md5Text(ProtectedTextBytes(QStringLiteral("pw")), 3) + "\n"));
+    }
+}
+
 TEST_F(ProjectFile, ProtectedFileRoundTripInAnyLocale)
 {
     auto project = BuildProject();

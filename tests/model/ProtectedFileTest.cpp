@@ -213,13 +213,17 @@ TEST(ProtectedFile, InflatingStopsAtTheStatedSizeOrTheLargestDocument)
     EXPECT_THROW(ZlibDecompress(z.left(z.size() / 2), 100), EProtectedFileError);
 }
 
-TEST(ProtectedFile, PasswordBytesKeepDistinctPasswordsApart)
+TEST(ProtectedFile, PasswordBytesAreWindows1252ElseUtf8)
 {
     // Windows-1252 bytes where the code page has them, so files of other
     // installations open; UTF-8 otherwise rather than a lossy "?".
     EXPECT_EQ(ProtectedTextBytes(QStringLiteral("caf\u00e9")), QByteArray("caf\xe9"));
     EXPECT_NE(PasswordDigest(QStringLiteral("\u043f\u0430\u0440")), PasswordDigest(QStringLiteral("???")));
     EXPECT_EQ(ProtectedTextBytes(QStringLiteral("\u043f")), QStringLiteral("\u043f").toUtf8());
+    // The format has no room to tell the two forms apart: the same bytes
+    // give the same digest.
+    EXPECT_EQ(PasswordDigest(QStringLiteral("\u00e9\u0436")),
+              PasswordDigest(QStringLiteral("\u00c3\u00a9\u00d0\u00b6")));
 }
 
 TEST(ProtectedFile, PasswordLoop)
