@@ -1,6 +1,7 @@
 #include "udmMarlo.h"
 
 #include "SimpleXml.h"
+#include "WholeFile.h"
 #include "uDefaults.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -92,6 +94,27 @@ void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstoc
     TAnnualReport report;
     source->FeedAnnualReport(report);
     FillAnnualReportTables(fuelTable, feedstockTable, report);
+}
+
+// A copy of `source` written to a temporary file that takes the name
+// `target` only when committed; nullptr when there is nothing to copy or the
+// copy failed (the temporary file is then gone).
+std::unique_ptr<QSaveFile> StageCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return nullptr;
+    auto out = std::make_unique<QSaveFile>(target);
+    if (!out->open(QIODevice::WriteOnly))
+        return nullptr;
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(qint64(1) << 20);
+        if (piece.isEmpty() || out->write(piece) != piece.size())
+            return nullptr;
+    }
+    if (in.error() != QFileDevice::NoError)
+        return nullptr;
+    return out;
 }
 
 } // namespace
@@ -427,15 +450,16 @@ void TdmMarlo::SaveProject(const QString &fileName)
     if (!m_ownedProject)
         return;
 
-    // The previous file is kept as "<name>.bak"; a failed copy never stops
-    // the save. A file that is itself named ".bak" is not its own backup.
+    // The previous file is kept as "<name>.bak". Its copy is written to a
+    // temporary file first and replaces the old backup only once the project
+    // is saved: a failed save leaves both files as they were. A failed copy
+    // never stops the save. A file that is itself named ".bak" is not its
+    // own backup.
     const QFileInfo info(fileName);
-    const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
-    if (QFileInfo(backup).absoluteFilePath() != info.absoluteFilePath()) {
-        QFile::remove(backup);
-        if (info.isFile())
-            QFile::copy(fileName, backup);
-    }
+    const QString backupName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
+    const bool keepsBackup = QFileInfo(backupName).absoluteFilePath() != info.absoluteFilePath();
+    const bool hadFile = info.isFile();
+    const std::unique_ptr<QSaveFile> backup = keepsBackup && hadFile ? StageCopy(fileName, backupName) : nullptr;
 
     m_fileName = fileName;
     try {
@@ -443,7 +467,12 @@ void TdmMarlo::SaveProject(const QString &fileName)
         m_ownedProject->ClearModified();
     } catch (const std::exception &e) {
         m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + QString::fromUtf8(e.what()) + u')', mbOK);
+        return;
     }
+    if (backup)
+        CommitWholeFile(*backup);
+    else if (keepsBackup && !hadFile)
+        QFile::remove(backupName); // it belonged to no earlier version of this file
 }
 
 bool TdmMarlo::OpenProject(const QString &fileName)

@@ -155,9 +155,9 @@ public:
     // Cancel. Yes runs the Save action and goes on only when that saved.
     // False when the project stays.
     bool CloseProject(bool ask);
-    // Copies the previous file to "<name>.bak", then saves (the project
-    // writes through a temporary file). A failure is shown and leaves the
-    // project modified.
+    // Saves, keeping the previous file as "<name>.bak" (both written through
+    // temporary files). A failure is shown and leaves the project modified,
+    // the file and its old backup as they were.
     void SaveProject(const QString &fileName);
     // Asks as CloseProject does, then opens the file in place of the open
     // project. A file that cannot be opened is reported to the user (a

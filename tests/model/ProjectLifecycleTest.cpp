@@ -206,25 +206,34 @@ TEST_F(ProjectLifecycle, SaveKeepsThePreviousFileAsBackup)
     EXPECT_TRUE(lui.messages.isEmpty());
 }
 
-TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndStaysModified)
+// A failed save tells why and leaves the project modified, the file saved
+// before and its old backup as they were, with no temporary file beside them.
+TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndChangesNoFile)
 {
-    struct Case
+    enum Fault { MissingFolder, DiskFull, DiskFullForTheNewFileOnly };
+    const struct
     {
         const char *name;
-        bool diskFull; // over the file saved before; else into a missing folder
-    };
-    for (const Case &c : {Case{"missing folder", false}, Case{"disk full", true}}) {
+        Fault fault;
+    } cases[] = {{"missing folder", MissingFolder},
+                 {"disk full", DiskFull},
+                 {"room for the backup but not for the new file", DiskFullForTheNewFileOnly}};
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         lui = LifecycleUi();
         const QString first = SavedProject(QStringLiteral("first.ruq"));
+        const QString oldBackup = FilePath(QStringLiteral("first.bak"));
+        testsupport::writeAll(oldBackup, "an older backup");
         const QByteArray before = testsupport::readAll(first);
-        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Changed"));
+        dm->Project()->CaptionProp()->SetAsText(QString(2000, u'C'));
         dm->Project()->SetModified();
-        const QString target = c.diskFull ? first : FilePath(QStringLiteral("missing-folder/project.ruq"));
+        const QString target = c.fault == MissingFolder ? FilePath(QStringLiteral("missing-folder/project.ruq")) : first;
         {
             std::optional<testsupport::DiskFull> full;
-            if (c.diskFull)
+            if (c.fault == DiskFull)
                 full.emplace();
+            else if (c.fault == DiskFullForTheNewFileOnly)
+                full.emplace(rlim_t(before.size() + 100));
             dm->SaveProject(target);
         }
 
@@ -239,9 +248,10 @@ TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndStaysModified)
         EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
         EXPECT_TRUE(dm->Project()->IsModifiedDeep());
         EXPECT_EQ(testsupport::readAll(first), before);
-        if (!c.diskFull) {
-            EXPECT_FALSE(QFileInfo::exists(target));
-        }
+        EXPECT_EQ(testsupport::readAll(oldBackup), "an older backup");
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("first*")}, QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("first.bak"), QStringLiteral("first.ruq")}));
+        EXPECT_FALSE(QFileInfo::exists(FilePath(QStringLiteral("missing-folder"))));
     }
 }
 
