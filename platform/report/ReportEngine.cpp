@@ -2,6 +2,7 @@
 
 #include "TessalyError.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
@@ -203,9 +204,25 @@ QFont qfont(const TReportFont &font)
     return f;
 }
 
+// Measuring is the hot path of a layout, so the metrics of each font are
+// kept. They hold font engines of the application and go with it.
+static QHash<QString, QFontMetricsF> &metricsCache()
+{
+    static QHash<QString, QFontMetricsF> cache;
+    return cache;
+}
+
+static void clearMetricsCache()
+{
+    metricsCache().clear();
+}
+
+// The reference holds until the next font is measured.
 static const QFontMetricsF &metrics(const TReportFont &font)
 {
-    static QHash<QString, QFontMetricsF *> cache;
+    QHash<QString, QFontMetricsF> &cache = metricsCache();
+    if (cache.isEmpty())
+        qAddPostRoutine(clearMetricsCache);
     const QString key = QStringLiteral("%1|%2|%3%4%5")
                             .arg(font.family)
                             .arg(font.pointSize)
@@ -214,8 +231,8 @@ static const QFontMetricsF &metrics(const TReportFont &font)
                             .arg(font.underline);
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.insert(key, new QFontMetricsF(qfont(font)));
-    return **it;
+        it = cache.insert(key, QFontMetricsF(qfont(font)));
+    return *it;
 }
 
 double width(const TReportFont &font, const QString &text)
