@@ -172,6 +172,12 @@ void TElemProject::SetPassword(const QString &password)
 
 void TElemProject::SaveToFile(const QString &fileName)
 {
+    // Through a temporary file: a failed save leaves the previous file whole.
+    WriteFileText(fileName, SaveToBytes());
+}
+
+QByteArray TElemProject::SaveToBytes()
+{
     FLastModificationDate->SetAsFloat(DateTimeToDouble(QDateTime::currentDateTime()));
     const QString appVersion = ProgramVersionText();
 
@@ -193,14 +199,25 @@ void TElemProject::SaveToFile(const QString &fileName)
                         KeySalt());
         bytes = wrapped.SaveToBytes();
     }
-    // Through a temporary file: a failed save leaves the previous file whole.
-    WriteFileText(fileName, bytes);
+    return bytes;
 }
 
 void TElemProject::LoadFromFile(const QString &fileName, const QString &password)
 {
     TSimpleXml document;
     document.LoadFromFile(fileName);
+    LoadFromFileDocument(document, password);
+}
+
+void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &password)
+{
+    TSimpleXml document;
+    document.LoadFromBytes(bytes);
+    LoadFromFileDocument(document, password);
+}
+
+void TElemProject::LoadFromFileDocument(TSimpleXml &document, const QString &password)
+{
     QString accepted;
     if (document.Root()->Name().compare(ProtectedRoot, Qt::CaseInsensitive) == 0) {
         const TProtectedContent content = UnprotectDocument(*document.Root(), KeySalt());

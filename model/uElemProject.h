@@ -62,10 +62,14 @@ public:
 
     // Raises on failure; the previous file is then left as it was.
     void SaveToFile(const QString &fileName);
+    // The bytes SaveToFile writes (it stamps the modification date too).
+    QByteArray SaveToBytes();
     // Raises on failure, EAbort when the password prompt is cancelled. On
     // success the password that opened the file is kept (empty for a file
     // that is not protected).
     void LoadFromFile(const QString &fileName, const QString &password = QString());
+    // The same from the bytes of a file.
+    void LoadFromBytes(const QByteArray &bytes, const QString &password = QString());
     // Reads a parsed "vyk" document.
     void LoadFromDocument(const TSimpleXml &document);
 
@@ -99,6 +103,8 @@ public:
                            int &counter);
 
 private:
+    // A parsed file: a "vyk" document, or one inside the protected layer.
+    void LoadFromFileDocument(TSimpleXml &document, const QString &password);
     // Files older than version 4 number the UK months after 2018 from April.
     void RenumberOldUKMonths();
 
