@@ -1,6 +1,7 @@
-// The defaults database read from a file: the loader, and every query that
-// parses the stored lines (maps, lookups, module properties, chain
-// templates, cells and tables), must answer or raise ETessaly.
+// The defaults database read from a file's bytes (in memory, as a download
+// is): the loader, and every query that parses the stored lines (maps,
+// lookups, module properties, chain templates, cells and tables), must
+// answer or raise ETessaly.
 
 #include "FuzzSupport.h"
 #include "SimpleXml.h"
@@ -138,10 +139,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = fuzzsupport::WriteInput(data, size, QStringLiteral("defaults.xml"));
-    TDefDefaults db(path);
+    TDefDefaults db;
     try {
-        db.LoadFromFile(path);
+        TSimpleXml doc;
+        doc.LoadFromBytes(fuzzsupport::Bytes(data, size));
+        if (doc.Root()->Name().compare(db.GetTagName(), Qt::CaseInsensitive) != 0)
+            return 0;
+        db.LoadFromXML(doc.Root());
     } catch (const ETessaly &) {
         return 0;
     }

@@ -1,47 +1,96 @@
 #!/usr/bin/env bash
-# Seeds a corpus from tests/fixtures and runs one harness.
-# Usage: tools/fuzz/run.sh TARGET SECONDS [JOBS]   (TARGET: simplexml, defaults,
-# project, protectedfile, cipher, zip, text, proxyparams). Corpora and findings go under
-# $FUZZ_WORK (default build-fuzz/fuzz-work), never into the source tree.
+# Seeds a corpus and runs harnesses of the fuzz build.
+#   tools/fuzz/run.sh TARGET SECONDS [JOBS]      one harness for a time
+#   tools/fuzz/run.sh all [RUNS [SECONDS [JOBS]]]
+#       every harness in turn, each until RUNS executions (default 1000000,
+#       shared by its JOBS workers, default 4) or SECONDS (default 7200), then
+#       one line each: executions, rate, coverage, findings.
+# Corpora and findings go under $FUZZ_WORK (default build-fuzz/fuzz-work),
+# never into the source tree.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-target=$1 seconds=$2 jobs=${3:-1}
+targets=(simplexml defaults project protectedfile cipher zip text proxyparams downloaded memtable report exports)
 build=$(cd "${TESSALY_FUZZ_BUILD_DIR:-build-fuzz}" && pwd)
 work=${FUZZ_WORK:-$build/fuzz-work}
 mkdir -p "$work" && work=$(cd "$work" && pwd)
 fixtures=tests/fixtures
-seeds=$work/seeds/$target corpus=$work/corpus/$target findings=$work/findings/$target
-mkdir -p "$seeds" "$corpus" "$findings"
 
-small_xml() { find "$fixtures" -name '*.xml' -size -8k; }
-protected_seed() {
-  "$build/tools/fuzz/fuzz_make_protected_seed" "$fixtures/fuelchains/project.ruq" "$seeds/protected.ruq"
-}
-case $target in
-  simplexml) small_xml | xargs -I{} cp {} "$seeds/" ; cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
-  defaults) cp "$fixtures"/defaults/*.xml "$fixtures"/lifecycle/*.xml "$seeds/"
-            cp "$fixtures/elements/defaults.xml" "$seeds/elements.xml" ;;
-  project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$seeds/"; protected_seed ;;
-  protectedfile) protected_seed ;;
-  cipher) protected_seed; printf 'AAAAAA==' > "$seeds/base64.txt" ;;
-  zip) (cd "$fixtures" && python3 -m zipfile -c "$seeds/two.zip" defaults/uk.xml datamodule/project.xml)
-       (cd "$fixtures" && python3 -c 'import zipfile,sys
+# Copies or makes the seeds of a harness into $1.
+seed() {
+  local target=$1 seeds=$2
+  local made=$work/seeds/made
+  mkdir -p "$seeds"
+  [ -f "$made/rich.ruq" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
+  case $target in
+    simplexml) find "$fixtures" -name '*.xml' -size -8k -exec cp {} "$seeds/" \;
+               cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
+    defaults|downloaded) cp "$fixtures"/defaults/*.xml "$fixtures"/lifecycle/*.xml "$seeds/"
+                         cp "$fixtures/elements/defaults.xml" "$seeds/elements.xml" ;;
+    project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$made"/*.ruq "$seeds/" ;;
+    protectedfile) cp "$made/rich-protected.ruq" "$seeds/" ;;
+    cipher) cp "$made/rich-protected.ruq" "$seeds/"; printf 'AAAAAA==' > "$seeds/base64.txt" ;;
+    zip) (cd "$fixtures" && python3 -m zipfile -c "$seeds/two.zip" defaults/uk.xml datamodule/project.xml)
+         (cd "$fixtures" && python3 -c 'import zipfile,sys
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamodule/irish.xml")' "$seeds/stored.zip") ;;
-  text) printf ',2.5E-3' > "$seeds/number"; printf '?1.2:kg?/ha?\n3.5|Tonnes/ha' > "$seeds/unit"
-        printf ';a\\x41\\u00e9\\101\\n|b|3|x' > "$seeds/escapes"; printf '|mass,ratio|1,2;3,4' > "$seeds/table" ;;
-  proxyparams) printf '%s\n%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
-                 '<ProxyParams server="proxy.lan" port="3128" BasicAuthentication="-1" username="ann" password=""/>' \
-                 > "$seeds/proxy.dat" ;;
-  *) echo "unknown target $target" >&2; exit 2 ;;
-esac
+    text) printf ',2.5E-3' > "$seeds/number"; printf '?1.2:kg?/ha?\n3.5|Tonnes/ha' > "$seeds/unit"
+          printf ';a\\x41\\u00e9\\101\\n|b|3|x' > "$seeds/escapes"; printf '|mass,ratio|1,2;3,4' > "$seeds/table" ;;
+    proxyparams) printf '%s\n%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+                   '<ProxyParams server="proxy.lan" port="3128" BasicAuthentication="-1" username="ann" password=""/>' \
+                   > "$seeds/proxy.dat" ;;
+    memtable) printf 'Name:C;Amount:D;When\nbeta\tnote\t3\t2.5\ttrue\t2024-01-02T03:04:05\nAlpha\t\t-1\t1e3\t0\t\n' \
+                > "$seeds/table" ;;
+    report) printf 'Title [Company] [Page] of [TotalPages]\nyyyy-MM-dd hh:mm\nRapeseed\t12.5\nUsed oil\t3\n' \
+              > "$seeds/report" ;;
+    exports) printf '\x05Sheet 1\nBold;HCenter\nplain\tcomma, "quoted"\tline\r\nbreak\n\xc3\xa9\t<&>\n' \
+               > "$seeds/cells" ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
+}
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tools/sanitizers/ubsan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/sanitizers/lsan.supp}
 export QT_QPA_PLATFORM=offscreen
-# Several jobs log to fuzz-<n>.log in the current folder; one job logs here.
-parallel=
-dict=
-[ -f "$PWD/tools/fuzz/$target.dict" ] && dict="-dict=$PWD/tools/fuzz/$target.dict"
-if [ "$jobs" -gt 1 ]; then parallel="-jobs=$jobs -workers=$jobs"; cd "$findings"; fi
-"$build/tools/fuzz/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=65536 ${FUZZ_FLAGS:-} $dict $parallel -artifact_prefix="$findings/" -print_final_stats=1
+# The harnesses' scratch folders in memory where there is such a place.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
+# Runs one harness; extra arguments go to libFuzzer. Several jobs log to
+# fuzz-<n>.log in the findings folder; one job logs here.
+fuzz() {
+  local target=$1 seconds=$2 jobs=$3; shift 3
+  local seeds=$work/seeds/$target corpus=$work/corpus/$target findings=$work/findings/$target
+  mkdir -p "$corpus" "$findings"
+  seed "$target" "$seeds"
+  local dict=() parallel=()
+  [ -f "$PWD/tools/fuzz/$target.dict" ] && dict=(-dict="$PWD/tools/fuzz/$target.dict")
+  if [ "$jobs" -gt 1 ] || [ $# -gt 0 ]; then parallel=(-jobs="$jobs" -workers="$jobs"); fi
+  (cd "$findings" && rm -f fuzz-*.log &&
+   "$build/tools/fuzz/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
+     -rss_limit_mb=2048 -max_len=65536 ${FUZZ_FLAGS:-} "${dict[@]}" "${parallel[@]}" \
+     -artifact_prefix="$findings/" -print_final_stats=1 "$@")
+}
+
+# One line of the figures the workers of a harness logged.
+summary() {
+  local target=$1 findings=$work/findings/$1
+  local found
+  found=$(find "$findings" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+          -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
+  cat "$findings"/fuzz-*.log | awk -v t="$target" -v found="$found" '
+    /^stat::number_of_executed_units:/ { runs += $2 }
+    /^stat::average_exec_per_sec:/ { rate += $2 }
+    / cov: / { for (i = 1; i < NF; ++i) if ($i == "cov:" && $(i + 1) > cov) cov = $(i + 1) }
+    END { printf "%-14s %10d executions %7d/s  coverage %6d  findings %d\n", t, runs, rate, cov, found }'
+}
+
+if [ "${1:-}" = all ]; then
+  runs=${2:-1000000} seconds=${3:-7200} jobs=${4:-4}
+  for target in "${targets[@]}"; do
+    fuzz "$target" "$seconds" "$jobs" -runs=$(( (runs + jobs - 1) / jobs )) >/dev/null 2>&1 || true
+    summary "$target"
+  done
+  exit 0
+fi
+
+[ $# -ge 2 ] || { echo "usage: $0 TARGET SECONDS [JOBS] | $0 all [RUNS [SECONDS [JOBS]]]" >&2; exit 2; }
+fuzz "$1" "$2" "${3:-1}"
