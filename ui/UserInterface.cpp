@@ -65,3 +65,10 @@ int TUserInterface::ShowAbout(int seconds)
 void TUserInterface::ShellOpen(const QString &fileOrUrl) { ::ShellOpen(fileOrUrl); }
 
 void TUserInterface::SelectScheme() { ShowSchemeSelect(*this); }
+
+bool TUserInterface::RunDefaultsWizard() { return m_host && m_host->RunDefaultsWizard(); }
+
+TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+{
+    return m_host ? m_host->RunUpgradeWizard(setup) : TUpgradeWizardResult();
+}

@@ -41,6 +41,13 @@ public:
     virtual void CloseMainWindow() {}
     virtual void SetLastDefaultsCheck(const QDateTime &when) { Q_UNUSED(when); }
     virtual void SetLastUpgradeCheck(const QDateTime &when) { Q_UNUSED(when); }
+    // The two update wizards; true when the defaults wizard ended with OK.
+    virtual bool RunDefaultsWizard() { return false; }
+    virtual TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+    {
+        Q_UNUSED(setup);
+        return {};
+    }
 };
 
 class TUserInterface : public IUserInterface
@@ -79,6 +86,8 @@ public:
     int ShowAbout(int seconds) override;
     void ShellOpen(const QString &fileOrUrl) override;
     void SelectScheme() override;
+    bool RunDefaultsWizard() override;
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
 
 private:
     template <class... Args>

@@ -37,7 +37,8 @@ struct TPromptRecord
     QString text;
     TMsgKind messageKind = TMsgKind::Information;
     int buttons = 0;
-    QString filter; // of a file dialog
+    QString filter = {};   // of a file dialog
+    QString fileName = {}; // the folder or file a file dialog proposes
 };
 
 class ScriptedPrompter : public TPrompter
