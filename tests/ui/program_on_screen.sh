@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built program on the X server xvfb-run gives it, with settings
 # prepared in a private folder (no scheme chooser, no splash), waits at most
-# 60 seconds for a window whose title starts with "Tessaly", saves the screen
-# as a picture and ends the program by its PID.
+# 60 seconds for a window whose title starts with "Tessaly " (the main
+# window's; the application's hidden leader window is titled "Tessaly" alone),
+# saves the screen as a picture and ends the program by its PID.
 # Usage: program_on_screen.sh <program> <screenshot.png>
 set -euo pipefail
 program=$1
@@ -34,7 +35,7 @@ CONF
 "$program" &
 pid=$!
 deadline=$((SECONDS + 60))
-until xwininfo -root -tree | grep -q '^ *0x[0-9a-f]* "Tessaly'; do
+until xwininfo -root -tree | grep -q '^ *0x[0-9a-f]* "Tessaly '; do
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "The program ended before it showed its window." >&2
     exit 1
@@ -45,7 +46,7 @@ until xwininfo -root -tree | grep -q '^ *0x[0-9a-f]* "Tessaly'; do
   fi
   sleep 0.2
 done
-xwininfo -root -tree | grep '"Tessaly' | head -1
+xwininfo -root -tree | grep '"Tessaly ' | head -1
 sleep 1 # the first paint
 mkdir -p "$(dirname "$shot")"
 import -window root "$shot"
