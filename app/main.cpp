@@ -17,10 +17,9 @@ int main(int argc, char **argv)
         TApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
         RegisterAllElementClasses();
-        // The module editors' factory (SetEditorFactory) is installed here
-        // once the editor forms exist; the online updates' UpdateChecks is
-        // given to RunTessaly once they are built.
-        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram());
+        // The online updates and the modules' editor forms join here
+        // (TProgramParts) once they are built.
+        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(), {});
         // No transfer may outlive the window it reports to.
         NetTask::CancelAllAndWait();
     }

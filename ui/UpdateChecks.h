@@ -23,8 +23,9 @@ class UpdateChecks
 public:
     virtual ~UpdateChecks() = default;
 
-    // Starts a background download of the address (with If-Modified-Since
-    // when the date, days since 1899-12-30, is above 0) and returns at once.
+    // Starts a background download of the address, through the user's proxy
+    // settings (with If-Modified-Since when the date, days since
+    // 1899-12-30, is above 0) and returns at once.
     // The completion runs later on the main thread, only while `receiver`
     // lives.
     virtual void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,

@@ -39,12 +39,13 @@
 //   until their unit defines them; a unit then deletes the stand-in.
 // - The project page's binding engine (a TfmAncestor the window owns) comes
 //   with the project page, as a member beside tsProject.
-// - Online updates go through UpdateChecks (SetUpdateChecks); editors of
-//   modules through the editor factory the program body installs.
+// - Online updates go through UpdateChecks, editors of modules through the
+//   editor factory: the program body hands both to RunTessaly (TProgramParts).
 
 #include "RecentFiles.h"
 #include "UpdateChecks.h"
 #include "UserInterface.h"
+#include "uElement.h"
 #include "udmMarlo.h"
 
 #include <QHash>
@@ -146,12 +147,20 @@ struct TReminderQuestion
 TReminderQuestion ReminderQuestion(double now, double lastUpgradeCheck, double lastDefaultsCheck,
                                    bool hasUpgradesURL, bool hasDefaultsURL);
 
+// What the program body plugs in: the online updates (without them,
+// NoUpdateChecks) and the factory of the modules' editor forms (without it,
+// no module opens an editor).
+struct TProgramParts
+{
+    std::unique_ptr<UpdateChecks> Checks = nullptr;
+    TEditorFactory EditorFactory = nullptr;
+};
+
 // The program body once the application object exists and the element
 // classes are registered: the main window on the settings file, then the
 // data module of the program at `locations`, the start-up and the event
 // loop. Answers the exit status, 1 when the start-up refused to run.
-int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &locations,
-               std::unique_ptr<UpdateChecks> checks = nullptr);
+int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &locations, TProgramParts parts = {});
 
 class TfmMain : public QMainWindow, public IMainWindowHost
 {

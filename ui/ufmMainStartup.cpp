@@ -93,13 +93,14 @@ TReminderQuestion ReminderQuestion(double now, double lastUpgradeCheck, double l
 // ---------------------------------------------------------------------------
 // Start-up
 
-int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &locations,
-               std::unique_ptr<UpdateChecks> checks)
+int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &locations, TProgramParts parts)
 {
     TfmMain window(settingsFile);
     TdmMarlo dm(&window.Ui(), locations);
-    if (checks)
-        window.SetUpdateChecks(std::move(checks));
+    if (parts.Checks)
+        window.SetUpdateChecks(std::move(parts.Checks));
+    if (parts.EditorFactory)
+        SetEditorFactory(parts.EditorFactory);
     try {
         window.show();
     } catch (const std::exception &e) {

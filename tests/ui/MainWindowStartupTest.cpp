@@ -75,7 +75,7 @@ TEST(MainWindowStartup, RefusesWithoutUsableDefaultsData)
             prompts.ExpectMessageContaining(c.readError);
         prompts.ExpectMessage(c.refusal);
         // The exit status of the program body, as main() answers it.
-        EXPECT_EQ(RunTessaly(program.SettingsFile(), program.Locations(), std::make_unique<FakeUpdateChecks>()), 1);
+        EXPECT_EQ(RunTessaly(program.SettingsFile(), program.Locations(), {.Checks = std::make_unique<FakeUpdateChecks>()}), 1);
         EXPECT_TRUE(prompts.Done());
         EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
         // Nothing of the start-up ran: no build recorded, no project made.
