@@ -64,6 +64,27 @@ QStringList TLayoutPage::bands() const
     return out;
 }
 
+int TReportLayout::findText(const QString &text, int afterPage) const
+{
+    const QString wanted = text.simplified();
+    const int count = int(pages.size());
+    if (wanted.isEmpty() || count == 0)
+        return 0;
+    auto holds = [&](const TLayoutPage &page) {
+        for (const TLayoutItem &item : page.items)
+            if (item.lines.join(QLatin1Char(' ')).simplified().contains(wanted, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    const int start = std::clamp(afterPage, 0, count);
+    for (int step = 1; step <= count; ++step) {
+        const int page = (start + step - 1) % count; // 0-based
+        if (holds(pages[size_t(page)]))
+            return page + 1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- context
 
 TReportContext::TReportContext(TReport &report, QDateTime printTime)

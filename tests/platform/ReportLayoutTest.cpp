@@ -107,6 +107,38 @@ TEST(ReportLayout, ColumnTitlesRepeatOnlyWhereRowsGoOnAndNeverEndAPage)
     }
 }
 
+TEST(ReportLayout, FindNamesTheNextPageHoldingATextGoingRound)
+{
+    // 100 rows: batches 1-40 on page 1, 41-80 on page 2, 81-100 on page 3.
+    const auto data = reportdemo::TDemoData::batches(100);
+    const TReportDataSource &source = data->source;
+    auto report = reportdemo::batchList(source);
+    const TReportLayout layout = TReportEngine::run(*report, kPrinted);
+    ASSERT_EQ(layout.pages.size(), 3u);
+    const struct
+    {
+        const char *text;
+        int after;
+        int page;
+    } cases[] = {
+        {"Batch 41", 0, 2},
+        {"batch 41", 2, 2},                // round to the page itself; case ignored
+        {"End of list", 1, 3},
+        {"Internal batch number", 1, 2},   // the titles on every page
+        {"Internal batch number", 3, 1},   // going round
+        {"  Total  ", 0, 3},               // blanks around ignored
+        {"page 2 of 3", 0, 2},             // page numbers are filled in
+        {"Rape oil", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(layout.findText(QString::fromUtf8(c.text), c.after), c.page) << c.text << " after " << c.after;
+
+    // A text broken over lines of one object is found whole.
+    auto longText = reportdemo::longDescription(reportdemo::numberedLines(3));
+    EXPECT_EQ(TReportEngine::run(*longText, kPrinted).findText(QStringLiteral("Line 1 Line 2")), 1);
+}
+
 TEST(ReportLayout, EmptySourcePrintsNoDataHeaderOrFooterButTheSummary)
 {
     const auto data = reportdemo::TDemoData::batches(0);
