@@ -219,6 +219,7 @@ QByteArray pdfBytes(const TReportLayout &layout)
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(1200);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
         writer.setTitle(layout.title);
         writer.setCreator(QCoreApplication::applicationName());
         if (layout.pages.empty()) {

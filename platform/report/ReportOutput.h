@@ -27,7 +27,8 @@ void renderLayout(const TReportLayout &layout, QPagedPaintDevice &device);
 // smaller when it is larger than the sheet.
 void renderLayout(const TReportLayout &layout, QPrinter &printer, bool onPrinterPaper = false);
 
-// Writes the pages as a PDF document with the layout's title and subject.
+// Writes the pages as a PDF 1.6 document with the layout's title and
+// subject and its fonts embedded.
 // The file is replaced only once the whole document is written; a failure
 // raises EInOutError and leaves any previous file as it was.
 void exportPdf(const TReportLayout &layout, const QString &fileName);

@@ -74,6 +74,7 @@ TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
     const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                          QStringLiteral("99"), path});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Pages:\\s+3$")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^PDF version:\\s+1\\.6$")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Title:\\s+Projects report$"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Subject:\\s+projects report 2015 - 2017$"))));
     // A4 is 595.28 x 841.89 points; the writer rounds to whole points.
