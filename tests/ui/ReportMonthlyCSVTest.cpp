@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QDir>
@@ -335,6 +336,14 @@ TEST_F(MonthlyCSVWizard, BadInputKeepsTheFirstPageOrAddsNothing)
         Click(w, "bbNext");
         EXPECT_EQ(w.currentId(), int(TfmReportMonthlyCSV::paPreview));
         EXPECT_EQ(Shown(Grid(w), "InternalBatch"), QStringList{"good"}) << "the unreadable file adds no rows";
+
+        // Without a project listed there is no Next.
+        Click(w, "bbBack");
+        auto *list = w.findChild<QTreeWidget *>(QStringLiteral("lvFiles"));
+        list->selectAll();
+        Click(w, "bbRemove");
+        EXPECT_TRUE(Listed(w).isEmpty());
+        EXPECT_FALSE(w.findChild<QAbstractButton *>(QStringLiteral("bbNext"))->isEnabled());
         return int(QDialog::Rejected);
     });
 }
