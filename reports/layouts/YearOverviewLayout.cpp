@@ -15,6 +15,7 @@ constexpr double kHeader = kTitleRow + kSubtitles;
 constexpr double kGroupRow = 6;
 constexpr double kRow = 5.5;
 constexpr double kWidening = 1.5; // of the column that shows the voluntary schemes
+constexpr double kTitleAir = 1;   // mm above and below the column titles
 
 const Qt::Alignment kTitleAlign = Qt::AlignHCenter | Qt::AlignVCenter;
 const Qt::Alignment kTextAlign = Qt::AlignLeft | Qt::AlignVCenter;
@@ -118,6 +119,7 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
     for (const auto &s : subtitles) {
         TReportObject &o = c.Add(header, QLatin1String(s.name), s.column, kTitleRow, kSubtitles, s.text, true);
         o.align(kTitleAlign).stretching(TStretch::ToBand);
+        o.padY = kTitleAir;
         if (s.column == T1Env)
             m_envSubtitle = &o;
     }
@@ -253,6 +255,7 @@ void TYearOverviewLayout::BuildTable2(TReportPage &page)
     for (const auto &s : subtitles) {
         TReportObject &o = c.Add(header, QLatin1String(s.name), s.column, kTitleRow, kSubtitles, s.text, true);
         o.align(kTitleAlign).stretching(TStretch::ToBand);
+        o.padY = kTitleAir;
         if (s.column == T2Standard)
             m_standardTitle = &o;
         if (s.column == T2LandUse)
