@@ -273,9 +273,9 @@ TEST_F(MonthlyCSVWizard, MissingVoluntarySchemesWarnUnlessTheCompanyReportsBioli
         bool schemesGiven;
         bool warned;
     } cases[] = {
-        {"schemes missing", ctFossilSupplier, false, true},
+        {"schemes missing", ctRenewableSupplier, false, true},
         {"bioliquids", ctBioliquidsGenerator, false, false},
-        {"schemes given", ctFossilSupplier, true, false},
+        {"schemes given", ctRenewableSupplier, true, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
