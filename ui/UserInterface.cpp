@@ -4,6 +4,8 @@
 #include "Prompter.h"
 #include "udmMarlo.h"
 #include "ufmAbout.h"
+#include "ufmReportAnnual.h"
+#include "ufmReportMonthlyCSV.h"
 #include "ufmGetPassword.h"
 #include "ufmSchemeSelect.h"
 #include "ufmTrace.h"
@@ -71,4 +73,18 @@ bool TUserInterface::RunDefaultsWizard() { return m_host && m_host->RunDefaultsW
 TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
 {
     return m_host ? m_host->RunUpgradeWizard(setup) : TUpgradeWizardResult();
+}
+
+void TUserInterface::ShowYearOverview(int yearCode) { ::ShowYearOverview(yearCode); }
+
+void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)
+{
+    if (!m_host || m_host->ReminderAllowsReport())
+        ::ShowMonthlyCSVReport(yearCode, periodNumber);
+}
+
+void TUserInterface::ReportYearOverview(int yearCode)
+{
+    if (!m_host || m_host->ReminderAllowsReport())
+        ShowYearOverview(yearCode);
 }

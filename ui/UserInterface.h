@@ -48,6 +48,10 @@ public:
         Q_UNUSED(setup);
         return {};
     }
+    // The update reminder shown before a report. False when the person chose
+    // to check for updates instead (the main window starts that check); the
+    // report is then not shown.
+    virtual bool ReminderAllowsReport() { return true; }
 };
 
 class TUserInterface : public IUserInterface
@@ -88,6 +92,13 @@ public:
     void SelectScheme() override;
     bool RunDefaultsWizard() override;
     TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
+    // The year overview wizard, as the data module asks for it.
+    void ShowYearOverview(int yearCode) override;
+
+    // The main window's report commands: the update reminder, then the
+    // monthly CSV report of a month, or the year overview of a year.
+    void ReportMonthlyCSV(int yearCode, int periodNumber);
+    void ReportYearOverview(int yearCode);
 
 private:
     template <class... Args>

@@ -225,7 +225,7 @@ public:
     int UpdateReminder();
     // Before a report: the reminder; true when the report may run, else the
     // chosen Help action has been run instead.
-    bool ReportMayRun();
+    bool ReminderAllowsReport() override;
 
     // --- window state ---
     TUIFacts GatherUIFacts() const;

@@ -389,7 +389,7 @@ int TfmMain::UpdateReminder()
     return Prompter().Message(TMsgKind::Warning, question.Text, mbYes | mbNo) == mbYes ? question.YesAnswer : 0;
 }
 
-bool TfmMain::ReportMayRun()
+bool TfmMain::ReminderAllowsReport()
 {
     switch (UpdateReminder()) {
     case 1: acHelpUpgrade->trigger(); return false;

@@ -308,10 +308,10 @@ TEST_F(MainWindowUpdates, ReminderBeforeAReport)
     prompts.ExpectMessageContaining(QStringLiteral("defaults file for 8 days."), mbYes);
     EXPECT_EQ(window.UpdateReminder(), 2);
     prompts.ExpectMessageContaining(QStringLiteral("defaults file for 8 days."), mbYes);
-    EXPECT_FALSE(window.ReportMayRun());
+    EXPECT_FALSE(window.ReminderAllowsReport());
     EXPECT_EQ(program.checks->defaultsWizards, 1);
     window.SetDefaultsCheckDate(Today);
-    EXPECT_TRUE(window.ReportMayRun());
+    EXPECT_TRUE(window.ReminderAllowsReport());
     EXPECT_TRUE(prompts.Done());
 }
 

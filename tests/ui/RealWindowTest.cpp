@@ -12,6 +12,8 @@
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmSetPassword.h"
+#include "ufmReportAnnual.h"
+#include "ufmReportMonthlyCSV.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,16 @@ TEST_F(RealWindow, EverySmallDialogOnTheScreen)
     ASSERT_NE(ui.TraceWindow(), nullptr);
     EXPECT_TRUE(GrabFromScreen(*ui.TraceWindow(), QStringLiteral("trace")));
     ui.TraceWindow()->hide();
+}
+
+TEST_F(RealWindow, ReportWizardsOnTheScreen)
+{
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    ExpectShown("fmReportMonthlyCSV", "monthly-csv");
+    ShowMonthlyCSVReport(20150, 3);
+    ExpectShown("fmReportAnnual", "year-overview");
+    ShowYearOverview(20150);
+    EXPECT_TRUE(prompts.Done());
 }
 
 } // namespace
