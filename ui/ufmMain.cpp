@@ -326,10 +326,24 @@ void TfmMain::ConnectActionHandlers()
     });
     SetHandler(acHelpUpgrade, [] { dmMarlo()->RunUpgradeWizard(); });
     SetHandler(acHelpAbout, [] { dmMarlo()->ShowAbout(0); });
+    // The reports of the selected month, or of the selected year (or the
+    // selected month's year), after the update reminder.
+    SetHandler(acReportMonthlyCSV, [this] {
+        if (const auto *month = dynamic_cast<const TElemMonth *>(SelectedElement()))
+            if (const TElemYear *year = month->Year())
+                m_ui.ReportMonthlyCSV(year->YearCode(), month->Number());
+    });
+    SetHandler(acReportAnnual, [this] {
+        const TElement *selected = SelectedElement();
+        if (const auto *month = dynamic_cast<const TElemMonth *>(selected))
+            selected = month->Year();
+        if (const auto *year = dynamic_cast<const TElemYear *>(selected))
+            m_ui.ReportYearOverview(year->YearCode());
+    });
     // The others join with their units: the tree and pages (new year and
     // month, element edit and delete, print), the diagram (the module
     // actions), the clipboard and imports (cut, copy, paste, the imports),
-    // the reports and the defaults viewer (ac__OptionsDefaultValues).
+    // the projects report and the defaults viewer (ac__OptionsDefaultValues).
 }
 
 void TfmMain::CreateClientArea()
