@@ -157,6 +157,14 @@ TEST_F(BindingEngine, ControlsBindByTheirNamesAlone)
     EXPECT_EQ(t.WarningImage, warn);
     EXPECT_EQ(t.HelpLabel, label);
     EXPECT_EQ(binding.TableBindings().size(), 1);
+
+    // Only the text between the first and the second "__" counts.
+    QWidget alone;
+    auto *suffixed = new QLabel(&alone);
+    suffixed->setObjectName(QStringLiteral("la__CropYield__x"));
+    binding.BindControls(crop, &alone);
+    EXPECT_EQ(binding.FindBinding(suffixed).role, TBindingRole::HelpLabel);
+    EXPECT_EQ(binding.PropertyOfControl(suffixed), yield);
 }
 
 TEST_F(BindingEngine, TheFormMayRenameAControlBeforeItBinds)
@@ -234,6 +242,22 @@ TEST_F(BindingEngine, TypingAValueMakesItTheUsersOwn)
     EXPECT_EQ(NormalisedProjectDocument(afterPath), NormalisedProjectDocument(beforePath));
 }
 
+// Text that is no number stores the range minimum at once, without a
+// message (any prompt would fail the test), and shows it on leaving.
+TEST_F(BindingEngine, UnreadableTextStoresTheMinimumAtOnce)
+{
+    Open();
+    TNumericEdit *edit = Edit("enCropYield");
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    EXPECT_EQ(yield->AsFloat(), 0);
+    EXPECT_FALSE(yield->IsDefault());
+    form->Control<QLineEdit>("edCaption")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(yield->AsFloat(), 0);
+}
+
 TEST_F(BindingEngine, EveryEditorKindStoresWhatTheUserChose)
 {
     Open();
@@ -291,6 +315,7 @@ TEST_F(BindingEngine, AUnitChangeKeepsTheNumberAndIsSaved)
     Q_EMIT unit->activated(kgPerHa);
     EXPECT_EQ(Edit("enCropYield")->text(), QStringLiteral("7.000")) << "the shown number stays";
     EXPECT_DOUBLE_EQ(yield->AsFloat(), 0.007) << "7 kg/ha in the base unit, tonnes per hectare";
+    EXPECT_FALSE(yield->IsDefault()) << "the default's number is now the user's, in the new unit";
     EXPECT_TRUE(crop->IsModified()) << "a unit change alone must ask to be saved";
     EXPECT_GT(form->refreshes, refreshes);
     TSimpleXml saved;
