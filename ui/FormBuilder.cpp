@@ -135,12 +135,29 @@ void TFormBuilder::Add(QWidget *control)
         level.form->addRow(control);
 }
 
-void TFormBuilder::Row(const QString &caption, const QList<QWidget *> &controls)
+TFieldRow TFormBuilder::Row(const QString &labelName, const QString &caption, const QList<QWidget *> &controls)
 {
-    auto *fields = new QHBoxLayout;
+    TFieldRow row;
+    row.label = Make<QLabel>(labelName);
+    row.label->setWordWrap(true);
+    row.label->setText(caption);
+    row.cell = NewCell();
+    auto *fields = new QHBoxLayout(row.cell);
+    fields->setContentsMargins(0, 0, 0, 0);
     for (QWidget *control : controls)
-        fields->addWidget(control);
-    FormLayout()->addRow(caption, fields);
+        fields->addWidget(control); // into the cell
+    fields->addStretch(1);
+    row.layout = FormLayout();
+    row.layout->addRow(row.label, row.cell);
+    return row;
+}
+
+QWidget *TFormBuilder::NewCell()
+{
+    auto *cell = new QWidget(Container());
+    // A row is as high as its controls; only grids take the room left over.
+    cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return cell;
 }
 
 QString TFormBuilder::CaptionOf(const TFieldSpec &spec) const
@@ -209,9 +226,7 @@ TFieldRow TFormBuilder::Field(const TFieldSpec &spec)
     row.label->setText(CaptionOf(spec));
     if (!spec.hint.isEmpty())
         SetControlHint(row.label, spec.hint);
-    row.cell = new QWidget(Container());
-    // A row is as high as its controls; only grids take the room left over.
-    row.cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row.cell = NewCell();
     if (spec.warning)
         row.warningImage = MakeWarningImage(row.cell, QStringLiteral("img__warn") + spec.name);
     row.editor = MakeEditor(row.cell, spec);
@@ -298,12 +313,4 @@ ImageButton *TFormBuilder::Button(const QString &name, const QString &caption)
     button->setText(caption);
     Add(button);
     return button;
-}
-
-TNumericEdit *TFormBuilder::NumericEdit(const QString &name, const TNumericSettings &settings)
-{
-    auto *edit = Make<TNumericEdit>(name);
-    ApplyNumericSettings(edit, settings);
-    Add(edit);
-    return edit;
 }

@@ -139,9 +139,12 @@ public:
     QLabel *Label(const QString &name, const QString &caption);
     QRadioButton *Radio(const QString &name, const QString &caption, int tag);
     ImageButton *Button(const QString &name, const QString &caption);
-    TNumericEdit *NumericEdit(const QString &name, const TNumericSettings &settings);
-    // A captioned row of controls the form made with Make().
-    void Row(const QString &caption, const QList<QWidget *> &controls);
+    // A row of controls the form made with Make(), left to right, beside
+    // the label `labelName` (unnamed when empty):
+    //   auto *lookup = b.Make<TNumericEdit>("enNUTS2lookupCropYield");
+    //   ApplyNumericSettings(lookup, {.decimals = 3});
+    //   b.Row("la__NUTS2lookupCropYield", "ITL2 Crop yield:", {lookup, b.Make<QLabel>("laUnitNUTS2lookupCropYield")});
+    TFieldRow Row(const QString &labelName, const QString &caption, const QList<QWidget *> &controls);
     // A control of the current container, named.
     template <class W>
     W *Make(const QString &name)
@@ -168,6 +171,7 @@ private:
         return control;
     }
     QFormLayout *FormLayout() const;
+    QWidget *NewCell();
     QString CaptionOf(const TFieldSpec &spec) const;
     QWidget *MakeEditor(QWidget *parent, const TFieldSpec &spec);
     static ImageLabel *MakeWarningImage(QWidget *parent, const QString &name);

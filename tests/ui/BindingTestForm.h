@@ -124,6 +124,11 @@ inline void BuildCropFields(TFormBuilder &b)
     b.Field({.name = QStringLiteral("Pesticide"), .unit = true, .warning = true, .numeric = {.decimals = 3},
              .hint = QStringLiteral("Active ingredient per hectare")});
     b.Field({.name = QStringLiteral("N2OEmissionsRate"), .unit = true, .warning = true, .numeric = {.decimals = 1}});
+    auto *lookup = b.Make<TNumericEdit>(QStringLiteral("enNUTS2lookupCropYield"));
+    ApplyNumericSettings(lookup, {.decimals = 3});
+    lookup->setReadOnly(true);
+    b.Row(QStringLiteral("la__NUTS2lookupCropYield"), QStringLiteral("ITL2 Crop yield:"),
+          {lookup, b.Make<QLabel>(QStringLiteral("laUnitNUTS2lookupCropYield"))});
     b.End();
     b.BeginGroup(QStringLiteral("gbChoices"), QStringLiteral("Choices"));
     b.Field({.name = QStringLiteral("R09LUSoilType"), .editor = TEditorKind::Combo});

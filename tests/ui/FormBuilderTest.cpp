@@ -68,6 +68,9 @@ TEST_F(FormBuilder, EveryControlExistsAndBindsToWhatItsNameSays)
         {"rgNUTS2CultImpactCalcType", "RadioGroup", "NUTS2CultImpactCalcType", TBindingRole::Editor},
         {"enModuleAccuracyLevel", "TNumericEdit", "ModuleAccuracyLevel", TBindingRole::Editor},
         {"cb__UnitModuleAccuracyLevel", "QComboBox", "ModuleAccuracyLevel", TBindingRole::UnitCombo},
+        {"la__NUTS2lookupCropYield", "QLabel", nullptr, TBindingRole::None},
+        {"enNUTS2lookupCropYield", "TNumericEdit", nullptr, TBindingRole::None},
+        {"laUnitNUTS2lookupCropYield", "QLabel", nullptr, TBindingRole::None},
         {"la__Fertilisers", "QLabel", nullptr, TBindingRole::None},
         {"imWarnFertilisers", "ImageLabel", nullptr, TBindingRole::None},
         {"bbAddFertilisers", "ImageButton", nullptr, TBindingRole::None},
@@ -109,6 +112,7 @@ TEST_F(FormBuilder, CaptionsSettingsAndTags)
         {"la__CropYield", "Crop yield:"},                        // the property's caption + ":"
         {"la__N2OEmissionsRate", "Rate of nitrous oxide (N2O) emissions per hectare:"},
         {"la__R09LUSoilType", "Soil type:"},
+        {"la__NUTS2lookupCropYield", "ITL2 Crop yield:"},
         {"la__Fertilisers", "Fertilisers:"},
     };
     for (const auto &[name, caption] : captions)
