@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,12 @@ constexpr const char *HelpHintProperty = "helpHint";
 // Which of the engine's event hooks a control carries (flags below).
 constexpr const char *HooksProperty = "bindingHooks";
 enum THook { hkHelp = 1, hkClick = 2, hkBalloonOnExit = 4 };
+
+// Warnings from the model break lines with CR LF.
+QString PlainLines(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 // The warning balloon: a header text beside a control that stays for its
 // time on the clock seam (a tool tip would close at the very focus change
@@ -57,7 +64,7 @@ public:
     // below it when the screen has no room above.
     void ShowAt(QWidget *control, const QString &text)
     {
-        m_header->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        m_header->setText(PlainLines(text));
         adjustSize();
         QPoint at = control->mapToGlobal(QPoint(0, -height()));
         if (const QScreen *screen = control->screen()) {
@@ -652,7 +659,7 @@ void TfmAncestor::SetWarningImage(QWidget *image, bool incomplete, const QString
     const bool shown = incomplete && OwnEnabled(image);
     image->setVisible(shown);
     if (shown)
-        image->setToolTip(QString(warning).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        image->setToolTip(PlainLines(warning));
 }
 
 // ---------------------------------------------------------------------------
