@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -286,6 +287,34 @@ TEST_F(BindingEngine, EveryEditorKindStoresWhatTheUserChose)
     EXPECT_TRUE(form->Control<QCheckBox>("ckWarnIfAllDefault")->isChecked());
     EXPECT_EQ(radios->itemIndex(), 2);
     EXPECT_EQ(form->Control<QLineEdit>("edCaption")->text(), QStringLiteral("Farm A"));
+}
+
+// A checkable group box holds a yes/no value; a radio button holds its tag.
+TEST_F(BindingEngine, CheckableGroupsAndTaggedRadioButtons)
+{
+    QWidget container;
+    auto *group = new QGroupBox(&container);
+    group->setObjectName(QStringLiteral("gbWarnIfAllDefault"));
+    group->setCheckable(true);
+    auto *radio = new QRadioButton(&container);
+    radio->setObjectName(QStringLiteral("rbNUTS2CultImpactCalcType"));
+    SetTag(radio, 2);
+    TfmAncestor binding(&container, nullptr);
+    for (QWidget *editor : {static_cast<QWidget *>(group), static_cast<QWidget *>(radio)})
+        ConnectUserChange(editor, &container, [&](QWidget *c) { binding.ControlChanged(crop, c); });
+    binding.BindControls(crop, &container);
+    radio->setChecked(true);
+    binding.LoadAllValues();
+    EXPECT_FALSE(group->isChecked());
+    EXPECT_FALSE(radio->isChecked()) << "the value 0 is not this button's tag";
+
+    group->setChecked(true);
+    Q_EMIT group->clicked(true); // as a click on its check box does
+    radio->click();
+    EXPECT_EQ(crop->FindProperty(QStringLiteral("WarnIfAllDefault"))->AsInteger(), 1);
+    EXPECT_EQ(crop->FindProperty(QStringLiteral("NUTS2CultImpactCalcType"))->AsInteger(), 2);
+    EXPECT_TRUE(radio->font().bold());
+    EXPECT_TRUE(crop->IsModified());
 }
 
 TEST_F(BindingEngine, AResetValueShowsInNormalWeightAfterTheNextLoad)
