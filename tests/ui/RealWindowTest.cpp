@@ -14,6 +14,8 @@
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmSetPassword.h"
+#include "ufmReportAnnual.h"
+#include "ufmReportMonthlyCSV.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,16 @@ TEST_F(RealWindow, EverySmallDialogOnTheScreen)
     ASSERT_NE(ui.TraceWindow(), nullptr);
     EXPECT_TRUE(GrabFromScreen(*ui.TraceWindow(), QStringLiteral("trace")));
     ui.TraceWindow()->hide();
+}
+
+TEST_F(RealWindow, ReportWizardsOnTheScreen)
+{
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    ExpectShown("fmReportMonthlyCSV", "monthly-csv");
+    ShowMonthlyCSVReport(20150, 3);
+    ExpectShown("fmReportAnnual", "year-overview");
+    ShowYearOverview(20150);
+    EXPECT_TRUE(prompts.Done());
 }
 
 // A form made with the form builder, on a real screen: the tab order, and

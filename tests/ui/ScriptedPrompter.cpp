@@ -125,7 +125,7 @@ QString ScriptedPrompter::OpenFile(const TFileRequest &request)
 
 QString ScriptedPrompter::SaveFile(const TFileRequest &request)
 {
-    m_records.append({TPromptKind::SaveFile, request.caption, {}, 0, request.filter});
+    m_records.append({TPromptKind::SaveFile, request.caption, {}, 0, request.filter, request.confirmOverwrite});
     const auto e = Take(TPromptKind::SaveFile, request.caption, false);
     return e ? e->fileAnswer : QString();
 }

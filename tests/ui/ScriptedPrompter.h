@@ -38,6 +38,7 @@ struct TPromptRecord
     TMsgKind messageKind = TMsgKind::Information;
     int buttons = 0;
     QString filter; // of a file dialog
+    bool confirmOverwrite = true; // of a save dialog
 };
 
 class ScriptedPrompter : public TPrompter
