@@ -16,6 +16,16 @@ public:
     {
         Prompter().Message(TMsgKind::Error, text, mbOK);
     }
+    void ShowInformation(QWidget *, const QString &, const QString &text) override
+    {
+        Prompter().Message(TMsgKind::Information, text, mbOK);
+    }
+    QString AskFindText(QWidget *, const QString &caption, const QString &previous) override
+    {
+        return Prompter()
+            .TextInput({.caption = caption, .label = QStringLiteral("Text to find:"), .text = previous})
+            .value_or(QString());
+    }
     QString AskPdfFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter) override
     {
         return Prompter().SaveFile(

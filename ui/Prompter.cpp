@@ -106,10 +106,11 @@ QString TQtPrompter::OpenFile(const TFileRequest &request)
 
 QString TQtPrompter::SaveFile(const TFileRequest &request)
 {
-    // Qt's save dialog asks before it replaces a file.
+    // Qt's save dialog asks before it replaces a file, unless told not to.
     QFileDialog dialog(DialogOwner(), request.caption, request.fileName);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     return RunFileDialog(*this, dialog, request);
 }
 

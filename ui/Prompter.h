@@ -30,6 +30,9 @@ struct TFileRequest
     QString fileName = {}; // folder or proposed file
     QString filter = {};
     QString defaultSuffix = {}; // added to a name typed without one
+    // Save dialogs: the dialog asks before an existing file is replaced.
+    // Off where the caller asks later itself (a wizard's Finish).
+    bool confirmOverwrite = true;
 };
 
 // The one-line text input.
@@ -51,7 +54,8 @@ public:
     virtual int Message(TMsgKind kind, const QString &text, int buttons) = 0;
     // An existing file; empty when cancelled.
     virtual QString OpenFile(const TFileRequest &request) = 0;
-    // A file to write, asking before an existing one is replaced; empty when cancelled.
+    // A file to write, asking before an existing one is replaced unless the
+    // request says otherwise; empty when cancelled.
     virtual QString SaveFile(const TFileRequest &request) = 0;
     // The typed text; nullopt when cancelled.
     virtual std::optional<QString> TextInput(const TTextRequest &request) = 0;

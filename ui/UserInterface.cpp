@@ -4,6 +4,8 @@
 #include "Prompter.h"
 #include "udmMarlo.h"
 #include "ufmAbout.h"
+#include "ufmReportAnnual.h"
+#include "ufmReportMonthlyCSV.h"
 #include "ufmGetPassword.h"
 #include "ufmSchemeSelect.h"
 #include "ufmTrace.h"
@@ -65,3 +67,24 @@ int TUserInterface::ShowAbout(int seconds)
 void TUserInterface::ShellOpen(const QString &fileOrUrl) { ::ShellOpen(fileOrUrl); }
 
 void TUserInterface::SelectScheme() { ShowSchemeSelect(*this); }
+
+bool TUserInterface::RunDefaultsWizard() { return m_host && m_host->RunDefaultsWizard(); }
+
+TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+{
+    return m_host ? m_host->RunUpgradeWizard(setup) : TUpgradeWizardResult();
+}
+
+void TUserInterface::ShowYearOverview(int yearCode) { ::ShowYearOverview(yearCode); }
+
+void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)
+{
+    if (!m_host || m_host->ReminderAllowsReport())
+        ::ShowMonthlyCSVReport(yearCode, periodNumber);
+}
+
+void TUserInterface::ReportYearOverview(int yearCode)
+{
+    if (!m_host || m_host->ReminderAllowsReport())
+        ShowYearOverview(yearCode);
+}

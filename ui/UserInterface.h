@@ -41,6 +41,17 @@ public:
     virtual void CloseMainWindow() {}
     virtual void SetLastDefaultsCheck(const QDateTime &when) { Q_UNUSED(when); }
     virtual void SetLastUpgradeCheck(const QDateTime &when) { Q_UNUSED(when); }
+    // The two update wizards; true when the defaults wizard ended with OK.
+    virtual bool RunDefaultsWizard() { return false; }
+    virtual TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+    {
+        Q_UNUSED(setup);
+        return {};
+    }
+    // The update reminder shown before a report. False when the person chose
+    // to check for updates instead (the main window starts that check); the
+    // report is then not shown.
+    virtual bool ReminderAllowsReport() { return true; }
 };
 
 class TUserInterface : public IUserInterface
@@ -79,6 +90,15 @@ public:
     int ShowAbout(int seconds) override;
     void ShellOpen(const QString &fileOrUrl) override;
     void SelectScheme() override;
+    bool RunDefaultsWizard() override;
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
+    // The year overview wizard, as the data module asks for it.
+    void ShowYearOverview(int yearCode) override;
+
+    // The main window's report commands: the update reminder, then the
+    // monthly CSV report of a month, or the year overview of a year.
+    void ReportMonthlyCSV(int yearCode, int periodNumber);
+    void ReportYearOverview(int yearCode);
 
 private:
     template <class... Args>

@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStyle>
@@ -29,6 +31,16 @@ void TReportPreviewHooks::ShowError(QWidget *parent, const QString &title, const
     QMessageBox::critical(parent, title, text);
 }
 
+void TReportPreviewHooks::ShowInformation(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+QString TReportPreviewHooks::AskFindText(QWidget *parent, const QString &caption, const QString &previous)
+{
+    return QInputDialog::getText(parent, caption, QObject::tr("Text to find:"), QLineEdit::Normal, previous);
+}
+
 QString TReportPreviewHooks::AskPdfFileName(QWidget *parent, const QString &caption, const QString &proposed,
                                             const QString &filter)
 {
@@ -42,8 +54,10 @@ TReportPreviewHooks &TReportPreviewHooks::Current() { return *g_hooks; }
 void TReportPreviewHooks::Install(TReportPreviewHooks *hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
 
 TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent)
-    : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      m_printPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
+    reportoutput::setUpPrinter(m_layout, *m_printPrinter);
     setWindowTitle(m_layout.title.isEmpty() ? tr("Preview") : m_layout.title);
     setObjectName(QStringLiteral("ReportPreview"));
     resize(900, 1000);
@@ -68,6 +82,10 @@ TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent
         QKeySequence::Print);
     add(QStringLiteral("actExportPdf"), tr("Export to &PDF..."), QStyle::SP_DialogSaveButton, [this] { exportPdf(); },
         QKeySequence::Save);
+    add(QStringLiteral("actPageSetup"), tr("Page set&up..."), QStyle::SP_FileDialogDetailedView,
+        [this] { pageSetup(); });
+    add(QStringLiteral("actFind"), tr("&Find..."), QStyle::SP_FileDialogContentsView, [this] { find(); },
+        QKeySequence::Find);
     bar->addSeparator();
     add(QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, [this] { m_preview->zoomIn(); },
         QKeySequence::ZoomIn);
@@ -141,10 +159,36 @@ void TReportPreviewDialog::updatePageLabel()
     m_pageLabel->setText(tr("%1 / %2").arg(pageCount() ? currentPage() : 0).arg(pageCount()));
 }
 
+bool TReportPreviewDialog::findNext(const QString &text)
+{
+    const int page = m_layout.findText(text, currentPage());
+    if (page <= 0)
+        return false;
+    goToPage(page);
+    return true;
+}
+
+void TReportPreviewDialog::find()
+{
+    const QString text = TReportPreviewHooks::Current().AskFindText(this, tr("Find"), m_findText);
+    if (text.isEmpty())
+        return;
+    m_findText = text;
+    if (!findNext(text))
+        TReportPreviewHooks::Current().ShowInformation(this, windowTitle(), tr("\"%1\" was not found.").arg(text));
+}
+
+void TReportPreviewDialog::pageSetup()
+{
+    QPageSetupDialog dialog(m_printPrinter.get(), this);
+    if (TReportPreviewHooks::Current().ExecDialog(dialog) == QDialog::Accepted)
+        m_paperChosen = true;
+}
+
 void TReportPreviewDialog::printReport()
 {
     try {
-        reportoutput::printWithDialog(m_layout, this,
+        reportoutput::printWithDialog(m_layout, *m_printPrinter, m_paperChosen, this,
                                       [](QDialog &dialog) { return TReportPreviewHooks::Current().ExecDialog(dialog); });
     } catch (const ETessaly &e) {
         TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());

@@ -26,11 +26,12 @@ QString Screenshot(QWidget *widget, const QString &name)
 
 bool RealWindows() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-DataModuleFixture::DataModuleFixture(IUserInterface *ui)
+DataModuleFixture::DataModuleFixture(IUserInterface *ui, const QString &fixtureFolder)
 {
-    const QString defaults = testsupport::fixturePath(QStringLiteral("projectfile/defaults.xml"));
+    const QString defaults = testsupport::fixturePath(fixtureFolder + QStringLiteral("/defaults.xml"));
+    const QString irish = testsupport::fixturePath(fixtureFolder + QStringLiteral("/defaults.irish.xml"));
     QFile::copy(defaults, m_dir.filePath(QStringLiteral("defaults.xml")));
-    QFile::copy(defaults, m_dir.filePath(QStringLiteral("defaults.irish.xml")));
+    QFile::copy(QFile::exists(irish) ? irish : defaults, m_dir.filePath(QStringLiteral("defaults.irish.xml")));
     TdmMarlo::TLocations l;
     l.ProgramFile = m_dir.filePath(QStringLiteral("tessaly"));
     l.ShippedDefaultsFolders = {m_dir.path()};

@@ -29,11 +29,12 @@ QString SaveScreenshot(const QImage &image, const QString &name);
 bool RealWindows();
 
 // A data module of a program in a temporary folder, beside the small
-// defaults fixture for both schemes.
+// defaults fixture for both schemes (a fixture folder's defaults.xml, and
+// its defaults.irish.xml where it has one).
 class DataModuleFixture
 {
 public:
-    explicit DataModuleFixture(IUserInterface *ui);
+    explicit DataModuleFixture(IUserInterface *ui, const QString &fixtureFolder = QStringLiteral("projectfile"));
     TdmMarlo &dm() { return *m_dm; }
     QString FilePath(const QString &name) const { return m_dir.filePath(name); }
 
