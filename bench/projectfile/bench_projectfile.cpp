@@ -1,8 +1,10 @@
 // Saves and loads a large project and prints the figures: file size, save
-// time, load time (defaults applied), peak memory, the time of a bare XML
-// pass over the same file, and last the ratio load / bare pass.
+// time, load time (defaults applied), peak memory, whether saving the loaded
+// project gives the same bytes, the time of a bare XML pass over the same
+// file, and last the ratio load / bare pass.
 //
 // bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
+// With BENCH_KEEP set to a folder, both saved files are copied there.
 // The liquid fuel chain and the crop production module are the real classes;
 // the other modules are stand-ins until theirs exist, each with the kind of
 // properties and tables a module of its kind writes. Defaults come from the
@@ -17,6 +19,7 @@
 #include "udmMarlo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +150,23 @@ int CountElements(const TElement *element)
     return n;
 }
 
+// The file's bytes with the save stamps blanked: every save writes the time it ran.
+QByteArray WithoutSaveStamps(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    for (const QByteArray key : {QByteArray(" date=\""), QByteArray(" LastModificationDate=\"")}) {
+        const qsizetype at = bytes.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype from = at + key.size();
+        bytes.remove(from, bytes.indexOf('"', from) - from);
+    }
+    return bytes;
+}
+
 long PeakMemoryKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -205,6 +225,16 @@ int main(int argc, char **argv)
     std::printf("load:             %.0f ms (with defaults applied; %d elements)\n", loadMs,
                 CountElements(loaded.get()));
     std::printf("peak memory:      %.0f MiB\n", PeakMemoryKiB() / 1024.0);
+
+    // Saving what was loaded must give the same file back.
+    const QString again = dir.filePath(QStringLiteral("again.ruq"));
+    loaded->SaveToFile(again);
+    std::printf("save after load:  %s\n",
+                WithoutSaveStamps(path) == WithoutSaveStamps(again) ? "same bytes" : "DIFFERENT BYTES");
+    if (const char *keep = getenv("BENCH_KEEP")) {
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("bench.ruq")));
+        QFile::copy(again, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("again.ruq")));
+    }
 
     timer.start();
     QFile file(path);
