@@ -29,14 +29,13 @@ void RegisterProjectElementClasses();
 class TElemProject : public TElement
 {
 public:
-    static constexpr int ClassKind = 1;
     // The file version this program writes.
     static constexpr int FileVersion = 4;
 
     ~TElemProject() override;
 
     QString ElementType() const override { return QStringLiteral("Project"); }
-    int Kind() const override { return ClassKind; }
+    TKind Kind() const override { return TKind::Project; }
     QString CaptionText() const override { return QStringLiteral("General information"); }
     void CreateProperties() override;
     void AfterCreate() override;

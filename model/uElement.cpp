@@ -713,6 +713,11 @@ bool TElement::CanLinkTo(TElement *target)
     return target->FUpstream.isEmpty();
 }
 
+bool TElement::CanLinkToKinds(TElement *target, TKindSet kinds)
+{
+    return TElement::CanLinkTo(target) && kinds.Contains(target->Kind());
+}
+
 bool TElement::LinkTo(TElement *target)
 {
     if (!target || FDownstream.contains(target) || !CanLinkTo(target))
@@ -744,7 +749,7 @@ bool TElement::Reaches(const TElement *target) const
 
 TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
 {
-    if (includeSelf && (kinds & KindBit(Kind())))
+    if (includeSelf && kinds.Contains(Kind()))
         return this;
     for (TElement *up : FUpstream)
         if (TElement *found = up->FindUpstream(kinds, true))
@@ -757,7 +762,7 @@ TElement *TElement::FuelChain()
     return FindUpstream(ksFuelChains, false);
 }
 
-TElement *TElement::FindKind(int kind, bool downstream, bool includeSelf, bool upstream)
+TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool upstream)
 {
     QList<TElement *> visited;
     std::function<TElement *(TElement *, bool)> search = [&](TElement *e, bool self) -> TElement * {

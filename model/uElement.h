@@ -42,15 +42,6 @@ T *CreateElement(TElement *owner, int defaultsMode = 0);
 // Factors, totals and results of the chain arithmetic.
 using TExtended = long double;
 
-// Kinds are tested as bits of a 32-bit set.
-using TKindSet = quint32;
-constexpr TKindSet KindBit(int kind)
-{
-    return kind >= 0 && kind < 32 ? TKindSet(1) << kind : 0;
-}
-// The two fuel-chain kinds (liquid 5, gas 6).
-constexpr TKindSet ksFuelChains = KindBit(5) | KindBit(6);
-
 // Old UID -> element, built while loading or pasting. The first entry of a
 // UID wins, an empty UID is not entered; lookups ignore letter case. It refers to elements, it does not
 // own them, and lives no longer than the load it serves.
@@ -387,7 +378,7 @@ public:
     bool Reaches(const TElement *target) const;
     TElement *FindUpstream(TKindSet kinds, bool includeSelf);
     TElement *FuelChain();
-    TElement *FindKind(int kind, bool downstream, bool includeSelf, bool upstream);
+    TElement *FindKind(TKind kind, bool downstream, bool includeSelf, bool upstream);
     void CollectDownstream(QList<TElement *> &list, bool clear);
     void CollectChain(QList<TElement *> &list, bool clear);
 
@@ -439,7 +430,7 @@ public:
     virtual int CompareChildren(int i, int j) const;
     virtual int AccuracyLevel() { return 0; }
     virtual void AfterConstruct() {}
-    virtual int Kind() const { return 0; }
+    virtual TKind Kind() const { return TKind::Element; }
     int ModuleImageIndex() const;
     int TreeImageIndex() const;
     virtual bool ShowsWarning() { return WarnIfAllDefault(); }
@@ -490,6 +481,8 @@ protected:
 
     // Rounds to a whole number (ties to even) below methodology 2.
     TExtended RoundForMethodology(TExtended value);
+    // The base link rule, then only modules of the kinds given may follow.
+    bool CanLinkToKinds(TElement *target, TKindSet kinds);
 
     bool FModified = false;
 

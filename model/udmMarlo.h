@@ -133,8 +133,8 @@ public:
         return TClassRegistry::Global().ElementClassByTag(tag);
     }
     static const TElementClass *ClassByTag(const QString &tag) { return TClassRegistry::Global().ClassByTag(tag); }
-    static int ModuleImageIndex(int kind) { return TClassRegistry::Global().ModuleImageIndex(kind); }
-    static int TreeImageIndex(int kind) { return TClassRegistry::Global().TreeImageIndex(kind); }
+    static int ModuleImageIndex(TKind kind) { return TClassRegistry::Global().ModuleImageIndex(kind); }
+    static int TreeImageIndex(TKind kind) { return TClassRegistry::Global().TreeImageIndex(kind); }
 
     // --- the open project ---
     // What the calendar and the defaults see of the open project: the

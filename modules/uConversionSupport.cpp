@@ -33,7 +33,7 @@ QString CountryGuidOf(TElement *element, TvykCountry *country)
     if (!guid.isEmpty())
         return guid;
     const TElement *root = element->Root();
-    if (root && root != element && root->Kind() == 1)
+    if (root && root != element && root->Kind() == TKind::Project)
         return guid;
     const QString own = country->AsText();
     return country->IndexOfGuid(own) >= 0 ? own : QString();

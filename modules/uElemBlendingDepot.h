@@ -10,7 +10,7 @@ public:
     void CreateProperties() override;
     QString ElementType() const override { return QStringLiteral("BlendingDepot"); }
     QString ModuleTitle() const override { return QStringLiteral("Depot"); }
-    int Kind() const override { return 21; }
+    TKind Kind() const override { return TKind::BlendingDepot; }
 
 protected:
     TElemBlendingDepot() = default;

@@ -56,11 +56,6 @@ void TElemConversion::CreateLossesProperties(TVYKfloatWithUnit *&losses, TVYKflo
         QStringLiteral("Methane losses emissions factor"), QStringLiteral("LossesEF")));
 }
 
-bool TElemConversion::CanLinkToKinds(TElement *target, TKindSet kinds)
-{
-    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
-}
-
 void TElemConversion::CreatePlantProperties(bool withPlantYield)
 {
     AllReportedDataActual =
@@ -281,14 +276,14 @@ QString TElemConversion::HintHeader() const
                    QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText());
     const QString product = HintLine(ConvProduct->Caption(), ConvProduct->ItemText());
     switch (Kind()) {
-    case 16:
-    case 17:
+    case TKind::Conversion1:
+    case TKind::Conversion2:
         hint += product + HintLineWithBaseUnit(PlantYield);
         break;
-    case 18:
+    case TKind::Conversion3:
         hint += HintLineWithBaseUnit(PlantYield);
         break;
-    case 19:
+    case TKind::ConversionETBE:
         if (auto *ethanol = dynamic_cast<const TVYKfloatWithUnit *>(FindProperty(QStringLiteral("EthanolInput"))))
             hint += product + HintLineWithBaseUnit(ethanol);
         break;

@@ -28,8 +28,7 @@ bool TElemConversion1::ApplyInheritedDefaults(TDefVersion *version, bool force, 
 
 bool TElemConversion1::CanLinkTo(TElement *target)
 {
-    // feedstock or liquid transport, another renewable fuel plant, generic module
-    return CanLinkToKinds(target, KindBit(12) | KindBit(13) | KindBit(16) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::FeedstockTrans, TKind::LiquidFuelTrans, TKind::Conversion1, TKind::Generic});
 }
 
 TExtended TElemConversion1::Yield()

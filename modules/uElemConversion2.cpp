@@ -22,8 +22,7 @@ bool TElemConversion2::ApplyInheritedDefaults(TDefVersion *version, bool force, 
 
 bool TElemConversion2::CanLinkTo(TElement *target)
 {
-    // liquid fuel transport, generic module
-    return CanLinkToKinds(target, KindBit(13) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Generic});
 }
 
 TExtended TElemConversion2::Yield()

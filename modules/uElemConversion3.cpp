@@ -42,13 +42,12 @@ double TElemConversion3::ConversionFactor(int kind, double aDefault) const
 
 bool TElemConversion3::CanLinkTo(TElement *target)
 {
-    // gaseous fuel transport, renewable fuel plants, generic module; a
-    // filling station only where the chain names no fuel.
-    TKindSet kinds = KindBit(14) | KindBit(16) | KindBit(18) | KindBit(23);
+    // A filling station only where the chain names no fuel.
+    TKindSet kinds{TKind::GaseousFuelTrans, TKind::Conversion1, TKind::Conversion3, TKind::Generic};
     TElement *chain = FuelChain();
     const TVYKList *fuelType = FuelTypeProducedProperty();
     if (!chain || !fuelType || fuelType->AsText().isEmpty())
-        kinds |= KindBit(22);
+        kinds |= {TKind::FillingStation};
     return CanLinkToKinds(target, kinds);
 }
 
@@ -87,7 +86,7 @@ TExtended TElemConversion3::ManureCredit()
     if (!plant::SameText(fuel, "Biomethane (liquid)") && !plant::SameText(fuel, "Biomethane (gaseous)"))
         return 0;
     // The manure counts once, at the first gaseous plant of the chain.
-    if (FindKind(18, false, false, true))
+    if (FindKind(TKind::Conversion3, false, false, true))
         return 0;
     const TExtended yield = Yield();
     if (yield <= 0)

@@ -16,7 +16,7 @@ public:
     double ConversionFactor(int kind, double aDefault) const override;
     QString FieldText(const QString &name, bool display) override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
-    int Kind() const override { return 18; }
+    TKind Kind() const override { return TKind::Conversion3; }
     bool CanLinkTo(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;

@@ -32,8 +32,7 @@ bool TElemConversionETBE::ApplyInheritedDefaults(TDefVersion *version, bool forc
 
 bool TElemConversionETBE::CanLinkTo(TElement *target)
 {
-    // liquid fuel transport, generic module
-    return CanLinkToKinds(target, KindBit(13) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Generic});
 }
 
 TExtended TElemConversionETBE::InputShare()

@@ -29,10 +29,8 @@ TElementFactory TElemCropProduction1::ElementClass() const
 
 bool TElemCropProduction1::CanLinkTo(TElement *target)
 {
-    if (!TElemCropProduction::CanLinkTo(target))
-        return false;
-    const int kind = target->Kind();
-    return kind == 10 || kind == 12 || kind == 23;
+    return TElemCropProduction::CanLinkTo(target) &&
+           TKindSet{TKind::DryingStorage, TKind::FeedstockTrans, TKind::Generic}.Contains(target->Kind());
 }
 
 TExtended TElemCropProduction1::ResidueEmissions()

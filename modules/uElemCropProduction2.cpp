@@ -25,10 +25,8 @@ TElementFactory TElemCropProduction2::ElementClass() const
 
 bool TElemCropProduction2::CanLinkTo(TElement *target)
 {
-    if (!TElemCropProduction::CanLinkTo(target))
-        return false;
-    const int kind = target->Kind();
-    return kind == 12 || kind == 23;
+    return TElemCropProduction::CanLinkTo(target) &&
+           TKindSet{TKind::FeedstockTrans, TKind::Generic}.Contains(target->Kind());
 }
 
 TExtended TElemCropProduction2::CaneBurningEmissions()

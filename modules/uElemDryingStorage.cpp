@@ -110,9 +110,8 @@ int TElemDryingStorage::AccuracyLevel()
 
 bool TElemDryingStorage::CanLinkTo(TElement *target)
 {
-    // Feedstock transport, the four conversion plants, generic module.
-    const TKindSet kinds = KindBit(12) | KindBit(16) | KindBit(17) | KindBit(18) | KindBit(19) | KindBit(23);
-    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
+    return CanLinkToKinds(target, {TKind::FeedstockTrans, TKind::Conversion1, TKind::Conversion2, TKind::Conversion3,
+                                   TKind::ConversionETBE, TKind::Generic});
 }
 
 QString TElemDryingStorage::HintHeader() const

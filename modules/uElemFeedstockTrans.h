@@ -10,7 +10,7 @@ public:
     QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 12; }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
     bool CanLinkTo(TElement *target) override;
     bool KeyDataDefault() override;
 

@@ -157,7 +157,7 @@ void TElemFuelChain::AfterCreate()
 TElement *TElemFuelChain::ProjectRoot()
 {
     TElement *root = Root();
-    return root != this && root->Kind() == 1 ? root : nullptr;
+    return root != this && root->Kind() == TKind::Project ? root : nullptr;
 }
 
 bool TElemFuelChain::MonthDates(QDate &start, QDate &end) const
@@ -470,7 +470,7 @@ int TElemFuelChain::AccuracyLevel()
         level = std::max(level, c);
         if (c < 3)
             allActual = false;
-        if (allActual && module->Kind() == 23)
+        if (allActual && module->Kind() == TKind::Generic)
             if (auto *replacement = dynamic_cast<IReplacementState *>(module))
                 if (replacement->ReplacementIncomplete())
                     allActual = false;

@@ -65,7 +65,7 @@ public:
     QString EditorFormClass() const override { return QStringLiteral("TfmFuelChain"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
-    int Kind() const override { return 4; }
+    TKind Kind() const override { return TKind::FuelChain; }
     QString CountryGuid() override;
     TVYKList *FuelTypeProducedProperty() override { return FuelTypeProduced; }
     QString HintHeader() const override;
@@ -91,7 +91,7 @@ public:
     // --- chain facts ---
     bool HasNoModules() const { return Downstream().isEmpty(); }
     QString ModuleTagList();
-    bool IsGasChain() const { return Kind() == 6; }
+    bool IsGasChain() const { return Kind() == TKind::FuelChain2; }
     int ObligationYear() const;
     int CalendarYear() const;
     bool IsFrom2018() const;

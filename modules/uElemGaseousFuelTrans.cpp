@@ -17,9 +17,8 @@ TElementFactory TElemGaseousFuelTrans::ElementClass() const
 
 bool TElemGaseousFuelTrans::CanLinkTo(TElement *target)
 {
-    // Gaseous fuel transport, gaseous renewable fuel plant, depot, filling
-    // station, generic module.
-    return CanLinkToKinds(target, KindBit(14) | KindBit(18) | KindBit(21) | KindBit(22) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::GaseousFuelTrans, TKind::Conversion3, TKind::BlendingDepot,
+                                   TKind::FillingStation, TKind::Generic});
 }
 
 bool TElemGaseousFuelTrans::KeyDataDefault()

@@ -20,9 +20,8 @@ TElementFactory TElemLiquidFuelTrans::ElementClass() const
 
 bool TElemLiquidFuelTrans::CanLinkTo(TElement *target)
 {
-    // Liquid fuel transport, renewable fuel plant, BioETBE plant, depot,
-    // filling station, generic module.
-    return CanLinkToKinds(target, KindBit(13) | KindBit(16) | KindBit(19) | KindBit(21) | KindBit(22) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Conversion1, TKind::ConversionETBE,
+                                   TKind::BlendingDepot, TKind::FillingStation, TKind::Generic});
 }
 
 TExtended TElemLiquidFuelTrans::HydrogenLeakage()

@@ -12,7 +12,7 @@ public:
     QString ElementType() const override { return QStringLiteral("LiquidFuelTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Liquid fuel transport"); }
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 13; }
+    TKind Kind() const override { return TKind::LiquidFuelTrans; }
     bool CanLinkTo(TElement *target) override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;

@@ -111,11 +111,6 @@ bool TElemTransport::TransportKeyDataDefault(bool belowTwoTrue)
     return keyDefault && Efficiency->IsDefault() && TransportFuels->IsDefault();
 }
 
-bool TElemTransport::CanLinkToKinds(TElement *target, TKindSet kinds)
-{
-    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
-}
-
 QString TElemTransport::HintHeader() const
 {
     return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText()

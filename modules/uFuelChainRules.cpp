@@ -154,16 +154,16 @@ bool IsUnknownRegionCode(const QString &regionCode)
     return r.isEmpty() || SameTextNoCase(r, "U/K");
 }
 
-bool FuelTypeAllowedFor(int fuelTypeBits, int chainKind, int companyType)
+bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, int companyType)
 {
     if (fuelTypeBits < 0)
         return false;
     const bool liquid = (fuelTypeBits & ftLiquid) != 0;
     if (companyType == ctBioliquidsGenerator)
-        return chainKind == 5 && liquid;
+        return chainKind == TKind::FuelChain1 && liquid;
     if ((fuelTypeBits & ftOther) != 0)
         return false;
-    return (chainKind == 5 && liquid) || (chainKind == 6 && !liquid);
+    return (chainKind == TKind::FuelChain1 && liquid) || (chainKind == TKind::FuelChain2 && !liquid);
 }
 
 int SchemeInForce()

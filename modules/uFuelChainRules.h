@@ -5,6 +5,8 @@
 // texts that switch the hydrogen rules and the small code tests of the
 // compliance results.
 
+#include "uClassRegistry.h"
+
 #include <QDate>
 #include <QString>
 
@@ -96,6 +98,6 @@ int ColumnInteger(const QString &text, int def);
 inline constexpr int ftLiquid = 1;
 inline constexpr int ftOther = 2;
 
-// Whether a fuel of these bits may head a chain of the kind (5 liquid,
-// 6 gaseous) for the company type.
-bool FuelTypeAllowedFor(int fuelTypeBits, int chainKind, int companyType);
+// Whether a fuel of these bits may head a chain of the kind (liquid or
+// gaseous) for the company type.
+bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, int companyType);

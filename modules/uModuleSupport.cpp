@@ -45,7 +45,7 @@ QString InheritedCountryGuid(TElement *element, TvykCountry *country)
         guid = element->Upstream().first()->CountryGuid();
     if (guid.isEmpty()) {
         TElement *root = element->Root();
-        if (root && root != element && root->Kind() == 1)
+        if (root && root != element && root->Kind() == TKind::Project)
             if (TVYKProperty *projectCountry = root->FindProperty(QStringLiteral("CountryOrigin")))
                 guid = projectCountry->AsText();
     }

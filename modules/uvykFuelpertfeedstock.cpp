@@ -34,10 +34,10 @@ TRowFactory TvykFuelpertfeedstock::CloneClass() const
 
 TExtended TvykFuelpertfeedstock::Emissions() const
 {
-    // Drying and storage, and the renewable and UCO/tallow plants.
     auto *module = dynamic_cast<TElement *>(Owner());
-    const int kind = module ? module->Kind() : -1;
-    return kind == 10 || kind == 16 || kind == 17 ? FuelEmissions() : 0;
+    const bool counts =
+        module && TKindSet{TKind::DryingStorage, TKind::Conversion1, TKind::Conversion2}.Contains(module->Kind());
+    return counts ? FuelEmissions() : 0;
 }
 
 bool TvykFuelpertfeedstock::ApplyCellEditor(const QVariant &value, int column)

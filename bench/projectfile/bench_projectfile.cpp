@@ -48,13 +48,14 @@ public:
 struct TKindInfo
 {
     const char *type;
-    int kind;
+    TKind kind;
     bool table;
 };
 constexpr TKindInfo ChainKinds[] = {
-    {"FuelChain1", 5, false},       {"CropProduction1", 8, true}, {"DryingStorage", 10, false},
-    {"FeedstockTrans", 12, false},  {"Conversion1", 16, true},    {"LiquidFuelTrans", 13, false},
-    {"BlendingDepot", 21, false},   {"FillingStation", 22, false},
+    {"FuelChain1", TKind::FuelChain1, false},       {"CropProduction1", TKind::CropProduction1, true},
+    {"DryingStorage", TKind::DryingStorage, false}, {"FeedstockTrans", TKind::FeedstockTrans, false},
+    {"Conversion1", TKind::Conversion1, true},      {"LiquidFuelTrans", TKind::LiquidFuelTrans, false},
+    {"BlendingDepot", TKind::BlendingDepot, false}, {"FillingStation", TKind::FillingStation, false},
 };
 
 template <int Index>
@@ -62,7 +63,7 @@ class BenchModule : public TElement
 {
 public:
     QString ElementType() const override { return QLatin1String(ChainKinds[Index].type); }
-    int Kind() const override { return ChainKinds[Index].kind; }
+    TKind Kind() const override { return ChainKinds[Index].kind; }
     void CreateProperties() override
     {
         AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"), QStringLiteral("Distance")));

@@ -4,6 +4,7 @@
 // names of the real classes for the length of one test (the registry is
 // restored afterwards), and a fixture with the element defaults file.
 
+#include "KindTestSupport.h"
 #include "TestSupport.h"
 #include "uElement.h"
 #include "uvykListProperties.h"
@@ -18,7 +19,7 @@ class TestMonth : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return 3; }
+    TKind Kind() const override { return TKind::Month; }
     TDefVersion *DefaultsVersion() override { return version; }
     bool ApplyDefaults(bool force) override { return ApplyMonthDefaults(force); }
 
@@ -45,7 +46,7 @@ class TestGeneric : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("Generic"); }
     QString ModuleTitle() const override { return QStringLiteral("Generic module"); }
-    int Kind() const override { return 23; }
+    TKind Kind() const override { return TKind::Generic; }
 };
 
 class TestFuelChain : public TestModule
@@ -53,7 +54,7 @@ class TestFuelChain : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("FuelChain1"); }
     QString ModuleTitle() const override { return QStringLiteral("Liquid fuel chain"); }
-    int Kind() const override { return 5; }
+    TKind Kind() const override { return TKind::FuelChain1; }
     void CreateProperties() override
     {
         country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
@@ -102,7 +103,7 @@ class TestCrop : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("CropProduction1"); }
     QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
-    int Kind() const override { return 8; }
+    TKind Kind() const override { return TKind::CropProduction1; }
     void CreateProperties() override
     {
         cropYield = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Crop yield"),
@@ -132,7 +133,7 @@ class TestTransport : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
-    int Kind() const override { return 12; }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
     void CreateProperties() override
     {
         distance = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"),
@@ -148,7 +149,7 @@ class TestConversion : public TestModule
 {
 public:
     QString ElementType() const override { return QStringLiteral("Conversion1"); }
-    int Kind() const override { return 16; }
+    TKind Kind() const override { return TKind::Conversion1; }
     void CreateProperties() override
     {
         efficiency = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"),
@@ -163,7 +164,7 @@ class TestFillingStation : public TestModule
 {
 public:
     QString ElementType() const override { return QStringLiteral("FillingStation"); }
-    int Kind() const override { return 22; }
+    TKind Kind() const override { return TKind::FillingStation; }
     bool CanLinkTo(TElement *target) override
     {
         Q_UNUSED(target);

@@ -300,11 +300,13 @@ TEST_F(CropProduction, WhatMayFollow)
 {
     auto *crop = NewCrop<TElemCropProduction1>();
     auto *cane = NewCrop<TElemCropProduction2>();
-    const std::tuple<int, bool, bool> cases[] = {
-        // kind, after a crop, after sugarcane
-        {10, true, false}, {12, true, true}, {23, true, true}, {16, false, false}, {8, false, false}};
+    // kind, after a crop, after sugarcane
+    const std::tuple<TKind, bool, bool> cases[] = {
+        {TKind::DryingStorage, true, false}, {TKind::FeedstockTrans, true, true},    {TKind::Generic, true, true},
+        {TKind::Conversion1, false, false},  {TKind::CropProduction1, false, false},
+    };
     for (const auto &[kind, afterCrop, afterCane] : cases) {
-        SCOPED_TRACE(kind);
+        SCOPED_TRACE(testing::PrintToString(kind));
         auto *next = CreateElement<KindModule>(month.get());
         next->kind = kind;
         EXPECT_EQ(crop->CanLinkTo(next), afterCrop);

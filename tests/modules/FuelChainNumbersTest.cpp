@@ -31,7 +31,7 @@ TEST_F(Numbers, CarbonIntensityFromModuleTotalsAndHeatingValues)
         chain->OtherFuelLHV->SetAsFloat(c.otherFuelLHV);
         // Two modules: the chain adds their contributions.
         TestModule *first = AddModule(chain, c.total / 4);
-        AddModule(first, c.total * 3 / 4, 12);
+        AddModule(first, c.total * 3 / 4, TKind::FeedstockTrans);
         EXPECT_NEAR(double(chain->CarbonIntensity()), c.expected, 1e-9) << c.name;
         EXPECT_TRUE(chain->IsComputable()) << c.name;
         delete chain;

@@ -1,5 +1,6 @@
 #include "uFuelChainRules.h"
 
+#include "KindTestSupport.h"
 #include "uCalendar.h"
 
 #include <gtest/gtest.h>
@@ -146,15 +147,22 @@ TEST(FuelChainRules, FuelTypeAllowedPerChainAndCompany)
 {
     struct Case
     {
-        int bits, kind, company;
+        int bits;
+        TKind kind;
+        int company;
         bool expected;
     };
     const Case cases[] = {
-        {-1, 5, ctRenewableSupplier, false},      {ftLiquid, 5, ctRenewableSupplier, true},
-        {ftLiquid, 6, ctRenewableSupplier, false}, {0, 6, ctRenewableSupplier, true},
-        {0, 5, ctRenewableSupplier, false},       {ftLiquid | ftOther, 5, ctRenewableSupplier, false},
-        {ftOther, 6, ctIrishSupplier, false},      {ftLiquid | ftOther, 5, ctBioliquidsGenerator, true},
-        {ftLiquid, 6, ctBioliquidsGenerator, false}, {0, 6, ctBioliquidsGenerator, false},
+        {-1, TKind::FuelChain1, ctRenewableSupplier, false},
+        {ftLiquid, TKind::FuelChain1, ctRenewableSupplier, true},
+        {ftLiquid, TKind::FuelChain2, ctRenewableSupplier, false},
+        {0, TKind::FuelChain2, ctRenewableSupplier, true},
+        {0, TKind::FuelChain1, ctRenewableSupplier, false},
+        {ftLiquid | ftOther, TKind::FuelChain1, ctRenewableSupplier, false},
+        {ftOther, TKind::FuelChain2, ctIrishSupplier, false},
+        {ftLiquid | ftOther, TKind::FuelChain1, ctBioliquidsGenerator, true},
+        {ftLiquid, TKind::FuelChain2, ctBioliquidsGenerator, false},
+        {0, TKind::FuelChain2, ctBioliquidsGenerator, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FuelTypeAllowedFor(c.bits, c.kind, c.company), c.expected)

@@ -6,6 +6,7 @@
 // value-list items by their text.
 
 #include "FakeUserInterface.h"
+#include "KindTestSupport.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
@@ -42,7 +43,7 @@ class TestProject : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Project"); }
-    int Kind() const override { return 1; }
+    TKind Kind() const override { return TKind::Project; }
     void CreateProperties() override
     {
         country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
@@ -67,12 +68,12 @@ class TestModule : public TElement
 {
 public:
     QString ElementType() const override { return typeName; }
-    int Kind() const override { return kind; }
+    TKind Kind() const override { return kind; }
     TExtended ModuleTotal() override { return total; }
     int AccuracyLevel() override { return accuracy; }
 
     QString typeName = QStringLiteral("CropProduction1");
-    int kind = 8;
+    TKind kind = TKind::CropProduction1;
     TExtended total = 0;
     int accuracy = 0;
 };
@@ -83,7 +84,7 @@ public:
     TestGeneric()
     {
         typeName = QStringLiteral("Generic");
-        kind = 23;
+        kind = TKind::Generic;
     }
     bool ReplacementIncomplete() override { return incomplete; }
     bool incomplete = false;
@@ -149,7 +150,7 @@ public:
         Pick(chain->FuelTypeProduced, fuel);
         return chain;
     }
-    TestModule *AddModule(TElement *upstream, TExtended total, int kind = 8)
+    TestModule *AddModule(TElement *upstream, TExtended total, TKind kind = TKind::CropProduction1)
     {
         auto *module = CreateElement<TestModule>(month, dmNone);
         module->kind = kind;

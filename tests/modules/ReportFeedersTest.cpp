@@ -25,7 +25,7 @@ class UserModule : public TElement
 public:
     QString ElementType() const override { return QStringLiteral("CropProduction1"); }
     QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
-    int Kind() const override { return 8; }
+    TKind Kind() const override { return TKind::CropProduction1; }
     void CreateProperties() override
     {
         cropYield = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Crop yield"),
