@@ -83,9 +83,12 @@ private:
 // The two fuel-chain kinds that are made: liquid and gas.
 inline constexpr TKindSet ksFuelChains{TKind::FuelChain1, TKind::FuelChain2};
 
+// Defaults modes of creation: none (reading, copying), forced, not forced.
+enum TDefaultsMode : int { dmNone = 0, dmForce = 1, dmKeepUser = 2 };
+
 // The virtual constructors: an element under an owner (nullptr for a
 // project) with a defaults mode, and a table row under its module.
-using TElementFactory = TElement *(*)(TElement *owner, int defaultsMode);
+using TElementFactory = TElement *(*)(TElement *owner, TDefaultsMode defaultsMode);
 using TRowFactory = TArrayElement *(*)(TVYKElement *owner);
 
 // A class reference: one row of the registry.

@@ -26,9 +26,9 @@ class TOpenProjectLink final : public IOpenProject
 {
 public:
     explicit TOpenProjectLink(TElemProject *project) : m_project(project) {}
-    int SchemeType() const override { return m_project->Scheme(); }
-    void SetSchemeType(int schemeType) override { m_project->SetScheme(schemeType); }
-    int CompanyType() const override { return m_project->CompanyType(); }
+    TSchemeType SchemeType() const override { return m_project->Scheme(); }
+    void SetSchemeType(TSchemeType schemeType) override { m_project->SetScheme(schemeType); }
+    TCompanyType CompanyType() const override { return m_project->CompanyType(); }
     void ApplyDefaults(bool force) override { m_project->ApplyDefaults(force); }
 
 private:
@@ -127,10 +127,10 @@ void TElemProject::AfterCreate()
     FLastModificationDate->SetAsFloat(now);
 }
 
-int TElemProject::CompanyType() const
+TCompanyType TElemProject::CompanyType() const
 {
     const int value = FCompanyType->AsInteger();
-    return value >= ctRenewableSupplier && value <= ctIrishSupplier ? value : 255;
+    return value >= ctRenewableSupplier && value <= ctIrishSupplier ? TCompanyType(value) : ctNone;
 }
 
 int TElemProject::PeriodType() const { return PeriodTypeOfCompanyType(CompanyType()); }
@@ -207,7 +207,7 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
     if (!elem)
         throw ETessaly(QString::fromLatin1(SInvalidFileContent));
 
-    FScheme = elem->IntAttribute(QStringLiteral("scheme"), stUK);
+    FScheme = TSchemeType(elem->IntAttribute(QStringLiteral("scheme"), stUK));
     LoadFromXML(elem, version, nullptr);
     // Files before version 3 knew only renewable fuel suppliers. A company
     // type read from the file (also from a version 1 "GeneralInfo") stays.

@@ -41,7 +41,7 @@ public:
     void AfterCreate() override;
 
     // 0..3, or 255 for none.
-    int CompanyType() const;
+    TCompanyType CompanyType() const;
     int PeriodType() const;
     TVYKInteger *CompanyTypeProp() const { return FCompanyType; }
     TvykCountry *CountryOriginProp() const { return FCountryOrigin; }
@@ -50,8 +50,8 @@ public:
     TVYKfloat *LastModificationDateProp() const { return FLastModificationDate; }
 
     // 0 UK, 1 Irish.
-    int Scheme() const { return FScheme; }
-    void SetScheme(int scheme) { FScheme = scheme; }
+    TSchemeType Scheme() const { return FScheme; }
+    void SetScheme(TSchemeType scheme) { FScheme = scheme; }
 
     // Empty: the file is not protected.
     const QString &Password() const { return FPassword; }
@@ -106,6 +106,6 @@ private:
     TVYKfloat *FCreationDate = nullptr;
     TVYKfloat *FLastModificationDate = nullptr;
     QString FPassword;
-    int FScheme = 0;
+    TSchemeType FScheme = stUK;
     std::unique_ptr<IOpenProject> FOpenProject;
 };

@@ -163,7 +163,7 @@ void TVYKElement::SetModified()
         FOwner->SetModified();
 }
 
-double TVYKElement::ConversionFactor(int kind, double aDefault) const
+double TVYKElement::ConversionFactor(TFactorKind kind, double aDefault) const
 {
     Q_UNUSED(kind);
     return aDefault;
@@ -174,9 +174,9 @@ IVYKOwnerElement *TVYKElement::OwnerElement()
     return FOwner ? FOwner->OwnerElement() : nullptr;
 }
 
-int TVYKElement::SchemeType() const
+TSchemeType TVYKElement::SchemeType() const
 {
-    return dmMarlo() ? dmMarlo()->SchemeType() : 0;
+    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
 }
 
 void TVYKElement::CopyFrom(const TVYKElement &other)
@@ -532,7 +532,7 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
 // ---------------------------------------------------------------------------
 // TElement: life
 
-void TElement::ConstructElement(TElement *owner, int defaultsMode)
+void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 {
     TVYKElement::ConstructElement(owner);
     FCaptionProp = AddProperty(new TVYKString(this, QString(), QStringLiteral("Caption"), QStringLiteral("Caption")));
@@ -1025,7 +1025,7 @@ QString TElement::FieldText(const QString &name, bool display)
         return FormatSignificant(3, QStringLiteral("0"), Contribution());
     if (name.compare(QStringLiteral("CompanyType"), Qt::CaseInsensitive) == 0) {
         // "None" is 255 and shows as 127.
-        const int companyType = dmMarlo() ? dmMarlo()->CompanyType() : 0;
+        const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
         return QString::number(companyType & 0x7F);
     }
     return TVYKElement::FieldText(name, display);

@@ -37,7 +37,7 @@ class TArrayElement;
 template <class T>
 T *CreateRow(TVYKElement *owner);
 template <class T>
-T *CreateElement(TElement *owner, int defaultsMode = 0);
+T *CreateElement(TElement *owner, TDefaultsMode defaultsMode = dmNone);
 
 // Factors, totals and results of the chain arithmetic.
 using TExtended = long double;
@@ -155,13 +155,13 @@ public:
     virtual TRowFactory CloneClass() const { return nullptr; }
     virtual QString ModuleTitle() const { return QString(); }
     virtual void CopyFrom(const TVYKElement &other);
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     // The value of a named field as text; empty for an unknown name.
     virtual QString FieldText(const QString &name, bool display);
 
     // IVYKPropertyOwner
     IVYKOwnerElement *OwnerElement() override;
-    int SchemeType() const override;
+    TSchemeType SchemeType() const override;
 
     // Properties, in registration order; the element owns them. A nullptr
     // is not registered; a property without a name is kept but not listed.
@@ -477,7 +477,7 @@ public:
 protected:
     TElement() = default;
     // The steps of the virtual constructor after the object exists.
-    void ConstructElement(TElement *owner, int defaultsMode);
+    void ConstructElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // Rounds to a whole number (ties to even) below methodology 2.
     TExtended RoundForMethodology(TExtended value);
@@ -490,7 +490,7 @@ private:
     void RemoveChild(TElement *child, bool free);
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     std::vector<std::unique_ptr<TElement>> FChildren;
     IElementEditor *FEditorForm = nullptr;
@@ -506,13 +506,10 @@ private:
     bool FBlockWarning = false;
 };
 
-// Defaults modes of creation: none (reading, copying), forced, not forced.
-enum TDefaultsMode { dmNone = 0, dmForce = 1, dmKeepUser = 2 };
-
 // The virtual constructor: an element of class T under `owner` (which then
 // owns it; without owner the caller does).
 template <class T>
-T *CreateElement(TElement *owner, int defaultsMode)
+T *CreateElement(TElement *owner, TDefaultsMode defaultsMode)
 {
     T *element = new T();
     try {
@@ -525,7 +522,7 @@ T *CreateElement(TElement *owner, int defaultsMode)
 }
 // An element factory for the class registry.
 template <class T>
-TElement *ElementFactory(TElement *owner, int defaultsMode)
+TElement *ElementFactory(TElement *owner, TDefaultsMode defaultsMode)
 {
     return CreateElement<T>(owner, defaultsMode);
 }

@@ -286,7 +286,7 @@ void TVYKProperty::NotifyDependents()
         dependent->RefreshDefault();
 }
 
-double TVYKProperty::OwnerConversionFactor(int kind, double aDefault) const
+double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
     return FOwner ? FOwner->ConversionFactor(kind, aDefault) : aDefault;
 }
@@ -1175,12 +1175,12 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, int digits, const
 
 TVYKfloatWithUnit::~TVYKfloatWithUnit() = default;
 
-double TVYKfloatWithUnit::OwnerConversionFactor(int kind, double aDefault) const
+double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
     return TVYKProperty::OwnerConversionFactor(kind, aDefault);
 }
 
-int TVYKfloatWithUnit::UnitOwnerSchemeType() const
+TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
     if (FOwner)
         return FOwner->SchemeType();

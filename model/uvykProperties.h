@@ -42,12 +42,12 @@ public:
     // Marks the owner modified; a table row passes it on to its element.
     virtual void SetModified() = 0;
     // Density, heating value and the like for unit conversions; `aDefault` when the owner has none.
-    virtual double ConversionFactor(int kind, double aDefault) const = 0;
+    virtual double ConversionFactor(TFactorKind kind, double aDefault) const = 0;
     // The owner itself when it is a module element, the row's element for a
     // table row, nullptr otherwise.
     virtual IVYKOwnerElement *OwnerElement() = 0;
     // The reporting scheme in force (the data module's); units depend on it.
-    virtual int SchemeType() const = 0;
+    virtual TSchemeType SchemeType() const = 0;
 
 protected:
     ~IVYKPropertyOwner() = default;
@@ -135,7 +135,7 @@ public:
     void AddDependentArray(IVYKPropertyTable *table);
     void AddRelatedArray(IVYKPropertyTable *table, const QString &message);
     void NotifyDependents();
-    double OwnerConversionFactor(int kind, double aDefault) const;
+    double OwnerConversionFactor(TFactorKind kind, double aDefault) const;
 
     bool HasActualData() const;
     bool NeedsActualData() const;
@@ -392,8 +392,8 @@ public:
 
     // IVYKUnitOwner
     QString UnitOwnerName() const override { return FName; }
-    double OwnerConversionFactor(int kind, double aDefault) const override;
-    int UnitOwnerSchemeType() const override;
+    double OwnerConversionFactor(TFactorKind kind, double aDefault) const override;
+    TSchemeType UnitOwnerSchemeType() const override;
 
 private:
     std::unique_ptr<TVYKUnit> FUnit;

@@ -14,5 +14,5 @@ public:
 
 protected:
     TElemBlendingDepot() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -61,7 +61,7 @@ public:
 
 protected:
     TElemConversion() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // The shared set in its order; plants that register their own yield
     // first leave it out.

@@ -26,5 +26,5 @@ public:
 
 protected:
     TElemConversion1() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -23,5 +23,5 @@ public:
 
 protected:
     TElemConversion2() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -29,13 +29,13 @@ bool TElemConversion3::ApplyInheritedDefaults(TDefVersion *version, bool force, 
     return ApplyPlantInheritedDefaults(version, force, filter);
 }
 
-double TElemConversion3::ConversionFactor(int kind, double aDefault) const
+double TElemConversion3::ConversionFactor(TFactorKind kind, double aDefault) const
 {
     // The yield is shown in MJ of gas per tonne of input.
     auto *self = const_cast<TElemConversion3 *>(this);
-    if (kind == 1)
+    if (kind == TFactorKind::EnergyPerMass)
         return double(self->ChainLHVPerKg());
-    if (kind == 3)
+    if (kind == TFactorKind::PlantYieldEnergyPerMass)
         return double(self->ProductEnergyContent());
     return aDefault;
 }

@@ -13,7 +13,7 @@ public:
     void AfterCreate() override;
     QString ElementType() const override { return QStringLiteral("Conversion3"); }
     QString ModuleTitle() const override { return QStringLiteral("Gaseous renewable fuel plant"); }
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     QString FieldText(const QString &name, bool display) override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     TKind Kind() const override { return TKind::Conversion3; }
@@ -31,7 +31,7 @@ public:
 
 protected:
     TElemConversion3() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
 private:
     QVariant ManureCreditDefault();

@@ -27,5 +27,5 @@ public:
 
 protected:
     TElemConversionETBE() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

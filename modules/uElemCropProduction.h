@@ -166,7 +166,7 @@ protected:
     TVYKfloatWithUnit *FYieldMoistureContent = nullptr;
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };
 
 // Registers the crop modules and their four row classes.

@@ -37,5 +37,5 @@ protected:
     TVYKArray *FResidues = nullptr;
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -28,5 +28,5 @@ protected:
     TVYKfloatWithUnit *FTrashYield = nullptr;
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

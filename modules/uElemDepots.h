@@ -44,7 +44,7 @@ public:
 
 protected:
     TElemDepots() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // The shared set, in its order.
     void CreateDepotProperties();

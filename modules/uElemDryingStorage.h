@@ -45,7 +45,7 @@ public:
 protected:
     TElemDryingStorage() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };
 
 void RegisterDryingStorageClasses();

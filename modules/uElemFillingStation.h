@@ -24,7 +24,7 @@ public:
 
 protected:
     TElemFillingStation() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     TExtended UnroundedTotal() override;
 

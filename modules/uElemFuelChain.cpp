@@ -191,7 +191,7 @@ int TElemFuelChain::CalendarYear() const
 
 bool TElemFuelChain::IsFrom2018() const
 {
-    const int scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce();
     if (scheme == stUK)
         return ObligationYear() > 10;
     if (scheme == stIrish)
@@ -257,10 +257,10 @@ TExtended TElemFuelChain::FuelDensity()
     return FuelTypeColumnNumber("FuelProdTonnesPerm3");
 }
 
-double TElemFuelChain::ConversionFactor(int kind, double aDefault) const
+double TElemFuelChain::ConversionFactor(TFactorKind kind, double aDefault) const
 {
     // Reading the density asks the month for its defaults version, which it may cache.
-    return kind == 0 ? double(const_cast<TElemFuelChain *>(this)->FuelDensity()) : aDefault;
+    return kind == TFactorKind::Density ? double(const_cast<TElemFuelChain *>(this)->FuelDensity()) : aDefault;
 }
 
 // ---------------------------------------------------------------------------
@@ -363,7 +363,7 @@ QVariant TElemFuelChain::SoilCarbonDefault()
 bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
 {
     message.clear();
-    const int scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce();
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {

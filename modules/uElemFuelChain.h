@@ -60,7 +60,7 @@ public:
     bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map) override;
     QString ElementType() const override { return QStringLiteral("FuelChain"); }
     QString ModuleTitle() const override { return QString(); }
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     QString FieldText(const QString &name, bool display) override;
     QString EditorFormClass() const override { return QStringLiteral("TfmFuelChain"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
@@ -172,7 +172,7 @@ public:
 protected:
     TElemFuelChain() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // Registers the properties; a liquid chain counts its quantities in
     // volume and registers them first.

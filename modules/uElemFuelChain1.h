@@ -17,5 +17,5 @@ public:
 protected:
     TElemFuelChain1() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

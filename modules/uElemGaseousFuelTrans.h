@@ -21,5 +21,5 @@ public:
 protected:
     TElemGaseousFuelTrans() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

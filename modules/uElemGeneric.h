@@ -52,7 +52,7 @@ protected:
     // A share as the reports show it: "60%".
     static QString ShareText(TExtended share);
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };
 
 void RegisterGenericClasses();

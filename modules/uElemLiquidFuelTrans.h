@@ -27,5 +27,5 @@ public:
 protected:
     TElemLiquidFuelTrans() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -43,7 +43,7 @@ public:
 protected:
     TElemTransport() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     void CreateEnergyIntensity();
     // The transport set; EnergyIntensity only when not made before.

@@ -63,7 +63,7 @@ TPeriodBounds PeriodBounds(int index)
     return {QDate(p.y1, p.m1, p.d1), QDate(p.y2, p.m2, p.d2)};
 }
 
-int PeriodIndexOfDates(QDate start, QDate end, int schemeType)
+int PeriodIndexOfDates(QDate start, QDate end, TSchemeType schemeType)
 {
     if (!start.isValid() || !end.isValid())
         return 0;
@@ -82,7 +82,7 @@ int PeriodIndexOfDates(QDate start, QDate end, int schemeType)
     return 0;
 }
 
-double RequiredSaving(int schemeType, int periodIndex, int plantCode)
+double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode)
 {
     if (periodIndex < 0 || periodIndex >= PeriodCount || plantCode < 0 || plantCode >= PlantCodeCount)
         plantCode = 0;
@@ -154,7 +154,7 @@ bool IsUnknownRegionCode(const QString &regionCode)
     return r.isEmpty() || SameTextNoCase(r, "U/K");
 }
 
-bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, int companyType)
+bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, TCompanyType companyType)
 {
     if (fuelTypeBits < 0)
         return false;
@@ -166,12 +166,12 @@ bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, int companyType)
     return (chainKind == TKind::FuelChain1 && liquid) || (chainKind == TKind::FuelChain2 && !liquid);
 }
 
-int SchemeInForce()
+TSchemeType SchemeInForce()
 {
     return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
 }
 
-int CompanyInForce()
+TCompanyType CompanyInForce()
 {
     return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
 }

@@ -21,9 +21,9 @@ void TFuelRow::AfterCreate()
     FuelType->AddDependent(FuelEF);
 }
 
-double TFuelRow::ConversionFactor(int kind, double aDefault) const
+double TFuelRow::ConversionFactor(TFactorKind kind, double aDefault) const
 {
-    if (kind != 2)
+    if (kind != TFactorKind::EnergyPerLitre)
         return aDefault;
     return Owner() ? ItemColumnNumber(FuelType, QStringLiteral("FuelLHVperLitre")) : 0;
 }

@@ -35,9 +35,9 @@ TExtended TvykFuelperbiofuel::FuelLHVPerLitre() const
     return Owner() ? ItemColumnNumber(FuelType, QStringLiteral("FuelLHVperLitre")) : 0.0;
 }
 
-double TvykFuelperbiofuel::ConversionFactor(int kind, double aDefault) const
+double TvykFuelperbiofuel::ConversionFactor(TFactorKind kind, double aDefault) const
 {
-    return kind == 2 ? double(FuelLHVPerLitre()) : aDefault;
+    return kind == TFactorKind::EnergyPerLitre ? double(FuelLHVPerLitre()) : aDefault;
 }
 
 const TFuelRowGrid &TvykFuelperbiofuel::Grid() const

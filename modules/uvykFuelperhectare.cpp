@@ -40,9 +40,9 @@ void TvykFuelperhectare::AfterCreate()
     FuelType->AddDependent(FuelEF);
 }
 
-double TvykFuelperhectare::ConversionFactor(int kind, double aDefault) const
+double TvykFuelperhectare::ConversionFactor(TFactorKind kind, double aDefault) const
 {
-    if (kind != 2)
+    if (kind != TFactorKind::EnergyPerLitre)
         return aDefault;
     return ItemColumnDefault(FuelType, QStringLiteral("FuelLHVperLitre"));
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-TElement *FakeElement(TElement *, int) { return nullptr; }
+TElement *FakeElement(TElement *, TDefaultsMode) { return nullptr; }
 TArrayElement *FakeRow(TVYKElement *) { return nullptr; }
 
 } // namespace

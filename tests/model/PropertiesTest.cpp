@@ -75,10 +75,10 @@ class FloatWithUnit : public ::testing::Test
 class SchemeProject : public IOpenProject
 {
 public:
-    int scheme = stUK;
-    int SchemeType() const override { return scheme; }
-    void SetSchemeType(int s) override { scheme = s; }
-    int CompanyType() const override { return 0; }
+    TSchemeType scheme = stUK;
+    TSchemeType SchemeType() const override { return scheme; }
+    void SetSchemeType(TSchemeType s) override { scheme = s; }
+    TCompanyType CompanyType() const override { return ctRenewableSupplier; }
     void ApplyDefaults(bool) override {}
 };
 
@@ -788,7 +788,7 @@ TEST_F(FloatWithUnit, UnitsAskTheSchemeAndTheOwningElement)
     IOpenProject *const previous = dm->OpenProject();
     SchemeProject project;
     dm->SetOpenProject(&project);
-    for (int scheme : {stUK, stIrish}) {
+    for (TSchemeType scheme : {stUK, stIrish}) {
         project.scheme = scheme;
         FakePropertyOwner owner;
         TVYKfloatWithUnit quantity(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMass>, QString(),
@@ -798,7 +798,7 @@ TEST_F(FloatWithUnit, UnitsAskTheSchemeAndTheOwningElement)
     dm->SetOpenProject(previous);
 
     FakePropertyOwner owner;
-    owner.factorKind = 0;
+    owner.factorKind = TFactorKind::Density;
     owner.factor = 0.8;
     TVYKfloatWithUnit volume(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitVolumeOfFuelProduced>,
                              QString(), QStringLiteral("Volume"));

@@ -561,10 +561,11 @@ TEST_F(ConversionPlant, GaseousPlantConvertsItsYieldByChainAndProduct)
     auto *loose = NewPlant<TElemConversion3>();
     Link({chain, crop, plant});
     plant->ConvProduct->SetAsText(Guid("ConvProduct", pETBE));
-    EXPECT_DOUBLE_EQ(plant->ConversionFactor(1, 7), 50.0);
-    EXPECT_DOUBLE_EQ(plant->ConversionFactor(3, 7), 36.0);
-    EXPECT_DOUBLE_EQ(plant->ConversionFactor(2, 7), 7.0);
-    EXPECT_DOUBLE_EQ(loose->ConversionFactor(1, 7), 1.0) << "without a chain the heating value is 1";
+    EXPECT_DOUBLE_EQ(plant->ConversionFactor(TFactorKind::EnergyPerMass, 7), 50.0);
+    EXPECT_DOUBLE_EQ(plant->ConversionFactor(TFactorKind::PlantYieldEnergyPerMass, 7), 36.0);
+    EXPECT_DOUBLE_EQ(plant->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 7.0);
+    EXPECT_DOUBLE_EQ(loose->ConversionFactor(TFactorKind::EnergyPerMass, 7), 1.0)
+        << "without a chain the heating value is 1";
     EXPECT_EQ(plant->FieldText(QStringLiteral("ConvProduct"), false), QStringLiteral("Biomethane"));
 }
 

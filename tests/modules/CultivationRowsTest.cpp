@@ -126,11 +126,11 @@ TEST_F(CultivationRows, DefaultsFollowTheSelectedItem)
     auto *fuel = Row<TvykFuelperhectare>(crop->Fuelperhectares());
     fuel->FuelType->SetAsText(Guid("Fueltype", 0));
     EXPECT_DOUBLE_EQ(fuel->FuelEF->AsFloat(), 0.0874);
-    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(2, 7), 35.9);
-    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(1, 7), 7);
+    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 35.9);
+    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerMass, 7), 7);
     fuel->FuelType->SetAsText(Guid("Fueltype", 1)); // no numbers in its columns
     EXPECT_EQ(fuel->FuelEF->AsFloat(), 0.0);
-    EXPECT_EQ(fuel->ConversionFactor(2, 7), 0.0);
+    EXPECT_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 0.0);
 
     auto *other = Row<TvykOtherInput>(crop->OtherInputs());
     other->OtherType->SetAsText(Guid("OtherType", 1));

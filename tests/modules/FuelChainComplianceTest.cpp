@@ -397,7 +397,7 @@ TEST_F(Compliance, DefaultCarbonIntensityWithoutCompliantRegion)
     struct Case
     {
         const char *name;
-        int scheme;
+        TSchemeType scheme;
         const char *country;
         const char *region;
         double alone;

@@ -168,8 +168,8 @@ TEST_F(Element, RFNBOFuelsFrom2018ImposeLandUseAndSoilCarbon)
 {
     struct Case
     {
-        int scheme;
-        int company;
+        TSchemeType scheme;
+        TCompanyType company;
         const char *year;
         int period;
         const char *fuel;
@@ -346,8 +346,8 @@ TEST_F(Element, WhereTheChainIs)
 {
     struct Case
     {
-        int scheme;
-        int company;
+        TSchemeType scheme;
+        TCompanyType company;
         const char *year;
         int period;
         int obligationYear, calendarYear;

@@ -12,7 +12,7 @@ struct PeriodCase
     const char *name;
     QDate start;
     QDate end;
-    int scheme;
+    TSchemeType scheme;
     int expected;
 };
 
@@ -33,7 +33,7 @@ TEST(FuelChainRules, PeriodIndexAtEveryBoundary)
         {"Irish uses the last day", QDate(2017, 12, 15), QDate(2018, 1, 14), stIrish, 4},
         {"Irish April 2018 ends in period 5", QDate(2018, 4, 1), QDate(2018, 4, 30), stIrish, 5},
         {"Irish 2022", QDate(2022, 6, 1), QDate(2022, 6, 30), stIrish, 6},
-        {"another scheme", QDate(2022, 6, 1), QDate(2022, 6, 30), 7, 0},
+        {"another scheme", QDate(2022, 6, 1), QDate(2022, 6, 30), TSchemeType(7), 0},
         {"no dates", QDate(), QDate(), stUK, 0},
     };
     for (const PeriodCase &c : cases)
@@ -63,7 +63,7 @@ TEST(FuelChainRules, UkMonthAcrossABoundaryTakesThePeriodOfItsStart)
 
 struct SavingCase
 {
-    int scheme;
+    TSchemeType scheme;
     int period;
     int plant;
     double expected;
@@ -149,7 +149,7 @@ TEST(FuelChainRules, FuelTypeAllowedPerChainAndCompany)
     {
         int bits;
         TKind kind;
-        int company;
+        TCompanyType company;
         bool expected;
     };
     const Case cases[] = {

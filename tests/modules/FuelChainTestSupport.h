@@ -31,11 +31,11 @@ inline void PrintTo(const QString &text, std::ostream *os)
 class FakeOpenProject : public IOpenProject
 {
 public:
-    int scheme = stUK;
-    int company = ctFossilSupplier; // months from the 15th to the 14th before 2019
-    int SchemeType() const override { return scheme; }
-    void SetSchemeType(int s) override { scheme = s; }
-    int CompanyType() const override { return company; }
+    TSchemeType scheme = stUK;
+    TCompanyType company = ctFossilSupplier; // months from the 15th to the 14th before 2019
+    TSchemeType SchemeType() const override { return scheme; }
+    void SetSchemeType(TSchemeType s) override { scheme = s; }
+    TCompanyType CompanyType() const override { return company; }
     void ApplyDefaults(bool) override {}
 };
 

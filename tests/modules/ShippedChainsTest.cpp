@@ -206,8 +206,8 @@ private:
 struct TShippedFile
 {
     const char *name;
-    int scheme;
-    int companyType;
+    TSchemeType scheme;
+    TCompanyType companyType;
 };
 
 void PrintTo(const TShippedFile &file, std::ostream *os)

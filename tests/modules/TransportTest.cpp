@@ -75,8 +75,8 @@ TEST_F(TransportTest, RowWithoutOwnerHasNoDefaults)
     EXPECT_EQ(row->DistanceTimesIntensity(), 0);
     EXPECT_EQ(row->FuelUsed->AsFloat(), 0);
     EXPECT_EQ(row->FuelEF->AsFloat(), 0);
-    EXPECT_EQ(row->ConversionFactor(2, 7), 0);
-    EXPECT_EQ(row->ConversionFactor(0, 7), 7);
+    EXPECT_EQ(row->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 0);
+    EXPECT_EQ(row->ConversionFactor(TFactorKind::Density, 7), 7);
 }
 
 TEST_F(TransportTest, LiquidHydrogenLeakage)
