@@ -371,13 +371,28 @@ void TVYKArray::Append(TArrayElement *row)
     FRows.emplace_back(row);
 }
 
+TArrayElement *TVYKArray::NewRow() const
+{
+    return FRowClass ? FRowClass(FOwner) : nullptr;
+}
+
 TArrayElement *TVYKArray::AddRow()
 {
-    if (!FRowClass)
-        return nullptr;
-    TArrayElement *row = FRowClass(FOwner);
-    Append(row);
+    TArrayElement *row = NewRow();
+    if (row)
+        Append(row);
     return row;
+}
+
+bool TVYKArray::TakesRowsOf(const TArrayElement &row) const
+{
+    const QString rowType = RowType();
+    return !rowType.isEmpty() && row.ElementType().compare(rowType, Qt::CaseInsensitive) == 0;
+}
+
+void TVYKArray::RaiseOtherRowClass() const
+{
+    throw ETessaly(QStringLiteral("The table \"%1\" holds rows of another class").arg(RowType()));
 }
 
 bool TVYKArray::Delete(int i)
@@ -1237,12 +1252,11 @@ void TElement::CopyFrom(const TVYKElement &other)
         to->Clear();
         to->FIsDefault = from->FIsDefault;
         to->FIsCalcDefault = from->FIsCalcDefault;
-        for (int r = 0; r < from->Count(); ++r) {
-            TArrayElement *sourceRow = from->Row(r);
-            TRowFactory cls = sourceRow->CloneClass();
-            if (!cls)
+        for (TArrayElement *sourceRow : from->Rows()) {
+            // Only rows of the table's own class, as loading takes them.
+            if (!sourceRow->CloneClass() || !to->TakesRowsOf(*sourceRow))
                 continue;
-            std::unique_ptr<TArrayElement> row(cls(this));
+            std::unique_ptr<TArrayElement> row(to->NewRow());
             row->CopyFrom(*sourceRow);
             to->Append(row.release());
         }

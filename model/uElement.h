@@ -240,6 +240,50 @@ TArrayElement *RowFactory(TVYKElement *owner)
     return CreateRow<T>(owner);
 }
 
+// The rows of one table as their class T, in order.
+template <class T>
+class TRowRange
+{
+public:
+    using TRows = std::vector<std::unique_ptr<TArrayElement>>;
+
+    class iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T *;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T **;
+        using reference = T *;
+
+        iterator() = default;
+        explicit iterator(typename TRows::const_iterator at) : FAt(at) {}
+        T *operator*() const { return static_cast<T *>(FAt->get()); }
+        iterator &operator++()
+        {
+            ++FAt;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++FAt;
+            return before;
+        }
+        bool operator==(const iterator &) const = default;
+
+    private:
+        typename TRows::const_iterator FAt;
+    };
+
+    explicit TRowRange(const TRows &rows) : FRows(&rows) {}
+    iterator begin() const { return iterator(FRows->begin()); }
+    iterator end() const { return iterator(FRows->end()); }
+
+private:
+    const TRows *FRows;
+};
+
 // A table of one module: rows of one row class and the default table the
 // defaults database supplied.
 class TVYKArray : public IVYKPropertyTable
@@ -256,11 +300,19 @@ public:
     QString RowType() const;
     const QString &Caption() const { return FCaption; }
 
-    // Rows; the table owns them.
+    // Rows; the table owns them. Every row is of the table's row class.
     int Count() const { return int(FRows.size()); }
     TArrayElement *Row(int i) const;
     int IndexOf(const TArrayElement *row) const;
     TArrayElement *AddRow();
+    // A new row as T; raises ETessaly, adding nothing, when the table's
+    // rows are no T.
+    template <class T>
+    T *AddRow();
+    TRowRange<TArrayElement> Rows() const { return TRowRange<TArrayElement>(FRows); }
+    // The rows as T; raises ETessaly when the table's rows are no T.
+    template <class T>
+    TRowRange<T> Rows() const;
     // Frees the row at i; false when out of range. The rows after it keep
     // the default values they show as their own (see the definition).
     bool Delete(int i);
@@ -300,7 +352,11 @@ public:
 private:
     friend class TVYKElement;
     friend class TElement;
+    TArrayElement *NewRow() const;
     void Append(TArrayElement *row);
+    // Whether a row of that type name belongs in this table.
+    bool TakesRowsOf(const TArrayElement &row) const;
+    [[noreturn]] void RaiseOtherRowClass() const;
     // Loads the default rows i into existing or new rows.
     void LoadDefaultRows(bool force, bool appendMissing);
 
@@ -318,6 +374,26 @@ private:
     QList<TVYKProperty *> FDependents;
     QList<QPair<QString, TVYKProperty *>> FRelated;
 };
+
+template <class T>
+T *TVYKArray::AddRow()
+{
+    std::unique_ptr<TArrayElement> row(NewRow());
+    T *typed = dynamic_cast<T *>(row.get());
+    if (!typed)
+        RaiseOtherRowClass();
+    Append(row.release());
+    return typed;
+}
+
+template <class T>
+TRowRange<T> TVYKArray::Rows() const
+{
+    // The rows are all of one class: the first one answers for the others.
+    if (!FRows.empty() && !dynamic_cast<T *>(FRows.front().get()))
+        RaiseOtherRowClass();
+    return TRowRange<T>(FRows);
+}
 
 // One line of the listing of data that is not default (multi-project report).
 struct TNonDefaultDataRow

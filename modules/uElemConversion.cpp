@@ -22,9 +22,8 @@ constexpr TExtended kZero = 1e-12L;
 template <class Row> TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
 {
     TExtended sum = 0;
-    for (int i = 0; i < table->Count(); ++i)
-        if (const auto *row = dynamic_cast<const Row *>(table->Row(i)))
-            sum += (row->*term)();
+    for (const Row *row : table->Rows<Row>())
+        sum += (row->*term)();
     return sum;
 }
 

@@ -36,9 +36,8 @@ TExtended SumRows(const TVYKArray *table)
     TExtended sum = 0;
     if (!table)
         return sum;
-    for (int i = 0; i < table->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TCultivationRow *>(table->Row(i)))
-            sum += row->Emissions();
+    for (const TCultivationRow *row : table->Rows<TCultivationRow>())
+        sum += row->Emissions();
     return sum;
 }
 
@@ -334,9 +333,8 @@ double TElemCropProduction::N2ODefaultRate()
             return StrToFloatDefInv(databaseText.trimmed(), 0.0);
     }
     double rate = 0.0;
-    for (int i = 0; i < FFertilisers->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TvykFertiliser *>(FFertilisers->Row(i)))
-            rate += row->N2OTerm();
+    for (const TvykFertiliser *row : FFertilisers->Rows<TvykFertiliser>())
+        rate += row->N2OTerm();
     if (FeedstockGuid().compare(kNFixingFeedstock, Qt::CaseInsensitive) == 0)
         rate += 141.9 + FCropYield->AsFloat() * 136.851;
     return rate;

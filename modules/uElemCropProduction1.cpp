@@ -36,9 +36,8 @@ bool TElemCropProduction1::CanLinkTo(TElement *target)
 TExtended TElemCropProduction1::ResidueEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < FResidues->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TvykResidue *>(FResidues->Row(i)))
-            sum += row->Emissions();
+    for (const TvykResidue *row : FResidues->Rows<TvykResidue>())
+        sum += row->Emissions();
     return sum;
 }
 
@@ -46,9 +45,8 @@ void TElemCropProduction1::MarketValues(TExtended &product, TExtended &residues)
 {
     product = FProductMV->AsFloat() == 0.0 ? 1.0L : TExtended(FProductMV->AsFloat());
     residues = 0;
-    for (int i = 0; i < FResidues->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TvykResidue *>(FResidues->Row(i)))
-            residues += TExtended(row->ResidueMV->AsFloat()) * row->ResidueYield->AsFloat();
+    for (const TvykResidue *row : FResidues->Rows<TvykResidue>())
+        residues += TExtended(row->ResidueMV->AsFloat()) * row->ResidueYield->AsFloat();
 }
 
 bool TElemCropProduction1::AllocationUndefined()

@@ -72,9 +72,8 @@ TExtended TElemDepots::ElectricityEmissions()
 TExtended TElemDepots::FuelEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < Fuelperbiofuels->Count(); ++i)
-        if (auto *row = dynamic_cast<const TvykFuelperbiofuel *>(Fuelperbiofuels->Row(i)))
-            sum += row->RowEmissions();
+    for (const TvykFuelperbiofuel *row : Fuelperbiofuels->Rows<TvykFuelperbiofuel>())
+        sum += row->RowEmissions();
     return sum;
 }
 

@@ -51,9 +51,8 @@ TElementFactory TElemDryingStorage::ElementClass() const
 TExtended TElemDryingStorage::FuelEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < Fuelpertfeedstocks->Count(); ++i)
-        if (auto *row = dynamic_cast<TvykFuelpertfeedstock *>(Fuelpertfeedstocks->Row(i)))
-            sum += row->Emissions();
+    for (const TvykFuelpertfeedstock *row : Fuelpertfeedstocks->Rows<TvykFuelpertfeedstock>())
+        sum += row->Emissions();
     return sum;
 }
 

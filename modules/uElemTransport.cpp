@@ -60,9 +60,8 @@ TElementFactory TElemTransport::ElementClass() const
 TExtended TElemTransport::TransportFuelEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < TransportFuels->Count(); ++i)
-        if (auto *row = dynamic_cast<TvykTransportFuel *>(TransportFuels->Row(i)))
-            sum += row->Emissions();
+    for (const TvykTransportFuel *row : TransportFuels->Rows<TvykTransportFuel>())
+        sum += row->Emissions();
     return sum;
 }
 

@@ -47,7 +47,7 @@ protected:
 
     static void AddCoproduct(TElemConversion *plant, double yield, double mv, double credit, double energy)
     {
-        auto *row = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
+        auto *row = plant->Coproducts->AddRow<TvykCoproduct>();
         row->CoproductYield->SetAsFloat(yield);
         row->CoproductMV->SetAsFloat(mv);
         row->CoproductCredit->SetAsFloat(credit);
@@ -62,10 +62,10 @@ protected:
         plant->ConvProduct->SetAsText(Guid("ConvProduct", pCrudeOil));
         plant->ElectricityEF->SetAsFloat(0.1);
         plant->ElectricityUsed->SetAsFloat(100);
-        auto *chemical = static_cast<TvykChemical *>(plant->Chemicals->AddRow());
+        auto *chemical = plant->Chemicals->AddRow<TvykChemical>();
         chemical->ChemicalEF->SetAsFloat(2);
         chemical->ChemicalUsed->SetAsFloat(5);
-        auto *fuel = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+        auto *fuel = plant->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
         fuel->FuelEF->SetAsFloat(0.05);
         fuel->FuelUseMJperbiofuel->SetAsFloat(100);
         AddCoproduct(plant, 0.1, 0, -50, 0);

@@ -23,19 +23,19 @@ protected:
 
     TvykChemical *NewChemical(int type)
     {
-        auto *row = static_cast<TvykChemical *>(plant->Chemicals->AddRow());
+        auto *row = plant->Chemicals->AddRow<TvykChemical>();
         row->ChemicalType->SetAsText(Guid("ChemicalType", type));
         return row;
     }
     TvykFuelperbiofuel *NewFuel(int type)
     {
-        auto *row = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+        auto *row = plant->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
         row->FuelType->SetAsText(Guid("Fueltype", type));
         return row;
     }
     TvykCoproduct *NewCoproduct(int type, int use, double yield)
     {
-        auto *row = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
+        auto *row = plant->Coproducts->AddRow<TvykCoproduct>();
         row->CoproductType->SetAsText(Guid("CoproductType", type));
         row->CoproductUse->SetAsText(Guid("CoproductUse", use));
         row->CoproductYield->SetAsFloat(yield);

@@ -76,7 +76,7 @@ TEST_F(Depot, TotalsAreRoundedHalfAwayFromZeroToTwoDecimals)
 TEST_F(Depot, TotalAddsFuelsAndElectricity)
 {
     auto *depot = CreateElement<TElemBlendingDepot>(month);
-    auto *fuel = static_cast<TvykFuelperbiofuel *>(depot->Fuelperbiofuels->AddRow());
+    auto *fuel = depot->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
     fuel->FuelType->SetAsText(Guid("Fueltype", 2));
     fuel->FuelUseMJperbiofuel->SetAsFloat(100); // 8.76
     depot->ElectricityEF->SetAsFloat(0.1);

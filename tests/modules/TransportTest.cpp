@@ -160,7 +160,7 @@ TEST_F(TransportTest, RowOutsideAChainTakesTheModeOnlyForTheModesFuel)
     transport->Mode->SetAsText(Guid("Mode", truck));
     transport->Distance->SetAsFloat(500);
     transport->EnergyIntensity->SetAsFloat(0.5);
-    auto *row = static_cast<TvykTransportFuel *>(transport->TransportFuels->AddRow());
+    auto *row = transport->TransportFuels->AddRow<TvykTransportFuel>();
     EXPECT_EQ(row->FuelType->AsText(), QString());
     EXPECT_EQ(row->FuelUsed->AsFloat(), 0);
 
