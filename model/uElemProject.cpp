@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString ProjectTag = QStringLiteral("Project");
@@ -96,32 +98,25 @@ TElemProject::~TElemProject()
 
 void TElemProject::CreateProperties()
 {
-    auto text = [this](const char *caption, const char *name) {
-        AddProperty(new TVYKString(this, QString(), QLatin1String(caption), QLatin1String(name)));
-    };
-    text("Address", "CompanyAddress");
-    text("City", "CompanyCity");
-    text("Contact", "CompanyContact");
-    text("Country", "CompanyCountry");
-    text("Email", "CompanyEmail");
-    text("Company name", "CompanyName");
-    text("Phone", "CompanyPhone");
-    FCompanyType = AddProperty(new TVYKInteger(this, 0, QString(), QStringLiteral("CompanyType")));
-    text("Zip code", "CompanyZip");
-    FCountryOrigin =
-        AddProperty(new TvykCountry(this, QStringLiteral("Feedstock country of origin"), QStringLiteral("CountryOrigin")));
-    FFuelTypeProduced =
-        AddProperty(new TvykFuelTypeProduced(this, QStringLiteral("Biofuel type"), QStringLiteral("FuelTypeProduced")));
+    AddString({.name = u"CompanyAddress"_s, .caption = u"Address"_s});
+    AddString({.name = u"CompanyCity"_s, .caption = u"City"_s});
+    AddString({.name = u"CompanyContact"_s, .caption = u"Contact"_s});
+    AddString({.name = u"CompanyCountry"_s, .caption = u"Country"_s});
+    AddString({.name = u"CompanyEmail"_s, .caption = u"Email"_s});
+    AddString({.name = u"CompanyName"_s, .caption = u"Company name"_s});
+    AddString({.name = u"CompanyPhone"_s, .caption = u"Phone"_s});
+    FCompanyType = AddInteger({.name = u"CompanyType"_s});
+    AddString({.name = u"CompanyZip"_s, .caption = u"Zip code"_s});
+    FCountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Feedstock country of origin"_s});
+    FFuelTypeProduced = AddList<TvykFuelTypeProduced>({.name = u"FuelTypeProduced"_s, .caption = u"Biofuel type"_s});
 }
 
 void TElemProject::AfterCreate()
 {
     FOpenProject = std::make_unique<TOpenProjectLink>(this);
     FCompanyType->SetDefaultValue(-1);
-    FCreationDate = AddProperty(
-        new TVYKfloat(this, 3, QString(), QStringLiteral("Creation date"), QStringLiteral("CreationDate")));
-    FLastModificationDate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Last modification date"),
-                                                      QStringLiteral("LastModificationDate")));
+    FCreationDate = AddFloat({.name = u"CreationDate"_s, .caption = u"Creation date"_s});
+    FLastModificationDate = AddFloat({.name = u"LastModificationDate"_s, .caption = u"Last modification date"_s});
     const double now = DateTimeToDouble(QDateTime::currentDateTime());
     FCreationDate->SetAsFloat(now);
     FLastModificationDate->SetAsFloat(now);

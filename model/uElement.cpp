@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kProp = QStringLiteral("prop");
@@ -92,14 +94,32 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
     AfterCreate();
 }
 
-void TVYKElement::AddPropertyObject(TVYKProperty *property)
+void TVYKElement::AddPropertyObject(std::unique_ptr<TVYKProperty> property)
 {
-    if (!property)
-        return;
     if (property->Name().isEmpty())
-        FUnlisted.emplace_back(property);
+        FUnlisted.push_back(std::move(property));
     else
-        FProperties.emplace_back(property);
+        FProperties.push_back(std::move(property));
+}
+
+TVYKString *TVYKElement::AddString(const TStringSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKString>(this, spec));
+}
+
+TVYKBoolean *TVYKElement::AddBoolean(const TBooleanSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKBoolean>(this, spec));
+}
+
+TVYKfloat *TVYKElement::AddFloat(const TFloatSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKfloat>(this, spec));
+}
+
+TVYKfloatWithUnit *TVYKElement::AddFloatWithUnit(const TFloatWithUnitSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKfloatWithUnit>(this, spec));
 }
 
 void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table)
@@ -550,12 +570,11 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
 void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 {
     TVYKElement::ConstructElement(owner);
-    FCaptionProp = AddProperty(new TVYKString(this, QString(), QStringLiteral("Caption"), QStringLiteral("Caption")));
-    FDescriptionProp =
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("Description")));
-    FXPosProp = AddProperty(new TVYKInteger(this, -1, QStringLiteral("X position"), QStringLiteral("xPos")));
-    FYPosProp = AddProperty(new TVYKInteger(this, -1, QStringLiteral("Y position"), QStringLiteral("yPos")));
-    FLinkedToProp = AddProperty(new TVYKString(this, QString(), QString(), QStringLiteral("linkedto")));
+    FCaptionProp = AddString({.name = u"Caption"_s, .caption = u"Caption"_s});
+    FDescriptionProp = AddString({.name = u"Description"_s, .caption = u"Description"_s});
+    FXPosProp = AddInteger({.name = u"xPos"_s, .caption = u"X position"_s, .defaultValue = -1});
+    FYPosProp = AddInteger({.name = u"yPos"_s, .caption = u"Y position"_s, .defaultValue = -1});
+    FLinkedToProp = AddString({.name = u"linkedto"_s});
     for (TVYKProperty *p : {static_cast<TVYKProperty *>(FCaptionProp), static_cast<TVYKProperty *>(FDescriptionProp),
                             static_cast<TVYKProperty *>(FXPosProp), static_cast<TVYKProperty *>(FYPosProp),
                             static_cast<TVYKProperty *>(FLinkedToProp)})

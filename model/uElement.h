@@ -163,13 +163,30 @@ public:
     IVYKOwnerElement *OwnerElement() override;
     TSchemeType SchemeType() const override;
 
-    // Properties, in registration order; the element owns them. A nullptr
-    // is not registered; a property without a name is kept but not listed.
-    template <class P>
-    P *AddProperty(P *property)
+    // Properties, in registration order; the element owns them and answers
+    // the new one. A property without a name is kept but not listed.
+    TVYKString *AddString(const TStringSpec &spec);
+    // Also the classes of coded answers, e.g. AddInteger<TvykYesNoUnkNA>.
+    template <class P = TVYKInteger>
+    P *AddInteger(const TIntegerSpec &spec)
     {
-        AddPropertyObject(property);
-        return property;
+        return AddProperty(std::make_unique<P>(this, spec));
+    }
+    TVYKBoolean *AddBoolean(const TBooleanSpec &spec);
+    TVYKfloat *AddFloat(const TFloatSpec &spec);
+    TVYKfloatWithUnit *AddFloatWithUnit(const TFloatWithUnitSpec &spec);
+    // A choice from the value list of class L, e.g. AddList<TvykCountry>.
+    template <class L>
+    L *AddList(const TListSpec &spec)
+    {
+        return AddProperty(std::make_unique<L>(this, spec));
+    }
+    template <class P>
+    P *AddProperty(std::unique_ptr<P> property)
+    {
+        P *added = property.get();
+        AddPropertyObject(std::move(property));
+        return added;
     }
     TVYKProperty *FindProperty(const QString &name) const;
     int PropertyCount() const { return int(FProperties.size()); }
@@ -185,7 +202,7 @@ protected:
     TVYKElement() = default;
     // Owner, then CreateProperties and AfterCreate.
     void ConstructElement(TVYKElement *owner);
-    void AddPropertyObject(TVYKProperty *property);
+    void AddPropertyObject(std::unique_ptr<TVYKProperty> property);
     // Registers a table made by TElement::AddArray.
     void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
 

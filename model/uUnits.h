@@ -136,13 +136,16 @@ private:
 };
 
 // The class of a unit, as a float property is given it: the unit's virtual
-// constructor. Use &MakeUnit<TVYKUnitMass> and so on.
+// constructor. Use UnitOf<TVYKUnitMass> and so on.
 using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
 
 template <class U> std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
 {
     return std::make_unique<U>(owner, spec);
 }
+
+template <class U>
+inline constexpr TVYKUnitClass UnitOf = &MakeUnit<U>;
 
 #define TESSALY_UNIT_FAMILY(Name)                                                                  \
     class Name final : public TVYKUnit                                                             \

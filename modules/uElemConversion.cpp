@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Below this a denominator counts as zero.
@@ -39,55 +41,58 @@ void TElemConversion::CreateProperties()
 
 TVYKfloatWithUnit *TElemConversion::NewPlantYield()
 {
-    return AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(output)?(input)"),
-                                             &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Plant yield"),
-                                             QStringLiteral("PlantYield")));
+    return AddFloatWithUnit({.name = u"PlantYield"_s,
+                             .caption = u"Plant yield"_s,
+                             .tolerance = u"%30"_s,
+                             .unitSpec = u"1:(output)?(input)"_s,
+                             .unit = UnitOf<TVYKUnitMassPerMass>});
 }
 
 void TElemConversion::CreateLossesProperties(TVYKfloatWithUnit *&losses, TVYKfloatWithUnit *&lossesEF)
 {
-    losses = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0.1:(CO2e)?(biofuel)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Methane losses"),
-                                               QStringLiteral("Losses")));
+    losses = AddFloatWithUnit({.name = u"Losses"_s,
+                               .caption = u"Methane losses"_s,
+                               .tolerance = u"%50"_s,
+                               .unitSpec = u"0.1:(CO2e)?(biofuel)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
     // "0%" is no tolerance: a tolerance begins with "%".
-    lossesEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("0%"), QStringLiteral("0:(CO2e)?(CH4)"), &MakeUnit<TVYKUnitMassPerMass>,
-        QStringLiteral("Methane losses emissions factor"), QStringLiteral("LossesEF")));
+    lossesEF = AddFloatWithUnit({.name = u"LossesEF"_s,
+                                 .caption = u"Methane losses emissions factor"_s,
+                                 .tolerance = u"0%"_s,
+                                 .unitSpec = u"0:(CO2e)?(CH4)"_s,
+                                 .unit = UnitOf<TVYKUnitMassPerMass>});
 }
 
 void TElemConversion::CreatePlantProperties(bool withPlantYield)
 {
-    AllReportedDataActual =
-        AddProperty(new TVYKBoolean(this, false, QStringLiteral("All data reported in this module are actual data"),
-                                    QStringLiteral("AllReportedDataActual")));
-    CarbonCapture = AddProperty(new TVYKfloat(
-        this, 3, QString(), QStringLiteral("Carbon capture & Replacement / Storage"), QStringLiteral("CarbonCapture")));
+    AllReportedDataActual = AddBoolean(
+        {.name = u"AllReportedDataActual"_s, .caption = u"All data reported in this module are actual data"_s});
+    CarbonCapture = AddFloat({.name = u"CarbonCapture"_s, .caption = u"Carbon capture & Replacement / Storage"_s});
     Chemicals = AddArray(QStringLiteral("Chemicals"), QString(), &RowFactory<TvykChemical>);
-    ConvConservativeFactor =
-        AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ConvConservativeFactor")));
-    ConvProduct = AddProperty(
-        new TvykConvProduct(this, QStringLiteral("Product produced by this module"), QStringLiteral("ConvProduct")));
+    ConvConservativeFactor = AddFloat({.name = u"ConvConservativeFactor"_s});
+    ConvProduct = AddList<TvykConvProduct>({.name = u"ConvProduct"_s, .caption = u"Product produced by this module"_s});
     Coproducts = AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<TvykCoproduct>);
-    CountryOrigin = AddProperty(
-        new TvykCountry(this, QStringLiteral("Conversion country of origin"), QStringLiteral("CountryOrigin")));
-    DefaultAccuracyLevel = AddProperty(new TVYKInteger(this, 0, QStringLiteral("default module accuracy level"),
-                                                       QStringLiteral("DefaultAccuracyLevel")));
-    ElectricityEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
-    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-        QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
+    CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Conversion country of origin"_s});
+    DefaultAccuracyLevel =
+        AddInteger({.name = u"DefaultAccuracyLevel"_s, .caption = u"default module accuracy level"_s});
+    ElectricityEF = AddFloatWithUnit({.name = u"ElectricityEF"_s,
+                                      .caption = u"Electricity emissions factor"_s,
+                                      .tolerance = u"%15"_s,
+                                      .unitSpec = u"0:(CO2e)?(electricity)"_s,
+                                      .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
+                                        .caption = u"Amount of electricity used"_s,
+                                        .tolerance = u"%30"_s,
+                                        .unitSpec = u"0:(Electricity)?(output)"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerMass>});
     Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    ModuleAccuracyLevel =
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
     if (withPlantYield)
         PlantYield = NewPlantYield();
-    ProductMV = AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ProductMV")));
-    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
-        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
+    ProductMV = AddFloat({.name = u"ProductMV"_s});
+    WarnIfAllDefaultProp =
+        AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemConversion::AfterCreate()

@@ -5,15 +5,20 @@
 #include "uElemFuelChain.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemConversion3::CreateProperties()
 {
     CreateLossesProperties(Losses, LossesEF);
-    ManureCreditProp = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QString(), QStringLiteral("0.1:(CO2e)?(dry input)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        QStringLiteral("Manure credit"), QStringLiteral("ManureCredit")));
-    PlantYield = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0.1:(output)?(input)"), &MakeUnit<TVYKUnitGazMassPerMass>,
-        QStringLiteral("Plant yield"), QStringLiteral("PlantYield")));
+    ManureCreditProp = AddFloatWithUnit({.name = u"ManureCredit"_s,
+                                         .caption = u"Manure credit"_s,
+                                         .unitSpec = u"0.1:(CO2e)?(dry input)"_s,
+                                         .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    PlantYield = AddFloatWithUnit({.name = u"PlantYield"_s,
+                                   .caption = u"Plant yield"_s,
+                                   .tolerance = u"%30"_s,
+                                   .unitSpec = u"0.1:(output)?(input)"_s,
+                                   .unit = UnitOf<TVYKUnitGazMassPerMass>});
     CreatePlantProperties(false);
 }
 

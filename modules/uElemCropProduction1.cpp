@@ -3,9 +3,11 @@
 #include "uHelpers.h"
 #include "uvykResidue.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemCropProduction1::CreateProperties()
 {
-    FProductMV = AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ProductMV")));
+    FProductMV = AddFloat({.name = u"ProductMV"_s});
     FResidues = AddArray(QStringLiteral("Residues"), QString(), &RowFactory<TvykResidue>);
     CreateCommonProperties();
 }

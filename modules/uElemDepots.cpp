@@ -7,6 +7,8 @@
 #include "uHelpers.h"
 #include "uvykFuelperbiofuel.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemDepots::CreateProperties()
 {
     CreateDepotProperties();
@@ -14,21 +16,22 @@ void TElemDepots::CreateProperties()
 
 void TElemDepots::CreateDepotProperties()
 {
-    CountryOrigin =
-        AddProperty(new TvykCountry(this, QStringLiteral("Country of origin"), QStringLiteral("CountryOrigin")));
-    ElectricityEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
-    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-        QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
+    CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Country of origin"_s});
+    ElectricityEF = AddFloatWithUnit({.name = u"ElectricityEF"_s,
+                                      .caption = u"Electricity emissions factor"_s,
+                                      .tolerance = u"%15"_s,
+                                      .unitSpec = u"0:(CO2e)?(electricity)"_s,
+                                      .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
+                                        .caption = u"Amount of electricity used"_s,
+                                        .tolerance = u"%30"_s,
+                                        .unitSpec = u"0:(Electricity)?(output)"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerMass>});
     Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    ModuleAccuracyLevel =
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
-    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
-        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
+    WarnIfAllDefaultProp =
+        AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemDepots::AfterCreate()

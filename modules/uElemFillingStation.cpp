@@ -5,6 +5,8 @@
 #include "uElemFuelChain.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr const char *kCompressed = "Compressed hydrogen - RFNBO";
@@ -14,11 +16,11 @@ constexpr const char *kLiquid = "Liquid Hydrogen - RFNBO";
 
 void TElemFillingStation::CreateProperties()
 {
-    H2compression =
-        AddProperty(new TvykH2Compression(this, QStringLiteral("H2 compression"), QStringLiteral("H2compression")));
-    H2emissions = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QString(), QStringLiteral("0.0:(H2)?(biofuel)"), &MakeUnit<TVYKUnitEnergyPerEnergy>,
-        QStringLiteral("Hydrogen emissions"), QStringLiteral("H2emissions")));
+    H2compression = AddList<TvykH2Compression>({.name = u"H2compression"_s, .caption = u"H2 compression"_s});
+    H2emissions = AddFloatWithUnit({.name = u"H2emissions"_s,
+                                    .caption = u"Hydrogen emissions"_s,
+                                    .unitSpec = u"0.0:(H2)?(biofuel)"_s,
+                                    .unit = UnitOf<TVYKUnitEnergyPerEnergy>});
     CreateDepotProperties();
 }
 

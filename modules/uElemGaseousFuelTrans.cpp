@@ -1,11 +1,13 @@
 #include "uElemGaseousFuelTrans.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemGaseousFuelTrans::CreateProperties()
 {
-    TransportFuelUsed = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(Fuel)"),
-                                                          &MakeUnit<TVYKUnitEnergyPerVolume>,
-                                                          QStringLiteral("Transport fuel used"),
-                                                          QStringLiteral("TransportFuelUsed")));
+    TransportFuelUsed = AddFloatWithUnit({.name = u"TransportFuelUsed"_s,
+                                          .caption = u"Transport fuel used"_s,
+                                          .unitSpec = u"0:(Fuel)"_s,
+                                          .unit = UnitOf<TVYKUnitEnergyPerVolume>});
     CreateEnergyIntensity();
     CreateTransportSet();
 }

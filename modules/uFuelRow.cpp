@@ -3,14 +3,18 @@
 #include "uHelpers.h"
 #include "uModuleSupport.h"
 
+using namespace Qt::StringLiterals;
+
 void TFuelRow::CreateProperties()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Fuel emissions factor"),
-                                               QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FUse = AddProperty(CreateUseProperty());
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelEF = AddFloatWithUnit({.name = u"FuelEF"_s,
+                               .caption = u"Fuel emissions factor"_s,
+                               .tolerance = u"%50"_s,
+                               .unitSpec = u"0:(CO2e)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    FuelType = AddList<TvykFueltype>({.name = u"FuelType"_s, .caption = u"Type of fuel used"_s});
+    FUse = AddUseProperty();
+    rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TFuelRow::AfterCreate()

@@ -70,7 +70,8 @@ public:
 
 protected:
     TFuelRow() = default;
-    virtual TVYKfloatWithUnit *CreateUseProperty() = 0;
+    // Adds the amount of fuel used, in the unit of the row class.
+    virtual TVYKfloatWithUnit *AddUseProperty() = 0;
     virtual const TFuelRowColumns &Columns() const = 0;
     // FuelEF × use, rounded.
     TExtended FuelEmissions() const;

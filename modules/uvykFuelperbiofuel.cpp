@@ -1,15 +1,21 @@
 #include "uvykFuelperbiofuel.h"
 
+using namespace Qt::StringLiterals;
+
 void TvykFuelperbiofuel::CreateProperties()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>,
-                                               QStringLiteral("Fuel emissions factor"), QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FuelUseMJperbiofuel = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%50"), QStringLiteral("0:(fuel)"), &MakeUnit<TVYKUnitEnergyPerBiofuel>,
-        QStringLiteral("Fuel used"), QStringLiteral("FuelUseMJperbiofuel")));
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelEF = AddFloatWithUnit({.name = u"FuelEF"_s,
+                               .caption = u"Fuel emissions factor"_s,
+                               .tolerance = u"%50"_s,
+                               .unitSpec = u"0:(CO2e)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    FuelType = AddList<TvykFueltype>({.name = u"FuelType"_s, .caption = u"Type of fuel used"_s});
+    FuelUseMJperbiofuel = AddFloatWithUnit({.name = u"FuelUseMJperbiofuel"_s,
+                                            .caption = u"Fuel used"_s,
+                                            .tolerance = u"%50"_s,
+                                            .unitSpec = u"0:(fuel)"_s,
+                                            .unit = UnitOf<TVYKUnitEnergyPerBiofuel>});
+    rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
     FType = FuelType;
     FDescription = rowDesc;
     FUse = FuelUseMJperbiofuel;

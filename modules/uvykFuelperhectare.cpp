@@ -2,6 +2,8 @@
 
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr TRowColumn kColumns[] = {
@@ -21,14 +23,18 @@ constexpr TRowColumn kColumns[] = {
 
 void TvykFuelperhectare::CreateProperties()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>,
-                                               QStringLiteral("Fuel emissions factor"), QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FuelUseMJperha = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0.2:(fuel)"),
-                                                       &MakeUnit<TVYKUnitFuelPerArea>, QStringLiteral("Fuel used"),
-                                                       QStringLiteral("FuelUseMJperha")));
-    RowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelEF = AddFloatWithUnit({.name = u"FuelEF"_s,
+                               .caption = u"Fuel emissions factor"_s,
+                               .tolerance = u"%50"_s,
+                               .unitSpec = u"0:(CO2e)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    FuelType = AddList<TvykFueltype>({.name = u"FuelType"_s, .caption = u"Type of fuel used"_s});
+    FuelUseMJperha = AddFloatWithUnit({.name = u"FuelUseMJperha"_s,
+                                       .caption = u"Fuel used"_s,
+                                       .tolerance = u"%50"_s,
+                                       .unitSpec = u"0.2:(fuel)"_s,
+                                       .unit = UnitOf<TVYKUnitFuelPerArea>});
+    RowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TvykFuelperhectare::AfterCreate()

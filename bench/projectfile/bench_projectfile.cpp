@@ -28,6 +28,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class BenchRow : public TArrayElement
@@ -37,9 +39,9 @@ public:
     TRowFactory CloneClass() const override { return &RowFactory<BenchRow>; }
     void CreateProperties() override
     {
-        AddProperty(new TvykCoproductType(this, QStringLiteral("Type"), QStringLiteral("CoproductType")));
-        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Yield"), QStringLiteral("CoproductYield")));
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Note"), QStringLiteral("rowDesc")));
+        AddList<TvykCoproductType>({.name = u"CoproductType"_s, .caption = u"Type"_s});
+        rate = AddFloat({.name = u"CoproductYield"_s, .caption = u"Yield"_s});
+        AddString({.name = u"rowDesc"_s, .caption = u"Note"_s});
     }
     TVYKfloat *rate = nullptr;
 };
@@ -66,10 +68,10 @@ public:
     TKind Kind() const override { return ChainKinds[Index].kind; }
     void CreateProperties() override
     {
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"), QStringLiteral("Distance")));
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"), QStringLiteral("Efficiency")));
-        AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy"), QStringLiteral("ModuleAccuracyLevel")));
+        AddFloat({.name = u"Distance"_s, .caption = u"Distance"_s});
+        AddFloat({.name = u"Efficiency"_s, .caption = u"Efficiency"_s});
+        AddList<TvykMode>({.name = u"Mode"_s, .caption = u"Mode"_s});
+        AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy"_s});
         if (ChainKinds[Index].table)
             AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<BenchRow>);
     }

@@ -191,7 +191,7 @@ TEST_F(ElementTable, CellTextsAndGridDefaults)
 TEST_F(ElementTable, DependentsAndRelatedItems)
 {
     // A property whose default is the number of rows follows the table.
-    auto *count = crop->AddProperty(new TVYKInteger(crop, 0, QStringLiteral("Rows"), QStringLiteral("RowCount")));
+    auto *count = crop->AddInteger({.name = QStringLiteral("RowCount"), .caption = QStringLiteral("Rows")});
     count->OnGetDefault = [this](TVYKProperty *) { return QVariant(table->Count()); };
     table->AddDependent(count);
     table->AddDependent(count);

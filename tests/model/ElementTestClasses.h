@@ -57,12 +57,13 @@ public:
     TKind Kind() const override { return TKind::FuelChain1; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        fuelType = AddProperty(
-            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
-        feedstock =
-            AddProperty(new TvykFeedstockType(this, QStringLiteral("Feedstock"), QStringLiteral("FeedstockType")));
-        process = AddProperty(new TvykProcessType(this, QStringLiteral("Process"), QStringLiteral("ProcessType")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
+        fuelType = AddList<TvykFuelTypeProduced>(
+            {.name = QStringLiteral("FuelTypeProduced"), .caption = QStringLiteral("Fuel type")});
+        feedstock = AddList<TvykFeedstockType>(
+            {.name = QStringLiteral("FeedstockType"), .caption = QStringLiteral("Feedstock")});
+        process =
+            AddList<TvykProcessType>({.name = QStringLiteral("ProcessType"), .caption = QStringLiteral("Process")});
     }
 
     TvykCountry *country = nullptr;
@@ -79,8 +80,9 @@ public:
     TRowFactory CloneClass() const override { return &RowFactory<TestFertiliser>; }
     void CreateProperties() override
     {
-        type = AddProperty(new TvykFertType(this, QStringLiteral("Fertiliser type"), QStringLiteral("FertType")));
-        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Rate"), QStringLiteral("FertRate")));
+        type =
+            AddList<TvykFertType>({.name = QStringLiteral("FertType"), .caption = QStringLiteral("Fertiliser type")});
+        rate = AddFloat({.name = QStringLiteral("FertRate"), .caption = QStringLiteral("Rate")});
     }
 
     TvykFertType *type = nullptr;
@@ -94,7 +96,7 @@ public:
     QString ElementType() const override { return QStringLiteral("Residue"); }
     void CreateProperties() override
     {
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Amount"), QStringLiteral("Amount")));
+        AddFloat({.name = QStringLiteral("Amount"), .caption = QStringLiteral("Amount")});
     }
 };
 
@@ -106,14 +108,13 @@ public:
     TKind Kind() const override { return TKind::CropProduction1; }
     void CreateProperties() override
     {
-        cropYield = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Crop yield"),
-                                              QStringLiteral("CropYield")));
-        notes = AddProperty(new TVYKString(this, QString(), QStringLiteral("Notes"), QStringLiteral("Notes")));
-        accuracy = AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"),
-                                               QStringLiteral("ModuleAccuracyLevel")));
-        warn = AddProperty(new TVYKInteger(this, 1, QString(), QStringLiteral("WarnIfAllDefault")));
-        haulage = AddProperty(new TvykMode(this, QStringLiteral("Haulage"), QStringLiteral("Haulage")));
-        origin = AddProperty(new TvykCountry(this, QStringLiteral("Origin"), QStringLiteral("countryorigin")));
+        cropYield = AddFloat({.name = QStringLiteral("CropYield"), .caption = QStringLiteral("Crop yield")});
+        notes = AddString({.name = QStringLiteral("Notes"), .caption = QStringLiteral("Notes")});
+        accuracy =
+            AddInteger({.name = QStringLiteral("ModuleAccuracyLevel"), .caption = QStringLiteral("Accuracy level")});
+        warn = AddInteger({.name = QStringLiteral("WarnIfAllDefault"), .defaultValue = 1});
+        haulage = AddList<TvykMode>({.name = QStringLiteral("Haulage"), .caption = QStringLiteral("Haulage")});
+        origin = AddList<TvykCountry>({.name = QStringLiteral("countryorigin"), .caption = QStringLiteral("Origin")});
         fertilisers = AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<TestFertiliser>);
     }
     bool KeyDataDefault() override { return cropYield->IsDefault() && fertilisers->IsDefault(); }
@@ -136,9 +137,8 @@ public:
     TKind Kind() const override { return TKind::FeedstockTrans; }
     void CreateProperties() override
     {
-        distance = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"),
-                                             QStringLiteral("Distance")));
-        mode = AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
+        distance = AddFloat({.name = QStringLiteral("Distance"), .caption = QStringLiteral("Distance")});
+        mode = AddList<TvykMode>({.name = QStringLiteral("Mode"), .caption = QStringLiteral("Mode")});
     }
 
     TVYKfloat *distance = nullptr;
@@ -152,8 +152,7 @@ public:
     TKind Kind() const override { return TKind::Conversion1; }
     void CreateProperties() override
     {
-        efficiency = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"),
-                                               QStringLiteral("Efficiency")));
+        efficiency = AddFloat({.name = QStringLiteral("Efficiency"), .caption = QStringLiteral("Efficiency")});
     }
 
     TVYKfloat *efficiency = nullptr;

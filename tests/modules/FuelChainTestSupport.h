@@ -46,9 +46,9 @@ public:
     TKind Kind() const override { return TKind::Project; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        fuelType = AddProperty(
-            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
+        fuelType = AddList<TvykFuelTypeProduced>(
+            {.name = QStringLiteral("FuelTypeProduced"), .caption = QStringLiteral("Fuel type")});
     }
     TvykCountry *country = nullptr;
     TvykFuelTypeProduced *fuelType = nullptr;

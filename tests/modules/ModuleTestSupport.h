@@ -37,7 +37,7 @@ public:
     TKind Kind() const override { return TKind::Project; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
     }
     TvykCountry *country = nullptr;
 };
@@ -61,9 +61,9 @@ public:
     TKind Kind() const override { return TKind::FuelChain1; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        fuelType = AddProperty(
-            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
+        fuelType = AddList<TvykFuelTypeProduced>(
+            {.name = QStringLiteral("FuelTypeProduced"), .caption = QStringLiteral("Fuel type")});
     }
     QString CountryGuid() override { return country->ValidGuid(); }
     TVYKList *FuelTypeProducedProperty() override { return fuelType; }
