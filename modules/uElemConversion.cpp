@@ -75,11 +75,7 @@ void TElemConversion::CreatePlantProperties(bool withPlantYield)
     CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Conversion country of origin"_s});
     DefaultAccuracyLevel =
         AddInteger({.name = u"DefaultAccuracyLevel"_s, .caption = u"default module accuracy level"_s});
-    ElectricityEF = AddFloatWithUnit({.name = u"ElectricityEF"_s,
-                                      .caption = u"Electricity emissions factor"_s,
-                                      .tolerance = u"%15"_s,
-                                      .unitSpec = u"0:(CO2e)?(electricity)"_s,
-                                      .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    ElectricityEF = AddFloatWithUnit(ElectricityEFSpec());
     ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
                                         .caption = u"Amount of electricity used"_s,
                                         .tolerance = u"%30"_s,

@@ -17,11 +17,7 @@ void TElemDepots::CreateProperties()
 void TElemDepots::CreateDepotProperties()
 {
     CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Country of origin"_s});
-    ElectricityEF = AddFloatWithUnit({.name = u"ElectricityEF"_s,
-                                      .caption = u"Electricity emissions factor"_s,
-                                      .tolerance = u"%15"_s,
-                                      .unitSpec = u"0:(CO2e)?(electricity)"_s,
-                                      .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    ElectricityEF = AddFloatWithUnit(ElectricityEFSpec());
     ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
                                         .caption = u"Amount of electricity used"_s,
                                         .tolerance = u"%30"_s,

@@ -14,11 +14,7 @@ void TElemDryingStorage::CreateProperties()
                                    .caption = u"Module efficiency"_s,
                                    .unitSpec = u"1:(output)?(input)"_s,
                                    .unit = UnitOf<TVYKUnitMassPerMass>});
-    ElectricityEF = AddFloatWithUnit({.name = u"ElectricityEF"_s,
-                                      .caption = u"Electricity emissions factor"_s,
-                                      .tolerance = u"%15"_s,
-                                      .unitSpec = u"0:(CO2e)?(electricity)"_s,
-                                      .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    ElectricityEF = AddFloatWithUnit(ElectricityEFSpec());
     ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
                                         .caption = u"Amount of electricity used"_s,
                                         .tolerance = u"%30"_s,

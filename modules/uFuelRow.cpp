@@ -7,12 +7,8 @@ using namespace Qt::StringLiterals;
 
 void TFuelRow::CreateProperties()
 {
-    FuelEF = AddFloatWithUnit({.name = u"FuelEF"_s,
-                               .caption = u"Fuel emissions factor"_s,
-                               .tolerance = u"%50"_s,
-                               .unitSpec = u"0:(CO2e)"_s,
-                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
-    FuelType = AddList<TvykFueltype>({.name = u"FuelType"_s, .caption = u"Type of fuel used"_s});
+    FuelEF = AddFloatWithUnit(FuelEFSpec());
+    FuelType = AddList<TvykFueltype>(FuelTypeSpec());
     FUse = AddUseProperty();
     rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }

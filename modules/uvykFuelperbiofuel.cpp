@@ -1,15 +1,13 @@
 #include "uvykFuelperbiofuel.h"
 
+#include "uModuleSupport.h"
+
 using namespace Qt::StringLiterals;
 
 void TvykFuelperbiofuel::CreateProperties()
 {
-    FuelEF = AddFloatWithUnit({.name = u"FuelEF"_s,
-                               .caption = u"Fuel emissions factor"_s,
-                               .tolerance = u"%50"_s,
-                               .unitSpec = u"0:(CO2e)"_s,
-                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
-    FuelType = AddList<TvykFueltype>({.name = u"FuelType"_s, .caption = u"Type of fuel used"_s});
+    FuelEF = AddFloatWithUnit(FuelEFSpec());
+    FuelType = AddList<TvykFueltype>(FuelTypeSpec());
     FuelUseMJperbiofuel = AddFloatWithUnit({.name = u"FuelUseMJperbiofuel"_s,
                                             .caption = u"Fuel used"_s,
                                             .tolerance = u"%50"_s,

@@ -1,6 +1,7 @@
 #include "uvykFuelperhectare.h"
 
 #include "uHelpers.h"
+#include "uModuleSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,12 +24,8 @@ constexpr TRowColumn kColumns[] = {
 
 void TvykFuelperhectare::CreateProperties()
 {
-    FuelEF = AddFloatWithUnit({.name = u"FuelEF"_s,
-                               .caption = u"Fuel emissions factor"_s,
-                               .tolerance = u"%50"_s,
-                               .unitSpec = u"0:(CO2e)"_s,
-                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
-    FuelType = AddList<TvykFueltype>({.name = u"FuelType"_s, .caption = u"Type of fuel used"_s});
+    FuelEF = AddFloatWithUnit(FuelEFSpec());
+    FuelType = AddList<TvykFueltype>(FuelTypeSpec());
     FuelUseMJperha = AddFloatWithUnit({.name = u"FuelUseMJperha"_s,
                                        .caption = u"Fuel used"_s,
                                        .tolerance = u"%50"_s,
