@@ -52,30 +52,29 @@ int decimalIntOrRaise(const QString &text)
     return value;
 }
 
+// A whole number held in a double as int. Casting "not a number" or a value
+// beyond int is undefined: the first counts as nothing, the others stick to
+// the int limits.
+int wholeToInt(double whole)
+{
+    if (std::isnan(whole))
+        return 0;
+    if (whole >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (whole <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(whole);
+}
+
 // Ties to even, as the variant and rounding routines of the platform do.
 int roundEven(double value)
 {
-    // Casting "not a number" to int is undefined; it counts as nothing.
-    if (std::isnan(value))
-        return 0;
-    const double r = std::nearbyint(value);
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(r);
+    return wholeToInt(std::nearbyint(value));
 }
 
 int truncToInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    const double t = std::trunc(value);
-    if (t >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (t <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(t);
+    return wholeToInt(std::trunc(value));
 }
 
 QString yesNo(bool value)
