@@ -103,23 +103,43 @@ bool parseDecimalInt(const QString &text, int &value)
     return ok;
 }
 
-bool sameTextAscii(const QString &a, const QString &b)
+} // namespace
+
+bool SameTextIgnoringCase(QStringView a, QStringView b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= 'A' && x <= 'Z')
-            x += 32;
-        if (y >= 'A' && y <= 'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+bool SameTextIgnoringCase(QStringView a, QLatin1StringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool SameTextIgnoringCase(QStringView a, const char *latin1)
+{
+    return SameTextIgnoringCase(a, QLatin1StringView(latin1));
+}
+
+int CompareTextIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = a.at(i).unicode();
+        char16_t cb = b.at(i).unicode();
+        if (ca >= u'a' && ca <= u'z')
+            ca -= 32;
+        if (cb >= u'a' && cb <= u'z')
+            cb -= 32;
+        if (ca != cb)
+            return int(ca) - int(cb);
+    }
+    return int(a.size() - b.size());
+}
+
+bool SameTextIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && CompareTextIgnoringAsciiCase(a, b) == 0;
+}
 
 QString FloatToStr(long double x)
 {
@@ -608,7 +628,7 @@ int IndexOfInt(const TAInteger &items, int value, int defaultIndex)
 int IndexOfText(const TAString &items, const QString &text, int defaultIndex)
 {
     for (qsizetype i = 0; i < items.size(); ++i)
-        if (sameTextAscii(items.at(i), text))
+        if (SameTextIgnoringAsciiCase(items.at(i), text))
             return int(i);
     return defaultIndex;
 }
@@ -617,7 +637,7 @@ int IndexOfTextIn(std::initializer_list<QString> items, const QString &text, int
 {
     int i = 0;
     for (const QString &item : items) {
-        if (sameTextAscii(item, text))
+        if (SameTextIgnoringAsciiCase(item, text))
             return i;
         ++i;
     }

@@ -83,6 +83,20 @@ QDateTime DoubleToDateTime(double value);
 QString DateTimeText(const QDateTime &dateTime);
 
 // ---------------------------------------------------------------------------
+// Texts equal but for letter case. Two meanings, one helper each: names the
+// program itself writes and sorts (tags, keys of the defaults database) fold
+// the ASCII letters only, so that they compare as they always have; texts
+// people and lists supply fold every letter.
+
+bool SameTextIgnoringCase(QStringView a, QStringView b);
+bool SameTextIgnoringCase(QStringView a, QLatin1StringView b);
+bool SameTextIgnoringCase(QStringView a, const char *latin1);
+// Negative, 0 or positive: ASCII letters compared as capitals, any other
+// character by its code; a text before the longer texts it begins.
+int CompareTextIgnoringAsciiCase(QStringView a, QStringView b);
+bool SameTextIgnoringAsciiCase(QStringView a, QStringView b);
+
+// ---------------------------------------------------------------------------
 // Text and fields (positions count from 1, field indices from 0; blanks are
 // TAB and space only)
 

@@ -69,7 +69,7 @@ std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data)
     TSimpleXml doc;
     doc.LoadFromBytes(data);
     auto db = std::make_unique<TDefDefaults>();
-    if (SameText(doc.Root()->Name(), TDefDefaults::ClassTagName()))
+    if (SameTextIgnoringAsciiCase(doc.Root()->Name(), TDefDefaults::ClassTagName()))
         db->LoadFromXML(doc.Root());
     if (db->Versions->Count() == 0)
         throw EInOutError(QStringLiteral("The downloaded file holds no defaults data."));
@@ -178,7 +178,7 @@ int TdmMarlo::PeriodType() const { return m_project ? ::PeriodTypeOfCompanyType(
 
 bool TdmMarlo::SameTrimmedText(const QString &a, const QString &b)
 {
-    return TrimBlanks(a).compare(b, Qt::CaseInsensitive) == 0;
+    return SameTextIgnoringCase(TrimBlanks(a), b);
 }
 
 TCompanyContext TdmMarlo::CompanyContext() const

@@ -6,11 +6,6 @@
 
 namespace plant {
 
-bool SameText(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 QString Sig3(TExtended value)
 {
     return FormatSignificant(3, QStringLiteral("0"), value);

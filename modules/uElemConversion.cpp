@@ -115,7 +115,8 @@ bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString
 {
     // RFNBO hydrogen plants use renewable electricity of their own.
     const QString fuel = plant::ChainFuelTypeText(const_cast<TElemConversion *>(this));
-    if (plant::SameText(fuel, "Compressed hydrogen - RFNBO") || plant::SameText(fuel, "Liquid Hydrogen - RFNBO")) {
+    if (SameTextIgnoringCase(fuel, "Compressed hydrogen - RFNBO") ||
+        SameTextIgnoringCase(fuel, "Liquid Hydrogen - RFNBO")) {
         message.clear();
         return false;
     }
@@ -300,7 +301,7 @@ QString TElemConversion::ResultsHint()
 
 QString TElemConversion::FieldText(const QString &name, bool display)
 {
-    auto is = [&name](const char *n) { return plant::SameText(name, n); };
+    auto is = [&name](const char *n) { return SameTextIgnoringCase(name, n); };
     if (is("EmissionsElectricity"))
         return plant::Sig3(ElectricityEmissions());
     if (is("EmissionsChemicals"))

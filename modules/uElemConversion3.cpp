@@ -88,7 +88,7 @@ TExtended TElemConversion3::ManureCredit()
     if (chain->FeedstockType->ItemText() != QLatin1String("Wet manure"))
         return 0;
     const QString fuel = ChainFuelTypeText();
-    if (!plant::SameText(fuel, "Biomethane (liquid)") && !plant::SameText(fuel, "Biomethane (gaseous)"))
+    if (!SameTextIgnoringCase(fuel, "Biomethane (liquid)") && !SameTextIgnoringCase(fuel, "Biomethane (gaseous)"))
         return 0;
     // The manure counts once, at the first gaseous plant of the chain.
     if (FindKind(TKind::Conversion3, false, false, true))
@@ -118,9 +118,9 @@ bool TElemConversion3::KeyDataDefault()
 
 QString TElemConversion3::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "EmissionsLosses"))
+    if (SameTextIgnoringCase(name, "EmissionsLosses"))
         return plant::Sig3(MethaneLosses());
-    if (plant::SameText(name, "convproduct"))
+    if (SameTextIgnoringCase(name, "convproduct"))
         return QStringLiteral("Biomethane");
     return TElemConversion::FieldText(name, display);
 }

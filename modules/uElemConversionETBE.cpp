@@ -64,7 +64,7 @@ bool TElemConversionETBE::KeyDataDefault()
 
 QString TElemConversionETBE::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "EthanolAllocationFactor"))
+    if (SameTextIgnoringCase(name, "EthanolAllocationFactor"))
         return plant::Sig3(InputShare());
     return TElemConversion::FieldText(name, display);
 }

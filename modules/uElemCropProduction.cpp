@@ -17,11 +17,6 @@ namespace {
 const QString kNFixingFeedstock = QStringLiteral("14664C91-AE75-4E52-81F0-BE54B6E02A2A");
 const QString kNoFertiliserFeedstock = QStringLiteral("06595B4A-030B-4673-ADE8-42AD39C41C97");
 
-bool SameName(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 QString FS(TExtended x)
 {
     return FormatSignificant(3, QStringLiteral("0"), x);
@@ -443,50 +438,50 @@ QString TElemCropProduction::InUnit(const TVYKfloatWithUnit *property, TExtended
 
 QString TElemCropProduction::FieldText(const QString &name, bool display)
 {
-    if (SameName(name, "CultImpactCalcType"))
+    if (SameTextIgnoringCase(name, "CultImpactCalcType"))
         return QString::number(CultImpactCalcType());
-    if (SameName(name, "CultImpactText"))
+    if (SameTextIgnoringCase(name, "CultImpactText"))
         return CultImpactText();
-    if (SameName(name, "NUTS2CultImpact"))
+    if (SameTextIgnoringCase(name, "NUTS2CultImpact"))
         return InUnit(FRegionalAverageCultImpact, CultImpactInUse());
-    if (SameName(name, "LandUseCalcType"))
+    if (SameTextIgnoringCase(name, "LandUseCalcType"))
         return QString::number(LandUseCalcType());
-    if (SameName(name, "calcCropYield"))
+    if (SameTextIgnoringCase(name, "calcCropYield"))
         return InUnit(FCropYield, CropYieldInUse());
-    if (SameName(name, "CropYieldText"))
+    if (SameTextIgnoringCase(name, "CropYieldText"))
         return CropYieldText();
-    if (SameName(name, "calcLandUseChangeImpact")) {
+    if (SameTextIgnoringCase(name, "calcLandUseChangeImpact")) {
         TExtended value = 0;
         LandUseChangeValue(value);
         return InUnit(FLandUseChangeImpact, value);
     }
-    if (SameName(name, "LandUseChangeImpactText")) {
+    if (SameTextIgnoringCase(name, "LandUseChangeImpactText")) {
         QString text;
         LandUseChangeText(text);
         return text;
     }
-    if (SameName(name, "CarbonStockRef") || SameName(name, "CarbonStockAct")) {
+    if (SameTextIgnoringCase(name, "CarbonStockRef") || SameTextIgnoringCase(name, "CarbonStockAct")) {
         TExtended reference = 0, actual = 0;
         CarbonStocks(reference, actual);
-        const TExtended stock = SameName(name, "CarbonStockRef") ? reference : actual;
+        const TExtended stock = SameTextIgnoringCase(name, "CarbonStockRef") ? reference : actual;
         return RoundedFloatToStrOr(QStringLiteral("---"), stock / 1000, 2) + QLatin1Char(' ') +
                FLandUseChangeImpact->Unit()->UnitName(1);
     }
-    if (SameName(name, "LandUseNeedAct"))
+    if (SameTextIgnoringCase(name, "LandUseNeedAct"))
         return QString::number(LandUseNeedMask(true));
-    if (SameName(name, "LandUseNeedRef"))
+    if (SameTextIgnoringCase(name, "LandUseNeedRef"))
         return QString::number(LandUseNeedMask(false));
-    if (SameName(name, "EmissionsLandUseChangeImpact"))
+    if (SameTextIgnoringCase(name, "EmissionsLandUseChangeImpact"))
         return FS(LandUseChangeEmissions());
-    if (SameName(name, "EmissionsFertilisers"))
+    if (SameTextIgnoringCase(name, "EmissionsFertilisers"))
         return FS(FertiliserEmissions());
-    if (SameName(name, "EmissionsFuelperhectare"))
+    if (SameTextIgnoringCase(name, "EmissionsFuelperhectare"))
         return FS(FuelEmissions());
-    if (SameName(name, "EmissionsOtherInputs"))
+    if (SameTextIgnoringCase(name, "EmissionsOtherInputs"))
         return FS(OtherInputEmissions());
-    if (SameName(name, "EmissionsPesticide"))
+    if (SameTextIgnoringCase(name, "EmissionsPesticide"))
         return FS(PesticideEmissions());
-    if (SameName(name, "EmissionsN2O"))
+    if (SameTextIgnoringCase(name, "EmissionsN2O"))
         return FS(N2OEmissions());
     return TElement::FieldText(name, display);
 }

@@ -54,7 +54,7 @@ bool TElemDepots::ApplyFinalDefaults(TDefVersion *version, bool force, const TFi
 {
     bool changed = TElement::ApplyFinalDefaults(version, force, filter);
     // An unknown country the database did not choose gives way to the chain's.
-    if (plant::SameText(CountryOrigin->AsText(), UnknownCountryGuid) && !CountryOrigin->HasDefault())
+    if (SameTextIgnoringCase(CountryOrigin->AsText(), UnknownCountryGuid) && !CountryOrigin->HasDefault())
         if (ApplyInheritedCountry(this, CountryOrigin, force))
             changed = true;
     return changed;
@@ -116,9 +116,9 @@ QString TElemDepots::ResultsHint()
 
 QString TElemDepots::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "EmissionsElectricity"))
+    if (SameTextIgnoringCase(name, "EmissionsElectricity"))
         return plant::Sig3(ElectricityEmissions());
-    if (plant::SameText(name, "EmissionsFuelperbiofuels"))
+    if (SameTextIgnoringCase(name, "EmissionsFuelperbiofuels"))
         return plant::Sig3(FuelEmissions());
     return TElement::FieldText(name, display);
 }

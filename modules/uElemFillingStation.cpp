@@ -31,10 +31,10 @@ void TElemFillingStation::AfterCreate()
     H2compression->AddDependent(ElectricityUsed);
 
     ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
-        if (part != hpWhole || !plant::SameText(plant::ChainFuelTypeText(this), kCompressed))
+        if (part != hpWhole || !SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
             return;
         TElemFuelChain *chain = plant::ChainOf(this);
-        if (chain && plant::SameText(chain->ProcessType->ItemText(), "w/ c production on retail site"))
+        if (chain && SameTextIgnoringCase(chain->ProcessType->ItemText(), "w/ c production on retail site"))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Assume renewable electricity used for compression as occuring onsite");
     };
@@ -43,9 +43,9 @@ void TElemFillingStation::AfterCreate()
             return;
         const QString fuel = plant::ChainFuelTypeText(this);
         QString description;
-        if (plant::SameText(fuel, kCompressed) && CompressionLookup("H2ElecCompressionDesc", description))
+        if (SameTextIgnoringCase(fuel, kCompressed) && CompressionLookup("H2ElecCompressionDesc", description))
             text += QStringLiteral("<br>") + description.toHtmlEscaped();
-        else if (plant::SameText(fuel, kLiquid))
+        else if (SameTextIgnoringCase(fuel, kLiquid))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Liquified hydrogen pumped into vehicle tank and compressed at a maximum of 35 Mpa");
     };
@@ -77,7 +77,7 @@ bool TElemFillingStation::CompressionLookup(const char *lookup, QString &text)
 
 QVariant TElemFillingStation::CompressionElectricityDefault()
 {
-    if (!plant::SameText(plant::ChainFuelTypeText(this), kCompressed))
+    if (!SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
         return ElectricityUsed->GetStoredDefault();
     QString text;
     double value = 0;
@@ -89,7 +89,8 @@ QVariant TElemFillingStation::CompressionElectricityDefault()
 TExtended TElemFillingStation::HydrogenLeakage()
 {
     const QString fuel = plant::ChainFuelTypeText(this);
-    if (!FuelTypeProducedProperty() || (!plant::SameText(fuel, kLiquid) && !plant::SameText(fuel, kCompressed)))
+    if (!FuelTypeProducedProperty() ||
+        (!SameTextIgnoringCase(fuel, kLiquid) && !SameTextIgnoringCase(fuel, kCompressed)))
         return 0;
     const TExtended ef =
         InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));

@@ -16,11 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool SameTextNoCase(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 TExtended ColumnNumber(const QString &text)
 {
     double value = 0;
@@ -321,7 +316,7 @@ bool TElemFuelChain::CountryUnknown()
 bool TElemFuelChain::ProcessUnknown()
 {
     const QString code = ProcessType->ColumnText(nullptr, QStringLiteral("code"));
-    return IsUnknownCode(code) || SameTextNoCase(code, "N/A");
+    return IsUnknownCode(code) || SameTextIgnoringCase(code, "N/A");
 }
 
 QVariant TElemFuelChain::AccuracyDefault()
@@ -369,7 +364,7 @@ bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {
-        if (SameTextNoCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate))
+        if (SameTextIgnoringCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate))
             message = QStringLiteral("Please select date at which plant was in operation");
     } else if (property == SoilCarbonAccumulation) {
         if (SoilCarbonAccumulation->AsInteger() == 0) {
@@ -537,7 +532,7 @@ QString TElemFuelChain::SocialLevelText()
 
 QString TElemFuelChain::FieldText(const QString &name, bool display)
 {
-    auto is = [&name](const char *n) { return SameTextNoCase(name, n); };
+    auto is = [&name](const char *n) { return SameTextIgnoringCase(name, n); };
     if (is("LandUse301105Text"))
         return LandUseCaption(Methodology());
     if (is("NUTS2CompliantCode")) {
@@ -627,8 +622,8 @@ bool TElemFuelChain::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map
     bool hasOldAnswer = false;
     for (int i = 0; i < elem->AttributeCount(); ++i) {
         const QString name = elem->AttributeName(i);
-        hasPlantInOp = hasPlantInOp || SameTextNoCase(name, "PlantInOp");
-        hasOldAnswer = hasOldAnswer || SameTextNoCase(name, "PlantInOp2008");
+        hasPlantInOp = hasPlantInOp || SameTextIgnoringCase(name, "PlantInOp");
+        hasOldAnswer = hasOldAnswer || SameTextIgnoringCase(name, "PlantInOp2008");
     }
     if (!hasPlantInOp && hasOldAnswer) {
         static const char *const mapped[] = {FuelChainGuids::PlantNoDate, FuelChainGuids::PlantBefore,

@@ -48,11 +48,6 @@ constexpr TSchemeSavings IrishSavings = {{
     {1.0, 0, 0, 0, 0.5, 0.6, 0.65},
 }};
 
-bool SameTextNoCase(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 TPeriodBounds PeriodBounds(int index)
@@ -96,8 +91,8 @@ double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex)
 {
     if (periodIndex < 6)
         return -1;
-    if (!SameTextNoCase(fuelTypeText, "Compressed hydrogen - RFNBO")
-        && !SameTextNoCase(fuelTypeText, "Liquid Hydrogen - RFNBO"))
+    if (!SameTextIgnoringCase(fuelTypeText, "Compressed hydrogen - RFNBO") &&
+        !SameTextIgnoringCase(fuelTypeText, "Liquid Hydrogen - RFNBO"))
         return -1;
     return periodIndex == 6 ? 0.65 : 0.70;
 }
@@ -119,24 +114,26 @@ bool IsGasChainPowertrainFuel(const QString &fuelTypeText)
 
 bool LiquidChainAllowsGasPlant(const QString &fuelTypeText)
 {
-    return fuelTypeText.isEmpty() || SameTextNoCase(fuelTypeText, "Liquid Hydrogen - RFNBO");
+    return fuelTypeText.isEmpty() || SameTextIgnoringCase(fuelTypeText, "Liquid Hydrogen - RFNBO");
 }
 
 bool GasChainAllowsGasPlant(const QString &fuelTypeText)
 {
-    return fuelTypeText.isEmpty() || SameTextNoCase(fuelTypeText, "Compressed hydrogen - RFNBO")
-        || SameTextNoCase(fuelTypeText, "RFNBO H2 - Intermediary")
-        || SameTextNoCase(fuelTypeText, "RFNBO H2 - Road (Gas)");
+    return fuelTypeText.isEmpty() || SameTextIgnoringCase(fuelTypeText, "Compressed hydrogen - RFNBO") ||
+           SameTextIgnoringCase(fuelTypeText, "RFNBO H2 - Intermediary") ||
+           SameTextIgnoringCase(fuelTypeText, "RFNBO H2 - Road (Gas)");
 }
 
 bool IsNotApplicableCode(const QString &code)
 {
-    return SameTextNoCase(code, "W/NAR") || SameTextNoCase(code, "None") || SameTextNoCase(code, "n/a");
+    return SameTextIgnoringCase(code, "W/NAR") || SameTextIgnoringCase(code, "None") ||
+           SameTextIgnoringCase(code, "n/a");
 }
 
 bool IsUnknownCode(const QString &code)
 {
-    return SameTextNoCase(code, "-") || SameTextNoCase(code, "Unknown") || SameTextNoCase(code, "U/K");
+    return SameTextIgnoringCase(code, "-") || SameTextIgnoringCase(code, "Unknown") ||
+           SameTextIgnoringCase(code, "U/K");
 }
 
 bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &regionCode)
@@ -151,7 +148,7 @@ bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &region
 bool IsUnknownRegionCode(const QString &regionCode)
 {
     const QString r = TrimBlanks(regionCode);
-    return r.isEmpty() || SameTextNoCase(r, "U/K");
+    return r.isEmpty() || SameTextIgnoringCase(r, "U/K");
 }
 
 bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, TCompanyType companyType)

@@ -97,9 +97,9 @@ TExtended TvykCoproduct::EnergyTerm() const
 
 QString TvykCoproduct::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "Credit"))
+    if (SameTextIgnoringCase(name, "Credit"))
         return FormatSignificant(2, QStringLiteral("0"), CreditTerm());
-    if (plant::SameText(name, "CoproductValue"))
+    if (SameTextIgnoringCase(name, "CoproductValue"))
         return TArrayElement::FieldText(CoproductMV->AsFloat() != 0 ? QStringLiteral("CoproductMV")
                                                                     : QStringLiteral("CoproductEnergyContent"),
                                         display);

@@ -233,17 +233,12 @@ QString Code(const TVYKList *property, TDefVersion *version)
     return property->ColumnText(version, QStringLiteral("code"));
 }
 
-bool SameText(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 QString FuelTypeCode(TElemFuelChain *chain, TDefVersion *version, TSchemeType scheme)
 {
     if (scheme == stIrish && version) {
         const QString fuel = chain->FuelTypeProduced->ItemText();
-        if (SameText(fuel, "Biodiesel HVO") || SameText(fuel, "CHVO (renewable portion)") ||
-            SameText(fuel, "Bio-gasoil")) {
+        if (SameTextIgnoringCase(fuel, "Biodiesel HVO") || SameTextIgnoringCase(fuel, "CHVO (renewable portion)") ||
+            SameTextIgnoringCase(fuel, "Bio-gasoil")) {
             const TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("EndUseCode"));
             const TAInteger wanted{chain->FuelTypeProduced->ItemIndexIn(version), chain->EndUse->ItemIndexIn(version)};
             int line = -1;

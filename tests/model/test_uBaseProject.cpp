@@ -2,6 +2,7 @@
 
 #include "SimpleXml.h"
 #include "TestSupport.h"
+#include "uHelpers.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -198,7 +199,9 @@ TEST(BaseElemList, FindIndexUsesThePredicate)
 {
     TPlainList list;
     Fill(list, {"a", "B", "b"});
-    auto sameIdent = [](const TBaseElem *child, const QString &text) { return SameText(child->Ident, text); };
+    auto sameIdent = [](const TBaseElem *child, const QString &text) {
+        return SameTextIgnoringAsciiCase(child->Ident, text);
+    };
     EXPECT_EQ(list.FindIndex(sameIdent, "b"), 1);
     EXPECT_EQ(list.FindIndex(sameIdent, "z"), -1);
     EXPECT_EQ(list.FindIndex(nullptr, "a"), -1);

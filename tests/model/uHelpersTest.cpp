@@ -473,6 +473,34 @@ TEST(Helpers, GuidText)
 // ---------------------------------------------------------------------------
 // Arrays
 
+// Two meanings of "equal but for case": names the program writes fold the
+// ASCII letters only (and sort as capitals); people's texts fold every letter.
+TEST(Helpers, TextsEqualButForCase)
+{
+    const struct
+    {
+        const char16_t *a, *b;
+        bool ascii, unicode;
+    } cases[] = {
+        {u"FuelChain1", u"fuelchain1", true, true},
+        {u"\u00c9t\u00e9", u"\u00e9t\u00e9", false, true},
+        {u"Stra\u00dfe", u"STRASSE", false, false},
+        {u"abc", u"abcd", false, false},
+        {u"", u"", true, true},
+    };
+    for (const auto &c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        SCOPED_TRACE((a + u'|' + b).toStdString());
+        EXPECT_EQ(SameTextIgnoringAsciiCase(a, b), c.ascii);
+        EXPECT_EQ(SameTextIgnoringCase(a, b), c.unicode);
+    }
+    EXPECT_TRUE(SameTextIgnoringCase(u"n/A", "N/a"));
+    // Sorting: capitals, then the rest by code, so "_" comes after every letter.
+    EXPECT_LT(CompareTextIgnoringAsciiCase(u"ab", u"AC"), 0);
+    EXPECT_GT(CompareTextIgnoringAsciiCase(u"a_", u"AZ"), 0);
+    EXPECT_LT(CompareTextIgnoringAsciiCase(u"Ab", u"abc"), 0);
+}
+
 TEST(Helpers, ArrayHelpers)
 {
     const TAString names{QStringLiteral("Alpha"), QStringLiteral(u"\u00c9t\u00e9"), QStringLiteral("beta")};
