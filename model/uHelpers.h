@@ -3,7 +3,7 @@
 // Free routines without state that every unit uses: invariant number text,
 // rounding, display formatting, blank trimming, delimited fields, the
 // backslash escape format of stored texts, GUID text, whole-file reading and
-// writing, file-type registration, XML shortcuts and the program's version.
+// writing, XML shortcuts and the program's version.
 
 #include "SimpleXml.h"
 #include "TessalyError.h"
@@ -155,17 +155,6 @@ void WriteFileText(const QString &fileName, const QByteArray &text);
 // WriteFileText; the error message, empty on success.
 QString TryWriteFileText(const QString &fileName, const QByteArray &text);
 bool MakeFileWritable(const QString &fileName, bool clear);
-
-// Registers files "*.<extension>" as the MIME type "application/x-<type name>"
-// opened by the program: a shared-mime-info package under
-// <data>/mime/packages/ and a .desktop entry under <data>/applications/, then
-// update-mime-database / update-desktop-database when installed. <data> is
-// `dataFolder` when given, else the user's data folder ($XDG_DATA_HOME), or
-// /usr/local/share for all users. Files already up to date are left alone.
-// True when both files are in place.
-bool RegisterFileType(const QString &extension, const QString &typeName, const QString &programPath,
-                      const QString &iconText, const QString &description, bool allUsers,
-                      const QString &dataFolder = QString());
 
 // The first child of that name; created with `create`; with `required` a
 // missing child raises ETessaly "required tag <name> missing in <element>".

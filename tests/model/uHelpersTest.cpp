@@ -578,60 +578,6 @@ TEST(Helpers, MakeFileWritable)
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOwner); // other bits kept
 }
 
-TEST(Helpers, RegisterFileTypeWritesXdgFiles)
-{
-    QTemporaryDir dir;
-    const QString base = dir.path();
-    const QString program = QStringLiteral("/opt/te st/$HOME/100%/tessaly");
-    ASSERT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
-                                 false, base));
-
-    TSimpleXml mime;
-    mime.LoadFromFile(base + QStringLiteral("/mime/packages/verdalis.xml"));
-    EXPECT_EQ(s(mime.Root()->Name()), "mime-info");
-    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type"), QStringLiteral("type"), QString())),
-              "application/x-verdalis");
-    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type/glob"), QStringLiteral("pattern"), QString())),
-              "*.ruq");
-    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type/comment"), QString(), QString())),
-              "Verdalis files");
-
-    const QString desktopPath = base + QStringLiteral("/applications/verdalis.desktop");
-    const QString desktop = QString::fromUtf8(readAll(desktopPath));
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/opt/te st/\\\\$HOME/100%%/tessaly\" %f\n"))) << s(desktop);
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nMimeType=application/x-verdalis;\n")));
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nIcon=") + program + u'\n'));
-
-    if (haveProgram(QStringLiteral("desktop-file-validate"))) {
-        QByteArray out, err;
-        EXPECT_EQ(runProgram(QStringLiteral("desktop-file-validate"), {desktopPath}, {}, &out, &err), 0)
-            << out.constData() << err.constData();
-    }
-    // The shared-mime-info tool accepted the package and maps the extension.
-    if (haveProgram(QStringLiteral("update-mime-database"))) {
-        EXPECT_TRUE(readAll(base + QStringLiteral("/mime/globs2")).contains("application/x-verdalis:*.ruq"));
-    }
-
-    // A second start finds everything in place.
-    const QByteArray before = readAll(desktopPath);
-    EXPECT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
-                                 false, base));
-    EXPECT_EQ(readAll(desktopPath), before);
-
-    // A description replaces the generic comment; a folder that cannot be made fails.
-    EXPECT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, QString(),
-                                 QStringLiteral("Tessaly project"), false, base));
-    EXPECT_TRUE(readAll(desktopPath).contains("\nComment=Tessaly project\n"));
-    EXPECT_FALSE(readAll(desktopPath).contains("\nIcon="));
-    const QString blocker = base + QStringLiteral("/file");
-    writeAll(blocker, "x");
-    EXPECT_FALSE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
-                                  false, blocker));
-    // Names that would leave the folder are refused.
-    EXPECT_FALSE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("../.."), program, program, QString(), false,
-                                  base));
-}
-
 // ---------------------------------------------------------------------------
 // XML shortcuts
 
