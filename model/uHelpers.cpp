@@ -17,11 +17,6 @@
 // ---------------------------------------------------------------------------
 // Numbers and rounding
 
-bool WithinTolerance(long double a, long double b, long double eps)
-{
-    return std::fabs(a - b) < eps;
-}
-
 long double SafeDivide(long double dividend, long double divisor, long double defaultValue, long double eps)
 {
     return std::fabs(divisor) < eps ? defaultValue : dividend / divisor;
@@ -188,11 +183,6 @@ QString FormatSignificant(int digits, const QString &placeholder, long double x)
     return r == 0 ? placeholder : FloatToStr(r);
 }
 
-TFormatSettings GetInvariantSettings()
-{
-    return TFormatSettings{QLocale(), QChar(u'.'), QChar(u'\''), QChar(u',')};
-}
-
 QString FloatToStrInv(long double x)
 {
     return generalText(x, QChar(u'.'));
@@ -248,11 +238,6 @@ double StrToFloatDefInv(const QString &text, double defaultValue)
     return TryStrToFloatInv(text, v) ? v : defaultValue;
 }
 
-QVariant IfThenVariant(bool flag, const QVariant &first, const QVariant &second)
-{
-    return flag ? first : second;
-}
-
 namespace {
 const QDate kDayZero(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
@@ -295,7 +280,9 @@ QString DateTimeText(const QDateTime &dateTime)
 // ---------------------------------------------------------------------------
 // Text and fields
 
-QString TrimLeftBlanks(const QString &text)
+namespace {
+
+QString trimLeftBlanks(const QString &text)
 {
     qsizetype i = 0;
     while (i < text.size() && isBlank(text.at(i)))
@@ -303,7 +290,7 @@ QString TrimLeftBlanks(const QString &text)
     return text.mid(i);
 }
 
-QString TrimRightBlanks(const QString &text)
+QString trimRightBlanks(const QString &text)
 {
     qsizetype n = text.size();
     while (n > 0 && isBlank(text.at(n - 1)))
@@ -311,14 +298,11 @@ QString TrimRightBlanks(const QString &text)
     return text.left(n);
 }
 
+} // namespace
+
 QString TrimBlanks(const QString &text)
 {
-    return TrimLeftBlanks(TrimRightBlanks(text));
-}
-
-int CountChar(const QString &text, QChar ch)
-{
-    return int(text.count(ch));
+    return trimLeftBlanks(trimRightBlanks(text));
 }
 
 QString Dequote(const QString &text, QChar quote)
@@ -365,7 +349,12 @@ QString FetchChars(QString &text, int count)
     return part;
 }
 
-QString NormalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty)
+namespace {
+
+// The first character of `delimiters` is the delimiter, the others
+// alternatives; with dropEmpty runs of delimiters collapse to one and none
+// is left at either end.
+QString normalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty)
 {
     if (delimiters.isEmpty())
         return text;
@@ -378,12 +367,14 @@ QString NormalizeDelimiters(const QString &text, const QString &delimiters, bool
     return out;
 }
 
+} // namespace
+
 int FieldCount(const QString &text, const QString &delimiters, bool dropEmpty)
 {
     if (delimiters.isEmpty())
         return 0;
-    const QString norm = NormalizeDelimiters(text, delimiters, dropEmpty);
-    return norm.isEmpty() ? 0 : CountChar(norm, delimiters.at(0)) + 1;
+    const QString norm = normalizeDelimiters(text, delimiters, dropEmpty);
+    return norm.isEmpty() ? 0 : int(norm.count(delimiters.at(0))) + 1;
 }
 
 void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const QString &delimiters, int &length)
@@ -393,7 +384,7 @@ void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const
     if (delimiters.isEmpty())
         return;
     const QChar d = delimiters.at(0);
-    const QString norm = NormalizeDelimiters(text, delimiters, false);
+    const QString norm = normalizeDelimiters(text, delimiters, false);
     if (n < 0 || n >= FieldCount(norm, delimiters, dropEmpty))
         return;
     const qsizetype len = norm.size();
@@ -415,7 +406,7 @@ void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const
 
 QString GetField(const QString &text, int n, const QString &delimiters, bool dropEmpty)
 {
-    const QString norm = NormalizeDelimiters(text, delimiters, dropEmpty);
+    const QString norm = normalizeDelimiters(text, delimiters, dropEmpty);
     int start = -1, length = 0;
     FieldPosition(norm, n, start, false, delimiters, length);
     return start < 0 ? QString() : norm.mid(start - 1, length);
@@ -427,11 +418,6 @@ void SplitText(const QString &text, QChar delimiter, TAString &items)
     QString rest = text;
     while (!rest.isEmpty())
         items.append(FetchField(rest, delimiter));
-}
-
-QString JoinText(const TAString &items, QChar delimiter)
-{
-    return items.join(delimiter);
 }
 
 bool SplitInts(const QString &text, QChar delimiter, TAInteger &values)
@@ -485,7 +471,9 @@ QString MakeIdentifier(const QString &text, bool capitalise)
     return out;
 }
 
-int HexDigitValue(QChar ch)
+namespace {
+
+int hexDigitValue(QChar ch)
 {
     const char16_t c = ch.unicode();
     if (c >= '0' && c <= '9')
@@ -496,6 +484,8 @@ int HexDigitValue(QChar ch)
         return c - 'a' + 10;
     return 0;
 }
+
+} // namespace
 
 namespace {
 
@@ -583,7 +573,7 @@ QString UnescapeText(const QString &text, QChar escape)
             }
         } else if (d == u'x') {
             if (i + 3 < n && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3))) {
-                const int code = HexDigitValue(text.at(i + 2)) * 16 + HexDigitValue(text.at(i + 3));
+                const int code = hexDigitValue(text.at(i + 2)) * 16 + hexDigitValue(text.at(i + 3));
                 out += Windows1252ByteToChar(static_cast<unsigned char>(code));
                 i += 4;
             } else {
@@ -595,7 +585,7 @@ QString UnescapeText(const QString &text, QChar escape)
                 && isHexDigit(text.at(i + 5))) {
                 int code = 0;
                 for (int k = 2; k < 6; ++k)
-                    code = code * 16 + HexDigitValue(text.at(i + k));
+                    code = code * 16 + hexDigitValue(text.at(i + k));
                 out += QChar(char16_t(code));
                 i += 6;
             } else {
@@ -617,50 +607,12 @@ QString NewGuidText()
 // ---------------------------------------------------------------------------
 // Dynamic arrays
 
-int IndexOfInt(const TAInteger &items, int value, int defaultIndex)
-{
-    const qsizetype i = items.indexOf(value);
-    return i < 0 ? defaultIndex : int(i);
-}
-
 int IndexOfText(const TAString &items, const QString &text, int defaultIndex)
 {
     for (qsizetype i = 0; i < items.size(); ++i)
         if (SameTextIgnoringAsciiCase(items.at(i), text))
             return int(i);
     return defaultIndex;
-}
-
-int IndexOfTextIn(std::initializer_list<QString> items, const QString &text, int defaultIndex)
-{
-    int i = 0;
-    for (const QString &item : items) {
-        if (SameTextIgnoringAsciiCase(item, text))
-            return i;
-        ++i;
-    }
-    return defaultIndex;
-}
-
-int AppendInt(TAInteger &items, int value)
-{
-    items.append(value);
-    return int(items.size() - 1);
-}
-
-void ClearStringArray(TAString &items)
-{
-    items.clear();
-}
-
-void ClearStringMatrix(TAAString &items)
-{
-    items.clear();
-}
-
-void ClearIntMatrix(TAAInteger &items)
-{
-    items.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -679,16 +631,6 @@ QByteArray ReadFileText(const QString &fileName, qint64 maxBytes)
 
 void WriteFileText(const QString &fileName, const QByteArray &text) { WriteWholeFileOrRaise(fileName, text); }
 
-QString TryWriteFileText(const QString &fileName, const QByteArray &text)
-{
-    try {
-        WriteFileText(fileName, text);
-    } catch (const ETessaly &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 bool MakeFileWritable(const QString &fileName, bool clear)
 {
     QFileInfo info(fileName);
@@ -704,19 +646,6 @@ bool MakeFileWritable(const QString &fileName, bool clear)
 
 // ---------------------------------------------------------------------------
 // XML shortcuts
-
-TSimpleXmlElem *XmlChild(TSimpleXmlElem *elem, const QString &name, bool create, bool required)
-{
-    if (!elem)
-        return nullptr;
-    if (TSimpleXmlElem *child = elem->FindChild(name))
-        return child;
-    if (create)
-        return elem->AddChild(name);
-    if (required)
-        throw ETessaly(QStringLiteral("required tag ") + name + QStringLiteral(" missing in ") + elem->Name());
-    return nullptr;
-}
 
 TSimpleXmlElem *XmlPath(const TSimpleXmlElem *elem, const QString &path)
 {
