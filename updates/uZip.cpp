@@ -13,7 +13,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -603,20 +602,41 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
     extractEntry(e, archive, target);
 }
 
+namespace {
+
+EInOutError writeFailure(const QString &target, const QString &reason)
+{
+    return EInOutError(QStringLiteral("Error while opening for write ") + target + QStringLiteral(" : ") + reason);
+}
+
+} // namespace
+
 void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &target)
 {
-    const auto openFailure = [&](const QString &message) {
-        return EInOutError(QStringLiteral("Error while opening for write ") + target + QStringLiteral(" : ") + message);
-    };
+    QFile temp;
+    openExtractTarget(target, temp);
+    try {
+        if (OnExtractNewFile)
+            OnExtractNewFile(this, e);
+        const quint32 crc = copyOrInflate(e, archive, temp);
+        finishExtracted(e, crc, temp, target);
+    } catch (...) {
+        temp.close();
+        temp.remove();
+        throw;
+    }
+}
+
+void TZipFile::openExtractTarget(const QString &target, QFile &temp) const
+{
     const QFileInfo targetInfo(target);
     if ((targetInfo.exists() || targetInfo.isSymLink()) && !Overwrite)
-        throw openFailure(systemMessage(EEXIST));
+        throw writeFailure(target, systemMessage(EEXIST));
     const QString dir = targetInfo.path();
     QDir().mkpath(dir);
 
     // The data goes to a temporary file beside the target and replaces it
     // only once the CRC matched.
-    QFile temp;
     for (int attempt = 0; !temp.isOpen(); ++attempt) {
         temp.setFileName(dir + QStringLiteral("/.") + targetInfo.fileName() + u'.'
                          + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part"));
@@ -624,95 +644,128 @@ void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &tar
             break;
         // Only a clash of the random name is worth another try.
         if (attempt >= 20 || !QFileInfo::exists(temp.fileName()))
-            throw openFailure(temp.errorString());
+            throw writeFailure(target, temp.errorString());
     }
+}
 
-    try {
-        if (OnExtractNewFile)
-            OnExtractNewFile(this, e);
-        uLong crc = crc32(0L, Z_NULL, 0);
-        qint64 written = 0;
-        const auto store = [&](const char *data, qint64 n) {
-            // A small stream can inflate to gigabytes: nothing beyond the
-            // size the archive gives is written.
-            if (written + n > qint64(e->UncompressedSize))
-                throw EZipFile(QStringLiteral("decompression error in file"));
-            writeAll(temp, data, n);
-            crc = crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n));
-            written += n;
-            if (OnExtracting)
-                OnExtracting(this, e, written);
-        };
-        qint64 remaining = e->CompressedSize;
-        if (e->Method == 0) {
-            while (remaining > 0) {
-                const QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
-                remaining -= piece.size();
-                store(piece.constData(), piece.size());
-            }
-        } else {
-            InflateStream z;
-            QByteArray out(kInflateOutSize, Qt::Uninitialized);
-            bool ended = false;
-            const auto pump = [&](int flush) {
-                for (;;) {
-                    z.zs.next_out = reinterpret_cast<Bytef *>(out.data());
-                    z.zs.avail_out = uInt(out.size());
-                    const int status = inflate(&z.zs, flush);
-                    if (status != Z_BUF_ERROR)
-                        checkDecompress(status);
-                    const qint64 produced = out.size() - qint64(z.zs.avail_out);
-                    if (produced > 0)
-                        store(out.constData(), produced);
-                    if (status == Z_STREAM_END) {
-                        ended = true;
-                        return;
-                    }
-                    if (status == Z_BUF_ERROR || status == Z_NEED_DICT || z.zs.avail_out != 0)
-                        return;
-                }
-            };
-            while (!ended && remaining > 0) {
-                QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
-                remaining -= piece.size();
-                z.zs.next_in = reinterpret_cast<Bytef *>(piece.data());
-                z.zs.avail_in = uInt(piece.size());
-                pump(Z_NO_FLUSH);
-            }
-            if (!ended && written != qint64(e->UncompressedSize)) {
-                z.zs.next_in = Z_NULL;
-                z.zs.avail_in = 0;
-                pump(Z_SYNC_FLUSH);
-            }
-        }
-        if (written != qint64(e->UncompressedSize))
+namespace {
+
+// Where the data of an entry goes: its temporary file, never beyond the size
+// the archive gives (a small stream can inflate to gigabytes), with the CRC
+// and the progress of what was written.
+class TEntrySink
+{
+public:
+    TEntrySink(QFile &file, qint64 size, std::function<void(qint64 written)> progress)
+        : m_file(file), m_size(size), m_progress(std::move(progress))
+    {
+    }
+    void Store(const char *data, qint64 n)
+    {
+        if (m_written + n > m_size)
             throw EZipFile(QStringLiteral("decompression error in file"));
-        if (quint32(crc) != e->Crc32)
-            throw EZipFile(QStringLiteral("Data corrupted in ") + e->Name);
-
-        const QDateTime stamp = fromDos(e->DosDate, e->DosTime);
-        if (stamp.isValid())
-            temp.setFileTime(stamp, QFileDevice::FileModificationTime);
-        // Unix mode bits when the archive came from a Unix host (set-id bits
-        // never), else the DOS read-only bit.
-        const mode_t unixMode = mode_t((e->ExternalAttributes >> 16) & 0777);
-        if ((e->VersionMadeBy >> 8) == kHostUnix && unixMode != 0) {
-            ::fchmod(temp.handle(), unixMode);
-        } else if (e->ExternalAttributes & 0x01) {
-            struct stat st{};
-            if (::fstat(temp.handle(), &st) == 0)
-                ::fchmod(temp.handle(), st.st_mode & 0555);
-        }
-        if (!temp.flush())
-            throw EZipFile(temp.errorString());
-        temp.close();
-        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            throw openFailure(systemMessage(errno));
-    } catch (...) {
-        temp.close();
-        temp.remove();
-        throw;
+        writeAll(m_file, data, n);
+        m_crc = crc32(m_crc, reinterpret_cast<const Bytef *>(data), uInt(n));
+        m_written += n;
+        m_progress(m_written);
     }
+    bool Complete() const { return m_written == m_size; }
+    quint32 Crc() const { return quint32(m_crc); }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+    std::function<void(qint64)> m_progress;
+    uLong m_crc = crc32(0L, Z_NULL, 0);
+    qint64 m_written = 0;
+};
+
+void copyStored(QFile &archive, qint64 remaining, TEntrySink &sink)
+{
+    while (remaining > 0) {
+        const QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
+        remaining -= piece.size();
+        sink.Store(piece.constData(), piece.size());
+    }
+}
+
+void inflateInto(QFile &archive, qint64 remaining, TEntrySink &sink)
+{
+    InflateStream z;
+    QByteArray out(kInflateOutSize, Qt::Uninitialized);
+    bool ended = false;
+    const auto pump = [&](int flush) {
+        for (;;) {
+            z.zs.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.zs.avail_out = uInt(out.size());
+            const int status = inflate(&z.zs, flush);
+            if (status != Z_BUF_ERROR)
+                checkDecompress(status);
+            const qint64 produced = out.size() - qint64(z.zs.avail_out);
+            if (produced > 0)
+                sink.Store(out.constData(), produced);
+            if (status == Z_STREAM_END) {
+                ended = true;
+                return;
+            }
+            if (status == Z_BUF_ERROR || status == Z_NEED_DICT || z.zs.avail_out != 0)
+                return;
+        }
+    };
+    while (!ended && remaining > 0) {
+        QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
+        remaining -= piece.size();
+        z.zs.next_in = reinterpret_cast<Bytef *>(piece.data());
+        z.zs.avail_in = uInt(piece.size());
+        pump(Z_NO_FLUSH);
+    }
+    if (!ended && !sink.Complete()) {
+        z.zs.next_in = Z_NULL;
+        z.zs.avail_in = 0;
+        pump(Z_SYNC_FLUSH);
+    }
+}
+
+} // namespace
+
+quint32 TZipFile::copyOrInflate(TZipFileEntry *e, QFile &archive, QFile &temp)
+{
+    TEntrySink sink(temp, qint64(e->UncompressedSize), [this, e](qint64 written) {
+        if (OnExtracting)
+            OnExtracting(this, e, written);
+    });
+    if (e->Method == 0)
+        copyStored(archive, e->CompressedSize, sink);
+    else
+        inflateInto(archive, e->CompressedSize, sink);
+    if (!sink.Complete())
+        throw EZipFile(QStringLiteral("decompression error in file"));
+    return sink.Crc();
+}
+
+void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const QString &target)
+{
+    if (crc != e->Crc32)
+        throw EZipFile(QStringLiteral("Data corrupted in ") + e->Name);
+
+    const QDateTime stamp = fromDos(e->DosDate, e->DosTime);
+    if (stamp.isValid())
+        temp.setFileTime(stamp, QFileDevice::FileModificationTime);
+    // Unix mode bits when the archive came from a Unix host (set-id bits
+    // never), else the DOS read-only bit.
+    const mode_t unixMode = mode_t((e->ExternalAttributes >> 16) & 0777);
+    if ((e->VersionMadeBy >> 8) == kHostUnix && unixMode != 0) {
+        ::fchmod(temp.handle(), unixMode);
+    } else if (e->ExternalAttributes & 0x01) {
+        struct stat st
+        {
+        };
+        if (::fstat(temp.handle(), &st) == 0)
+            ::fchmod(temp.handle(), st.st_mode & 0555);
+    }
+    const QString reason = CommitTemporaryFile(temp, target);
+    if (!reason.isEmpty())
+        throw writeFailure(target, reason);
 }
 
 TThZipSaveAs::TThZipSaveAs(TPlmZip *owner, std::shared_ptr<TZipFile> zip, const QString &fileName)

@@ -124,7 +124,13 @@ public:
 private:
     void compressEntry(QFileDevice &out, TZipFileEntry *entry);
     void readCentralDirectory(QFile &file);
+    // Extracting one entry: a temporary file beside the target; the entry's
+    // data copied or inflated into it, answering its CRC; the CRC checked,
+    // time and mode set and the file committed in the target's place.
     void extractEntry(TZipFileEntry *entry, QFile &archive, const QString &target);
+    void openExtractTarget(const QString &target, QFile &temp) const;
+    quint32 copyOrInflate(TZipFileEntry *entry, QFile &archive, QFile &temp);
+    void finishExtracted(TZipFileEntry *entry, quint32 crc, QFile &temp, const QString &target);
 
     std::vector<std::unique_ptr<TZipFileEntry>> m_entries;
     QString m_fileName;

@@ -628,6 +628,41 @@ TEST_F(ZipTest, ExistingTargetIsReplacedOnlyWithOverwriting)
     EXPECT_EQ(readAll(target), QByteArray("new updater"));
     EXPECT_EQ(events, (QStringList{QStringLiteral("new update.exe"), QStringLiteral("11")}));
     EXPECT_EQ(entriesOf(path(QStringLiteral("download"))), QStringList{QStringLiteral("update.exe")});
+
+    // A link in the target's place is replaced itself: nothing is written
+    // through it to the file it points at.
+    makeFile(path(QStringLiteral("outside.txt")), "outside");
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), target));
+    zip.Extract(index, path(QStringLiteral("download")));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("new updater"));
+    EXPECT_EQ(readAll(path(QStringLiteral("outside.txt"))), QByteArray("outside"));
+}
+
+// A disk that fills up while an entry is extracted: the file that was there
+// stays as it was and no part of the new one is left beside it.
+TEST_F(ZipTest, FailedExtractionKeepsThePreviousFileAndLeavesNoPart)
+{
+    makeFile(path(QStringLiteral("src/data.txt")), compressibleText(4000));
+    TZipFile writer;
+    writer.AddFile(path(QStringLiteral("src/data.txt")));
+    writer.SaveAs(path(QStringLiteral("package.zip")));
+    const QString target = path(QStringLiteral("download/data.txt"));
+    makeFile(target, "previous");
+
+    TZipFile zip;
+    zip.Open(path(QStringLiteral("package.zip")));
+    zip.Overwrite = true;
+    {
+        testsupport::DiskFull full(4096);
+        EXPECT_THROW(zip.Extract(0, path(QStringLiteral("download"))), ETessaly);
+    }
+    EXPECT_EQ(readAll(target), QByteArray("previous"));
+    EXPECT_EQ(entriesOf(path(QStringLiteral("download"))), QStringList{QStringLiteral("data.txt")});
+
+    zip.Extract(0, path(QStringLiteral("download")));
+    EXPECT_EQ(readAll(target), readAll(path(QStringLiteral("src/data.txt"))));
 }
 
 // ---- saving in a worker thread ----------------------------------------------------------
