@@ -20,11 +20,25 @@ class QFileDevice;
 class TZipFile;
 class TZipFileEntry;
 
+// What went wrong with an archive, beside the message for the person.
+enum class TZipErrorKind {
+    Misuse,      // a call the archive cannot take: no such entry, nothing to save, adding after a save
+    TooLarge,    // beyond what the format's 32-bit fields hold
+    Corrupted,   // records missing or out of place, data that does not inflate to its size or fails its CRC
+    Unsupported, // several disks, a newer format version or another compression method
+    UnsafeName,  // an entry name that would leave the target folder
+    Io,          // a file that cannot be read or written
+};
+
 // Archive and file errors of the zip unit.
 class EZipFile : public ETessaly
 {
 public:
-    using ETessaly::ETessaly;
+    EZipFile(TZipErrorKind kind, const QString &message) : ETessaly(message), m_kind(kind) {}
+    TZipErrorKind Kind() const { return m_kind; }
+
+private:
+    TZipErrorKind m_kind;
 };
 
 // A zlib call failed.
