@@ -249,7 +249,8 @@ void TBaseProject::LoadFromFile(const QString &fileName)
         doc.LoadFromFile(FileName);
     } catch (const EXmlError &e) {
         // The document class names the line; the reader needs the file too.
-        throw EXmlError(QDir::toNativeSeparators(FileName) + QStringLiteral(": ") + e.message());
+        throw EXmlError(e.Kind(), QDir::toNativeSeparators(FileName) + QStringLiteral(": ") + e.message(), e.Line(),
+                        e.Column());
     }
     LoadDocumentRoot(doc.Root());
 }

@@ -270,8 +270,9 @@ TEST(BaseProject, SyntaxErrorInAFileNamesTheFileAndLine)
         root.LoadFromFile(path);
         FAIL() << "expected an error";
     } catch (const EXmlError &e) {
-        EXPECT_TRUE(e.message().contains("broken.xml")) << e.what();
-        EXPECT_TRUE(e.message().contains("line 4")) << e.what();
+        EXPECT_TRUE(e.message().startsWith(QDir::toNativeSeparators(path) + u':')) << e.what();
+        EXPECT_EQ(e.Kind(), TXmlErrorKind::Syntax);
+        EXPECT_EQ(e.Line(), 4) << e.what();
     }
     EXPECT_THROW(root.LoadFromXMLString("<ROOT><list></ROOT>"), EXmlError);
 }
