@@ -690,10 +690,3 @@ QString FileVersionText()
     FileVersionNumbers(major, minor, build);
     return QStringLiteral("%1.%2 (build %3)").arg(major).arg(minor).arg(build);
 }
-
-void FileVersionNumbers(int &major, int &minor, int &build)
-{
-    major = TESSALY_VERSION_MAJOR;
-    minor = TESSALY_VERSION_MINOR;
-    build = TESSALY_VERSION_BUILD;
-}

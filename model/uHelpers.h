@@ -131,6 +131,8 @@ QString XmlReadText(const TSimpleXmlElem *elem, const QString &path, const QStri
                     const QString &defaultText);
 int XmlReadInt(const TSimpleXmlElem *elem, const QString &path, const QString &attrName, int defaultValue);
 
-// The program's version as built: "1.0 (build 100)".
+// The program's version as built: "1.0 (build 100)". The numbers come from
+// the version of the project in CMakeLists.txt (the unit made from
+// uVersion.cpp.in).
 QString FileVersionText();
 void FileVersionNumbers(int &major, int &minor, int &build);

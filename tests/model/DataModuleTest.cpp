@@ -82,14 +82,13 @@ TEST_F(DataModule, OneProgramInstance)
 TEST_F(DataModule, ProductAndVersion)
 {
     TdmMarlo dm(&ui, Locations());
+    int major = -1, minor = -1, build = -1;
+    FileVersionNumbers(major, minor, build);
     EXPECT_EQ(dm.ProductName(), QStringLiteral("Tessaly"));
-    EXPECT_EQ(dm.VersionMajor(), TESSALY_VERSION_MAJOR);
-    EXPECT_EQ(dm.VersionMinor(), TESSALY_VERSION_MINOR);
-    EXPECT_EQ(dm.VersionBuild(), TESSALY_VERSION_BUILD);
-    EXPECT_EQ(dm.VersionText(), QStringLiteral("%1.%2 (build %3)")
-                                    .arg(TESSALY_VERSION_MAJOR)
-                                    .arg(TESSALY_VERSION_MINOR)
-                                    .arg(TESSALY_VERSION_BUILD));
+    EXPECT_EQ(dm.VersionMajor(), major);
+    EXPECT_EQ(dm.VersionMinor(), minor);
+    EXPECT_EQ(dm.VersionBuild(), build);
+    EXPECT_EQ(dm.VersionText(), QStringLiteral("%1.%2 (build %3)").arg(major).arg(minor).arg(build));
     EXPECT_EQ(dm.ProgramFolder(), dir.path());
 }
 
