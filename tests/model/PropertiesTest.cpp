@@ -48,6 +48,11 @@ struct StateCase
     QString storedAccepted;
 };
 
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 std::unique_ptr<TVYKProperty> makeWithDefault(const StateCase &c, IVYKPropertyOwner *owner)
 {
     auto p = c.make(owner);

@@ -69,6 +69,11 @@ struct EncodingCase
     TSimpleXmlEncoding detected;
 };
 
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SimpleXmlEncodingTest : public ::testing::TestWithParam<EncodingCase>
 {
 };

@@ -332,6 +332,11 @@ struct ForeignCase
     std::function<void(const QString &src, const QString &dst)> make;
 };
 
+void PrintTo(const ForeignCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const char *const kPythonZipper =
     "import sys, os, zipfile\n"
     "mode, src, dst = sys.argv[1:4]\n"
@@ -427,6 +432,11 @@ struct DamageCase
     const char *message;
     std::optional<TZipErrorKind> kind; // none: a zlib error, not the archive's
 };
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Offsets in the archive of one entry "a.txt" written by us.
 constexpr int kLocal = 0;
