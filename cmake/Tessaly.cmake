@@ -27,9 +27,11 @@ function(tessaly_layer target dir)
   endif()
 endfunction()
 
-# tessaly_tests(<name> <dir> DEPS ...): one GoogleTest program per folder of tests.
+# tessaly_tests(<name> <dir> DEPS ... [FILTER <gtest filter>]): one GoogleTest
+# program per folder of tests; FILTER leaves out cases that a test of their
+# own runs in the setting they need.
 function(tessaly_tests name dir)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "FILTER" "DEPS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT _src)
     return()
@@ -44,7 +46,12 @@ function(tessaly_tests name dir)
     TESSALY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TESSALY_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     TESSALY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(_filter)
+  if(T_FILTER)
+    set(_filter TEST_FILTER "${T_FILTER}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    ${_filter}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
 endfunction()

@@ -206,12 +206,11 @@ public:
     TDefCell LineCells(int i) const;
     // Row >= 0: one cell; row < 0: the whole table (callers pass no column name).
     TDefaultTexts DefaultFor(const QString &columnName, const TFilterIndices &indices, int row) const;
+    // The first line with an alternative that matches the wanted key, -1 for none.
+    int FindLine(const TFilterIndices &indices) const;
 
     TAString Cols;
     TAString Lines;
-
-private:
-    int FindLine(const TFilterIndices &indices) const;
 };
 
 class TDefValues : public TBaseElemList

@@ -3,6 +3,9 @@
 #include "uElemCropProduction.h"
 #include "uHelpers.h"
 
+#include <cmath>
+#include <limits>
+
 TElemCropProduction *TCultivationRow::CropOwner() const
 {
     return dynamic_cast<TElemCropProduction *>(FOwner);
@@ -14,12 +17,26 @@ double TCultivationRow::OwnerCropYield() const
     return crop ? crop->CropYieldProp()->AsFloat() : 0.0;
 }
 
-double TCultivationRow::PerTonne(double amountPerHectare) const
+namespace {
+
+// Rounded half away from zero to two decimals, a half as typed counting as a
+// half: 1.76 t/ha, 0.056 kg/MJ and 2905.1 MJ/ha make 92.435, which binary
+// arithmetic gives a few units in the last place short of the half.
+TExtended RoundHalfAwayAsTyped(TExtended x)
 {
-    const double yield = OwnerCropYield();
-    if (!CropOwner() || yield == 0.0)
+    const TExtended scaled = x * 100;
+    const TExtended slack = std::fabs(scaled) * 8 * std::numeric_limits<double>::epsilon();
+    return (x < 0 ? -std::floor(-scaled + 0.5L + slack) : std::floor(scaled + 0.5L + slack)) / 100;
+}
+
+} // namespace
+
+double TCultivationRow::PerTonne(TExtended factor, TExtended amountPerHectare) const
+{
+    const TExtended yield = OwnerCropYield();
+    if (!CropOwner() || yield == 0)
         return 0.0;
-    return double(RoundHalfAway(amountPerHectare / yield, 2));
+    return double(RoundHalfAwayAsTyped(factor * amountPerHectare / yield));
 }
 
 double TCultivationRow::ItemColumnDefault(const TVYKList *list, const QString &column) const

@@ -58,8 +58,8 @@ protected:
     // Runs after the user chose another item in the type column.
     virtual void TypeChosen() = 0;
 
-    // amount (per hectare) / yield, rounded; 0 without crop owner or yield.
-    double PerTonne(double amountPerHectare) const;
+    // factor x amount (per hectare) / yield, rounded; 0 without crop owner or yield.
+    double PerTonne(TExtended factor, TExtended amountPerHectare) const;
     // The column of the selected item read as an invariant number; 0 when
     // empty, not a number or the row has no owner.
     double ItemColumnDefault(const TVYKList *list, const QString &column) const;

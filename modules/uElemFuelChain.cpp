@@ -364,7 +364,10 @@ bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {
-        if (SameTextIgnoringCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate))
+        // a code the period does not offer (an import can bring one) counts as no date
+        const int code = ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0);
+        if (SameTextIgnoringCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate) ||
+            PlantCodeOfPeriod(scheme, PeriodIndex(), code) != code)
             message = QStringLiteral("Please select date at which plant was in operation");
     } else if (property == SoilCarbonAccumulation) {
         if (SoilCarbonAccumulation->AsInteger() == 0) {

@@ -26,6 +26,56 @@ const TAString &NUTS2QueryNames()
 
 constexpr TExtended Tiny = 1e-12L;
 
+// Defaults exist only where the directive publishes a figure. An entry of the
+// element that still shows its default and has lines for the chain's fuel and
+// feedstock, but none for its process or origin, has no figure to give: the
+// element would silently count 0 or another process's value.
+bool LacksPublishedDefault(TElement *element, const QString &only = QString())
+{
+    TDefVersion *version = element->DefaultsVersion();
+    TDefValues *set = version ? element->ModuleDefaultValues(version) : nullptr;
+    TFilterGUID filter;
+    element->GetFilterGuid(filter);
+    TFilterIndices wanted{};
+    if (!set || !version->FilterIndices(filter, wanted))
+        return false;
+    TFilterIndices anyProcessOrOrigin = wanted;
+    anyProcessOrOrigin[0] = -1;
+    anyProcessOrOrigin[4] = -1;
+    for (int e = 0; e < set->Count(); ++e) {
+        const TDefProperty *entry = set->Prop(e);
+        if (!entry || entry->LineCount() == 0 || (!only.isEmpty() && entry->Ident.compare(only, Qt::CaseInsensitive)))
+            continue;
+        bool stillDefault = false;
+        if (const TVYKProperty *p = element->FindProperty(entry->Ident))
+            stillDefault = p->IsDefault();
+        else if (const TVYKArray *table = element->FindArray(entry->Ident))
+            stillDefault = table->IsDefault();
+        if (stillDefault && entry->FindLine(wanted) < 0 && entry->FindLine(anyProcessOrOrigin) >= 0)
+            return true;
+    }
+    return false;
+}
+
+int PlantCode(TElemFuelChain &chain)
+{
+    return ColumnInteger(chain.PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0);
+}
+
+// The chain standing alone, or one of its modules, takes a default the
+// directive does not publish for the chain's process or origin.
+bool NeedsUnpublishedDefault(TElemFuelChain *chain)
+{
+    if (chain->HasNoModules())
+        return LacksPublishedDefault(chain, QStringLiteral("TotalContributionMJWhenAlone"));
+    QList<TElement *> modules;
+    chain->CollectDownstream(modules, true);
+    for (TElement *module : modules)
+        if (LacksPublishedDefault(module))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -69,10 +119,12 @@ QString TElemFuelChain::NotComputableReason()
         if (std::fabs(FossilComparator()) < Tiny)
             missing << QStringLiteral("the biofuel type has no fossil fuel comparator");
     }
-    if (missing.isEmpty())
-        return QString();
-    return QStringLiteral("The carbon intensity cannot be computed: ") + missing.join(QStringLiteral("; ")) +
-           QStringLiteral(".");
+    if (!missing.isEmpty())
+        return QStringLiteral("The carbon intensity cannot be computed: ") + missing.join(QStringLiteral("; ")) +
+               QStringLiteral(".");
+    if (NeedsUnpublishedDefault(this))
+        return QStringLiteral("No default value is published for this process: enter the actual values");
+    return QString();
 }
 
 TExtended TElemFuelChain::GHGSaving()
@@ -102,8 +154,7 @@ TExtended TElemFuelChain::MaximumCarbonIntensity()
         p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
     double required = HydrogenRequiredSaving(FuelTypeText(), p);
     if (required < 0)
-        required = RequiredSaving(SchemeInForce(), p,
-                                  ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0));
+        required = RequiredSaving(SchemeInForce(), p, PlantCodeOfPeriod(SchemeInForce(), p, PlantCode(*this)));
     return MaximumCarbonIntensityOf(comparator, required);
 }
 
@@ -350,7 +401,9 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
     if (ghgType < 0 || ghgType > 2)
         ghgType = 0;
     const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");
-    const bool plant = methodology < 4 && ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0) == 2;
+    // The directive exempted the plants in operation on 23 January 2008 (code 1)
+    // until 1 April 2013; no other.
+    const bool plant = methodology < 4 && PlantCodeOfPeriod(SchemeInForce(), PeriodIndex(), PlantCode(*this)) == 1;
 
     const bool byData = (red09 && nutsOK) || (red09 && !nutsOK && (vsGHG || ghgType == 1 || ghgType == 2)) ||
                         (!red09 && (vsGHG || ghgType == 2));

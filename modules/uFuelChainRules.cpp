@@ -87,6 +87,27 @@ double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode)
     return table[size_t(periodIndex)][size_t(plantCode)];
 }
 
+int PlantCodeOfPeriod(int schemeType, int periodIndex, int plantCode)
+{
+    // [period] -> the codes offered, UK and Irish
+    static constexpr std::array<std::array<std::initializer_list<int>, 2>, PeriodCount> offered = {{
+        {{{0}, {0}}},
+        {{{0, 1, 2}, {0, 1, 2}}},
+        {{{0, 1, 2}, {0, 1, 2}}},
+        {{{0, 1, 2, 3}, {0, 4, 5}}},
+        {{{0, 1, 2, 3}, {0, 4, 5}}},
+        {{{0, 4, 5}, {0, 4, 5}}},
+        {{{0, 4, 5}, {0, 4, 5}}},
+        {{{0, 4, 5}, {0, 4, 5, 6}}},
+    }};
+    if (periodIndex < 0 || periodIndex >= PeriodCount)
+        return 0;
+    for (int code : offered[size_t(periodIndex)][schemeType == stUK ? 0 : 1])
+        if (code == plantCode)
+            return plantCode;
+    return 0;
+}
+
 double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex)
 {
     if (periodIndex < 6)

@@ -46,6 +46,11 @@ inline constexpr int PlantCodeCount = 7;
 // code 0: without a known plant date nothing can be certified.
 double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode);
 
+// The plant code a chain of a period counts with: the code itself when the
+// editor offers it in that period for the scheme, else 0 (no date chosen).
+// A code the period does not know can still arrive through an import.
+int PlantCodeOfPeriod(int schemeType, int periodIndex, int plantCode);
+
 // The saving required from period 6 on for the compressed and liquid
 // hydrogen fuels; a negative value when the fuel has no such rule then.
 double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex);

@@ -60,7 +60,7 @@ void TvykFertiliser::AfterCreate()
 
 double TvykFertiliser::Emissions() const
 {
-    return PerTonne(FertEF->AsFloat() * FertRate->AsFloat());
+    return PerTonne(FertEF->AsFloat(), FertRate->AsFloat());
 }
 
 double TvykFertiliser::N2OTerm() const

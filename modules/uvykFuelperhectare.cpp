@@ -52,7 +52,7 @@ double TvykFuelperhectare::ConversionFactor(TFactorKind kind, double aDefault) c
 
 double TvykFuelperhectare::Emissions() const
 {
-    return PerTonne(FuelEF->AsFloat() * FuelUseMJperha->AsFloat());
+    return PerTonne(FuelEF->AsFloat(), FuelUseMJperha->AsFloat());
 }
 
 std::span<const TRowColumn> TvykFuelperhectare::Columns() const

@@ -43,7 +43,7 @@ void TvykOtherInput::AfterCreate()
 
 double TvykOtherInput::Emissions() const
 {
-    return PerTonne(EmissionFactor->AsFloat() * OtherUsed->AsFloat());
+    return PerTonne(EmissionFactor->AsFloat(), OtherUsed->AsFloat());
 }
 
 std::span<const TRowColumn> TvykOtherInput::Columns() const

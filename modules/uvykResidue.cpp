@@ -61,7 +61,7 @@ double TvykResidue::LookupDefault(const QString &lookupName) const
 
 double TvykResidue::Emissions() const
 {
-    return PerTonne(ResidueYield->AsFloat() * ResidueCredit->AsFloat());
+    return PerTonne(ResidueYield->AsFloat(), ResidueCredit->AsFloat());
 }
 
 std::span<const TRowColumn> TvykResidue::Columns() const

@@ -24,6 +24,7 @@ enum class TXmlErrorKind {
     TooDeep,        // elements nested beyond any document of ours
     ExternalEntity, // an external entity, which is never fetched
     NotStorable,    // a name or a character that XML cannot hold
+    WrongRoot,      // well-formed, but its root is not the one the reader expects
 };
 
 // A document that cannot be parsed or a tree that cannot be written as XML.

@@ -402,7 +402,9 @@ const char *const MonthlyCSVWarningUK =
     "click on \"Cancel\" if you wish to go back and complete this information or \"Finished\" if you still want "
     "to create your monthly csv report.";
 
-TMonthlyCSVReport::TMonthlyCSVReport(int yearCode, int periodNumber) : m_yearCode(yearCode), m_period(periodNumber)
+TMonthlyCSVReport::TMonthlyCSVReport(int yearCode, int periodNumber)
+    : m_yearCode(yearCode), m_period(periodNumber),
+      m_projects([this](const TElemProject &project) { return MonthStatus(project); })
 {
     CreateMonthlyCSVFields(m_table);
 }
@@ -418,66 +420,36 @@ void TMonthlyCSVReport::SetMonth(int yearCode, int periodNumber)
 
 bool TMonthlyCSVReport::AddProjectFile(const QString &fileName, TElemProject *project)
 {
-    for (const auto &e : m_entries)
-        if (e->FileName.compare(fileName, Qt::CaseInsensitive) == 0)
-            return false;
-    auto entry = std::make_unique<TProjectEntry>();
-    entry->FileName = fileName;
-    if (project) {
-        entry->Project = project;
-    } else {
-        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
-        try {
-            loaded->LoadFromFile(fileName);
-            loaded->ClearModified();
-            entry->Owned = std::move(loaded);
-            entry->Project = entry->Owned.get();
-        } catch (const EAbort &) {
-            entry->LoadFailed = true;
-            entry->Status = QStringLiteral("not loaded: no password given");
-        } catch (const std::exception &e) {
-            entry->LoadFailed = true;
-            entry->Status = QStringLiteral("not loaded: ") + QString::fromUtf8(e.what());
-        }
-    }
-    ShowProjectStatus(*entry);
-    m_entries.push_back(std::move(entry));
-    return true;
+    return m_projects.AddProjectFile(fileName, project);
 }
 
 void TMonthlyCSVReport::RemoveProject(int index)
 {
-    if (index >= 0 && index < ProjectCount())
-        m_entries.erase(m_entries.begin() + index);
+    m_projects.RemoveProject(index);
 }
 
 void TMonthlyCSVReport::RefreshStatuses()
 {
-    for (auto &e : m_entries)
-        ShowProjectStatus(*e);
+    m_projects.RefreshStatuses();
 }
 
-void TMonthlyCSVReport::ShowProjectStatus(TProjectEntry &entry) const
+QString TMonthlyCSVReport::MonthStatus(const TElemProject &project) const
 {
-    if (!entry.Project)
-        return;
     QString message;
-    entry.Status = entry.Project->CheckMonthHasFuelChains(m_yearCode, m_period, message) ? QStringLiteral("ok")
-                                                                                          : message;
+    return project.CheckMonthHasFuelChains(m_yearCode, m_period, message) ? QStringLiteral("ok") : message;
 }
 
 QString TMonthlyCSVReport::SuggestFileName() const
 {
-    if (m_entries.empty())
+    if (m_projects.IsEmpty())
         return QString();
-    const TProjectEntry &first = *m_entries.front();
+    const TProjectEntry &first = m_projects.Entry(0);
     TdmMarlo *dm = dmMarlo();
     const int periodType = first.Project ? first.Project->PeriodType() : (dm ? dm->PeriodType() : 0);
     QString label = dm ? dm->PeriodLabel(m_period, periodType, m_yearCode / 10.0) : QString();
     while (label.endsWith(QLatin1Char('.')))
         label.chop(1);
-    const QString folder = first.FileName.left(first.FileName.lastIndexOf(QLatin1Char('/')) + 1);
-    return folder + QStringLiteral("MonthlyReport ") + label + QStringLiteral(".csv");
+    return m_projects.FirstFolder() + QStringLiteral("MonthlyReport ") + label + QStringLiteral(".csv");
 }
 
 TMonthlyCSVColumns TMonthlyCSVReport::Columns() const
@@ -502,7 +474,8 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
     for (TMonthlyCSVField f : HiddenBeforeRows)
         m_table.setFieldVisible(CSVFieldOf(f), false);
 
-    for (const auto &entry : m_entries) {
+    for (int i = 0; i < m_projects.Count(); ++i) {
+        const TProjectEntry *entry = &m_projects.Entry(i);
         if (!entry->Project) {
             if (entry->LoadFailed)
                 result.NotLoaded << entry->FileName;

@@ -7,6 +7,7 @@
 
 #include "MemTable.h"
 #include "uCalendar.h"
+#include "uReportProjectList.h"
 #include "uVYKSharedTypes.h"
 
 #include <QList>
@@ -68,17 +69,9 @@ TCSVCellState CSVCellState(const TMemTable &table, int row, int field);
 class TMonthlyCSVReport
 {
 public:
-    struct TProjectEntry
-    {
-        QString FileName;
-        // nullptr when the file could not be loaded.
-        TElemProject *Project = nullptr;
-        // "ok", why the month gives no rows, or why the file did not load.
-        QString Status;
-        bool LoadFailed = false;
-        // Projects the report loaded itself; the open project is not owned.
-        std::unique_ptr<TElemProject> Owned;
-    };
+    // One listed file: its project, status and ownership (see
+    // TReportProjectList).
+    using TProjectEntry = TReportProjectEntry;
 
     // What building the rows found besides the rows.
     struct TBuildResult
@@ -105,9 +98,13 @@ public:
     // status. False when a file of that name (case ignored) is listed.
     bool AddProjectFile(const QString &fileName, TElemProject *project = nullptr);
     void RemoveProject(int index);
-    int ProjectCount() const { return int(m_entries.size()); }
-    const TProjectEntry &Project(int index) const { return *m_entries.at(index); }
+    int ProjectCount() const { return m_projects.Count(); }
+    const TProjectEntry &Project(int index) const { return m_projects.Entry(index); }
     void RefreshStatuses();
+    // The list itself, for the wizard's list panel. Its status rule is the
+    // month's: "ok", "selected month not found" or "no fuel chains defined
+    // for this month".
+    TReportProjectList &Projects() { return m_projects; }
 
     // "MonthlyReport <period label>.csv" in the folder of the first listed
     // file; empty while nothing is listed.
@@ -138,14 +135,14 @@ public:
     QByteArray FileContents() const;
 
 private:
-    void ShowProjectStatus(TProjectEntry &entry) const;
+    QString MonthStatus(const TElemProject &project) const;
     void AddChainRow(TElemFuelChain *chain);
 
     int m_yearCode;
     int m_period;
     int m_methodology = 0;
     bool m_missingInformation = false;
-    std::vector<std::unique_ptr<TProjectEntry>> m_entries;
+    TReportProjectList m_projects;
     TMemTable m_table;
 };
 

@@ -64,6 +64,27 @@ QStringList TLayoutPage::bands() const
     return out;
 }
 
+int TReportLayout::findText(const QString &text, int afterPage) const
+{
+    const QString wanted = text.simplified();
+    const int count = int(pages.size());
+    if (wanted.isEmpty() || count == 0)
+        return 0;
+    auto holds = [&](const TLayoutPage &page) {
+        for (const TLayoutItem &item : page.items)
+            if (item.lines.join(QLatin1Char(' ')).simplified().contains(wanted, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    const int start = std::clamp(afterPage, 0, count);
+    for (int step = 1; step <= count; ++step) {
+        const int page = (start + step - 1) % count; // 0-based
+        if (holds(pages[size_t(page)]))
+            return page + 1;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------- context
 
 TReportContext::TReportContext(TReport &report, QDateTime printTime)
@@ -291,10 +312,16 @@ struct Instance
 
 struct Entry
 {
-    enum Kind { Band, KeepBegin, KeepEnd, PageStart, PageBreak };
+    // RepeatBegin carries a data band's header, printed again at the top of
+    // every page its rows continue on until the matching RepeatEnd.
+    enum Kind { Band, KeepBegin, KeepEnd, PageStart, PageBreak, RepeatBegin, RepeatEnd };
     Kind kind = Band;
     Instance instance;
     int page = 0; // PageStart: page definition
+    // A data band's header is not left alone at the foot of a page: it goes
+    // where the group headers after it and the first row fit.
+    bool keepWithNext = false;
+    bool groupHeader = false;
 };
 
 class Builder
@@ -394,16 +421,32 @@ public:
         return inst;
     }
 
-    // Prints a band that has passed its hook, then its children.
-    void place(TReportBand &band)
+    // Prints a band that has passed its hook, then its children. Answers
+    // what it printed of the band itself.
+    Instance place(TReportBand &band)
     {
         if (band.startNewPage)
             stream.push_back(Entry{Entry::PageBreak, {}, 0});
         Instance inst = evaluate(band);
         if (inst.height > kEps || !inst.items.empty())
-            stream.push_back(Entry{Entry::Band, std::move(inst), 0});
+            stream.push_back(Entry{Entry::Band, inst, 0, band.kind == TBandKind::Header,
+                                   band.kind == TBandKind::GroupHeader});
         for (const auto &child : band.children)
             emitBand(child.get());
+        return inst;
+    }
+
+    // A data band's header: printed once, and again on each page its rows
+    // go on to (until the RepeatEnd the caller pushes after the rows).
+    bool emitRepeatingHeader(TReportBand *header)
+    {
+        if (!header || !prepare(*header))
+            return false;
+        Instance inst = place(*header);
+        if (inst.height <= kEps && inst.items.empty())
+            return false;
+        stream.push_back(Entry{Entry::RepeatBegin, std::move(inst), 0});
+        return true;
     }
 
     void emitBand(TReportBand *band)
@@ -462,7 +505,7 @@ public:
         const size_t levels = band.groups.size();
 
         openFooter(band.footer.get());
-        emitBand(band.header.get());
+        const bool repeats = emitRepeatingHeader(band.header.get());
 
         auto openGroup = [&](size_t level) {
             TReportGroup &g = band.groups[level];
@@ -512,6 +555,9 @@ public:
         setRow(rows - 1);
         for (size_t i = levels; i-- > 0;)
             closeGroup(i);
+        // The column titles go on with the rows, not with the totals below.
+        if (repeats)
+            stream.push_back(Entry{Entry::RepeatEnd, {}, 0});
         closeFooter(band.footer.get());
         m_ctx.m_cursors.pop_back();
     }
@@ -576,8 +622,16 @@ public:
             }
             case Entry::KeepEnd:
                 break;
+            case Entry::RepeatBegin:
+                m_repeats.push_back(e.instance);
+                break;
+            case Entry::RepeatEnd:
+                m_repeats.pop_back();
+                break;
             case Entry::Band: {
-                if (m_hasContent && m_y + e.instance.height > m_bodyBottom + kEps)
+                const double needed = e.instance.height + (e.keepWithNext ? followingHeight(stream, i) : 0);
+                const bool fitsOnAPage = needed <= m_bodyBottom - m_bodyTop + kEps;
+                if (m_hasContent && m_y + (fitsOnAPage ? needed : e.instance.height) > m_bodyBottom + kEps)
                     newPage();
                 // A band taller than a whole page goes on over the next pages.
                 Instance part = e.instance;
@@ -663,6 +717,23 @@ private:
         return true;
     }
 
+    // Height of the group headers after the band at `at` and of the first
+    // band after them.
+    static double followingHeight(const std::vector<Entry> &stream, size_t at)
+    {
+        double h = 0;
+        for (size_t i = at + 1; i < stream.size(); ++i) {
+            if (stream[i].kind == Entry::PageStart || stream[i].kind == Entry::PageBreak)
+                break;
+            if (stream[i].kind != Entry::Band)
+                continue;
+            h += stream[i].instance.height;
+            if (!stream[i].groupHeader)
+                break;
+        }
+        return h;
+    }
+
     static double blockHeight(const std::vector<Entry> &stream, size_t begin)
     {
         double h = 0;
@@ -703,10 +774,14 @@ private:
         place(m_footer);
     }
 
+    // A new page of the same definition, headed by the column titles of the
+    // tables whose rows go on.
     void newPage()
     {
         endPage();
         startPage(m_definition);
+        for (const Instance &header : m_repeats)
+            place(header);
     }
 
     void place(const Instance &inst)
@@ -734,6 +809,7 @@ private:
     double m_bodyBottom = 0;
     bool m_hasContent = false;
     Instance m_footer;
+    std::vector<Instance> m_repeats; // headers of the tables running, outermost first
 };
 
 } // namespace reportdetail

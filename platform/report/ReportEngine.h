@@ -51,6 +51,11 @@ struct TReportLayout
     QString pdfFileName;
     bool openAfterExport = false;
     std::vector<TLayoutPage> pages;
+
+    // Find: the first page after `afterPage` (1-based) that holds the text,
+    // going round to the first page; case and line breaks inside a text
+    // object are ignored. 0 when no page holds it.
+    int findText(const QString &text, int afterPage = 0) const;
 };
 
 // ---------------------------------------------------------------- context

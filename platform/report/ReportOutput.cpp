@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace reportoutput {
 
 namespace {
@@ -82,12 +84,15 @@ bool canChangeLayout(QPrinter &printer)
     return printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
 }
 
+// Pages on their own paper (A4 in the page's orientation), or, with
+// `onDevicePaper`, on the paper the device has (a page setup's choice).
 template<typename Device>
-void renderPages(const TReportLayout &layout, Device &device)
+void renderPages(const TReportLayout &layout, Device &device, bool onDevicePaper = false)
 {
     if (layout.pages.empty())
         return;
-    device.setPageLayout(pageLayoutOf(layout.pages.front()));
+    if (!onDevicePaper)
+        device.setPageLayout(pageLayoutOf(layout.pages.front()));
     QPainter painter;
     if (!painter.begin(&device))
         throw EInOutError(QCoreApplication::translate("Report", "The report could not be printed"));
@@ -95,14 +100,15 @@ void renderPages(const TReportLayout &layout, Device &device)
         const TLayoutPage &page = layout.pages[i];
         if (i > 0) {
             // The next page takes the layout set before it starts.
-            if (canChangeLayout(device))
+            if (!onDevicePaper && canChangeLayout(device))
                 device.setPageLayout(pageLayoutOf(page));
             device.newPage();
         }
         const double dpmX = device.logicalDpiX() / 25.4;
         const double dpmY = device.logicalDpiY() / 25.4;
         painter.save();
-        if (device.pageLayout().orientation() != page.orientation) {
+        const bool turned = device.pageLayout().orientation() != page.orientation;
+        if (turned) {
             // A sheet of the other orientation gets the page turned, as a
             // printer turns it on its paper, instead of cutting it off.
             if (page.orientation == QPageLayout::Landscape) {
@@ -112,6 +118,13 @@ void renderPages(const TReportLayout &layout, Device &device)
                 painter.translate(device.width(), 0);
                 painter.rotate(90);
             }
+        }
+        if (onDevicePaper) {
+            // A page larger than the sheet is made smaller to fit, never larger.
+            const double sheetW = (turned ? device.height() : device.width()) / (turned ? dpmY : dpmX);
+            const double sheetH = (turned ? device.width() : device.height()) / (turned ? dpmX : dpmY);
+            const double scale = std::min({1.0, sheetW / page.sizeMm.width(), sheetH / page.sizeMm.height()});
+            painter.scale(scale, scale);
         }
         renderPage(painter, page, dpmX, dpmY);
         painter.restore();
@@ -191,11 +204,11 @@ void renderLayout(const TReportLayout &layout, QPagedPaintDevice &device)
     renderPages(layout, device);
 }
 
-void renderLayout(const TReportLayout &layout, QPrinter &printer)
+void renderLayout(const TReportLayout &layout, QPrinter &printer, bool onPrinterPaper)
 {
     printer.setFullPage(true); // our margins are in the layout
     printer.setDocName(layout.title);
-    renderPages(layout, printer);
+    renderPages(layout, printer, onPrinterPaper);
 }
 
 QByteArray pdfBytes(const TReportLayout &layout)
@@ -206,6 +219,7 @@ QByteArray pdfBytes(const TReportLayout &layout)
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(1200);
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_1_6);
         writer.setTitle(layout.title);
         writer.setCreator(QCoreApplication::applicationName());
         if (layout.pages.empty()) {
@@ -227,17 +241,28 @@ void exportPdf(const TReportLayout &layout, const QString &fileName)
         throw EInOutError(QCoreApplication::translate("Report", "Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
-bool printWithDialog(const TReportLayout &layout, QWidget *parent)
+void setUpPrinter(const TReportLayout &layout, QPrinter &printer)
 {
-    QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(layout.title);
     if (!layout.pages.empty())
         printer.setPageLayout(pageLayoutOf(layout.pages.front()));
+}
+
+bool printWithDialog(const TReportLayout &layout, QWidget *parent, const std::function<int(QDialog &)> &exec)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(layout, printer);
+    return printWithDialog(layout, printer, false, parent, exec);
+}
+
+bool printWithDialog(const TReportLayout &layout, QPrinter &printer, bool onPrinterPaper, QWidget *parent,
+                     const std::function<int(QDialog &)> &exec)
+{
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted)
+    if ((exec ? exec(dialog) : dialog.exec()) != QDialog::Accepted)
         return false;
-    renderLayout(layout, printer);
+    renderLayout(layout, printer, onPrinterPaper);
     return true;
 }
 

@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStyle>
@@ -15,9 +17,47 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent)
-    : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+namespace {
+
+TReportPreviewHooks g_defaultHooks;
+TReportPreviewHooks *g_hooks = &g_defaultHooks;
+
+} // namespace
+
+int TReportPreviewHooks::ExecDialog(QDialog &dialog) { return dialog.exec(); }
+
+void TReportPreviewHooks::ShowError(QWidget *parent, const QString &title, const QString &text)
 {
+    QMessageBox::critical(parent, title, text);
+}
+
+void TReportPreviewHooks::ShowInformation(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+QString TReportPreviewHooks::AskFindText(QWidget *parent, const QString &caption, const QString &previous)
+{
+    return QInputDialog::getText(parent, caption, QObject::tr("Text to find:"), QLineEdit::Normal, previous);
+}
+
+QString TReportPreviewHooks::AskPdfFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                            const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+void TReportPreviewHooks::OpenFile(const QString &fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); }
+
+TReportPreviewHooks &TReportPreviewHooks::Current() { return *g_hooks; }
+
+void TReportPreviewHooks::Install(TReportPreviewHooks *hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+
+TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent)
+    : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      m_printPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    reportoutput::setUpPrinter(m_layout, *m_printPrinter);
     setWindowTitle(m_layout.title.isEmpty() ? tr("Preview") : m_layout.title);
     setObjectName(QStringLiteral("ReportPreview"));
     resize(900, 1000);
@@ -42,6 +82,10 @@ TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent
         QKeySequence::Print);
     add(QStringLiteral("actExportPdf"), tr("Export to &PDF..."), QStyle::SP_DialogSaveButton, [this] { exportPdf(); },
         QKeySequence::Save);
+    add(QStringLiteral("actPageSetup"), tr("Page set&up..."), QStyle::SP_FileDialogDetailedView,
+        [this] { pageSetup(); });
+    add(QStringLiteral("actFind"), tr("&Find..."), QStyle::SP_FileDialogContentsView, [this] { find(); },
+        QKeySequence::Find);
     bar->addSeparator();
     add(QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, [this] { m_preview->zoomIn(); },
         QKeySequence::ZoomIn);
@@ -80,7 +124,7 @@ TReportPreviewDialog::~TReportPreviewDialog() = default;
 void TReportPreviewDialog::showReport(TReport &report, QWidget *parent)
 {
     TReportPreviewDialog dialog(TReportEngine::run(report), parent);
-    dialog.exec();
+    TReportPreviewHooks::Current().ExecDialog(dialog);
 }
 
 int TReportPreviewDialog::currentPage() const
@@ -106,7 +150,7 @@ void TReportPreviewDialog::paintPages(QPrinter *printer)
     try {
         reportoutput::renderLayout(m_layout, *printer);
     } catch (const ETessaly &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
     }
 }
 
@@ -115,20 +159,47 @@ void TReportPreviewDialog::updatePageLabel()
     m_pageLabel->setText(tr("%1 / %2").arg(pageCount() ? currentPage() : 0).arg(pageCount()));
 }
 
+bool TReportPreviewDialog::findNext(const QString &text)
+{
+    const int page = m_layout.findText(text, currentPage());
+    if (page <= 0)
+        return false;
+    goToPage(page);
+    return true;
+}
+
+void TReportPreviewDialog::find()
+{
+    const QString text = TReportPreviewHooks::Current().AskFindText(this, tr("Find"), m_findText);
+    if (text.isEmpty())
+        return;
+    m_findText = text;
+    if (!findNext(text))
+        TReportPreviewHooks::Current().ShowInformation(this, windowTitle(), tr("\"%1\" was not found.").arg(text));
+}
+
+void TReportPreviewDialog::pageSetup()
+{
+    QPageSetupDialog dialog(m_printPrinter.get(), this);
+    if (TReportPreviewHooks::Current().ExecDialog(dialog) == QDialog::Accepted)
+        m_paperChosen = true;
+}
+
 void TReportPreviewDialog::printReport()
 {
     try {
-        reportoutput::printWithDialog(m_layout, this);
+        reportoutput::printWithDialog(m_layout, *m_printPrinter, m_paperChosen, this,
+                                      [](QDialog &dialog) { return TReportPreviewHooks::Current().ExecDialog(dialog); });
     } catch (const ETessaly &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
     }
 }
 
 void TReportPreviewDialog::exportPdf()
 {
     // The file dialog asks before an existing file is replaced.
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Export to PDF"), m_layout.pdfFileName,
-                                                          tr("PDF files (*.pdf);;All files (*)"));
+    const QString fileName = TReportPreviewHooks::Current().AskPdfFileName(
+        this, tr("Export to PDF"), m_layout.pdfFileName, tr("PDF files (*.pdf);;All files (*)"));
     if (!fileName.isEmpty())
         exportPdfTo(fileName);
 }
@@ -138,10 +209,10 @@ bool TReportPreviewDialog::exportPdfTo(const QString &fileName)
     try {
         reportoutput::exportPdf(m_layout, fileName);
     } catch (const ETessaly &e) {
-        QMessageBox::critical(this, windowTitle(), e.message());
+        TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
         return false;
     }
     if (m_layout.openAfterExport)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        TReportPreviewHooks::Current().OpenFile(fileName);
     return true;
 }

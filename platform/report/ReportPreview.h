@@ -11,8 +11,32 @@ class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
 
-// Modal preview of a laid-out report: zoom, page navigation, print and
-// export to PDF.
+// What the preview asks of the person: showing itself, the print and page
+// setup dialogs modally, an error or a notice, a PDF file name, the text to
+// find, opening the exported file. The
+// defaults use Qt's dialogs and the desktop; the user interface installs
+// hooks that go through its prompt seam, so a test answers them instead.
+class TReportPreviewHooks
+{
+public:
+    virtual ~TReportPreviewHooks() = default;
+    virtual int ExecDialog(QDialog &dialog);
+    virtual void ShowError(QWidget *parent, const QString &title, const QString &text);
+    virtual void ShowInformation(QWidget *parent, const QString &title, const QString &text);
+    // The text to find, proposing the last one; empty when cancelled.
+    virtual QString AskFindText(QWidget *parent, const QString &caption, const QString &previous);
+    // Asks before an existing file is replaced; empty when cancelled.
+    virtual QString AskPdfFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                   const QString &filter);
+    virtual void OpenFile(const QString &fileName);
+
+    // The installed hooks; nullptr installs the defaults again.
+    static TReportPreviewHooks &Current();
+    static void Install(TReportPreviewHooks *hooks);
+};
+
+// Modal preview of a laid-out report: zoom, page navigation, find, page
+// setup, print and export to PDF.
 class TReportPreviewDialog : public QDialog
 {
     Q_OBJECT
@@ -33,17 +57,28 @@ public:
     // user has been told). Opens the file afterwards when the report asks so.
     bool exportPdfTo(const QString &fileName);
 
+    // Goes to the next page holding the text (see TReportLayout::findText);
+    // false, and the page stays, when no page holds it.
+    bool findNext(const QString &text);
+    // The printer that prints the report: the page setup works on it.
+    QPrinter &printPrinter() { return *m_printPrinter; }
+
 public Q_SLOTS:
     void goToPage(int page);
     void printReport();
     void exportPdf();
+    void find();
+    void pageSetup();
 
 private:
     void paintPages(QPrinter *printer);
     void updatePageLabel();
 
     TReportLayout m_layout;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_printer;      // the preview's
+    std::unique_ptr<QPrinter> m_printPrinter; // what printing uses
+    bool m_paperChosen = false;               // a page setup chose the paper
+    QString m_findText;
     QPrintPreviewWidget *m_preview = nullptr;
     QLabel *m_pageLabel = nullptr;
 };

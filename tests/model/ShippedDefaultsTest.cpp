@@ -92,8 +92,10 @@ TEST_P(ShippedDefaults, ComparatorsFollowTheDirectiveInForce)
 
 // For every template and every process a chain may declare (none, unknown, listed
 // or not), the generic modules of the template get stage values whose sum is the
-// default carbon intensity the fuel chain gets when it stands alone. That total is
-// published rounded (to 0.1 g/MJ, or to whole g/MJ for biomethane), hence the bound.
+// default carbon intensity the fuel chain gets when it stands alone. The total and
+// every stage are published rounded (to 0.1 g/MJ, or to whole g/MJ for biomethane
+// and the 2009 directive), hence the bound: half a unit of the total and of each
+// stage (the 2009 wheat straw ethanol prints 3 + 7 + 2 and a total of 13).
 // Biomethane's default adds compression at the filling station (a stage of its
 // template) to the whole published total, so it keeps the whole-g/MJ bound.
 // A chain whose process is not given or unknown must not get a lower default than
@@ -119,6 +121,9 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
             SCOPED_TRACE(v->Ident.toStdString() + " " + v->Chains->Lines[line].toStdString());
             EXPECT_TRUE(isRed09);
             ASSERT_GE(modules.size(), 2);
+            // a chain of process modules is checked against the directive in ShippedChainsTest
+            if (modules[1] != QLatin1String("Generic"))
+                continue;
             const double lhv = Number(fuels->ItemColumnText(key[0], QStringLiteral("FuelLHVperkg")));
             ASSERT_GT(lhv, 0.0);
 
@@ -166,7 +171,7 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
                 const double total = Number(alone.Value);
                 const bool whole = total == std::round(total) ||
                                    alone.Detail.startsWith(QLatin1String("published default total + "));
-                const double bound = whole ? 0.5 : 0.05;
+                const double bound = (whole ? 0.5 : 0.05) * double(modules.size());
                 EXPECT_NEAR(perTonne / lhv, total, bound + 1e-9);
                 totals[process] = total;
                 highest = std::max(highest, total);

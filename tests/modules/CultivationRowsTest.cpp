@@ -58,6 +58,31 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
              return r;
          },
          32.5},
+        // binary arithmetic lands a few units in the last place off a typed half
+        {"fuel 0.0635 x 3729.3 / 0.93 is 254.635", 0.93,
+         [](TElemCropProduction1 *c) {
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
+             r->FuelEF->SetAsFloat(0.0635);
+             r->FuelUseMJperha->SetAsFloat(3729.3);
+             return r;
+         },
+         254.64},
+        {"fuel 0.056 x 2905.1 / 1.76 is 92.435", 1.76,
+         [](TElemCropProduction1 *c) {
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
+             r->FuelEF->SetAsFloat(0.056);
+             r->FuelUseMJperha->SetAsFloat(2905.1);
+             return r;
+         },
+         92.44},
+        {"fuel 0.056 x 2905.09 / 1.76 is short of the half", 1.76,
+         [](TElemCropProduction1 *c) {
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
+             r->FuelEF->SetAsFloat(0.056);
+             r->FuelUseMJperha->SetAsFloat(2905.09);
+             return r;
+         },
+         92.43},
         {"tie 0.125 rounds up", 1,
          [](TElemCropProduction1 *c) {
              auto *r = c->Fertilisers()->AddRow<TvykFertiliser>();

@@ -11,7 +11,7 @@ class Compliance : public FuelChainTest
 public:
     // A chain that meets every criterion of both rules: a RED 2009 default
     // chain (wheat biodiesel, gas boiler) from a compliant Spanish region,
-    // cropland, 47 g/MJ against a maximum of 83.8 (period 2, plant code 1).
+    // cropland, 47 g/MJ against a maximum of 54.47 (period 2, plant code 2).
     TElemFuelChain1 *CompliantChain()
     {
         TElemFuelChain1 *chain = Liquid("Biodiesel");
@@ -22,7 +22,7 @@ public:
         Pick(chain->LandUse301105, "Cropland");
         Pick(chain->Standard, "None");
         Pick(chain->GHGdataType, "Default values");
-        Pick(chain->PlantInOp, "Before 2008 without rule");
+        Pick(chain->PlantInOp, "Started after 23 January 2008");
         module = AddModule(chain, 47 * 37);
         module->accuracy = 3;
         return chain;
@@ -72,18 +72,27 @@ TEST_F(Compliance, CriteriaOfTheNewerAndTheOlderRule)
          true, true, true},
         {"newer: above the maximum", 4, [](Compliance &f, TElemFuelChain1 *) { f.module->total = 100 * 37; }, false,
          true, true},
-        {"newer: above the maximum, plant code 2, methodology 3", 3,
+        // The directive exempted only the plants in operation on 23 January 2008
+        // (code 1), until 1 April 2013.
+        {"newer: above the maximum, plant in operation in 2008, methodology 3", 3,
          [](Compliance &f, TElemFuelChain1 *c) {
              f.module->total = 100 * 37;
              f.Pick(c->PlantInOp, "In operation on 23 January 2008");
          },
          true, true, true},
-        {"newer: above the maximum, plant code 2, methodology 4", 4,
+        {"newer: above the maximum, plant started after 2008, methodology 3", 3,
+         [](Compliance &f, TElemFuelChain1 *) { f.module->total = 100 * 37; }, false, true, true},
+        {"newer: above the maximum, plant in operation in 2008, methodology 4", 4,
          [](Compliance &f, TElemFuelChain1 *c) {
              f.module->total = 100 * 37;
              f.Pick(c->PlantInOp, "In operation on 23 January 2008");
          },
          false, true, true},
+        {"newer: above the maximum, plant started after 2008, methodology 4", 4,
+         [](Compliance &f, TElemFuelChain1 *) { f.module->total = 100 * 37; }, false, true, true},
+        {"newer: a plant code the period does not offer counts as no date", 3,
+         [](Compliance &f, TElemFuelChain1 *c) { f.Pick(c->PlantInOp, "Before October 2015"); }, false, true,
+         true},
         {"newer: equivalence trading does not count", 4,
          [](Compliance &, TElemFuelChain1 *c) { c->EquivalenceTrading->SetAsBoolean(true); }, true, true, true},
         // Newer rule, land and schemes.

@@ -204,8 +204,12 @@ TEST_F(Element, ValidationTexts)
     Pick(chain->PlantInOp, "No date selected");
     ASSERT_TRUE(chain->PlantInOp->Validate(message));
     EXPECT_EQ(message, QStringLiteral("Please select date at which plant was in operation"));
-    Pick(chain->PlantInOp, "After 2020");
+    Pick(chain->PlantInOp, "In operation on 23 January 2008");
     EXPECT_FALSE(chain->PlantInOp->Validate(message));
+    // a code the month's period (2, April 2015) does not offer, as an import may bring it
+    Pick(chain->PlantInOp, "After 2020");
+    ASSERT_TRUE(chain->PlantInOp->Validate(message));
+    EXPECT_EQ(message, QStringLiteral("Please select date at which plant was in operation"));
 
     ASSERT_TRUE(chain->SoilCarbonAccumulation->Validate(message));
     EXPECT_EQ(message, QStringLiteral("You have not supplied information as to whether there has been Soil Carbon "

@@ -150,10 +150,16 @@ TEST_F(Numbers, MaximumCarbonIntensityBeforeAndAfter2022)
     };
     const double transport = 83.8 / 0.65; // "BiofuelCIMax" / 0.65 before 2022
     const Case cases[] = {
-        {"period 2, plant code 5 needs nothing", stUK, ctFossilSupplier, "Biodiesel", "After October 2015", "2015",
-         0, transport},
-        {"period 2, plant code 1", stUK, ctFossilSupplier, "Biodiesel", "Before 2008 without rule", "2015", 0,
+        {"period 2, plant code 5 is not offered: no date", stUK, ctFossilSupplier, "Biodiesel", "After October 2015",
+         "2015", 0, 0},
+        {"period 2, plant code 2", stUK, ctFossilSupplier, "Biodiesel", "Started after 23 January 2008", "2015", 0,
          transport * 0.65},
+        // The table maps code 1 in period 5 to no saving at all; the editor does not
+        // offer it then, and a code an import brings counts as no date.
+        {"period 5, plant code 1 is not offered: no date", stUK, ctFossilSupplier, "Biodiesel",
+         "In operation on 23 January 2008", "2019", 6, 0},
+        {"Irish period 3, plant code 1 is not offered: no date", stIrish, ctIrishSupplier, "Biodiesel",
+         "In operation on 23 January 2008", "2017", 8, 0},
         {"period 5, plant code 5", stUK, ctFossilSupplier, "Biodiesel", "After October 2015", "2019", 6,
          transport * 0.4},
         {"period 6 uses the fossil comparator", stUK, ctFossilSupplier, "Biodiesel", "After October 2015", "2022", 6,
@@ -164,11 +170,11 @@ TEST_F(Numbers, MaximumCarbonIntensityBeforeAndAfter2022)
         {"Irish period 7, code 6", stIrish, ctIrishSupplier, "Biodiesel", "After 2020", "2023", 1, 94 * 0.35},
         {"no plant date: nothing can meet it", stUK, ctFossilSupplier, "Biodiesel", "No date selected", "2022", 6, 0},
         {"compressed hydrogen, period 6", stUK, ctFossilSupplier, "Compressed hydrogen - RFNBO",
-         "Before 2008 without rule", "2022", 6, 94 * 0.35},
+         "Started after 23 January 2008", "2022", 6, 94 * 0.35},
         {"compressed hydrogen, period 7", stUK, ctFossilSupplier, "Compressed hydrogen - RFNBO",
-         "Before 2008 without rule", "2023", 1, 94 * 0.30},
+         "Started after 23 January 2008", "2023", 1, 94 * 0.30},
         {"compressed hydrogen, period 5 follows the table", stUK, ctFossilSupplier, "Compressed hydrogen - RFNBO",
-         "Before 2008 without rule", "2019", 6, transport},
+         "After October 2015", "2019", 6, transport * 0.4},
     };
     for (const Case &c : cases) {
         open.scheme = c.scheme;

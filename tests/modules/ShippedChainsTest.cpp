@@ -10,8 +10,13 @@
 #include "FakeUserInterface.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
+#include "uElemConversion.h"
+#include "uElemCropProduction.h"
 #include "uElemFuelChain.h"
+#include "uElemFuelChain1.h"
 #include "uElemGeneric.h"
+#include "uModuleClasses.h"
+#include "uvykFertiliser.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -110,6 +116,20 @@ struct TPathway
     TFigure total; // with any stage the published total leaves out
     bool hasSaving = false;
     TFigure saving; // % of the comparator, where the directive prints it
+    QString chain;  // the real-module template that reproduces it, if any
+    QString origin; // "EU": the directive's figure is for Community production only
+    QString note;   // why a pathway stays on generic stages
+    QString data;
+    std::array<double, 3> calc{}; // the harmonised calculation's eec, ep, etd
+    bool hasCalc = false;
+    TFigure epTypical;
+};
+
+// A real-module template: its process modules and the stage each counts in.
+struct TTemplate
+{
+    QStringList modules;
+    QStringList stages;
 };
 
 class TPublished
@@ -117,14 +137,29 @@ class TPublished
 public:
     TPublished()
     {
-        for (const QString &name : {QStringLiteral("FuelTypeProduced"), QStringLiteral("FeedstockType"),
-                                    QStringLiteral("ProcessType")})
+        for (const char *name : {"FuelTypeProduced", "FeedstockType", "ProcessType", "Country", "FertType",
+                                 "LandUse301105", "R09LULandUse", "R09LUClimateRegion", "R09LUSoilType",
+                                 "R09LUCropManagement", "R09LUCropInput"})
             for (const TRow &row : ReadTable(QStringLiteral("lists/") + name + QStringLiteral(".csv")))
                 m_guids[name][row.at(QStringLiteral("key"))] = row.at(QStringLiteral("guid"));
         for (const TRow &row : ReadTable(QStringLiteral("versions.csv")))
             m_regimes[row.at(QStringLiteral("ident"))] = row.at(QStringLiteral("regime"));
-        for (const TRow &p : ReadTable(QStringLiteral("pathways.csv")))
+        m_all = ReadTable(QStringLiteral("pathways.csv"));
+        for (const TRow &p : m_all)
             m_pathways[p.at(QStringLiteral("regime"))] << Read(p);
+        for (const TRow &row : ReadTable(QStringLiteral("chains.csv"))) {
+            TTemplate &t = m_templates[row.at(QStringLiteral("key"))];
+            for (const QString &item : row.at(QStringLiteral("modules")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                t.modules << item.section(QLatin1Char(':'), 0, 0);
+                t.stages << item.section(QLatin1Char(':'), 1, 1);
+            }
+        }
+    }
+
+    const TTemplate *Template(const QString &key) const
+    {
+        const auto it = m_templates.find(key);
+        return it == m_templates.end() ? nullptr : &it->second;
     }
 
     QString Guid(const char *list, const QString &key) const
@@ -153,11 +188,24 @@ private:
             rows = ReadTable(QStringLiteral("red/") + file);
         const QString pathway = p.at(QStringLiteral("pathway"));
         const QString technology = p.at(QStringLiteral("technology"));
-        auto value = [&](const QString &component, bool &found) {
+        auto value = [&](QString component, bool &found) {
+            QString lender = pathway;
+            // "component@KEY": the figure printed for the same step of the
+            // feedstock KEY, which the pathway shares
+            if (component.contains(QLatin1Char('@'))) {
+                const QString key = component.section(QLatin1Char('@'), 1);
+                component = component.section(QLatin1Char('@'), 0, 0);
+                for (const TRow &q : m_all)
+                    if (q.at(QStringLiteral("regime")) == p.at(QStringLiteral("regime")) &&
+                        q.at(QStringLiteral("fuel")) == p.at(QStringLiteral("fuel")) &&
+                        q.at(QStringLiteral("process")) == p.at(QStringLiteral("process")) &&
+                        q.at(QStringLiteral("feedstock")) == key)
+                        lender = q.at(QStringLiteral("pathway"));
+            }
             for (const TRow &r : rows) {
                 const bool biomethane = r.count(QStringLiteral("technology")) > 0;
                 const bool same =
-                    biomethane ? r.at(QStringLiteral("feedstock")) == pathway &&
+                    biomethane ? r.at(QStringLiteral("feedstock")) == lender &&
                                      r.at(QStringLiteral("technology")) == technology
                                : r.at(QStringLiteral("pathway")) == pathway;
                 if (same && r.at(QStringLiteral("component")) == component) {
@@ -191,6 +239,20 @@ private:
         }
         EXPECT_FALSE(parts.isEmpty()) << out.label.toStdString();
         out.saving = value(QStringLiteral("saving_pct_default"), out.hasSaving);
+        const auto column = [&p](const char *name) {
+            const auto it = p.find(QLatin1String(name));
+            return it == p.end() ? QString() : it->second;
+        };
+        out.chain = column("chain");
+        out.origin = column("origin");
+        out.note = column("note");
+        out.data = file;
+        const QStringList calc = column("calc").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        out.hasCalc = calc.size() == 3;
+        for (int i = 0; out.hasCalc && i < 3; ++i)
+            out.calc[size_t(i)] = calc[i].toDouble();
+        if (!out.chain.isEmpty())
+            out.epTypical = value(QStringLiteral("ep_typical"), found);
         return out;
     }
 
@@ -198,6 +260,8 @@ private:
     std::map<QString, QString> m_regimes;
     std::map<QString, QList<TPathway>> m_pathways;
     std::map<QString, QList<TRow>> m_red;
+    std::map<QString, TTemplate> m_templates;
+    QList<TRow> m_all;
 };
 
 // ---------------------------------------------------------------------------
@@ -229,9 +293,7 @@ protected:
     void SetUp() override
     {
         m_saved = TClassRegistry::Global();
-        RegisterProjectElementClasses();
-        RegisterFuelChainClasses();
-        RegisterGenericClasses();
+        RegisterAllElementClasses();
 
         ASSERT_TRUE(dir.isValid());
         TdmMarlo::TLocations l;
@@ -307,6 +369,7 @@ protected:
                     if (chain.key[k] >= 0 && keyed[k]->ItemIndex() != chain.key[k])
                         keyed[k]->SelectItemIndex(chain.key[k]);
                 }
+                GiveTheOriginTheDefaultsNeed(head, month->DefaultsVersion());
             } else {
                 chain.modules << element;
             }
@@ -319,6 +382,46 @@ protected:
         return chain;
     }
 
+    // A pathway the directive gives for Community production only has its
+    // defaults for a member state of the European Union: the chain comes from
+    // France.
+    void GiveTheOriginTheDefaultsNeed(TElemFuelChain *head, TDefVersion *version)
+    {
+        for (const TPathway &p : published.Pathways(published.Regime(version->Ident))) {
+            if (p.origin != QLatin1String("EU") ||
+                !SameItem(head->FuelTypeProduced, published.Guid("FuelTypeProduced", p.fuel)))
+                continue;
+            for (const QString &feedstock : p.feedstocks)
+                if (SameItem(head->FeedstockType, published.Guid("FeedstockType", feedstock)))
+                    head->CountryOrigin->SetAsText(published.Guid("Country", QStringLiteral("FR")));
+        }
+    }
+    // The process of the chain's pathway when the directive publishes its
+    // figures for one named process only; -1 otherwise.
+    int TheOnlyPublishedProcess(TElemFuelChain *head, TDefVersion *version)
+    {
+        QList<TPathway> found;
+        for (const TPathway &p : published.Pathways(published.Regime(version->Ident)))
+            if (SameItem(head->FuelTypeProduced, published.Guid("FuelTypeProduced", p.fuel)))
+                for (const QString &feedstock : p.feedstocks)
+                    if (SameItem(head->FeedstockType, published.Guid("FeedstockType", feedstock)))
+                        found << p;
+        if (found.size() != 1 || found.first().process == QLatin1String("*"))
+            return -1;
+        return version->Maps->MapByIdent(QStringLiteral("ProcessType"))
+            ->IndexOfGuid(published.Guid("ProcessType", found.first().process));
+    }
+    // The index in a version's value list of an item of the source tables.
+    int IndexIn(TDefVersion *version, const char *list, const QString &key) const
+    {
+        const QString guid = published.Guid(list, key);
+        return guid.isEmpty() ? -1 : version->Maps->MapByIdent(QLatin1String(list))->IndexOfGuid(guid);
+    }
+    static bool SameItem(const TVYKList *list, const QString &guid)
+    {
+        return !guid.isEmpty() && list->AsText().compare(guid, Qt::CaseInsensitive) == 0;
+    }
+
     QTemporaryDir dir;
     FakeUserInterface ui;
     std::unique_ptr<TdmMarlo> dm;
@@ -328,6 +431,22 @@ protected:
 private:
     TClassRegistry m_saved;
 };
+
+// The template line for a fuel, feedstock and process (-1: any), of process
+// modules or of generic stages.
+int TemplateLine(TDefVersion *version, int fuel, int feedstock, int process, bool processModules)
+{
+    for (int line = 0; line < version->Chains->Lines.size(); ++line) {
+        std::array<int, 4> key{};
+        bool red09 = false;
+        const QStringList names = version->Chains->ChainTemplate(line, QStringLiteral(","), key, red09).split(',');
+        const bool generic = names.value(1) == QLatin1String("Generic");
+        if (key[0] == fuel && key[2] == feedstock && (key[3] < 0 || process < 0 || key[3] == process) &&
+            generic != processModules)
+            return line;
+    }
+    return -1;
+}
 
 // Every property for which the module's value set has an entry must find a
 // cell for the chain's key: a missing cell leaves the value at 0 and the
@@ -367,9 +486,10 @@ void ExpectNoWarnings(TElement *element)
     }
 }
 
-TEST_P(ShippedChains, EveryTemplateOfTheNewestAndOldestVersionComputes)
+TEST_P(ShippedChains, EveryTemplateOfEveryVersionComputes)
 {
-    for (TDefVersion *version : {Newest(), Oldest()}) {
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+        TDefVersion *version = dm->Defaults()->Versions->Version(vi);
         SCOPED_TRACE(version->Ident.toStdString());
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
@@ -382,6 +502,16 @@ TEST_P(ShippedChains, EveryTemplateOfTheNewestAndOldestVersionComputes)
             EXPECT_EQ(chain.head->FuelTypeProduced->ItemIndex(), chain.key[0]);
             EXPECT_EQ(chain.head->FeedstockType->ItemIndex(), chain.key[2]);
 
+            // A pathway the directive gives for one named process has no default for
+            // any other: the chain asks for actual values until the process is named.
+            if (!chain.head->IsComputable()) {
+                EXPECT_EQ(chain.head->NotComputableReason(),
+                          QStringLiteral("No default value is published for this process: enter the actual values"));
+                const int process = TheOnlyPublishedProcess(chain.head, version);
+                ASSERT_GE(process, 0) << chain.head->NotComputableReason().toStdString();
+                chain.head->ProcessType->SelectItemIndex(process);
+                month->ApplyDefaults(false);
+            }
             EXPECT_TRUE(chain.head->IsComputable()) << chain.head->NotComputableReason().toStdString();
             const double ci = double(chain.head->CarbonIntensity());
             const double saving = double(chain.head->GHGSaving());
@@ -443,29 +573,17 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
         ASSERT_FALSE(pathways.isEmpty());
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
-        auto index = [&](const char *list, const QString &key) {
-            const QString guid = published.Guid(list, key);
-            TDefMap *map = version->Maps->MapByIdent(QLatin1String(list));
-            for (int i = 0; i < map->Count(); ++i)
-                if (!guid.isEmpty() && map->ItemGuid(i).compare(guid, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        };
+        auto index = [&](const char *list, const QString &key) { return IndexIn(version, list, key); };
         auto templateLine = [&](int fuel, int feedstock) {
-            for (int line = 0; line < version->Chains->Lines.size(); ++line) {
-                std::array<int, 4> key{};
-                bool red09 = false;
-                version->Chains->ChainTemplate(line, QStringLiteral(","), key, red09);
-                if (key[0] == fuel && key[2] == feedstock)
-                    return line;
-            }
-            return -1;
+            return TemplateLine(version, fuel, feedstock, -1, false);
         };
 
         int checked = 0;
         // fuel and feedstock -> the figures a chain without process must get
         std::map<std::pair<int, int>, TPathway> unspecified;
         for (const TPathway &p : pathways) {
+            if (!p.chain.isEmpty())
+                continue; // built from process modules: RealModuleChainsReproduceTheDirective
             SCOPED_TRACE(p.label.toStdString());
             const int fuel = index("FuelTypeProduced", p.fuel);
             ASSERT_GE(fuel, 0) << p.fuel.toStdString();
@@ -511,7 +629,7 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
                 ++checked;
             }
         }
-        EXPECT_GT(checked, 15);
+        EXPECT_GT(checked, 8);
 
         for (const auto &[fuelAndFeedstock, p] : unspecified) {
             SCOPED_TRACE("process not given: " + p.label.toStdString());
@@ -522,6 +640,349 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
             EXPECT_NEAR(double(chain.head->CarbonIntensity()), Sum(p.stages, &TFigure::value), rounding);
         }
     }
+}
+
+
+// ---------------------------------------------------------------------------
+// Chains built from process modules
+
+// The stages of a built chain in g CO2e/MJ: each module's contribution to the
+// chain, by the stage its template gives it.
+struct TStages
+{
+    double eec = 0, ep = 0, etd = 0;
+    int modules[3] = {0, 0, 0};
+    double Total() const { return eec + ep + etd; }
+};
+
+TStages StagesOf(const TBuiltChain &chain, const TTemplate &t)
+{
+    TStages out;
+    const double lhv = double(chain.head->FuelLHVPerKg());
+    for (int i = 0; i < chain.modules.size() && i < t.stages.size(); ++i) {
+        const double g = double(chain.modules[i]->Contribution()) / lhv;
+        const QString &stage = t.stages[i];
+        double &into = stage == QLatin1String("eec") ? out.eec : stage == QLatin1String("ep") ? out.ep : out.etd;
+        into += g;
+        ++out.modules[stage == QLatin1String("eec") ? 0 : stage == QLatin1String("ep") ? 1 : 2];
+    }
+    return out;
+}
+
+// The plants' data taken as actual: no conservative factor, the typical value.
+void TakePlantDataAsActual(const TBuiltChain &chain)
+{
+    for (TElement *module : chain.modules)
+        if (auto *plant = dynamic_cast<TElemConversion *>(module)) {
+            // from methodology index 2 the plant's own answer counts; before, its key data
+            if (chain.head->Methodology() >= 2)
+                plant->AllReportedDataActual->SetAsBoolean(true);
+            else
+                plant->PlantYield->SetAsFloat(plant->PlantYield->AsFloat());
+        }
+}
+
+// The saving the directive prints for a total: of the comparator, to the whole percent.
+double PrintedSaving(double total, double comparator)
+{
+    return std::round(100 * (comparator - total) / comparator);
+}
+
+// For every pathway of Directive 2009/28/EC that a chain of process modules
+// reproduces, in every version of that directive: the chain is inserted as the
+// program inserts a default chain, given the pathway's process, and each stage
+// (cultivation eec, processing ep, transport and distribution etd, g CO2e/MJ)
+// is the sum of its modules' contributions. The plants' conservative factor
+// gives the default processing value; taking their data as actual gives the
+// typical one.
+//
+// Tolerances. The directive prints every figure to the whole g/MJ, so a stage
+// computed from the published inputs may lie half a unit off it. The inputs
+// were published with the potentials of the later assessment report (CH4 25,
+// N2O 298) and the harmonised calculation's stage results use them; the
+// program uses the directive's own (CH4 23, N2O 296), which lowers each stage
+// by at most 8 % of its methane and 0.7 % of its nitrous oxide. Bounded
+// generously, that is 2.5 % of the stage (no stage here owes more than a
+// quarter of itself to methane), the allowance for the potentials. Below
+// methodology index 2 every module's contribution is rounded to a whole kg per
+// tonne of fuel: half a kg per module more. A stage further off than the sum
+// means a wrong input, conversion or module.
+constexpr double PotentialsShare = 0.025;
+
+double RoundingOfContributions(const TBuiltChain &chain, int modules)
+{
+    return chain.head->Methodology() >= 2 ? 1e-9 : modules * 0.5 / double(chain.head->FuelLHVPerKg());
+}
+
+TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
+{
+    bool printed = false;
+    int checked = 0;
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+        TDefVersion *version = dm->Defaults()->Versions->Version(vi);
+        const QString regime = published.Regime(version->Ident);
+        if (regime != QLatin1String("red2009"))
+            continue;
+        SCOPED_TRACE(version->Ident.toStdString());
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        auto index = [&](const char *list, const QString &key) { return IndexIn(version, list, key); };
+        const double comparator = 83.8;
+        // the table of the closing note: every pathway of the directive, once
+        const bool print = !printed && GetParam().scheme == stUK;
+        if (print)
+            std::printf("\nversion %s (methodology index %d), g CO2e/MJ: the chain, the harmonised calculation, "
+                        "the directive\n%-34s %-8s | %-20s | %-20s | %-20s | %-16s | saving\n",
+                        version->Ident.toStdString().c_str(), version->Methodology(), "pathway", "chain",
+                        "eec chain/calc/dir", "ep chain/calc/dir", "etd chain/calc/dir", "total chain/dir");
+        for (const TPathway &p : published.Pathways(regime)) {
+            SCOPED_TRACE(p.label.toStdString());
+            const TTemplate *t = published.Template(p.chain);
+            if (!t) {
+                if (print)
+                    std::printf("%-34.34s %-8s | calc %5.1f %5.1f %5.1f | directive %s%s | generic stages: %s\n",
+                                p.label.toStdString().c_str(), "generic", p.calc[0], p.calc[1], p.calc[2],
+                                QString::number(p.total.value).toStdString().c_str(), "",
+                                p.note.toStdString().c_str());
+                continue;
+            }
+            const int fuel = index("FuelTypeProduced", p.fuel);
+            const int feedstock = index("FeedstockType", p.feedstocks.first());
+            const int line = TemplateLine(version, fuel, feedstock, index("ProcessType", p.process), true);
+            ASSERT_GE(line, 0);
+            const TBuiltChain chain = Insert(month, line);
+            ASSERT_NE(chain.head, nullptr);
+            ASSERT_EQ(chain.modules.size(), t->modules.size());
+            for (int i = 0; i < t->modules.size(); ++i)
+                EXPECT_EQ(chain.modules[i]->ElementType(), t->modules[i]);
+            if (p.process != QLatin1String("*")) {
+                chain.head->ProcessType->SelectItemIndex(index("ProcessType", p.process));
+                month->ApplyDefaults(false);
+            }
+            ASSERT_TRUE(chain.head->IsComputable()) << chain.head->NotComputableReason().toStdString();
+
+            const TStages d = StagesOf(chain, *t);
+            const double ci = double(chain.head->CarbonIntensity());
+            EXPECT_NEAR(ci, d.Total(), RoundingOfContributions(chain, t->modules.size() + 1) + 1e-9);
+            const double saving = 100 * double(chain.head->GHGSaving());
+            TakePlantDataAsActual(chain);
+            const TStages typical = StagesOf(chain, *t);
+
+            const std::array<double, 3> ours{d.eec, d.ep, d.etd};
+            const std::array<TFigure, 3> directive{p.stages[0], p.stages[1], p.stages[2]};
+            for (int k = 0; k < 3; ++k) {
+                SCOPED_TRACE("stage " + std::to_string(k));
+                const double rounding = RoundingOfContributions(chain, d.modules[k]);
+                const double potentials = PotentialsShare * std::fabs(p.calc[size_t(k)]);
+                EXPECT_NEAR(ours[size_t(k)], p.calc[size_t(k)], potentials + rounding + 0.02);
+                EXPECT_NEAR(ours[size_t(k)], directive[size_t(k)].value,
+                            directive[size_t(k)].halfUnit + potentials + rounding);
+            }
+            EXPECT_NEAR(typical.ep, p.epTypical.value,
+                        p.epTypical.halfUnit + PotentialsShare * p.calc[1] / 1.4 +
+                            RoundingOfContributions(chain, d.modules[1]));
+            // the directive's printed default saving, to the whole percent
+            EXPECT_NEAR(saving, PrintedSaving(p.total.value, comparator), 1.0);
+            ++checked;
+            if (print)
+                std::printf("%-34.34s %-8s | %5.2f %5.2f %4.0f | %5.2f %5.2f %4.0f | %5.2f %5.2f %4.0f | %5.2f %4.0f | "
+                            "%4.1f %% (directive %2.0f %%); ep typical %5.2f (%2.0f)\n",
+                            p.label.toStdString().c_str(), p.chain.toStdString().c_str(), d.eec, p.calc[0],
+                            directive[0].value, d.ep, p.calc[1], directive[1].value, d.etd, p.calc[2],
+                            directive[2].value, ci, p.total.value, saving, PrintedSaving(p.total.value, comparator),
+                            typical.ep, p.epTypical.value);
+        }
+        printed = printed || print;
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// A supplier replaces defaults with actual values one at a time: in a real-module
+// wheat chain (natural gas boiler, methodology index 4) the nitrogen rate of the
+// crop module is doubled as the grid would do it.
+//
+// Hand calculation (inputs of the harmonised calculation, potentials of the
+// directive): 109.304 kg N/ha at 5.8806 kg CO2e/kg N (2827.0049 + 8.6788 x 23 +
+// 9.6418 x 296 g) is 642.78 kg CO2e/ha, 123.42 kg per tonne of 5.2082 t/ha of
+// wheat; doubling the rate adds as much again. The database's field N2O (1.8083
+// kg N2O/ha x 296 = 535.26 kg CO2e/ha) holds only while the fertiliser table is
+// the default one; from methodology index 2 a table of the user's own gives the
+// rate of its rows instead, 1 kg N/kg x 218.609 kg N/ha x 6.163 = 1347.29 kg
+// CO2e/ha: 812.03 more per ha, 155.91 per tonne of wheat. A tonne of wheat
+// reaches the chain through the plant's allocation to ethanol, 27 / (27 +
+// 1.1481 x 16) = 0.5951, over its yield of 0.29224 t of ethanol per t and the
+// transport's 0.9901: 2.0568 kg per kg, 0.076177 g/MJ per kg CO2e per tonne of
+// wheat at 27 MJ/kg. The chain therefore rises by 9.40 + 11.88 = 21.28 g CO2e/MJ.
+// Resetting the table gives the template's figure back, to the last bit.
+TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
+{
+    TDefVersion *version = nullptr;
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count() && !version; ++vi)
+        if (dm->Defaults()->Versions->Version(vi)->Methodology() == 4)
+            version = dm->Defaults()->Versions->Version(vi);
+    ASSERT_NE(version, nullptr);
+    TElemMonth *month = MonthIn(version);
+    ASSERT_NE(month, nullptr);
+    const auto index = [&](const char *list, const char *key) { return IndexIn(version, list, QLatin1String(key)); };
+    const int line =
+        TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
+    ASSERT_GE(line, 0);
+    const TBuiltChain chain = Insert(month, line);
+    ASSERT_NE(chain.head, nullptr);
+    chain.head->ProcessType->SelectItemIndex(index("ProcessType", "NGB"));
+    month->ApplyDefaults(false);
+    auto *crop = dynamic_cast<TElemCropProduction *>(chain.modules.value(0));
+    ASSERT_NE(crop, nullptr);
+    TvykFertiliser *nitrogen = nullptr;
+    for (TvykFertiliser *row : crop->Fertilisers()->Rows<TvykFertiliser>())
+        if (row->FertType->ItemIndex() == index("FertType", "N"))
+            nitrogen = row;
+    ASSERT_NE(nitrogen, nullptr);
+
+    const double lhv = double(chain.head->FuelLHVPerKg());
+    const double before = double(chain.head->CarbonIntensity());
+    const double yield = crop->CropYieldProp()->AsFloat();
+    const double rate = nitrogen->FertRate->AsFloat();
+    const double toChain = double(crop->Contribution() / crop->ModuleTotal()) / lhv;
+    EXPECT_NEAR(yield, 5.20822, 1e-5);
+    EXPECT_NEAR(rate, 109.30441, 1e-5);
+    EXPECT_NEAR(double(crop->N2OEmissions()) * yield, 1.8083001 * 296, 1e-3);
+
+    nitrogen->FertRate->SetAsFloat(2 * rate);
+    crop->Fertilisers()->SetIsDefault(false);
+    const double after = double(chain.head->CarbonIntensity());
+    const double fertiliser = nitrogen->FertEF->AsFloat() * rate / yield;
+    const double n2o = (2 * rate * 6.163 - 1.8083001 * 296) / yield;
+    EXPECT_NEAR(nitrogen->FertEF->AsFloat(), 5.8805901, 1e-6);
+    EXPECT_NEAR(after - before, (fertiliser + n2o) * toChain, 0.01);
+    EXPECT_NEAR(toChain, 0.076177, 1e-5);
+    EXPECT_NEAR(after - before, 21.28, 0.01);
+
+    crop->Fertilisers()->ResetToDefaults();
+    const double reset = double(chain.head->CarbonIntensity());
+    EXPECT_EQ(reset, before);
+    std::printf("\nwheat ethanol, natural gas boiler: %.4f g/MJ; N rate %.3f -> %.3f kg/ha: %.4f g/MJ "
+                "(fertiliser %.2f + N2O %.2f kg CO2e/t of wheat x %.6f); reset: %.4f g/MJ\n",
+                before, rate, 2 * rate, after, fertiliser, n2o, toChain, reset);
+}
+
+
+// A process or origin for which the directive publishes no default gets none:
+// the chain asks for actual values instead of borrowing another process's
+// figure. The 2009 maize figure is for Community production in a gas-fired
+// CHP plant only; wheat has a "process fuel not specified" figure for any
+// process the directive does not list; the 2018 maize figures cover the
+// unknown process with the most conservative listed one.
+TEST_P(ShippedChains, DefaultsOnlyWherePublished)
+{
+    const QString none = QStringLiteral("No default value is published for this process: enter the actual values");
+    const struct
+    {
+        const char *what;
+        bool red2009;
+        const char *feedstock, *process, *country;
+        bool modules;
+        bool computable;
+    } cases[] = {
+        {"maize alone, gas CHP, France", true, "MZE", "NGCHP", "FR", false, true},
+        {"maize alone, gas CHP, United States", true, "MZE", "NGCHP", "US", false, false},
+        {"maize alone, lignite CHP", true, "MZE", "LIGCHP", "FR", false, false},
+        {"maize alone, gas boiler", true, "MZE", "NGB", "FR", false, false},
+        {"maize alone, unknown process", true, "MZE", "UNK", "FR", false, false},
+        {"maize of process modules, lignite CHP", true, "MZE", "LIGCHP", "FR", true, false},
+        {"maize of process modules, gas CHP", true, "MZE", "NGCHP", "FR", true, true},
+        {"wheat of process modules, forest residues", true, "WHT", "FRCHP", "US", true, true},
+        {"maize alone under the 2018 directive, unknown process", false, "MZE", "UNK", "US", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDefVersion *version = nullptr;
+        for (int vi = 0; vi < dm->Defaults()->Versions->Count() && !version; ++vi) {
+            TDefVersion *v = dm->Defaults()->Versions->Version(vi);
+            if ((published.Regime(v->Ident) == QLatin1String("red2009")) == c.red2009)
+                version = v;
+        }
+        ASSERT_NE(version, nullptr);
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        const auto index = [&](const char *list, const char *key) {
+            return IndexIn(version, list, QLatin1String(key));
+        };
+        TElemFuelChain *head = nullptr;
+        if (c.modules) {
+            const int line = TemplateLine(version, index("FuelTypeProduced", "ETH"),
+                                          index("FeedstockType", c.feedstock), -1, true);
+            ASSERT_GE(line, 0);
+            head = Insert(month, line).head;
+        } else {
+            head = CreateElement<TElemFuelChain1>(month, dmForce);
+            head->FuelTypeProduced->SelectItemIndex(index("FuelTypeProduced", "ETH"));
+            head->FeedstockType->SelectItemIndex(index("FeedstockType", c.feedstock));
+        }
+        ASSERT_NE(head, nullptr);
+        head->CountryOrigin->SelectItemIndex(index("Country", c.country));
+        head->ProcessType->SelectItemIndex(index("ProcessType", c.process));
+        month->ApplyDefaults(false);
+        EXPECT_EQ(head->NotComputableReason(), c.computable ? QString() : none);
+        if (!c.computable) {
+            TREDResults results;
+            head->GetREDResults(head->Methodology(), results);
+            EXPECT_FALSE(results.GHGReady);
+        }
+    }
+}
+
+
+// The shipped data give the soil carbon and the stock change factors of cropland
+// but no vegetation stocks (the tables are not at hand): the land-use calculation
+// finds the soil figures, yet computes nothing from the missing stock, and the
+// crop module shows its warning so that the user supplies the change.
+TEST_P(ShippedChains, LandUseChangeWaitsForTheVegetationStock)
+{
+    TDefVersion *version = Newest();
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi)
+        if (dm->Defaults()->Versions->Version(vi)->Methodology() == 4)
+            version = dm->Defaults()->Versions->Version(vi);
+    TElemMonth *month = MonthIn(version);
+    ASSERT_NE(month, nullptr);
+    const auto index = [&](const char *list, const char *key) { return IndexIn(version, list, QLatin1String(key)); };
+    const int line =
+        TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
+    ASSERT_GE(line, 0);
+    const TBuiltChain chain = Insert(month, line);
+    auto *crop = dynamic_cast<TElemCropProduction *>(chain.modules.value(0));
+    ASSERT_NE(crop, nullptr);
+    chain.head->CountryOrigin->SelectItemIndex(index("Country", "FR"));
+    chain.head->LandUse301105->SelectItemIndex(index("LandUse301105", "CROP"));
+    const auto choose = [&](const char *property, const char *list, const char *key) {
+        auto *choice = dynamic_cast<TVYKList *>(crop->FindProperty(QLatin1String(property)));
+        ASSERT_NE(choice, nullptr) << property;
+        choice->SelectItemIndex(index(list, key));
+    };
+    crop->FindProperty(QStringLiteral("R09LUCalcType"))->SetAsInteger(2);
+    for (const char *side : {"Ref", "Act"}) {
+        choose(("R09LULandUse" + std::string(side)).c_str(), "R09LULandUse", "CROP");
+        choose(("R09LUCropManagement" + std::string(side)).c_str(), "R09LUCropManagement", "FULL");
+        choose(("R09LUCropInput" + std::string(side)).c_str(), "R09LUCropInput", "MED");
+    }
+    choose("R09LUClimateRegion", "R09LUClimateRegion", "CTM");
+    choose("R09LUSoilType", "R09LUSoilType", "HAC");
+
+    // the cascade of choices holds for both uses
+    TLandUseChoiceIndices choices;
+    EXPECT_TRUE(crop->LandUseChoices(false, choices));
+    EXPECT_TRUE(crop->LandUseChoices(true, choices));
+    double soil = 0, f1 = 0, f2 = 0, f3 = 0;
+    EXPECT_TRUE(crop->SoilCarbon(index("R09LUClimateRegion", "CTM"), index("R09LUSoilType", "HAC"), soil));
+    EXPECT_EQ(soil, 95.0); // cold temperate moist, high activity clay
+    EXPECT_TRUE(crop->StockFactors(index("R09LULandUse", "CROP"), -1, index("R09LUCropManagement", "FULL"),
+                                   index("R09LUCropInput", "MED"), index("R09LUClimateRegion", "CTM"), f1, f2, f3));
+    EXPECT_EQ(std::vector<double>({f1, f2, f3}), std::vector<double>({0.69, 1.0, 1.0}));
+
+    TExtended value = 1;
+    EXPECT_FALSE(crop->LandUseChangeValue(value));
+    EXPECT_EQ(double(value), 0.0);
+    EXPECT_TRUE(crop->ShowsWarning());
 }
 
 } // namespace

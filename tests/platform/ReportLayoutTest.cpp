@@ -23,7 +23,9 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
         ASSERT_FALSE(bands.isEmpty());
         EXPECT_EQ(bands.first(), QStringLiteral("Page1.pageHeader"));
         EXPECT_EQ(bands.last(), QStringLiteral("Page1.pageFooter"));
-        EXPECT_EQ(bands.count(QStringLiteral("titles")), p == 0 ? 1 : 0); // the column titles print once
+        // The column titles head every page the rows go on to, right below the page header.
+        EXPECT_EQ(bands.count(QStringLiteral("titles")), 1);
+        EXPECT_EQ(bands.at(1), QStringLiteral("titles"));
         EXPECT_EQ(page.find(QStringLiteral("pageno"))->text(), QStringLiteral("page %1 of 2").arg(p + 1));
         EXPECT_EQ(page.find(QStringLiteral("company"))->text(), QStringLiteral("Example Fuels Ltd"));
         EXPECT_EQ(page.find(QStringLiteral("printed"))->text(),
@@ -45,7 +47,7 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
         printed += int(rows.size());
     }
     // Body: 297 - 20 margins - 15 header - 10 footer = 252 mm; 8 mm of titles
-    // leave room for 40 rows of 6 mm on the first page.
+    // leave room for 40 rows of 6 mm on each page.
     EXPECT_EQ(layout.pages[0].findAll(QStringLiteral("batch")).size(), 40u);
     EXPECT_EQ(printed, 60);
     // The total of all 60 rows: 100 × (1 + ... + 60).
@@ -53,6 +55,88 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
     EXPECT_EQ(layout.pages[1].find(QStringLiteral("qty"), 19)->text(), QStringLiteral("6'000"));
     const QStringList lastBands = layout.pages[1].bands().mid(layout.pages[1].bands().size() - 3);
     EXPECT_EQ(lastBands, (QStringList{"total", "Page1.summary", "Page1.pageFooter"}));
+}
+
+// Where the column titles go when the rows or only the totals reach a new
+// page, and when the titles themselves would end a page.
+TEST(ReportLayout, ColumnTitlesRepeatOnlyWhereRowsGoOnAndNeverEndAPage)
+{
+    const struct
+    {
+        const char *name;
+        int rows;
+        double before; // mm of a band printed before the table
+        QList<QStringList> pages; // the bands of each page, without page header and footer
+    } cases[] = {
+        // 40 rows fill the first page; only the total and the summary go on.
+        {"totals alone on the next page", 40, 0,
+         {{"titles", "rows x40"}, {"total", "Page1.summary"}}},
+        {"rows go on", 45, 0, {{"titles", "rows x40"}, {"titles", "rows x5", "total", "Page1.summary"}}},
+        // 245 of 252 mm taken: the titles and a first row (14 mm) do not fit below.
+        {"titles move to the page of the first row", 2, 245,
+         {{"before"}, {"titles", "rows x2", "total", "Page1.summary"}}},
+        {"titles and a first row just fit", 2, 238,
+         {{"before", "titles", "rows x1"}, {"titles", "rows x1", "total", "Page1.summary"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = reportdemo::TDemoData::batches(c.rows);
+        const TReportDataSource &source = data->source;
+        auto report = reportdemo::batchList(source);
+        TReportPage &page = *report->pages[0];
+        if (c.before > 0) {
+            page.bands.insert(page.bands.begin(),
+                              std::make_unique<TReportBand>(TBandKind::Child, QStringLiteral("before"), c.before));
+        }
+        const TReportLayout layout = TReportEngine::run(*report, kPrinted);
+        QList<QStringList> pages;
+        for (const TLayoutPage &p : layout.pages) {
+            QStringList bands = p.bands().mid(1, p.bands().size() - 2);
+            // Runs of rows as "rows xN".
+            QStringList squeezed;
+            for (const QString &band : bands) {
+                const bool more = !squeezed.isEmpty() && squeezed.last().startsWith(QLatin1String("rows x"));
+                if (band == QLatin1String("rows") && more)
+                    squeezed.last() = QStringLiteral("rows x%1").arg(squeezed.last().mid(6).toInt() + 1);
+                else
+                    squeezed << (band == QLatin1String("rows") ? QStringLiteral("rows x1") : band);
+            }
+            pages << squeezed;
+        }
+        EXPECT_EQ(pages, c.pages);
+    }
+}
+
+TEST(ReportLayout, FindNamesTheNextPageHoldingATextGoingRound)
+{
+    // 100 rows: batches 1-40 on page 1, 41-80 on page 2, 81-100 on page 3.
+    const auto data = reportdemo::TDemoData::batches(100);
+    const TReportDataSource &source = data->source;
+    auto report = reportdemo::batchList(source);
+    const TReportLayout layout = TReportEngine::run(*report, kPrinted);
+    ASSERT_EQ(layout.pages.size(), 3u);
+    const struct
+    {
+        const char *text;
+        int after;
+        int page;
+    } cases[] = {
+        {"Batch 41", 0, 2},
+        {"batch 41", 2, 2},                // round to the page itself; case ignored
+        {"End of list", 1, 3},
+        {"Internal batch number", 1, 2},   // the titles on every page
+        {"Internal batch number", 3, 1},   // going round
+        {"  Total  ", 0, 3},               // blanks around ignored
+        {"page 2 of 3", 0, 2},             // page numbers are filled in
+        {"Rape oil", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(layout.findText(QString::fromUtf8(c.text), c.after), c.page) << c.text << " after " << c.after;
+
+    // A text broken over lines of one object is found whole.
+    auto longText = reportdemo::longDescription(reportdemo::numberedLines(3));
+    EXPECT_EQ(TReportEngine::run(*longText, kPrinted).findText(QStringLiteral("Line 1 Line 2")), 1);
 }
 
 TEST(ReportLayout, EmptySourcePrintsNoDataHeaderOrFooterButTheSummary)

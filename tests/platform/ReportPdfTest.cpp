@@ -74,6 +74,7 @@ TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
     const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                          QStringLiteral("99"), path});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Pages:\\s+3$")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^PDF version:\\s+1\\.6$")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Title:\\s+Projects report$"))));
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Subject:\\s+projects report 2015 - 2017$"))));
     // A4 is 595.28 x 841.89 points; the writer rounds to whole points.
@@ -117,11 +118,13 @@ TEST_F(ReportPdf, TextsComeInOrderOverPageBreaks)
         EXPECT_TRUE(first[2 + i].startsWith(QStringLiteral("Batch %1 ").arg(i + 1))) << first[2 + i].toStdString();
     EXPECT_EQ(first[2 + 39], QStringLiteral("Batch 40 4'000 Used cooking oil"));
     EXPECT_EQ(first.last(), QStringLiteral("Created using application version: 1.0.0 page 1 of 2"));
-    ASSERT_EQ(second.size(), 1 + 20 + 1 + 1 + 1);
-    EXPECT_TRUE(second[1].startsWith(QStringLiteral("Batch 41 ")));
-    EXPECT_EQ(second[20], QStringLiteral("Batch 60 6'000 Used cooking oil"));
-    EXPECT_EQ(second[21], QStringLiteral("Total 183'000"));
-    EXPECT_EQ(second[22], QStringLiteral("End of list"));
+    // The column titles head the second page too.
+    ASSERT_EQ(second.size(), 1 + 1 + 20 + 1 + 1 + 1);
+    EXPECT_EQ(second[1], first[1]);
+    EXPECT_TRUE(second[2].startsWith(QStringLiteral("Batch 41 ")));
+    EXPECT_EQ(second[21], QStringLiteral("Batch 60 6'000 Used cooking oil"));
+    EXPECT_EQ(second[22], QStringLiteral("Total 183'000"));
+    EXPECT_EQ(second[23], QStringLiteral("End of list"));
     EXPECT_EQ(second.last(), QStringLiteral("Created using application version: 1.0.0 page 2 of 2"));
 }
 

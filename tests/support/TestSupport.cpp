@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -46,6 +48,24 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString());
     return f.readAll();
+}
+
+QList<QStringList> pythonCsvRows(const QString &path, const QString &encoding)
+{
+    const QString script = QStringLiteral("import csv, json, sys\n"
+                                          "with open(sys.argv[1], encoding=sys.argv[2], newline='') as f:\n"
+                                          "    print(json.dumps(list(csv.reader(f))))\n");
+    QByteArray out;
+    if (runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path, encoding}, {}, &out) != 0)
+        return {};
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(out).array()) {
+        QStringList fields;
+        for (const QJsonValue &f : row.toArray())
+            fields << f.toString();
+        rows << fields;
+    }
+    return rows;
 }
 
 void writeAll(const QString &path, const QByteArray &data)

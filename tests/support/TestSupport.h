@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 namespace testsupport {
@@ -18,6 +19,9 @@ int runProgram(const QString &program, const QStringList &args, const QByteArray
 bool haveProgram(const QString &program);
 
 QByteArray readAll(const QString &path);
+// The rows of a CSV file as Python's csv module reads it in that encoding
+// ("cp1252" for the reports' files); empty when python3 fails.
+QList<QStringList> pythonCsvRows(const QString &path, const QString &encoding);
 void writeAll(const QString &path, const QByteArray &data);
 
 } // namespace testsupport

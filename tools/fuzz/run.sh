@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Seeds a corpus from tests/fixtures and runs one harness.
 # Usage: tools/fuzz/run.sh TARGET SECONDS [JOBS]   (TARGET: simplexml, defaults,
-# project, protectedfile, cipher, zip, text). Corpora and findings go under
+# project, protectedfile, cipher, zip, text, proxyparams). Corpora and findings go under
 # $FUZZ_WORK (default build-fuzz/fuzz-work), never into the source tree.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -29,6 +29,9 @@ case $target in
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamodule/irish.xml")' "$seeds/stored.zip") ;;
   text) printf ',2.5E-3' > "$seeds/number"; printf '?1.2:kg?/ha?\n3.5|Tonnes/ha' > "$seeds/unit"
         printf ';a\\x41\\u00e9\\101\\n|b|3|x' > "$seeds/escapes"; printf '|mass,ratio|1,2;3,4' > "$seeds/table" ;;
+  proxyparams) printf '%s\n%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
+                 '<ProxyParams server="proxy.lan" port="3128" BasicAuthentication="-1" username="ann" password=""/>' \
+                 > "$seeds/proxy.dat" ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 

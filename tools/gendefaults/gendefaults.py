@@ -27,6 +27,24 @@ STAMP_RE = re.compile(r"^\d{14}$")
 DEFAULT_KEY_LISTS = ("Country", "FuelTypeProduced", "FeedstockType", "ConvProduct", "ProcessType")
 CHAIN_MODULES = ("FuelChain1", "FuelChain2", "Generic")
 
+# Module kinds and the kinds that may follow each, as the program links them
+# (a depot or generic module may be followed by any process module).
+KINDS = {"FuelChain1": 5, "FuelChain2": 6, "CropProduction1": 8, "CropProduction2": 9, "DryingStorage": 10,
+         "FeedstockTrans": 12, "LiquidFuelTrans": 13, "GaseousFuelTrans": 14, "Conversion1": 16,
+         "Conversion2": 17, "Conversion3": 18, "ConversionETBE": 19, "BlendingDepot": 21, "FillingStation": 22,
+         "Generic": 23}
+ANY_MODULE = {8, 9, 10, 12, 13, 14, 16, 17, 18, 19, 21, 22, 23}
+FOLLOWERS = {5: {8, 9, 12, 16, 23}, 6: {8, 9, 12, 23}, 8: {10, 12, 23}, 9: {12, 23},
+             10: {12, 16, 17, 18, 19, 23}, 12: {10, 12, 16, 17, 18, 21, 23}, 13: {13, 16, 19, 21, 22, 23},
+             14: {14, 18, 21, 22, 23}, 16: {12, 13, 16, 23}, 17: {13, 23}, 18: {14, 16, 18, 23},
+             19: {13, 23}, 21: ANY_MODULE, 22: set(), 23: ANY_MODULE}
+STAGES = ("eec", "ep", "etd")
+
+# Units a factor may be given in, and the factor to kg per kg or kg per MJ.
+FACTOR_UNITS = {"g/kg": Decimal("0.001"), "g/MJ": Decimal("0.001"), "kg/kg": Decimal(1), "kg/MJ": Decimal(1),
+                "t/MWh": Decimal(1) / Decimal("3.6")}
+SIGNIFICANT = 12
+
 
 class GenError(Exception):
     pass
@@ -86,6 +104,86 @@ def number(text, where):
     return value
 
 
+def significant(value):
+    """A computed figure kept to SIGNIFICANT digits: the files stay readable and
+    the same on every machine."""
+    if value == 0:
+        return Decimal(0)
+    return value.quantize(Decimal(1).scaleb(value.adjusted() - SIGNIFICANT + 1))
+
+
+class Expression:
+    """Arithmetic over decimal numbers, factors (%key), values of the regime
+    ($name) and named figures (@name): + - * / and parentheses, nothing else."""
+
+    TOKEN = re.compile(r"\s*(?:(\d+(?:\.\d*)?(?:[eE][-+]?\d+)?|\.\d+)|([%@$][A-Za-z_][A-Za-z0-9_]*)|(.))")
+
+    def __init__(self, text, resolve, where):
+        self.where = where
+        self.resolve = resolve
+        self.tokens = []
+        for m in self.TOKEN.finditer(text):
+            if m.group(1):
+                self.tokens.append(("num", Decimal(m.group(1))))
+            elif m.group(2):
+                self.tokens.append(("ref", m.group(2)))
+            elif m.group(3) and not m.group(3).isspace():
+                if m.group(3) not in "+-*/()":
+                    raise GenError("%s: %r is not allowed in %r" % (where, m.group(3), text))
+                self.tokens.append(("op", m.group(3)))
+        self.text = text
+        self.pos = 0
+
+    def value(self):
+        result = self.sum()
+        if self.pos != len(self.tokens):
+            raise GenError("%s: cannot read %r" % (self.where, self.text))
+        return result
+
+    def peek(self):
+        return self.tokens[self.pos] if self.pos < len(self.tokens) else (None, None)
+
+    def sum(self):
+        value = self.product()
+        while self.peek() in (("op", "+"), ("op", "-")):
+            op = self.tokens[self.pos][1]
+            self.pos += 1
+            value = value + self.product() if op == "+" else value - self.product()
+        return value
+
+    def product(self):
+        value = self.unary()
+        while self.peek() in (("op", "*"), ("op", "/")):
+            op = self.tokens[self.pos][1]
+            self.pos += 1
+            right = self.unary()
+            if op == "/" and right == 0:
+                raise GenError("%s: division by zero in %r" % (self.where, self.text))
+            value = value * right if op == "*" else value / right
+        return value
+
+    def unary(self):
+        if self.peek() == ("op", "-"):
+            self.pos += 1
+            return -self.unary()
+        kind, token = self.peek()
+        self.pos += 1
+        if kind == "num":
+            return token
+        if kind == "ref":
+            value = self.resolve(token)
+            if value is None:
+                raise GenError("%s: %s has no figure for this version" % (self.where, token))
+            return value
+        if (kind, token) == ("op", "("):
+            value = self.sum()
+            if self.peek() != ("op", ")"):
+                raise GenError("%s: missing ')' in %r" % (self.where, self.text))
+            self.pos += 1
+            return value
+        raise GenError("%s: cannot read %r" % (self.where, self.text))
+
+
 def fmt(value):
     """Invariant decimal text without exponent or trailing zeros."""
     text = format(value, "f")
@@ -119,6 +217,15 @@ class Source:
         self.pathways = read_csv(os.path.join(folder, "pathways.csv"))
         self.module_defaults = read_csv(os.path.join(folder, "module_defaults.csv"))
         self.lookup_lines = read_csv(os.path.join(folder, "lookup_lines.csv"))
+        self.chains = {}
+        for row in read_csv(os.path.join(folder, "chains.csv")):
+            if row["key"] in self.chains:
+                raise GenError("chains.csv: template %r twice" % row["key"])
+            self.chains[row["key"]] = row
+        self.chain_inputs = read_csv(os.path.join(folder, "chain_inputs.csv"))
+        self.factors = {}
+        for row in read_csv(os.path.join(folder, "factors.csv")):
+            self.factors.setdefault(row["key"], []).append(row)
 
         self.regimes = {}
         for row in read_csv(os.path.join(folder, "regimes.csv")):
@@ -147,7 +254,18 @@ class Source:
         return self._red[filename]
 
     def red_value(self, pathway, component):
-        """A published figure of a pathway row of pathways.csv, as a Decimal."""
+        """A published figure of a pathway row of pathways.csv, as a Decimal.
+        "component@KEY" takes the component of the row of feedstock KEY for the
+        same fuel and process (a figure the directive prints once for a step
+        that several feedstocks share)."""
+        if "@" in component:
+            component, feedstock = component.split("@", 1)
+            lenders = [p for p in self.pathways if p["regime"] == pathway["regime"] and p["fuel"] == pathway["fuel"]
+                       and p["process"] == pathway["process"] and p["feedstock"] == feedstock]
+            if len(lenders) != 1:
+                raise GenError("pathways.csv: no %s pathway from %s to lend %s"
+                               % (pathway["fuel"], feedstock, component))
+            pathway = lenders[0]
         found = []
         for row in self.red_rows(pathway["data"]):
             if "technology" in row:
@@ -176,6 +294,7 @@ class Version:
         if self.regime not in src.regimes:
             raise GenError("version %s: unknown regime %r" % (self.ident, self.regime))
         self.where = "%s version %s" % (scheme, self.ident)
+        self.year = int(self.ident[:4])
 
         self.ref_index = {}
         for i, ref in enumerate(src.references):
@@ -218,8 +337,92 @@ class Version:
             raise GenError("%s: regime %s has no value %r" % (where, self.regime, name))
         return values[name]
 
+    def regime_number(self, name, where):
+        return number(self.regime_value(name, where)[0], where)
+
     def cell(self, text, where):
-        return self.regime_value(text[1:], where)[0] if text.startswith("$") else text
+        """A table cell as written: "$name" is the regime's value, "%key" a factor
+        (empty when the factor has no figure for this version), "#List:key" the
+        index of an item, "&List:key" its text, "=..." an expression."""
+        if text.startswith("$"):
+            return self.regime_value(text[1:], where)[0]
+        if text.startswith("%"):
+            value = self.factor(text[1:], where)
+            return "" if value is None else fmt(value)
+        if text.startswith("#") or text.startswith("&"):
+            list_name, _, key = text[1:].partition(":")
+            i = self.index(list_name, key, where)
+            return str(i) if text.startswith("#") else self.lists[list_name][1][i]["item"]
+        if text.startswith("="):
+            return fmt(significant(self.evaluate(text[1:], where)))
+        return text
+
+    def evaluate(self, text, where, names=None):
+        def resolve(token):
+            if token.startswith("%"):
+                return self.factor(token[1:], where)
+            if token.startswith("$"):
+                return self.regime_number(token[1:], where)
+            if names is None or token[1:] not in names:
+                raise GenError("%s: no figure named %r" % (where, token[1:]))
+            return names[token[1:]]
+        return Expression(text, resolve, where).value()
+
+    # -- emission factors -------------------------------------------------------
+
+    def factor(self, key, where):
+        """A factor in kg CO2e per kg or per MJ for this version: the row of the
+        version's regime before a row for any regime, the latest year not after the
+        version's; None when no row applies."""
+        rows = self.src.factors.get(key)
+        if rows is None:
+            raise GenError("%s: no factor %r in factors.csv" % (where, key))
+        ranked = []
+        for row in rows:
+            regime = row["regime"].strip()
+            year = row["year"].strip()
+            if (regime and regime != self.regime) or (year and int(year) > self.year):
+                continue
+            ranked.append(((1 if regime else 0, int(year) if year else 0), row))
+        if not ranked:
+            return None
+        ranked.sort(key=lambda r: r[0])
+        if len(ranked) > 1 and ranked[-1][0] == ranked[-2][0]:
+            raise GenError("factors.csv %s: two rows apply to %s" % (key, self.where))
+        return self.factor_value(ranked[-1][1])
+
+    def factor_value(self, row):
+        where = "factors.csv %s (%s %s)" % (row["key"], row["regime"] or "any regime", row["year"])
+        unit = row["unit"].strip()
+        if unit not in FACTOR_UNITS:
+            raise GenError("%s: cannot convert the unit %r" % (where, unit))
+        ref = self.ref(row["ref"], where)
+        gases = [row[g].strip() for g in ("co2", "ch4", "n2o")]
+        co2e = row["co2e"].strip()
+        if co2e and not any(gases):
+            # a factor published as CO2e only cannot follow the potentials in force
+            if "as given" not in self.src.references[ref]["text"]:
+                raise GenError("%s: a CO2e figure without its gases must say in its reference that it is "
+                               "used as given" % where)
+            value = number(co2e, where)
+        elif co2e:
+            raise GenError("%s: give the gases or the CO2e, not both" % where)
+        elif all(gases):
+            values = [number(g, where) for g in gases]
+            if "GWP_CH4" not in self.src.regimes[self.regime] or "GWP_N2O" not in self.src.regimes[self.regime]:
+                raise GenError("%s: per-gas figures, but regime %s gives no global-warming potentials"
+                               % (where, self.regime))
+            value = (values[0] + values[1] * self.regime_number("GWP_CH4", where)
+                     + values[2] * self.regime_number("GWP_N2O", where))
+        else:
+            raise GenError("%s: per-gas figures need CO2, CH4 and N2O" % where)
+        return significant(value * FACTOR_UNITS[unit])
+
+    def check_factors(self):
+        for rows in self.src.factors.values():
+            for row in rows:
+                if row["regime"].strip() in ("", self.regime):
+                    self.factor_value(row)
 
     def index(self, list_name, key, where):
         if list_name not in self.item_index:
@@ -271,11 +474,15 @@ class Version:
 
     def fallback(self, variants):
         """The variant that stands for a process the directive does not list: the
-        directive's own 'not specified' figure, else the most conservative one."""
+        directive's own 'not specified' figure, else the most conservative of the
+        listed ones. A pathway published for one named process only has none: the
+        directive gives no figure for any other process."""
         for p in variants:
             if p["process"] in ("*", "NS"):
                 return p
-        return max(variants, key=self.total)
+        if len(variants) > 1:
+            return max(variants, key=self.total)
+        return None
 
     def total(self, p):
         """The chain's total: the published figure, plus any stage the published
@@ -283,33 +490,70 @@ class Version:
         the printed savings count)."""
         return sum((self.src.red_value(p, c) for c in p["total"].split()), Decimal(0))
 
-    def pathway_data(self):
-        """Per pathway and key: the chain's total and the stage values of its generic modules.
+    def origin_countries(self, variants, where):
+        """The country field of a group's keys: any country, or each member of the
+        European Union for a pathway the directive gives for Community production."""
+        origins = {p.get("origin", "") for p in variants}
+        if len(origins) != 1:
+            raise GenError("%s: the variants differ in origin" % where)
+        origin = origins.pop()
+        if not origin:
+            return ["*"]
+        if origin != "EU":
+            raise GenError("%s: unknown origin %r" % (where, origin))
+        _, rows = self.lists["Country"]
+        return [str(i) for i, r in enumerate(rows) if self.cell(r["EUnion"], "lists/Country.csv") == "1"]
 
-        The first matching default line wins and a key shorter than a line matches on
-        the fields it has, so the order is: the fallback for an unknown process (also
-        what a chain without process gets), then each listed process, then the
-        fallback again for any process the directive does not list."""
-        unknown, specific, general = [], [], []
-        unknown_i = self.index("ProcessType", "UNK", "pathways.csv")
+    def group_keys(self, fuel, feedstocks, variants):
+        """The key alternatives of a group of pathways, by tier: 0 the fallback for
+        an unknown process (also what a chain without process gets), 1 each listed
+        process, 2 the fallback for any process the directive does not list. The
+        first matching default line wins and a key shorter than a line matches on
+        the fields it has, so lines are written tier by tier.
+
+        Returns the tiers of each variant, and those of a value every variant shares."""
+        where = "pathways.csv %s %s" % (fuel, feedstocks)
+        fuel_i = self.index("FuelTypeProduced", fuel, where)
+        feed_i = [self.index("FeedstockType", k, where) for k in feedstocks.split()]
+        unknown_i = self.index("ProcessType", "UNK", where)
+        countries = self.origin_countries(variants, where)
+
+        def keys(process):
+            tail = "" if process is None else ",*,%d" % process
+            return ";".join("%s,%d,%d%s" % (c, fuel_i, f, tail) for c in countries for f in feed_i)
+
+        fallback = self.fallback(variants)
+        per_variant = []
+        for p in variants:
+            tiers = []
+            if p["process"] != "*":
+                if p is fallback:
+                    tiers.append((0, keys(unknown_i)))
+                tiers.append((1, keys(self.index("ProcessType", p["process"], where))))
+            if p is fallback:
+                tiers.append((2, keys(None)))
+            per_variant.append(tiers)
+        if fallback is not None:
+            shared = [(2, keys(None))]
+        else:
+            shared = [(1, ";".join(keys(self.index("ProcessType", p["process"], where)) for p in variants))]
+        return per_variant, shared
+
+    def pathway_data(self):
+        """Per pathway and key: the chain's total and the stage values of its generic
+        modules, tier by tier (see group_keys)."""
+        tiers = ([], [], [])
         for (fuel, feedstocks), variants in self.pathway_groups():
             where = "pathways.csv %s %s" % (fuel, feedstocks)
-            fuel_i = self.index("FuelTypeProduced", fuel, where)
-            feed_i = [self.index("FeedstockType", k, where) for k in feedstocks.split()]
             lhv = number(self.column("FuelTypeProduced", fuel, "FuelLHVperkg", where), where)
-            fallback = self.fallback(variants)
-            for p in variants:
+            per_variant, _ = self.group_keys(fuel, feedstocks, variants)
+            for p, keys in zip(variants, per_variant):
                 entry = {"pathway": p, "fuel": fuel, "lhv": lhv, "ref": self.ref(self.data_ref(p), where),
                          "total": self.total(p),
                          "stages": [(c, self.src.red_value(p, c)) for c in p["stages"].split()]}
-                if p["process"] != "*":
-                    proc_i = self.index("ProcessType", p["process"], where)
-                    specific.append((entry, ";".join("*,%d,%d,*,%d" % (fuel_i, f, proc_i) for f in feed_i)))
-                    if p is fallback:
-                        unknown.append((entry, ";".join("*,%d,%d,*,%d" % (fuel_i, f, unknown_i) for f in feed_i)))
-                if p is fallback:
-                    general.append((entry, ";".join("*,%d,%d" % (fuel_i, f) for f in feed_i)))
-        return unknown + specific + general
+                for tier, key in keys:
+                    tiers[tier].append((entry, key))
+        return tiers[0] + tiers[1] + tiers[2]
 
     def data_ref(self, p):
         if p["data"].startswith("red2009"):
@@ -325,13 +569,20 @@ class Version:
     # -- module defaults --------------------------------------------------------
 
     def modules(self):
-        """module -> set number -> prop name -> (cols, lines), in a fixed order."""
+        """module -> set number -> prop name -> {"cols": [...], "lines": [...]}, in a fixed order."""
         modules = {}
 
-        def add(module, number_, prop, line):
+        def add(module, number_, prop, line, cols=()):
             props = modules.setdefault(module, {}).setdefault(int(number_), {})
-            props.setdefault(prop, []).append(line)
+            entry = props.setdefault(prop, {"cols": list(cols), "lines": []})
+            if entry["cols"] != list(cols):
+                raise GenError("%s: %s/%s/%s has lines with different columns" % (self.where, module, number_, prop))
+            entry["lines"].append(line)
 
+        # a group with a generic template gets stage values for every process it
+        # may be given, also those a template of process modules serves
+        generic_groups = {group for group, variants in self.pathway_groups()
+                          if any(not p.get("chain") for p in variants)}
         for entry, key in self.pathway_data():
             p = entry["pathway"]
             chain = "FuelChain1" if self.liquid(entry["fuel"]) else "FuelChain2"
@@ -341,12 +592,17 @@ class Version:
             cell = "%s|C|%d|%s" % (fmt(entry["total"]), entry["ref"], escape_field(detail))
             add(chain, 1, "TotalContributionMJWhenAlone", key + "=" + cell)
             add(chain, 1, "DefaultChainCarbonIntensity", key + "=" + cell)
+            if (p["fuel"], p["feedstock"]) not in generic_groups:
+                continue  # the chain is built from process modules
             for k, (component, value) in enumerate(entry["stages"], start=1):
                 magnitude = "C" if component.endswith("_default") else "T"
                 detail = "%s %s g CO2eq/MJ x %s MJ/kg: %s" % (component, fmt(value), fmt(entry["lhv"]),
                                                                  self.label(p))
                 add("Generic", k, "TotalEmissions", "%s=%s|%s|%d|%s" % (
                     key, fmt(value * entry["lhv"]), magnitude, entry["ref"], escape_field(detail)))
+
+        for module, number_, prop, cols, line in self.template_lines():
+            add(module, number_, prop, line, cols)
 
         for row in self.src.module_defaults:
             if not self.applies(row):
@@ -366,6 +622,143 @@ class Version:
             if sorted(sets) != list(range(1, len(sets) + 1)):
                 raise GenError("%s: value sets of %s are not numbered 1..%d" % (self.where, module, len(sets)))
         return modules
+
+    # -- chain templates built from process modules -------------------------------
+
+    def template_modules(self, key):
+        """The process modules of a template, with the stage each one counts in."""
+        modules = []
+        for item in self.src.chains[key]["modules"].split():
+            name, _, stage = item.partition(":")
+            if name not in KINDS or name.startswith("FuelChain"):
+                raise GenError("chains.csv %s: unknown process module %r" % (key, name))
+            if stage not in STAGES:
+                raise GenError("chains.csv %s: %s needs its stage (%s)" % (key, name, ", ".join(STAGES)))
+            modules.append((name, stage))
+        if not modules:
+            raise GenError("chains.csv %s: no modules" % key)
+        return modules
+
+    def templates(self):
+        """Real-module templates of this version's pathways: key -> (fuel, feedstocks, variants)."""
+        out = {}
+        for (fuel, feedstocks), variants in self.pathway_groups():
+            variants = [p for p in variants if p.get("chain")]
+            keys = {p["chain"] for p in variants}
+            if len(keys) > 1:
+                raise GenError("pathways.csv: %s from %s names two chain templates %s"
+                               % (fuel, feedstocks, sorted(keys)))
+            if not keys:
+                continue
+            key = keys.pop()
+            if key not in self.src.chains:
+                raise GenError("pathways.csv: %s from %s names the unknown template %r" % (fuel, feedstocks, key))
+            if key in out:
+                raise GenError("pathways.csv: template %r serves two groups" % key)
+            head = "FuelChain1" if self.liquid(fuel) else "FuelChain2"
+            names = [head] + [m for m, _ in self.template_modules(key)]
+            for a, b in zip(names, names[1:]):
+                if KINDS[b] not in FOLLOWERS[KINDS[a]]:
+                    raise GenError("chains.csv %s: %s cannot be linked to %s" % (key, a, b))
+            out[key] = (fuel, feedstocks, variants)
+        for row in self.src.chain_inputs:
+            if row["chain"] not in self.src.chains:
+                raise GenError("chain_inputs.csv: unknown template %r" % row["chain"])
+        return out
+
+    def template_cells(self, key, variants):
+        """The default cells of one template: (module, set, prop) -> process ->
+        a cell text, or row number -> column -> cell text for a table."""
+        counts = {}
+        for name, _ in self.template_modules(key):
+            counts[name] = counts.get(name, 0) + 1
+        rows = [r for r in self.src.chain_inputs if r["chain"] == key]
+        processes = [p["process"] for p in variants]
+        cells = {}
+        for p in variants:
+            names = {}
+            for r in rows:
+                if r["process"] not in ("", p["process"]):
+                    if r["process"] not in processes:
+                        raise GenError("chain_inputs.csv %s: process %r is no variant of the template"
+                                       % (key, r["process"]))
+                    continue
+                where = "chain_inputs.csv %s %s %s/%s %s" % (key, p["process"], r["module"] or "figure", r["n"],
+                                                             r["target"])
+                ref = self.ref(r["ref"], where)
+                if not r["module"]:
+                    if r["target"] in names:
+                        raise GenError("%s: named twice" % where)
+                    names[r["target"]] = self.evaluate(r["value"].lstrip("="), where, names)
+                    continue
+                if r["module"] not in counts or not r["n"].isdigit() or not 1 <= int(r["n"]) <= counts[r["module"]]:
+                    raise GenError("%s: the template has %d %s module(s)" % (where, counts.get(r["module"], 0),
+                                                                              r["module"]))
+                value = r["value"]
+                if value.startswith("="):
+                    value = fmt(significant(self.evaluate(value[1:], where, names)))
+                elif value.startswith(("#", "&", "%", "$")):
+                    value = self.cell(value, where)
+                else:
+                    number(value, where)
+                detail = r["source"] + (": " + r["note"] if r["note"] else "")
+                text = "%s||%d|%s" % (escape_field(value), ref, escape_field(detail))
+                prop, _, col = r["target"].partition(".")
+                slot = cells.setdefault((r["module"], int(r["n"]), prop), {})
+                if col:
+                    if not r["row"].isdigit():
+                        raise GenError("%s: a table cell needs its row number" % where)
+                    table = slot.setdefault(p["process"], {})
+                    row_cells = table.setdefault(int(r["row"]), {})
+                    if col in row_cells:
+                        raise GenError("%s: row %s given twice" % (where, r["row"]))
+                    row_cells[col] = text
+                else:
+                    if p["process"] in slot:
+                        raise GenError("%s: given twice" % where)
+                    slot[p["process"]] = text
+        for (module, n, prop), slot in cells.items():
+            for table in slot.values():
+                if isinstance(table, dict) and sorted(table) != list(range(1, len(table) + 1)):
+                    raise GenError("chain_inputs.csv %s %s/%d %s: rows are not numbered 1..%d"
+                                   % (key, module, n, prop, len(table)))
+        return cells
+
+    def template_lines(self):
+        """(module, set, prop, cols, line) of every real-module template: a value
+        every variant shares is written once, others per process (see group_keys);
+        a variant without a value gets an empty one, so that a process the template
+        serves never falls through to another process's line."""
+        found = []
+        columns = {}
+        for key, (fuel, feedstocks, variants) in self.templates().items():
+            per_variant, shared = self.group_keys(fuel, feedstocks, variants)
+            for slot, by_process in self.template_cells(key, variants).items():
+                found.append((slot, by_process, variants, per_variant, shared))
+                for value in by_process.values():
+                    if isinstance(value, dict):
+                        cols = columns.setdefault(slot, [])
+                        for row in value.values():
+                            cols.extend(c for c in row if c not in cols)
+        out = []
+        for slot, by_process, variants, per_variant, shared in found:
+            cols = columns.get(slot, [])
+
+            def text(process):
+                value = by_process.get(process, {} if cols else "")
+                if not cols:
+                    return value
+                return ";".join(",".join(value[r].get(c, "") for c in cols) for r in sorted(value))
+
+            texts = [text(p["process"]) for p in variants]
+            if all(t == texts[0] for t in texts):
+                lines = [(tier, keys, texts[0]) for tier, keys in shared]
+            else:
+                lines = [(tier, keys, t) for tiers, t in zip(per_variant, texts) for tier, keys in tiers]
+            module, n, prop = slot
+            for tier in range(3):
+                out.extend((module, n, prop, cols, "%s=%s" % (keys, t)) for level, keys, t in lines if level == tier)
+        return out
 
     def default_key(self, text, where):
         alternatives = []
@@ -410,7 +803,8 @@ class Version:
             known = lookups.setdefault(row["lookup"], (lists, []))
             if known[0] != lists:
                 raise GenError("%s: filter lists differ from an earlier line" % where)
-            known[1].append("%s=%s|%d|%s" % (self.lookup_key(lists, row["key"], where), escape_field(row["result"]),
+            known[1].append("%s=%s|%d|%s" % (self.lookup_key(lists, row["key"], where),
+                                             escape_field(self.cell(row["result"], where)),
                                              self.ref(row["ref"], where), escape_field(row["detail"])))
         return lookups
 
@@ -436,20 +830,41 @@ class Version:
 
     # -- chain templates ------------------------------------------------------------
 
-    def chains(self):
+    def chain_modules(self):
+        """The module type names the templates index: the fixed three, then the
+        process modules of the real-module templates in order of appearance."""
+        names = list(CHAIN_MODULES)
+        for key in self.templates():
+            names.extend(m for m, _ in self.template_modules(key) if m not in names)
+        return names
+
+    def chains(self, names):
         lines = []
+        templates = self.templates()
         for (fuel, feedstocks), variants in self.pathway_groups():
             fuel_i = self.index("FuelTypeProduced", fuel, "chains")
-            stages = max(len(p["stages"].split()) for p in variants)
-            head = CHAIN_MODULES.index("FuelChain1" if self.liquid(fuel) else "FuelChain2")
-            value = "1:" + ",".join([str(head)] + [str(CHAIN_MODULES.index("Generic"))] * stages)
-            for f in feedstocks.split():
-                lines.append("%d,*,%d,*=%s" % (fuel_i, self.index("FeedstockType", f, "chains"), value))
+            feed_i = [self.index("FeedstockType", f, "chains") for f in feedstocks.split()]
+            head = "FuelChain1" if self.liquid(fuel) else "FuelChain2"
+            real = [p for p in variants if p.get("chain")]
+            generic = [p for p in variants if not p.get("chain")]
+            # a template of process modules for the processes whose inputs reproduce
+            # the directive; generic stages for the others
+            if real:
+                modules = [head] + [m for m, _ in self.template_modules(real[0]["chain"])]
+                value = "1:" + ",".join(str(names.index(m)) for m in modules)
+                processes = ["*"] if not generic else [str(self.index("ProcessType", p["process"], "chains"))
+                                                       for p in real]
+                lines.extend("%d,*,%d,%s=%s" % (fuel_i, f, proc, value) for proc in processes for f in feed_i)
+            if generic:
+                modules = [head] + ["Generic"] * max(len(p["stages"].split()) for p in generic)
+                value = "1:" + ",".join(str(names.index(m)) for m in modules)
+                lines.extend("%d,*,%d,*=%s" % (fuel_i, f, value) for f in feed_i)
         return lines
 
     # -- XML ------------------------------------------------------------------------
 
     def xml(self):
+        self.check_factors()
         out = ['    <version ident="%s" MinAppVersionMajor="%s" MinAppVersionMinor="%s">' % (
             xml_attr(self.ident), xml_attr(self.min_major), xml_attr(self.min_minor))]
         refs = "\n".join(r["text"] for r in self.src.references)
@@ -474,14 +889,17 @@ class Version:
             out.append('        <module ident="%s">' % xml_attr(module))
             for number_ in sorted(sets):
                 out.append('          <values ident="%d">' % number_)
-                for prop, lines in sets[number_].items():
-                    out.append('            <prop ident="%s">%s</prop>' % (xml_attr(prop), xml_text("\n".join(lines))))
+                for prop, entry in sets[number_].items():
+                    cols = ' cols="%s"' % xml_attr(",".join(entry["cols"])) if entry["cols"] else ""
+                    out.append('            <prop ident="%s"%s>%s</prop>' % (xml_attr(prop), cols,
+                                                                          xml_text("\n".join(entry["lines"]))))
                 out.append("          </values>")
             out.append("        </module>")
         out.append("      </modules>")
 
+        names = self.chain_modules()
         out.append('      <chains modules="%s">%s</chains>' % (
-            xml_attr(",".join(CHAIN_MODULES)), xml_text("\n".join(self.chains()))))
+            xml_attr(",".join(names)), xml_text("\n".join(self.chains(names)))))
         out.append("    </version>")
         return out
 

@@ -210,6 +210,24 @@ class GeneratorOutput(unittest.TestCase):
             ("missing published figure", replace("pathways.csv", "eec ep_default", "eec ep_guess"), "ep_guess"),
             ("two sets of figures for one pathway", replace("pathways.csv", "red2009,ETH,WHT,NGB", "red2009,ETH,WHT,NS"),
              "process twice"),
+            ("factor without a reference",
+             replace("factors.csv", ",g/kg,harmonised_sv,\"N-fertiliser", ",g/kg,,\"N-fertiliser"),
+             "unknown reference ''"),
+            ("factor in a unit the generator cannot convert",
+             replace("factors.csv", ",g/kg,harmonised_sv,\"N-fertiliser", ",lb/kg,harmonised_sv,\"N-fertiliser"),
+             "cannot convert the unit 'lb/kg'"),
+            ("per-gas factors without the potentials to add them",
+             replace("regimes.csv", "red2009,GWP_CH4,23,gwp2009,\n", ""), "gives no global-warming potentials"),
+            ("a CO2e-only factor whose reference does not say it is used as given",
+             replace("references.csv", "CO2e used as given;", "CO2e;"), "used as given"),
+            ("a template whose modules cannot be linked",
+             replace("chains.csv", "ETH_SBT,CropProduction1:eec FeedstockTrans:etd",
+                     "ETH_SBT,FeedstockTrans:etd CropProduction1:eec"),
+             "ETH_SBT: FeedstockTrans cannot be linked to CropProduction1"),
+            ("an input of a module the template lacks",
+             replace("chains.csv", "LiquidFuelTrans:etd FillingStation:etd,harmonised_pathways,E-Sb",
+                     "LiquidFuelTrans:etd,harmonised_pathways,E-Sb"),
+             "the template has 0 FillingStation module(s)"),
         ]
         for label, edit, reason in cases:
             with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
@@ -377,9 +395,11 @@ class PublishedTotals(unittest.TestCase):
     kg CO2e per tonne of fuel (g/MJ x MJ/kg); divided by the heating value again
     they must add up to the published total of the pathway. The totals are
     published rounded (to 0.1 g/MJ, or to whole g/MJ in Annex VI and for most of
-    the 2009 pathways), so the sum may differ from the total by half a unit of the
-    total's last digit, no more: a larger gap means a stage taken from the wrong
-    pathway or column, or a stage missing from the template."""
+    the 2009 pathways), and so is every stage, so the sum may differ from the total
+    by half a unit of the last digit for the total and for each stage, no more: a
+    larger gap means a stage taken from the wrong pathway or column, or a stage
+    missing from the template. Templates of process modules are checked against the
+    directive by the program's own test of the shipped chains."""
 
     def test_stage_values_add_up_to_the_published_total(self):
         checked = 0
@@ -392,7 +412,10 @@ class PublishedTotals(unittest.TestCase):
                 for line in split_lines(v.chains.text):
                     key, value = line.split("=", 1)
                     f, _, s, _ = key.split(",")
-                    templates[(f, s)] = [modules[int(i)] for i in value.split(":")[1].split(",")]
+                    names = [modules[int(i)] for i in value.split(":")[1].split(",")]
+                    # a fuel and feedstock may have a template of process modules and one of generic stages
+                    if (f, s) not in templates or names[1:2] == ["Generic"]:
+                        templates[(f, s)] = names
                 for chain in ("FuelChain1", "FuelChain2"):
                     totals = v.modules.get(chain, {}).get("1", {}).get("TotalContributionMJWhenAlone")
                     if totals is None:
@@ -402,7 +425,9 @@ class PublishedTotals(unittest.TestCase):
                         total = Decimal(value.split("|")[0])
                         first = key.split(";")[0].split(",")
                         lhv = Decimal(ftp.field(int(first[1]), "FuelLHVperkg"))
-                        stages = templates[(first[1], first[2])]
+                        stages = templates.get((first[1], first[2]))
+                        if stages is None or stages[1:] != ["Generic"] * (len(stages) - 1):
+                            continue
                         self.assertEqual(stages[0], chain, line)
                         stage_sum = Decimal(0)
                         for k in range(1, len(stages)):
@@ -415,7 +440,7 @@ class PublishedTotals(unittest.TestCase):
                         # template) keeps the rounding of the published total, which
                         # is whole g/MJ.
                         whole = total == total.to_integral() or "published default total + " in value
-                        tolerance = Decimal("0.5") if whole else Decimal("0.05")
+                        tolerance = (Decimal("0.5") if whole else Decimal("0.05")) * len(stages)
                         self.assertLessEqual(abs(stage_sum - total), tolerance, (name, v.ident, line))
                         checked += 1
         self.assertGreater(checked, 100)

@@ -1,0 +1,166 @@
+// The small dialogs as real windows on an X server (the CTest entry
+// "test_ui_xvfb" runs these under xvfb-run): each is shown, centred where
+// the program puts it, and its pixels on the screen are saved for a person
+// to look at (build/screenshots/xvfb-*.png).
+
+#include "BindingTestForm.h"
+#include "Clock.h"
+#include "ScriptedPrompter.h"
+#include "UiTestSupport.h"
+#include "TestSupport.h"
+#include "UserInterface.h"
+#include "uNumericEdit.h"
+#include "ufmTrace.h"
+#include "ufmLinkDialog.h"
+#include "ufmGetPassword.h"
+#include "ufmSetPassword.h"
+#include "ufmReportAnnual.h"
+#include "ufmReportMonthlyCSV.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// The window as the X server shows it; false when it never appeared or
+// shows one colour only.
+bool GrabFromScreen(QWidget &window, const QString &name)
+{
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QTest::qWait(50); // the first paint
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    uitest::SaveScreenshot(shot, QStringLiteral("xvfb-") + name);
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3)
+            colours.insert(shot.pixel(x, y));
+    return colours.size() > 8;
+}
+
+class RealWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!uitest::RealWindows())
+            GTEST_SKIP() << "needs an X server (run by the test_ui_xvfb entry)";
+    }
+    // Expects the dialog, checks it is centred on the screen and grabs it.
+    void ExpectShown(const char *dialog, const char *shot, int result = QDialog::Rejected)
+    {
+        prompts.ExpectDialog(QLatin1String(dialog), [=](QDialog &d) {
+            EXPECT_TRUE(GrabFromScreen(d, QLatin1String(shot))) << shot;
+            const QPoint centre = d.screen()->availableGeometry().center();
+            // Qt leaves room for a frame it guesses (no window manager here).
+            EXPECT_LE((d.frameGeometry().center() - centre).manhattanLength(), 60) << shot;
+            EXPECT_TRUE(d.screen()->availableGeometry().contains(d.frameGeometry())) << shot;
+            return result;
+        });
+    }
+
+    QTemporaryDir dir;
+    TUserInterface ui{dir.filePath(QStringLiteral("Tessaly.conf"))};
+    uitest::DataModuleFixture fixture{&ui};
+    ScriptedPrompter prompts;
+};
+
+TEST_F(RealWindow, EverySmallDialogOnTheScreen)
+{
+    QString password = QStringLiteral("secret");
+    ExpectShown("fmSetPassword", "set-password");
+    EditProjectPassword(password);
+    ExpectShown("fmGetPassword", "get-password");
+    AskProjectPassword(password);
+
+    IMainWindowHost host;
+    ui.SetHost(&host);
+    ExpectShown("fmSchemeSelect", "scheme-select");
+    ui.SelectScheme();
+
+    TManualClock clock;
+    ExpectShown("fmAbout", "about", QDialog::Accepted);
+    ui.ShowAbout(6);
+
+    ExpectShown("fmLinkDialog", "link-dialog");
+    TfmLinkDialog::ShowMessageWithLink(
+        QStringLiteral("This chain is not a RED 2009 default chain.\r\nRead <LINK>the guidance</LINK> first."),
+        QStringLiteral("https://example.org/guidance"));
+    EXPECT_TRUE(prompts.Done());
+
+    // The trace window is not modal: it shows itself.
+    testsupport::writeAll(fixture.FilePath(QStringLiteral("tessaly.dpr")), "");
+    fixture.dm().Trace(QStringLiteral("LoadDefaults(0): defaults.xml"));
+    ASSERT_NE(ui.TraceWindow(), nullptr);
+    EXPECT_TRUE(GrabFromScreen(*ui.TraceWindow(), QStringLiteral("trace")));
+    ui.TraceWindow()->hide();
+}
+
+TEST_F(RealWindow, ReportWizardsOnTheScreen)
+{
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    ExpectShown("fmReportMonthlyCSV", "monthly-csv");
+    ShowMonthlyCSVReport(20150, 3);
+    ExpectShown("fmReportAnnual", "year-overview");
+    ShowYearOverview(20150);
+    EXPECT_TRUE(prompts.Done());
+}
+
+// A form made with the form builder, on a real screen: the tab order, and
+// the warning balloon that leaving a field out of tolerance shows, by a
+// mouse click as by Tab, for its 7.5 seconds.
+TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
+{
+    TManualClock clock;
+    BoundProject data(fixture.dm(), 20150, "2"); // June 2015: crop yield 3.2 t/ha, 30 %
+    auto *crop = data.Below<TElemCropProduction1>();
+    ASSERT_EQ(crop->FindProperty(QStringLiteral("CropYield"))->AsFloat(), 3.2);
+    TfmBindingTest form(crop, BuildCropFields);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.ShowElement();
+
+    form.Control<QWidget>("edCaption")->setFocus(Qt::TabFocusReason);
+    for (const char *next : {"meDescription", "enCropYield", "cb__UnitCropYield", "enPesticide"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+
+    auto *yield = form.Control<TNumericEdit>("enCropYield");
+    QWidget *balloon = nullptr;
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "left by a click" : "left by Tab");
+        QTest::mouseClick(yield, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), yield);
+        yield->selectAll();
+        QTest::keyClicks(yield, QStringLiteral("12"));
+        if (byMouse)
+            QTest::mouseClick(form.Control<QWidget>("enPesticide"), Qt::LeftButton);
+        else
+            QTest::keyClick(yield, Qt::Key_Tab);
+        QApplication::processEvents();
+        balloon = form.findChild<QWidget *>(QStringLiteral("BalloonHint"));
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_TRUE(balloon->isVisible());
+        EXPECT_TRUE(balloon->findChild<QLabel *>()->text().contains(QStringLiteral("\u00B130%")));
+        if (byMouse) {
+            QTest::qWait(50);
+            const QRect area = form.frameGeometry().united(balloon->frameGeometry());
+            uitest::SaveScreenshot(form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                                   QStringLiteral("xvfb-binding-form-balloon"));
+        }
+        clock.Advance(7499);
+        EXPECT_TRUE(balloon->isVisible());
+        clock.Advance(1);
+        EXPECT_FALSE(balloon->isVisible());
+    }
+}
+
+} // namespace

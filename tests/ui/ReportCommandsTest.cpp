@@ -1,0 +1,71 @@
+// How the report wizards are started: the main window's report commands
+// ask its update reminder first; the data module opens the year overview
+// directly (its year-overview page and its own callers).
+
+#include "ScriptedPrompter.h"
+#include "UiTestSupport.h"
+#include "UserInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+// The main window's reminder: the person either goes on to the report or
+// checks for updates instead.
+class ReminderHost : public IMainWindowHost
+{
+public:
+    bool goOn = true;
+    int reminders = 0;
+    bool ReminderAllowsReport() override
+    {
+        ++reminders;
+        return goOn;
+    }
+};
+
+TEST(ReportCommands, TheUpdateReminderComesFirstAndMayStopTheReport)
+{
+    QTemporaryDir dir;
+    TUserInterface ui(dir.filePath(QStringLiteral("Tessaly.conf")));
+    uitest::DataModuleFixture fixture(&ui);
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    ReminderHost host;
+    ui.SetHost(&host);
+    ScriptedPrompter prompts;
+    const auto reject = [](QDialog &) { return int(QDialog::Rejected); };
+
+    const struct
+    {
+        const char *wizard;
+        bool goOn;
+    } cases[] = {{"fmReportMonthlyCSV", true}, {"fmReportMonthlyCSV", false},
+                 {"fmReportAnnual", true},     {"fmReportAnnual", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.wizard) + (c.goOn ? " shown" : " stopped"));
+        host.goOn = c.goOn;
+        host.reminders = 0;
+        if (c.goOn)
+            prompts.ExpectDialog(QLatin1String(c.wizard), reject);
+        if (QLatin1String(c.wizard) == QLatin1String("fmReportAnnual"))
+            ui.ReportYearOverview(20150);
+        else
+            ui.ReportMonthlyCSV(20150, 3);
+        EXPECT_EQ(host.reminders, 1);
+        EXPECT_TRUE(prompts.Done());
+    }
+
+    // The data module's way: no reminder.
+    host.reminders = 0;
+    prompts.ExpectDialog(QStringLiteral("fmReportAnnual"), [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Year overview"));
+        return int(QDialog::Rejected);
+    });
+    fixture.dm().ShowYearOverview(20150);
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_EQ(host.reminders, 0);
+}
+
+} // namespace

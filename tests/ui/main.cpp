@@ -1,0 +1,40 @@
+// How every user-interface test starts: the program's own application
+// object on the offscreen platform (xcb under xvfb-run for the real-window
+// tests), a fixed font so that text metrics do not depend on the machine,
+// temporary config and data folders, every element class registered, and no
+// prompt that could wait for an answer.
+
+#include "Application.h"
+#include "ScriptedPrompter.h"
+#include "uModuleClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANG", "C.UTF-8");
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, (home.path() + u'/' + QLatin1String(name)).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit()); // private to the user, as it must be
+
+    TApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
+    const int font = QFontDatabase::addApplicationFont(
+        QStringLiteral("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"));
+    if (font >= 0)
+        QApplication::setFont(QFont(QFontDatabase::applicationFontFamilies(font).value(0), 9));
+    RegisterAllElementClasses();
+
+    ::testing::InitGoogleTest(&argc, argv);
+    // A prompt outside a test's own script fails instead of waiting for a
+    // person who is not there.
+    ScriptedPrompter noPrompts;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,90 @@
+#include "UserInterface.h"
+
+#include "FormRoutines.h"
+#include "Prompter.h"
+#include "udmMarlo.h"
+#include "ufmAbout.h"
+#include "ufmReportAnnual.h"
+#include "ufmReportMonthlyCSV.h"
+#include "ufmGetPassword.h"
+#include "ufmSchemeSelect.h"
+#include "ufmTrace.h"
+
+TUserInterface::TUserInterface(const QString &settingsFile)
+    : m_settings(settingsFile,
+                 [](const QString &message) { Prompter().Message(TMsgKind::Warning, message, mbOK); })
+{
+}
+
+TUserInterface::~TUserInterface() = default;
+
+bool TUserInterface::AskPassword(QString &password) { return AskProjectPassword(password); }
+
+int TUserInterface::ShowMessage(TMsgKind kind, const QString &text, int buttons)
+{
+    return Prompter().Message(kind, text, buttons);
+}
+
+void TUserInterface::Trace(const QString &line)
+{
+    if (!dmMarlo() || !dmMarlo()->IsTraceEnabled())
+        return;
+    if (!m_trace)
+        m_trace = std::make_unique<TfmTrace>();
+    m_trace->AppendLine(line);
+}
+
+QString TUserInterface::ReadSetting(const QString &key, const QString &defaultValue)
+{
+    return m_settings.ReadString(key, defaultValue);
+}
+
+void TUserInterface::WriteSetting(const QString &key, const QString &value) { m_settings.WriteString(key, value); }
+
+void TUserInterface::FlushSettings() { m_settings.Flush(); }
+
+// The main window's part: nothing until it exists.
+void TUserInterface::ExecuteSaveAction() { ToHost(&IMainWindowHost::ExecuteSaveAction); }
+void TUserInterface::RebuildProjectTree() { ToHost(&IMainWindowHost::RebuildProjectTree); }
+void TUserInterface::ShowProjectPage() { ToHost(&IMainWindowHost::ShowProjectPage); }
+void TUserInterface::CloseMainWindow() { ToHost(&IMainWindowHost::CloseMainWindow); }
+void TUserInterface::SetLastDefaultsCheck(const QDateTime &when) { ToHost(&IMainWindowHost::SetLastDefaultsCheck, when); }
+void TUserInterface::SetLastUpgradeCheck(const QDateTime &when) { ToHost(&IMainWindowHost::SetLastUpgradeCheck, when); }
+
+QString TUserInterface::AskOpenProjectFile()
+{
+    return Prompter().OpenFile(
+        {.caption = QStringLiteral("Open"), .filter = ProjectFileFilter, .defaultSuffix = ProjectFileSuffix});
+}
+
+int TUserInterface::ShowAbout(int seconds)
+{
+    if (!m_about)
+        m_about = std::make_unique<TfmAbout>();
+    return m_about->ShowModal(seconds);
+}
+
+void TUserInterface::ShellOpen(const QString &fileOrUrl) { ::ShellOpen(fileOrUrl); }
+
+void TUserInterface::SelectScheme() { ShowSchemeSelect(*this); }
+
+bool TUserInterface::RunDefaultsWizard() { return m_host && m_host->RunDefaultsWizard(); }
+
+TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+{
+    return m_host ? m_host->RunUpgradeWizard(setup) : TUpgradeWizardResult();
+}
+
+void TUserInterface::ShowYearOverview(int yearCode) { ::ShowYearOverview(yearCode); }
+
+void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)
+{
+    if (!m_host || m_host->ReminderAllowsReport())
+        ::ShowMonthlyCSVReport(yearCode, periodNumber);
+}
+
+void TUserInterface::ReportYearOverview(int yearCode)
+{
+    if (!m_host || m_host->ReminderAllowsReport())
+        ShowYearOverview(yearCode);
+}

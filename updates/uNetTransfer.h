@@ -1,0 +1,78 @@
+#pragma once
+
+// One HTTP(S) GET through libcurl. Certificates and host names are always
+// verified; only http and https are spoken, also after a redirect, since
+// addresses come from downloaded data. The call blocks: run it on a worker
+// thread (uNetTask.h). curl_global_init must have run before any thread
+// started.
+
+#include "uProxyParams.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <atomic>
+#include <functional>
+
+struct TNetRequest
+{
+    QString Url;
+    TProxyParams Proxy;        // an empty server connects directly, whatever the environment says
+    QDateTime IfModifiedSince; // sent when valid
+    QList<QByteArray> Headers; // "Name: value"
+    QByteArray UserAgent;      // none when empty
+    int ConnectTimeoutMs = 0;  // 0: libcurl's own
+    int NoDataTimeoutS = 0;    // the transfer fails after that long without a byte; 0: never
+    bool Cookies = false;      // cookies set by an answer go back with the next request (redirects)
+    QString CaFile;            // trusted certificates in place of the system's (tests)
+    QString TargetFile;        // a 200 answer's body goes into this file instead of memory
+};
+
+struct TNetResult
+{
+    // The final answer's status code; below HTTP (refused, unreachable, no
+    // such name, TLS refused, timed out, cancelled) minus the system's error
+    // number, or -1 without one.
+    int Status = 0;
+    QString StatusLine; // the final "HTTP/..." line without its line break
+    QString ErrorText;  // libcurl's text below HTTP
+    QByteArray Body;    // the body of a 200 answer read into memory, else empty
+    bool Cancelled = false;
+
+    bool Answered() const { return Status > 0; }
+    // The status line when a server answered, else the error text.
+    QString StatusText() const { return Answered() ? StatusLine : ErrorText; }
+};
+
+// The "If-Modified-Since" value of a date, e.g. "Wed, 31 Jan 2024 09:05:12 GMT":
+// a valid date-time converted to UTC with the C locale's day and month names.
+QByteArray HttpDateText(const QDateTime &dateTime);
+// A stored date (days since 1899-12-30, a wall clock of `zone`) as a
+// date-time of that zone; invalid for 0 or less.
+QDateTime LocalDateInZone(double date, const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+class NetTransfer
+{
+public:
+    // Called from the transfer's thread with the bytes received so far and
+    // the expected total (0 while unknown).
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    NetTransfer();
+    ~NetTransfer();
+    NetTransfer(const NetTransfer &) = delete;
+    NetTransfer &operator=(const NetTransfer &) = delete;
+
+    TNetResult Get(const TNetRequest &request, const Progress &progress = {});
+
+    // Ends a running or the next transfer as soon as libcurl calls back
+    // (within about a second); safe from any thread.
+    void Cancel() { m_cancelled = true; }
+    bool IsCancelled() const { return m_cancelled; }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
