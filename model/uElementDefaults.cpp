@@ -59,7 +59,7 @@ void TElement::GetFilterGuid(TFilterGUID &filter)
 int TElement::OccurrenceNumber(TKindSet kinds, bool includeSelf)
 {
     const int counted = KindCount(LinkMemo(), kinds);
-    return !includeSelf && (kinds & KindBit(Kind())) ? counted - 1 : counted;
+    return !includeSelf && kinds.Contains(Kind()) ? counted - 1 : counted;
 }
 
 TDefValues *TElement::ModuleDefaultValues(TDefVersion *version)
@@ -68,7 +68,7 @@ TDefValues *TElement::ModuleDefaultValues(TDefVersion *version)
         version = DefaultsVersion();
     if (!version)
         return nullptr;
-    return version->ModuleValues(ElementType(), OccurrenceNumber(KindBit(Kind()), true), 1);
+    return version->ModuleValues(ElementType(), OccurrenceNumber({Kind()}, true), 1);
 }
 
 bool TElement::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
@@ -213,7 +213,7 @@ void TElement::CollectDefaultsOrder(QList<TElement *> &list)
     };
     for (int i = 0; i < ChildCount(); ++i) {
         TElement *child = ChildElement(i);
-        if ((ksFuelChains & KindBit(child->Kind())) && !seen.contains(child))
+        if (ksFuelChains.Contains(child->Kind()) && !seen.contains(child))
             collect(child);
     }
     for (int i = 0; i < ChildCount(); ++i) {
@@ -233,7 +233,7 @@ bool TElement::ApplyMonthDefaults(bool force)
     // follow its own default).
     std::optional<TCountryAnswers> countries;
     const TElement *root = Root();
-    if (!force && root != this && root->Kind() == 1)
+    if (!force && root != this && root->Kind() == TKind::Project)
         countries.emplace();
     for (TElement *e : order)
         if (e->ApplyDefaults(force))

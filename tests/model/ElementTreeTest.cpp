@@ -169,13 +169,13 @@ TEST_F(ElementTree, SearchesAlongLinks)
     EXPECT_EQ(conversion->FuelChain(), chain);
     EXPECT_EQ(chain->FuelChain(), nullptr) << "without self";
     EXPECT_EQ(chain->FindUpstream(ksFuelChains, true), chain);
-    EXPECT_EQ(conversion->FindUpstream(KindBit(8), false), crop);
+    EXPECT_EQ(conversion->FindUpstream({TKind::CropProduction1}, false), crop);
     EXPECT_EQ(loose->FuelChain(), nullptr);
 
-    EXPECT_EQ(crop->FindKind(16, true, false, false), conversion);
-    EXPECT_EQ(conversion->FindKind(5, false, false, true), chain);
-    EXPECT_EQ(conversion->FindKind(16, false, false, true), nullptr);
-    EXPECT_EQ(conversion->FindKind(16, false, true, false), conversion);
+    EXPECT_EQ(crop->FindKind(TKind::Conversion1, true, false, false), conversion);
+    EXPECT_EQ(conversion->FindKind(TKind::FuelChain1, false, false, true), chain);
+    EXPECT_EQ(conversion->FindKind(TKind::Conversion1, false, false, true), nullptr);
+    EXPECT_EQ(conversion->FindKind(TKind::Conversion1, false, true, false), conversion);
 
     QList<TElement *> list;
     transport->CollectChain(list, true);
@@ -218,8 +218,8 @@ TEST_F(ElementTree, UpwardAnswersFollowEveryLinkChange)
         EXPECT_EQ(last->FuelChain(), s.fuelChain);
         auto *chainOf = static_cast<TestFuelChain *>(s.fuelChain);
         EXPECT_EQ(last->FuelTypeProducedProperty(), chainOf ? chainOf->fuelType : nullptr);
-        EXPECT_EQ(last->OccurrenceNumber(KindBit(12), true), s.transports);
-        EXPECT_EQ(last->OccurrenceNumber(KindBit(12), false), s.transports - 1);
+        EXPECT_EQ(last->OccurrenceNumber(TKindSet{TKind::FeedstockTrans}, true), s.transports);
+        EXPECT_EQ(last->OccurrenceNumber(TKindSet{TKind::FeedstockTrans}, false), s.transports - 1);
         EXPECT_EQ(last->LinkTop(), s.top);
         EXPECT_TRUE(s.top->Reaches(last));
         EXPECT_FALSE(last->LinkTo(s.top)) << "a loop";
@@ -303,7 +303,7 @@ TEST_F(ElementTree, BlockPictureFollowsTheWarningAndForgetsADeletedElement)
 {
     FakeBlock block;
     TestCrop *crop = Add<TestCrop>();
-    const int image = TClassRegistry::Global().ModuleImageIndex(8);
+    const int image = TClassRegistry::Global().ModuleImageIndex(TKind::CropProduction1);
 
     EXPECT_TRUE(crop->UpdateBlockIcon(&block, false));
     EXPECT_EQ(block.pictures.last(), qMakePair(image, true)) << "all default with WarnIfAllDefault set";

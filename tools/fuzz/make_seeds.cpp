@@ -85,7 +85,7 @@ void AddChains(TElemMonth *month, int seed)
     }
 }
 
-std::unique_ptr<TElemProject> RichProject(TdmMarlo &dm, int scheme)
+std::unique_ptr<TElemProject> RichProject(TdmMarlo &dm, TSchemeType scheme)
 {
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
     dm.SetOpenProject(project->AsOpenProject());
