@@ -112,10 +112,16 @@ void seekTo(QFileDevice &f, qint64 pos)
         throw readFailure(f);
 }
 
+// A failed write names the file, as a message from a save must.
+QString cannotWrite(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason);
+}
+
 void writeAll(QFileDevice &f, const char *data, qint64 size)
 {
     if (size > 0 && f.write(data, size) != size)
-        throw EZipFile(TZipErrorKind::Io, f.errorString());
+        throw EZipFile(TZipErrorKind::Io, cannotWrite(f.fileName(), f.errorString()));
 }
 
 QString zlibStatusText(int status)
@@ -320,7 +326,7 @@ void TZipFile::SaveAs(const QString &fileName)
     // leaves any earlier archive of that name as it was.
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
-        throw EInOutError(out.errorString());
+        throw EInOutError(cannotWrite(fileName, out.errorString()));
 
     qint64 offset = 0;
     QByteArray central;
@@ -407,7 +413,7 @@ void TZipFile::SaveAs(const QString &fileName)
     writeAll(out, record.constData(), record.size());
     const QString reason = CommitWholeFile(out);
     if (!reason.isEmpty())
-        throw EZipFile(TZipErrorKind::Io, reason);
+        throw EZipFile(TZipErrorKind::Io, cannotWrite(fileName, reason));
     m_fileName = fileName;
 }
 
@@ -426,7 +432,8 @@ void TZipFile::compressEntry(QFileDevice &out, TZipFileEntry *e)
     for (;;) {
         const qint64 n = e->m_file->read(in.data(), in.size());
         if (n < 0)
-            throw EZipFile(TZipErrorKind::Io, e->m_file->errorString());
+            throw EZipFile(TZipErrorKind::Io, QStringLiteral("Cannot read file \"%1\": %2")
+                                                  .arg(e->m_file->fileName(), e->m_file->errorString()));
         if (n > 0) {
             total += n;
             if (OnCompressing)
@@ -604,6 +611,10 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
 
     QString relative = (ExtractToFolders ? e->Folder : QString()) + (targetName.isEmpty() ? e->Name : targetName);
     relative.replace(u'\\', u'/');
+    // The system would cut the name at a NUL: the file made is not the one checked.
+    if (relative.contains(QChar(0)))
+        throw EZipFile(TZipErrorKind::UnsafeName, QStringLiteral("ZIP file error: the entry name holds a NUL "
+                                                                 "character: ") + QString(relative).replace(QChar(0), u'?'));
     if (!isSafeRelativeName(relative))
         throw EZipFile(TZipErrorKind::UnsafeName,
                        QStringLiteral("ZIP file error: the entry name leaves the target folder: ") + relative);

@@ -294,6 +294,17 @@ TEST_F(ZipTest, FailedSaveKeepsThePreviousArchiveAndLeavesNoPartialFile)
         testsupport::DiskFull full(rlim_t(size - 10));
         EXPECT_THROW(cut.SaveAs(path(QStringLiteral("package.zip"))), ETessaly);
     }
+    // Every failure of a save names the archive.
+    const QString failures[] = {path(QStringLiteral("package.zip")), path(QStringLiteral("missing/package.zip"))};
+    for (const QString &target : failures) {
+        try {
+            testsupport::DiskFull full(rlim_t(size - 10));
+            cut.SaveAs(target);
+            ADD_FAILURE() << "saved " << target.toStdString();
+        } catch (const ETessaly &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"%1\"").arg(target))) << e.what();
+        }
+    }
     EXPECT_EQ(readAll(path(QStringLiteral("package.zip"))), QByteArray("previous"));
     EXPECT_EQ(entriesOf(m_dir.path()), (QStringList{QStringLiteral("package.zip"), QStringLiteral("src")}));
 }
@@ -593,7 +604,7 @@ TEST_F(ZipTest, NamesThatLeaveTheTargetFolderAreRefused)
     makeFile(path(QStringLiteral("payload.txt")), "payload");
     const QStringList names = {QStringLiteral("../evil.txt"), QStringLiteral("sub\\..\\..\\evil.txt"),
                                QStringLiteral("/tmp/evil.txt"), QStringLiteral("C:evil.txt"),
-                               QStringLiteral("ok/../../evil.txt")};
+                               QStringLiteral("ok/../../evil.txt"), QStringView(u"run.sh\0.txt", 11).toString()};
     TZipFile writer;
     for (const QString &name : names)
         writer.SetEntryName(writer.AddFile(path(QStringLiteral("payload.txt"))), name);
