@@ -320,6 +320,12 @@ TEST_F(GridEditing, ScreenshotOfTheBaseFormEditingACell)
     EXPECT_TRUE(form->findChild<QTextBrowser *>(QStringLiteral("htmInfo"))->toPlainText().contains(
         QStringLiteral("one row each")));
     uitest::Screenshot(form.get(), QStringLiteral("module-form-base"));
+
+    // The mouse over the help pane releases the pin.
+    QWidget *pane = form->findChild<QTextBrowser *>(QStringLiteral("htmInfo"))->viewport();
+    QTest::mouseMove(pane, pane->rect().center());
+    Settle();
+    EXPECT_TRUE(form->Binding().HelpFollowsMouse());
 }
 
 } // namespace

@@ -337,21 +337,25 @@ TEST_F(ModuleForm, ResetToDefaultValueActsOnBoundControlsOnly)
 
 TEST_F(ModuleForm, ClosingAppliesTheChainDefaults)
 {
-    BoundProject data("moduleforms/defaults.xml", 20110, "6");
-    data.chain->FeedstockType->SetAsText(data.Guid("FeedstockType", 0)); // wheat: fertiliser defaults
-    auto *crop = data.Below<TElemCropProduction1>();
-    ASSERT_EQ(crop->Fertilisers()->Count(), 1);
+    for (const TCloseBy how : {TCloseBy::CloseButton, TCloseBy::Escape, TCloseBy::WindowClose}) {
+        SCOPED_TRACE(int(how));
+        BoundProject data("moduleforms/defaults.xml", 20110, "6");
+        data.chain->FeedstockType->SetAsText(data.Guid("FeedstockType", 0)); // wheat: fertiliser defaults
+        auto *crop = data.Below<TElemCropProduction1>();
+        ASSERT_EQ(crop->Fertilisers()->Count(), 1);
 
-    ScriptedPrompter prompts;
-    prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [&](QDialog &d) {
-        // What the chain's form would store: used cooking oil needs no fertiliser.
-        data.chain->FeedstockType->SetAsText(data.Guid("FeedstockType", 2));
-        EXPECT_EQ(crop->Fertilisers()->Count(), 1);
-        return Click(d, "bbClose");
-    });
-    data.chain->ShowEditor();
-    EXPECT_TRUE(prompts.Done());
-    EXPECT_EQ(crop->Fertilisers()->Count(), 0);
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [&](QDialog &d) {
+            // What the chain's form would store: used cooking oil needs no fertiliser.
+            data.chain->FeedstockType->SetAsText(data.Guid("FeedstockType", 2));
+            EXPECT_EQ(crop->Fertilisers()->Count(), 1);
+            return Closing(how)(d);
+        });
+        data.chain->ShowEditor();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(crop->Fertilisers()->Count(), 0);
+        DeleteLaterNow();
+    }
 }
 
 TEST_F(ModuleForm, OneFormPerElement)
