@@ -195,6 +195,12 @@ TEST_F(GridEditing, EnterWritesATextEscapeWritesNothing)
 TEST_F(GridEditing, ANumberTypedIsStoredAndShownBold)
 {
     Open(true);
+    // A crop yield of its own with default fertilisers warns; a fertiliser
+    // typed ends the warning once the table is no longer default.
+    crop->CropYieldProp()->SetAsFloat(8);
+    form->ReloadAll();
+    QWidget *warning = form->findChild<QWidget *>(QStringLiteral("imWarnFertilisers"));
+    ASSERT_TRUE(warning->isVisible());
     auto *edit = qobject_cast<TNumericEdit *>(EditCell("Fertilisers", 0, ColRate));
     ASSERT_NE(edit, nullptr);
     EXPECT_DOUBLE_EQ(edit->Value(), 120);
@@ -211,6 +217,8 @@ TEST_F(GridEditing, ANumberTypedIsStoredAndShownBold)
     EXPECT_FALSE(Grid("Fertilisers")->model()->index(0, ColType).data(Qt::FontRole).value<QFont>().bold());
     // The dependent N2O rate follows the table.
     EXPECT_NE(crop->FindProperty(QStringLiteral("N2OEmissionsRate"))->AsFloat(), n2oBefore);
+    EXPECT_FALSE(Fertilisers()->IsDefault());
+    EXPECT_FALSE(warning->isVisible());
 }
 
 TEST_F(GridEditing, UpAndDownInAClosedComboMoveRows)
