@@ -379,10 +379,11 @@ void TfmSimpleModule::FormShow()
 
     TDefVersion *version = FElement->DefaultsVersion();
     const int m = version ? version->Methodology() : 0;
-    const int k = int(FElement->Kind());
-    const bool notChain = !(k == 5 || k == 6);
-    const bool crop = k == 8 || k == 9;
-    const bool conversion = k >= 16 && k <= 19;
+    const TKind k = FElement->Kind();
+    const bool notChain = !ksFuelChains.Contains(k);
+    const bool crop = TKindSet{TKind::CropProduction1, TKind::CropProduction2}.Contains(k);
+    const bool conversion =
+        TKindSet{TKind::Conversion1, TKind::Conversion2, TKind::Conversion3, TKind::ConversionETBE}.Contains(k);
     SetAccuracyRadio(rbModuleAcc_3, 3, notChain, !crop && !conversion, m);
     SetAccuracyRadio(rbModuleAcc_4, 4, notChain, conversion, m);
     SetAccuracyRadio(rbModuleAcc_5, 5, notChain, crop, m);

@@ -14,6 +14,7 @@
 #include "uElemYear.h"
 #include "uModuleClasses.h"
 #include "udmMarlo.h"
+#include "uvykFertiliser.h"
 #include "ufmSimpleModule.h"
 
 #include <QElapsedTimer>
@@ -56,10 +57,8 @@ int main(int argc, char **argv)
     project->ApplyDefaults(false);
     TVYKArray *table = crop->Fertilisers();
     table->SetIsDefault(false);
-    while (table->Count() < rows) {
-        TArrayElement *row = table->AddRow();
-        row->FindProperty(QStringLiteral("FertRate"))->SetAsFloat(100 + table->Count() % 97);
-    }
+    while (table->Count() < rows)
+        table->AddRow<TvykFertiliser>()->FertRate->SetAsFloat(100 + table->Count() % 97);
 
     std::unique_ptr<TfmSimpleModule> form(CreateModuleForm(crop->EditorFormClass(), crop));
     form->resize(588, 900);

@@ -79,6 +79,13 @@ protected:
         Settle();
     }
     TVYKArray *Fertilisers() const { return crop->Fertilisers(); }
+    template <class T>
+    static T *RowOf(const TVYKArray *table, int i)
+    {
+        auto at = table->Rows<T>().begin();
+        std::advance(at, i);
+        return *at;
+    }
 
     BoundProject data{"moduleforms/defaults.xml", 20110, "6"};
     TElemCropProduction1 *crop = nullptr;
@@ -142,7 +149,7 @@ TEST_F(GridEditing, TabbingThroughCellsWritesNothing)
     }
     // The fuel use default of 2984.4 MJ/ha shows in litres as "83.1" and
     // in the editor as 83.13: it stays a default that follows new defaults.
-    auto *fuel = static_cast<TvykFuelperhectare *>(crop->Fuelperhectares()->Row(0));
+    auto *fuel = RowOf<TvykFuelperhectare>(crop->Fuelperhectares(), 0);
     EXPECT_EQ(fuel->CellText(ColUse), QStringLiteral("83.1"));
     EXPECT_TRUE(fuel->FuelUseMJperha->IsDefault());
     EXPECT_DOUBLE_EQ(fuel->FuelUseMJperha->AsFloat(), 2984.4);
@@ -180,7 +187,7 @@ TEST_F(GridEditing, EnterWritesATextEscapeWritesNothing)
         line->clear();
         QTest::keyClicks(line, QStringLiteral("Barn store"));
         Key("Fertilisers", c.key);
-        auto *row = static_cast<TvykFertiliser *>(Fertilisers()->Row(0));
+        auto *row = RowOf<TvykFertiliser>(Fertilisers(), 0);
         EXPECT_EQ(row->CellText(ColDescription), QLatin1String(c.written));
         EXPECT_EQ(crop->IsModified(), *c.written != 0);
         EXPECT_EQ(Fertilisers()->IsDefault(), *c.written == 0);
@@ -209,7 +216,7 @@ TEST_F(GridEditing, ANumberTypedIsStoredAndShownBold)
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("150"));
     Key("Fertilisers", Qt::Key_Return);
-    auto *row = static_cast<TvykFertiliser *>(Fertilisers()->Row(0));
+    auto *row = RowOf<TvykFertiliser>(Fertilisers(), 0);
     EXPECT_DOUBLE_EQ(row->FertRate->AsFloat(), 150);
     EXPECT_FALSE(row->FertRate->IsDefault());
     const QModelIndex cell = Grid("Fertilisers")->model()->index(0, ColRate);
@@ -235,7 +242,7 @@ TEST_F(GridEditing, UpAndDownInAClosedComboMoveRows)
     Key("Fertilisers", Qt::Key_Down);
     EXPECT_EQ(Editing("Fertilisers")->EditedIndex(), grid->model()->index(1, ColType));
     // The first row kept its type: moving is no choice.
-    EXPECT_TRUE(static_cast<TvykFertiliser *>(Fertilisers()->Row(0))->FertType->IsDefault());
+    EXPECT_TRUE(RowOf<TvykFertiliser>(Fertilisers(), 0)->FertType->IsDefault());
 
     // In an open list the keys move in the list.
     auto *combo = qobject_cast<QComboBox *>(Editing("Fertilisers")->Editor());
