@@ -1,0 +1,73 @@
+// The time to open a large project in the main window, the project tree
+// filled (the open rebuilds it), and the time of a tree rebuild alone.
+//
+// bench_projecttree FILE [rebuilds]   (default 5 rebuilds; offscreen unless
+// QT_QPA_PLATFORM says otherwise)
+// FILE is the large bench project, written by
+//   bench_projectfile 10 40 --keep FILE
+// (10 years x 12 months x 40 chains x 8 modules), so that this and the
+// diagram benchmark open the same project.
+
+#include "Application.h"
+#include "uModuleClasses.h"
+#include "ufmMain.h"
+
+#include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "usage: bench_projecttree FILE [rebuilds]\n"
+                             "  FILE from: bench_projectfile 10 40 --keep FILE\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int rebuilds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+    TApplication app(argc, argv);
+    RegisterAllElementClasses();
+    QTemporaryDir dir;
+    TdmMarlo::TLocations locations;
+    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+    locations.ShippedDefaultsFolders = {QStringLiteral(TESSALY_SOURCE_DIR "/data")};
+    locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
+    TfmMain window(dir.filePath(QStringLiteral("Tessaly.conf")));
+    TdmMarlo dm(&window.Ui(), locations);
+    if (!dm.Defaults()) {
+        std::fprintf(stderr, "no defaults database\n");
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    window.OpenProjectFile(file);
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    const auto *tree = window.findChild<QTreeView *>(QStringLiteral("vtProject"));
+    const QAbstractItemModel *model = tree->model();
+    int nodes = model->rowCount();
+    for (int r = 0; r < model->rowCount(); ++r)
+        nodes += model->rowCount(model->index(r, 0));
+
+    std::vector<double> rebuildMs;
+    for (int i = 0; i < rebuilds; ++i) {
+        timer.start();
+        window.RefreshProjectTree(dm.Project());
+        rebuildMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(rebuildMs.begin(), rebuildMs.end());
+    std::printf("project:          %s (%.1f MiB)\n", qPrintable(QFileInfo(file).fileName()),
+                QFileInfo(file).size() / 1048576.0);
+    std::printf("open and fill:    %.0f ms (tree of %d nodes)\n", openMs, nodes);
+    std::printf("tree rebuild:     %.2f ms (median of %d)\n", rebuildMs[rebuildMs.size() / 2], rebuilds);
+    return dm.Project() && nodes > 1 ? 0 : 1;
+}
