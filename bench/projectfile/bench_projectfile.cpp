@@ -2,17 +2,16 @@
 // time, load time (defaults applied), peak memory, the time of a bare XML
 // pass over the same file, and last the ratio load / bare pass.
 //
-// bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
-// The liquid fuel chain and the crop production module are the real classes;
-// the other modules are stand-ins until theirs exist, each with the kind of
-// properties and tables a module of its kind writes. Defaults come from the
-// shipped UK database.
+// bench_projectfile [years [chains per month [--keep FILE]]]
+//   (default 10 years, 40 chains; --keep writes the project to FILE and
+//   keeps it, for the benchmarks that open the same project)
+// Every chain has the eight real modules of a liquid chain, linked in
+// order. Defaults come from the shipped UK database.
 
-#include "uElemCropProduction.h"
-#include "uElemFuelChain.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
+#include "uModuleClasses.h"
 #include "uvykListProperties.h"
 #include "udmMarlo.h"
 
@@ -27,62 +26,25 @@
 
 namespace {
 
-class BenchRow : public TArrayElement
-{
-public:
-    QString ElementType() const override { return QStringLiteral("Coproduct"); }
-    TRowFactory CloneClass() const override { return &RowFactory<BenchRow>; }
-    void CreateProperties() override
-    {
-        AddProperty(new TvykCoproductType(this, QStringLiteral("Type"), QStringLiteral("CoproductType")));
-        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Yield"), QStringLiteral("CoproductYield")));
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Note"), QStringLiteral("rowDesc")));
-    }
-    TVYKfloat *rate = nullptr;
-};
+// The modules of a chain, in chain order.
+constexpr const char *ChainModules[] = {"FuelChain1",    "CropProduction1", "DryingStorage", "FeedstockTrans",
+                                        "Conversion1",   "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
 
-// One stand-in per module kind of a chain, in chain order.
-struct TKindInfo
+void SetText(TVYKElement *element, const char *name, const QString &value)
 {
-    const char *type;
-    int kind;
-    bool table;
-};
-constexpr TKindInfo ChainKinds[] = {
-    {"FuelChain1", 5, false},       {"CropProduction1", 8, true}, {"DryingStorage", 10, false},
-    {"FeedstockTrans", 12, false},  {"Conversion1", 16, true},    {"LiquidFuelTrans", 13, false},
-    {"BlendingDepot", 21, false},   {"FillingStation", 22, false},
-};
+    if (TVYKProperty *property = element->FindProperty(QLatin1String(name)))
+        property->SetAsText(value);
+}
 
-template <int Index>
-class BenchModule : public TElement
+void SetFloat(TVYKElement *element, const char *name, double value)
 {
-public:
-    QString ElementType() const override { return QLatin1String(ChainKinds[Index].type); }
-    int Kind() const override { return ChainKinds[Index].kind; }
-    void CreateProperties() override
-    {
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"), QStringLiteral("Distance")));
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"), QStringLiteral("Efficiency")));
-        AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy"), QStringLiteral("ModuleAccuracyLevel")));
-        if (ChainKinds[Index].table)
-            AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<BenchRow>);
-    }
-};
-
-// Stand-ins for the kinds without a class yet (2 to 7 of the chain).
-template <int... I>
-void RegisterStandIns(std::integer_sequence<int, I...>)
-{
-    (TClassRegistry::Global().RegisterElementClass(QLatin1String(ChainKinds[I + 2].type),
-                                                   &ElementFactory<BenchModule<I + 2>>),
-     ...);
+    if (TVYKProperty *property = element->FindProperty(QLatin1String(name)))
+        property->SetAsFloat(value);
 }
 
 TElement *NewModule(int k, TElement *month)
 {
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainKinds[k].type));
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainModules[k]));
     return cls->CreateElement(month, dmNone);
 }
 
@@ -103,30 +65,24 @@ std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *v
                     TElement *module = NewModule(k, month);
                     module->XPosProp()->SetAsInteger(20 + 105 * k);
                     module->YPosProp()->SetAsInteger(20 + 105 * c);
-                    if (TVYKProperty *distance = module->FindProperty(QStringLiteral("Distance")))
-                        distance->SetAsFloat(10.0 * (k + 1) + c);
+                    SetFloat(module, "Distance", 10.0 * (k + 1) + c);
                     if (k == 0) {
-                        module->FindProperty(QStringLiteral("CountryOrigin"))
-                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
-                        module->FindProperty(QStringLiteral("FuelTypeProduced"))
-                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
-                        module->FindProperty(QStringLiteral("FeedstockType"))
-                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
-                        module->FindProperty(QStringLiteral("FuelQuantity"))->SetAsFloat(1000.0 + c);
-                        module->FindProperty(QStringLiteral("InternalBatch"))
-                            ->SetAsText(QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
+                        SetText(module, "CountryOrigin", version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
+                        SetText(module, "FuelTypeProduced",
+                                version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
+                        SetText(module, "FeedstockType", version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
+                        SetFloat(module, "FuelQuantity", 1000.0 + c);
+                        SetText(module, "InternalBatch", QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
                     }
                     if (k == 1)
-                        module->FindProperty(QStringLiteral("CropYield"))->SetAsFloat(3.5 + 0.1 * c);
+                        SetFloat(module, "CropYield", 3.5 + 0.1 * c);
                     for (const char *name : {"Fertilisers", "Coproducts"}) {
                         TVYKArray *table = module->FindArray(QLatin1String(name));
                         if (!table)
                             continue;
                         table->SetIsDefault(false);
                         for (int r = 0; r < 3; ++r)
-                            table->AddRow()->FindProperty(name[0] == 'F' ? QStringLiteral("FertRate")
-                                                                         : QStringLiteral("CoproductYield"))
-                                ->SetAsFloat(40.5 * (r + 1));
+                            SetFloat(table->AddRow(), name[0] == 'F' ? "FertRate" : "CoproductYield", 40.5 * (r + 1));
                     }
                     if (previous)
                         previous->LinkTo(module);
@@ -165,6 +121,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int years = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int chains = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
+    const QString kept = argc > 4 && QByteArray(argv[3]) == "--keep" ? QString::fromLocal8Bit(argv[4]) : QString();
 
     QTemporaryDir dir;
     QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), dir.filePath(QStringLiteral("defaults.xml")));
@@ -177,14 +134,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    RegisterProjectElementClasses();
-    RegisterFuelChainClasses();
-    RegisterCropProductionClasses();
-    RegisterStandIns(std::make_integer_sequence<int, 6>());
-    TClassRegistry::Global().RegisterRowClass(QStringLiteral("Coproduct"), &RowFactory<BenchRow>);
+    RegisterAllElementClasses();
 
     std::printf("project: %d years x 12 months x %d chains x 8 modules\n", years, chains);
-    const QString path = dir.filePath(QStringLiteral("bench.ruq"));
+    const QString path = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.ruq")) : kept;
     QElapsedTimer timer;
     double saveMs = 0;
     {
