@@ -5,6 +5,7 @@
 
 #include "BindingTestForm.h"
 #include "Clock.h"
+#include "MainWindowSupport.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "TestSupport.h"
@@ -161,6 +162,34 @@ TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
         clock.Advance(1);
         EXPECT_FALSE(balloon->isVisible());
     }
+}
+
+// The main window with its project page on a real screen, and the tab
+// order through the project's fields into the company's.
+TEST_F(RealWindow, ProjectPageOnTheScreen)
+{
+    TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
+    MainWindowProgram program;
+    program.QuietStart();
+    TfmMain &window = program.Start();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.ShowProjectPage();
+    EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("project-page")));
+
+    window.findChild<QWidget *>(QStringLiteral("edProjectName"))->setFocus(Qt::TabFocusReason);
+    for (const char *next : {"meDescription", "cbFuelTypeProduced", "cbCountryOrigin", "bbProtectProject",
+                             "edCompanyName", "meCompanyAddress", "edCompanyZip"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+    window.ShowYearPage(nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("cbYears"));
+    for (const char *next : {"edYearDescription", "cbMonths", "bbCreate", "bbCancel"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+    EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("year-page")));
 }
 
 } // namespace
