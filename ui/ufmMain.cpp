@@ -8,6 +8,7 @@
 #include "uHelpers.h"
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
+#include "ufmAncestor.h"
 #include "uvykListProperties.h"
 
 #include <QClipboard>

@@ -12,6 +12,7 @@
 #include "MemTableModel.h"
 #include "Pictures.h"
 #include "Prompter.h"
+#include "ReportWizardSupport.h"
 #include "uDefaults.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
@@ -24,6 +25,7 @@
 #include "ufmSetPassword.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -589,9 +591,9 @@ void TfmMain::CreateYearOverviewPage()
         member = new QTableView(tsDataSheetResults);
         member->setObjectName(QLatin1String(name));
         member->setModel(new TMemTableModel(table, member));
+        SetUpReportGrid(member, false);
         member->verticalHeader()->hide();
-        member->setSelectionBehavior(QAbstractItemView::SelectRows);
-        member->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::TextWordWrap);
+        member->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
         member->horizontalHeader()->setMinimumHeight(3 * member->fontMetrics().lineSpacing() + 6);
         member->horizontalHeader()->setDefaultSectionSize(110);
         SyncGridColumnsVisible(member);

@@ -9,6 +9,7 @@
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
+#include "uSimplePageControl.h"
 #include "udmMarlo.h"
 
 #include <QAction>

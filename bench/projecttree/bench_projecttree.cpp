@@ -10,6 +10,7 @@
 
 #include "Application.h"
 #include "uModuleClasses.h"
+#include "uElemProject.h"
 #include "ufmMain.h"
 
 #include <QAbstractItemModel>

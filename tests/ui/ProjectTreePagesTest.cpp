@@ -8,7 +8,6 @@
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "Clock.h"
-#include "MemTableModel.h"
 #include "uElemFeedstockTrans.h"
 #include "uElemFuelChain1.h"
 #include "uElemMonth.h"
@@ -333,12 +332,12 @@ TEST_F(ProjectTreePages, NewYearWaitsForFuelTypeCountryAndCompanyType)
     // As the person chooses them, each through its own control.
     ASSERT_GT(fuel->count(), 0);
     fuel->setCurrentIndex(1);
-    emit fuel->activated(1);
+    Q_EMIT fuel->activated(1);
     EXPECT_EQ(project().FuelTypeProducedProp()->ItemIndex(), 1);
     EXPECT_NE(fuel->palette().color(QPalette::Button), pink);
     EXPECT_FALSE(newYear->isEnabled());
     country->setCurrentIndex(2);
-    emit country->activated(2);
+    Q_EMIT country->activated(2);
     EXPECT_EQ(project().CountryOriginProp()->ItemIndex(), 2);
     EXPECT_FALSE(newYear->isEnabled()) << "no company type yet";
     EXPECT_FALSE(newYearButton->isEnabled());
@@ -574,7 +573,7 @@ TEST_F(ProjectTreePages, CompanyDataSavedToAndLoadedFromTheSettings)
         } else {
             auto *edit = window->findChild<QLineEdit *>(fields[i]);
             edit->setText(texts[i]);
-            emit edit->textEdited(texts[i]);
+            Q_EMIT edit->textEdited(texts[i]);
         }
     }
     EXPECT_EQ(project().FindProperty(QStringLiteral("CompanyAddress"))->AsText(), texts[1]);
