@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -148,12 +149,14 @@ void TfmMain::CreateProjectPage()
     auto changed = [this](QWidget *control) { ProjectControlChanged(control); };
 
     TFormBuilder l(left);
-    l.OnChange(changed);
     static_cast<QFormLayout *>(left->layout())->setContentsMargins(0, 0, 0, 0);
     l.BeginGroup(QStringLiteral("gbProject"), QStringLiteral("Project"));
-    edProjectName = l.Make<QLineEdit>(QStringLiteral("edProjectName"));
-    l.Row(QStringLiteral("la__ProjectName"), QStringLiteral("Project name:"), {edProjectName});
+    // The name has a handler of its own (it runs also while Busy).
+    edProjectName = l.Field({.name = QStringLiteral("ProjectName"), .editor = TEditorKind::Edit,
+                             .caption = QStringLiteral("Project name:")})
+                        .Editor<QLineEdit>();
     connect(edProjectName, &QLineEdit::textChanged, this, [this] { ProjectNameChanged(); });
+    l.OnChange(changed);
     l.Field({.name = QStringLiteral("Description"), .editor = TEditorKind::Memo,
              .caption = QStringLiteral("Description:"), .lines = 3});
     cbFuelTypeProduced = l.Field({.name = QStringLiteral("FuelTypeProduced"), .editor = TEditorKind::Combo,
@@ -261,7 +264,9 @@ void TfmMain::ApplyProjectPageState(const TUIState &state)
     laProgramVersion->setText(state.VersionLabel);
     laDefaultsVersion->setText(state.DefaultsLabel);
     laLastModification->setText(state.LastModificationLabel);
-    gbNewProject->setVisible(state.NewProjectGroupVisible);
+    // A hidden row of the column's form takes no room.
+    if (auto *column = qobject_cast<QFormLayout *>(gbNewProject->parentWidget()->layout()))
+        column->setRowVisible(gbNewProject, state.NewProjectGroupVisible);
     for (int i = 0; i < 3; ++i)
         m_companyTypeButtons[i]->setVisible(state.UKCompanyTypesVisible);
     m_companyTypeButtons[3]->setVisible(state.IrishCompanyTypeVisible);
@@ -369,17 +374,24 @@ void TfmMain::CreateYearMonthPage()
     TFormBuilder b(content);
     b.BeginGroup(QStringLiteral("gbYear"), QStringLiteral("Year"));
     cbYears = b.Make<QComboBox>(QStringLiteral("cbYears"));
-    cbYears->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    b.Row(QStringLiteral("laYears"), QStringLiteral("&Year:"), {cbYears})
-        .label->setBuddy(cbYears);
+    cbYears->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbYears->setMinimumContentsLength(40);
     edYearDescription = b.Make<QLineEdit>(QStringLiteral("edYearDescription"));
-    b.Row(QStringLiteral("laYearDescription"), QStringLiteral("&Description:"), {edYearDescription})
-        .label->setBuddy(edYearDescription);
-    edYearDescription->setMinimumWidth(320);
+    // The year titles are long: the combo and the description take the row.
+    for (const auto &[control, name, caption] :
+         {std::tuple<QWidget *, const char *, const char *>{cbYears, "laYears", "&Year:"},
+          std::tuple<QWidget *, const char *, const char *>{edYearDescription, "laYearDescription", "&Description:"}}) {
+        const TFieldRow row = b.Row(QLatin1String(name), QLatin1String(caption), {control});
+        row.label->setBuddy(control);
+        auto *cell = static_cast<QHBoxLayout *>(row.cell->layout());
+        cell->setStretchFactor(control, 1);
+        cell->setStretch(cell->count() - 1, 0); // the row's closing stretch
+    }
     b.End();
     gbMonth = b.BeginGroup(QStringLiteral("gbMonth"), QStringLiteral("Month"));
     cbMonths = b.Make<QComboBox>(QStringLiteral("cbMonths"));
-    cbMonths->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbMonths->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbMonths->setMinimumContentsLength(24);
     b.Row(QStringLiteral("laMonths"), QStringLiteral("&Period:"), {cbMonths}).label->setBuddy(cbMonths);
     b.End();
     b.BeginBar(QStringLiteral("paYearMonthButtons"));
@@ -431,6 +443,7 @@ void TfmMain::FillMonthsCombo()
         return;
     FillCombo(cbMonths, dmMarlo()->FillPeriodCombo(cbYears->currentData().toInt()));
     SelectItemObject(cbMonths, m_periodToPreselect);
+    SetComboDropDownWidth(cbMonths);
 }
 
 void TfmMain::ShowYearMonthPage(TElemYear *year, TElemMonth *month, int mode)
@@ -595,7 +608,7 @@ void TfmMain::CreateYearOverviewPage()
         member->verticalHeader()->hide();
         member->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
         member->horizontalHeader()->setMinimumHeight(3 * member->fontMetrics().lineSpacing() + 6);
-        member->horizontalHeader()->setDefaultSectionSize(110);
+        member->horizontalHeader()->setDefaultSectionSize(100);
         SyncGridColumnsVisible(member);
         page->addWidget(member, 1);
     };

@@ -319,6 +319,12 @@ TEST_F(ProjectTreePages, TreeKeys)
 
 TEST_F(ProjectTreePages, NewYearWaitsForFuelTypeCountryAndCompanyType)
 {
+    // As a project of an older file may be: nothing chosen (a new project
+    // starts with the first items and the scheme's company type).
+    project().FuelTypeProducedProp()->SetAsText(QString());
+    project().CountryOriginProp()->SetAsText(QString());
+    project().CompanyTypeProp()->SetAsInteger(-1);
+    project().ClearModified();
     window->ShowProjectPage();
     QAction *newYear = Action("ac__FileNewYear");
     auto *fuel = Find<QComboBox>("cbFuelTypeProduced");
@@ -331,13 +337,13 @@ TEST_F(ProjectTreePages, NewYearWaitsForFuelTypeCountryAndCompanyType)
 
     // As the person chooses them, each through its own control.
     ASSERT_GT(fuel->count(), 0);
-    fuel->setCurrentIndex(1);
-    Q_EMIT fuel->activated(1);
+    fuel->setCurrentIndex(fuel->findData(1));
+    Q_EMIT fuel->activated(fuel->currentIndex());
     EXPECT_EQ(project().FuelTypeProducedProp()->ItemIndex(), 1);
     EXPECT_NE(fuel->palette().color(QPalette::Button), pink);
     EXPECT_FALSE(newYear->isEnabled());
-    country->setCurrentIndex(2);
-    Q_EMIT country->activated(2);
+    country->setCurrentIndex(country->findData(2));
+    Q_EMIT country->activated(country->currentIndex());
     EXPECT_EQ(project().CountryOriginProp()->ItemIndex(), 2);
     EXPECT_FALSE(newYear->isEnabled()) << "no company type yet";
     EXPECT_FALSE(newYearButton->isEnabled());
@@ -403,7 +409,10 @@ TEST_F(ProjectTreePages, YearListFollowsCompanyTypeAndKeepsTheChosenYear)
 TEST_F(ProjectTreePages, YearMonthPageModes)
 {
     ReadyForYears();
+    // The renewable supplier's 2015 periods are 0 (April) to 11; the run
+    // 0, 1 leaves 2 as the next free one.
     TElemYear *year = AddYear(20150);
+    AddMonth(year, 0);
     AddMonth(year, 1);
     TElemMonth *third = AddMonth(year, 3);
     window->RefreshProjectTree(nullptr);
@@ -467,7 +476,10 @@ TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates
     auto *years = Find<QComboBox>("cbYears");
     years->setCurrentIndex(years->findData(20150));
     Find<QLineEdit>("edYearDescription")->setText(QStringLiteral("\t first year  "));
-    ASSERT_EQ(Find<QComboBox>("cbMonths")->currentData().toInt(), 1) << "a new year preselects its first period";
+    auto *months = Find<QComboBox>("cbMonths");
+    ASSERT_GT(months->count(), 1);
+    ASSERT_EQ(months->currentIndex(), 0) << "a new year preselects its first period";
+    const int firstPeriod = months->currentData().toInt();
     Find<QPushButton>("bbCreate")->click();
 
     ASSERT_EQ(project().ChildCount(), 1);
@@ -477,7 +489,7 @@ TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates
     EXPECT_EQ(year->DescriptionProp()->AsText(), QStringLiteral("first year"));
     ASSERT_EQ(year->ChildCount(), 1);
     auto *month = dynamic_cast<TElemMonth *>(year->ChildElement(0));
-    EXPECT_EQ(month->Number(), 1);
+    EXPECT_EQ(month->Number(), firstPeriod);
     EXPECT_EQ(window->SelectedElement(), month) << "the new month selected in the rebuilt tree";
     EXPECT_EQ(Nodes(), QStringList({"General information", year->CaptionText(), "  " + month->CaptionText()}));
 
@@ -499,16 +511,15 @@ TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates
     window->RefreshProjectTree(nullptr);
     const Case cases[] = {
         {"create a year twice", [&] { window->ShowYearPage(nullptr); }, 20150, 1, yearWarning},
-        {"create a month twice", [&] { window->ShowMonthPage(year, nullptr); }, 20150, 1, monthWarning},
+        {"create a month twice", [&] { window->ShowMonthPage(year, nullptr); }, 20150, firstPeriod, monthWarning},
         {"move a year onto another", [&] { Select(y2016); window->ShowYearPage(y2016); }, 20150, -1, yearWarning},
-        {"move a month onto another", [&] { Select(second); window->ShowMonthPage(year, second); }, 20150, 1,
-         monthWarning},
+        {"move a month onto another", [&] { Select(second); window->ShowMonthPage(year, second); }, 20150,
+         firstPeriod, monthWarning},
     };
     for (const Case &c : cases) {
         c.show();
         years->setCurrentIndex(years->findData(c.yearCode));
         window->FillMonthsCombo();
-        auto *months = Find<QComboBox>("cbMonths");
         if (c.period >= 0)
             months->setCurrentIndex(months->findData(c.period));
         ScriptedPrompter prompts;
@@ -681,6 +692,13 @@ TEST_F(ProjectTreePages, PasswordButtonProtectsTheProject)
 // The pages as a person meets them, on the report fixture's defaults: a
 // new project (pink lists), a filled one, the year page for a new year and
 // for a month, a year overview with rows, and the Irish project page.
+// The window once a shown page has been laid out, as a person sees it.
+void Shot(QWidget &window, const char *name)
+{
+    QApplication::processEvents();
+    uitest::Screenshot(&window, QLatin1String(name));
+}
+
 TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
 {
     TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
@@ -691,7 +709,7 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     TfmMain &window = program.Start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.ShowProjectPage();
-    uitest::Screenshot(&window, QStringLiteral("project-page-uk-new"));
+    Shot(window, "project-page-uk-new");
 
     TElemProject *project = program.dm->Project();
     project->CaptionProp()->SetAsText(QStringLiteral("North mill biodiesel"));
@@ -714,23 +732,23 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     project->SortChildren();
     window.RefreshProjectTree(nullptr);
     window.ShowProjectPage();
-    uitest::Screenshot(&window, QStringLiteral("project-page-uk"));
+    Shot(window, "project-page-uk");
 
     window.SelectElementNode(year);
     window.UpdateUIState();
     ASSERT_GT(window.findChild<QTableView *>(QStringLiteral("grAnnualReport1"))->model()->rowCount(), 0);
-    uitest::Screenshot(&window, QStringLiteral("year-overview-page"));
+    Shot(window, "year-overview-page");
 
     window.ShowYearPage(nullptr);
-    uitest::Screenshot(&window, QStringLiteral("year-page-new-year"));
+    Shot(window, "year-page-new-year");
     window.SelectElementNode(month);
     window.ShowMonthPage(year, month);
-    uitest::Screenshot(&window, QStringLiteral("year-page-edit-month"));
+    Shot(window, "year-page-edit-month");
 
     program.dm->SetSchemeType(stIrish);
     project->CompanyTypeProp()->SetAsInteger(ctIrishSupplier);
     window.ShowProjectPage();
-    uitest::Screenshot(&window, QStringLiteral("project-page-irish"));
+    Shot(window, "project-page-irish");
     QLocale::setDefault(saved);
 }
 
