@@ -5,7 +5,7 @@
 
 #include "BindingTestForm.h"
 #include "Clock.h"
-#include "MainWindowSupport.h"
+#include "ufmMain.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "TestSupport.h"
@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -169,16 +171,29 @@ TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
 TEST_F(RealWindow, ProjectPageOnTheScreen)
 {
     TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
-    MainWindowProgram program;
-    program.QuietStart();
-    TfmMain &window = program.Start();
+    // The window on this fixture's data module (the program's one).
+    const QString settings = dir.filePath(QStringLiteral("main.conf"));
+    {
+        TSettingsStore store(settings);
+        store.WriteString(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), QStringLiteral("FALSE"));
+        store.WriteString(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"),
+                          QStringLiteral("FALSE"));
+    }
+    TfmMain window(settings);
+    ui.SetHost(&window);
+    const auto unhost = qScopeGuard([this] { ui.SetHost(nullptr); });
+    window.show();
+    ASSERT_TRUE(fixture.dm().NewProject(false));
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.ShowProjectPage();
+    const auto *tree = window.findChild<QAbstractItemView *>(QStringLiteral("vtProject"));
+    ASSERT_EQ(tree->model()->rowCount(), 1);
+    EXPECT_TRUE(tree->visualRect(tree->model()->index(0, 0)).isValid());
     EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("project-page")));
 
     window.findChild<QWidget *>(QStringLiteral("edProjectName"))->setFocus(Qt::TabFocusReason);
-    for (const char *next : {"meDescription", "cbFuelTypeProduced", "cbCountryOrigin", "bbProtectProject",
+    for (const char *next : {"meDescription", "cbFuelTypeProduced", "cbCountryOrigin", "bbNewYear", "bbProtectProject",
                              "edCompanyName", "meCompanyAddress", "edCompanyZip"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
