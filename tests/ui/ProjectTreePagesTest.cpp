@@ -6,6 +6,7 @@
 #include "MainWindowSupport.h"
 #include "ReportTestProjects.h"
 #include "ScriptedPrompter.h"
+#include "UnwritableFolder.h"
 #include "UiTestSupport.h"
 #include "Clock.h"
 #include "uElemFeedstockTrans.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -687,6 +689,61 @@ TEST_F(ProjectTreePages, PasswordButtonProtectsTheProject)
     EXPECT_EQ(project().Password(), QStringLiteral("secret"));
     EXPECT_TRUE(project().IsModifiedDeep());
     EXPECT_EQ(state->text(), QStringLiteral("The project is protected"));
+}
+
+// Print runs the report of the selected element, as do the year-overview
+// page's two buttons (each after the update reminder, which asks nothing
+// here: the fixture names no update addresses).
+TEST_F(ProjectTreePages, PrintRunsTheReportOfTheSelection)
+{
+    ReadyForYears();
+    TElemYear *year = AddYear(20150);
+    TElemMonth *month = AddMonth(year, 1);
+    window->RefreshProjectTree(year);
+    window->UpdateUIState();
+    struct Case
+    {
+        const char *name;
+        TElement *selected;
+        std::function<void()> run;
+        const char *wizard;
+    };
+    const Case cases[] = {
+        {"Print on a year", year, [&] { Action("ac__FilePrint")->trigger(); }, "fmReportAnnual"},
+        {"Print on a month", month, [&] { Action("ac__FilePrint")->trigger(); }, "fmReportMonthlyCSV"},
+        {"the page's Print", year, [&] { Find<QPushButton>("bbPrint")->click(); }, "fmReportAnnual"},
+        {"the page's Export", year, [&] { Find<QPushButton>("bbExport")->click(); }, "fmReportAnnual"},
+    };
+    for (const Case &c : cases) {
+        window->SelectElementNode(c.selected);
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QLatin1String(c.wizard), [](QDialog &) { return int(QDialog::Rejected); });
+        c.run();
+        EXPECT_TRUE(prompts.Done()) << c.name;
+    }
+}
+
+// A settings file that cannot be written: the store's warning, the button
+// stays for another try, and the project is as it was.
+TEST_F(ProjectTreePages, CompanyDataThatCannotBeSavedIsToldAndKept)
+{
+    window->ShowProjectPage();
+    auto *name = Find<QLineEdit>("edCompanyName");
+    name->setText(QStringLiteral("Kept Ltd"));
+    Q_EMIT name->textEdited(name->text());
+    auto *save = Find<QPushButton>("bbSaveCompanyData");
+    ASSERT_TRUE(save->isEnabled());
+    project().ClearModified();
+    testsupport::UnwritableFolder locked(QFileInfo(program.SettingsFile()).absolutePath());
+    if (!locked.Active())
+        GTEST_SKIP() << "no way to make a folder unwritable here";
+    ScriptedPrompter prompts;
+    prompts.ExpectMessageContaining(QStringLiteral("The settings could not be saved to"));
+    save->click();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(project().IsModifiedDeep());
+    EXPECT_EQ(project().FindProperty(QStringLiteral("CompanyName"))->AsText(), QStringLiteral("Kept Ltd"));
 }
 
 // The pages as a person meets them, on the report fixture's defaults: a
