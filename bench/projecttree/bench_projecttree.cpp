@@ -49,10 +49,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // As the window's Open does: the data module opens the file and has the
+    // tree rebuilt, then the project page is shown (which applies the
+    // defaults once more, for the company type it checks).
     QElapsedTimer timer;
     timer.start();
-    window.OpenProjectFile(file);
+    dm.OpenProject(file);
     const double openMs = timer.nsecsElapsed() / 1e6;
+    timer.start();
+    window.ShowProjectPage();
+    const double pageMs = timer.nsecsElapsed() / 1e6;
     const auto *tree = window.findChild<QTreeView *>(QStringLiteral("vtProject"));
     const QAbstractItemModel *model = tree->model();
     int nodes = model->rowCount();
@@ -69,6 +75,8 @@ int main(int argc, char **argv)
     std::printf("project:          %s (%.1f MiB)\n", qPrintable(QFileInfo(file).fileName()),
                 QFileInfo(file).size() / 1048576.0);
     std::printf("open and fill:    %.0f ms (tree of %d nodes)\n", openMs, nodes);
+    std::printf("project page:     %.0f ms\n", pageMs);
+    std::printf("together:         %.0f ms\n", openMs + pageMs);
     std::printf("tree rebuild:     %.2f ms (median of %d)\n", rebuildMs[rebuildMs.size() / 2], rebuilds);
     return dm.Project() && nodes > 1 ? 0 : 1;
 }
