@@ -349,11 +349,12 @@ TEST_F(ProjectTreePages, NewYearWaitsForFuelTypeCountryAndCompanyType)
     EXPECT_EQ(project().CountryOriginProp()->ItemIndex(), 2);
     EXPECT_FALSE(newYear->isEnabled()) << "no company type yet";
     EXPECT_FALSE(newYearButton->isEnabled());
+    project().ClearModified();
     Find<QRadioButton>("rbCompanyType__CTHO10")->click();
     EXPECT_EQ(project().CompanyTypeProp()->AsInteger(), ctFossilSupplier);
     EXPECT_TRUE(newYear->isEnabled());
     EXPECT_TRUE(newYearButton->isEnabled());
-    EXPECT_TRUE(project().IsModifiedDeep());
+    EXPECT_TRUE(project().IsModifiedDeep()) << "the person's choice is saved with the project";
     EXPECT_TRUE(Find<QPushButton>("bbSaveCompanyData")->isEnabled());
 
     // The name goes into the project and the left panel's caption.
