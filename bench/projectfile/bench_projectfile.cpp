@@ -1,10 +1,11 @@
 // Saves and loads a large project and prints the figures: file size, save
-// time, load time (defaults applied), peak memory, the time of a bare XML
-// pass over the same file, and last the ratio load / bare pass.
+// time, load time (defaults applied), peak memory, whether saving the loaded
+// project gives the same bytes, the time of a bare XML pass over the same
+// file, and last the ratio load / bare pass.
 //
-// bench_projectfile [years [chains per month [--keep FILE]]]
-//   (default 10 years, 40 chains; --keep writes the project to FILE and
-//   keeps it, for the benchmarks that open the same project)
+// bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
+// With BENCH_KEEP set to a folder, both saved files are copied there (the
+// benchmarks that open the same project read its bench.ruq).
 // Every chain has the eight real modules of a liquid chain, linked in
 // order. Defaults come from the shipped UK database.
 
@@ -16,6 +17,7 @@
 #include "udmMarlo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +29,8 @@
 namespace {
 
 // The modules of a chain, in chain order.
-constexpr const char *ChainModules[] = {"FuelChain1",    "CropProduction1", "DryingStorage", "FeedstockTrans",
-                                        "Conversion1",   "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
+constexpr const char *ChainModules[] = {"FuelChain1",  "CropProduction1", "DryingStorage", "FeedstockTrans",
+                                        "Conversion1", "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
 
 void SetText(TVYKElement *element, const char *name, const QString &value)
 {
@@ -103,6 +105,23 @@ int CountElements(const TElement *element)
     return n;
 }
 
+// The file's bytes with the save stamps blanked: every save writes the time it ran.
+QByteArray WithoutSaveStamps(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    for (const QByteArray key : {QByteArray(" date=\""), QByteArray(" LastModificationDate=\"")}) {
+        const qsizetype at = bytes.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype from = at + key.size();
+        bytes.remove(from, bytes.indexOf('"', from) - from);
+    }
+    return bytes;
+}
+
 long PeakMemoryKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -121,7 +140,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int years = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int chains = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
-    const QString kept = argc > 4 && QByteArray(argv[3]) == "--keep" ? QString::fromLocal8Bit(argv[4]) : QString();
 
     QTemporaryDir dir;
     QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), dir.filePath(QStringLiteral("defaults.xml")));
@@ -137,7 +155,7 @@ int main(int argc, char **argv)
     RegisterAllElementClasses();
 
     std::printf("project: %d years x 12 months x %d chains x 8 modules\n", years, chains);
-    const QString path = kept.isEmpty() ? dir.filePath(QStringLiteral("bench.ruq")) : kept;
+    const QString path = dir.filePath(QStringLiteral("bench.ruq"));
     QElapsedTimer timer;
     double saveMs = 0;
     {
@@ -158,6 +176,16 @@ int main(int argc, char **argv)
     std::printf("load:             %.0f ms (with defaults applied; %d elements)\n", loadMs,
                 CountElements(loaded.get()));
     std::printf("peak memory:      %.0f MiB\n", PeakMemoryKiB() / 1024.0);
+
+    // Saving what was loaded must give the same file back.
+    const QString again = dir.filePath(QStringLiteral("again.ruq"));
+    loaded->SaveToFile(again);
+    std::printf("save after load:  %s\n",
+                WithoutSaveStamps(path) == WithoutSaveStamps(again) ? "same bytes" : "DIFFERENT BYTES");
+    if (const char *keep = getenv("BENCH_KEEP")) {
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("bench.ruq")));
+        QFile::copy(again, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("again.ruq")));
+    }
 
     timer.start();
     QFile file(path);

@@ -3,10 +3,10 @@
 //
 // bench_projecttree FILE [rebuilds]   (default 5 rebuilds; offscreen unless
 // QT_QPA_PLATFORM says otherwise)
-// FILE is the large bench project, written by
-//   bench_projectfile 10 40 --keep FILE
-// (10 years x 12 months x 40 chains x 8 modules), so that this and the
-// diagram benchmark open the same project.
+// FILE is the large bench project (10 years x 12 months x 40 chains x 8
+// modules) that the project-file bench keeps, so that this and the diagram
+// benchmark open the same project:
+//   BENCH_KEEP=DIR bench_projectfile 10 40; bench_projecttree DIR/bench.ruq
 
 #include "Application.h"
 #include "uModuleClasses.h"
@@ -27,7 +27,7 @@ int main(int argc, char **argv)
 {
     if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "usage: bench_projecttree FILE [rebuilds]\n"
-                             "  FILE from: bench_projectfile 10 40 --keep FILE\n");
+                             "  FILE from: BENCH_KEEP=DIR bench_projectfile 10 40 (DIR/bench.ruq)\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
