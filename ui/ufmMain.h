@@ -147,7 +147,7 @@ TUIState ComputeUIState(const TUIFacts &facts);
 // or 2014 (Irish) to the year after the current one (to 2011 before 2010);
 // the UK list has the half year 2011.5 directly after 2011. Objects are
 // year codes.
-TComboItems YearComboItems(int schemeType, int currentYear);
+TComboItems YearComboItems(TSchemeType schemeType, int currentYear);
 
 // Whether the year-overview page shows the field of either table, by the
 // year's methodology index and the company type.

@@ -100,7 +100,7 @@ QLabel *Caption(QWidget *parent, const QString &text)
 // ---------------------------------------------------------------------------
 // Pure rules
 
-TComboItems YearComboItems(int schemeType, int currentYear)
+TComboItems YearComboItems(TSchemeType schemeType, int currentYear)
 {
     const int first = schemeType == stIrish ? 2014 : 2008;
     const int last = currentYear >= 2010 ? currentYear + 1 : 2011;
@@ -413,7 +413,7 @@ void TfmMain::FillYearsCombo()
 {
     const TdmMarlo *dm = dmMarlo();
     const TElemProject *project = dm->Project();
-    const int scheme = dm->SchemeType();
+    const TSchemeType scheme = dm->SchemeType();
     const int companyType = project ? project->CompanyTypeProp()->AsInteger() : 0;
     // The scheme counts too: a project of the other scheme may have the same
     // company type (none) and still needs the other list.

@@ -68,7 +68,7 @@ TEST(YearComboItems, FirstYearHalfYearAndLastYearBySchemeAndToday)
     struct Case
     {
         const char *name;
-        int scheme;
+        TSchemeType scheme;
         int currentYear;
         QList<int> codes;
     };
