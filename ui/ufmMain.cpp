@@ -9,6 +9,7 @@
 #include "uHelpers.h"
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
+#include "ufmAncestor.h"
 #include "uvykListProperties.h"
 
 #include <QClipboard>
@@ -182,6 +183,10 @@ TfmMain::TfmMain(const QString &settingsFile, QWidget *parent)
     CreateMenus();
     CreateToolBar();
     CreatePopupMenus();
+    CreateProjectTree();
+    CreateProjectPage();
+    CreateYearMonthPage();
+    CreateYearOverviewPage();
     statusBar()->setObjectName(QStringLiteral("sbMain"));
     ConnectActionHandlers();
     SwitchEditActions(false);
@@ -337,10 +342,21 @@ void TfmMain::ConnectActionHandlers()
         if (const auto *year = dynamic_cast<const TElemYear *>(selected))
             m_ui.ReportYearOverview(year->YearCode());
     });
-    // The others join with their units: the tree and pages (new year and
-    // month, element edit and delete, print), the diagram (the module
-    // actions), the clipboard and imports (cut, copy, paste, the imports),
-    // the projects report and the defaults viewer (ac__OptionsDefaultValues).
+    // The tree and its pages.
+    SetHandler(acElemEdit, [this] { ElementEditClick(); });
+    SetHandler(acElemDelete, [this] { ElementDeleteClick(); });
+    SetHandler(acFileNewYear, [this] { ShowYearPage(nullptr); });
+    SetHandler(acFileNewMonth, [this] { FileNewMonthClick(); });
+    SetHandler(acFilePrint, [this] {
+        const TElement *selected = SelectedElement();
+        if (dynamic_cast<const TElemYear *>(selected))
+            acReportAnnual->trigger();
+        else if (dynamic_cast<const TElemMonth *>(selected))
+            acReportMonthlyCSV->trigger();
+    });
+    // The others join with their units: the diagram (the module actions),
+    // the clipboard and imports (cut, copy, paste, the imports), the
+    // projects report and the defaults viewer (ac__OptionsDefaultValues).
 }
 
 void TfmMain::CreateClientArea()
@@ -365,7 +381,7 @@ void TfmMain::CreateClientArea()
     bold.setBold(true);
     laObjectInspectorCaption->setFont(bold);
     panelLayout->addWidget(laObjectInspectorCaption);
-    panelLayout->addStretch(); // the project tree takes this place
+    // The project tree comes below the caption (CreateProjectTree).
 
     pcMain = new TSimplePageControl(spMain);
     pcMain->setObjectName(QStringLiteral("pcMain"));

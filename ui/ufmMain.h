@@ -57,15 +57,29 @@
 #include <memory>
 #include <optional>
 
+class ImageButton;
 class QAction;
 class QComboBox;
 class QFrame;
+class QGroupBox;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
+class QRadioButton;
 class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
 class QToolBar;
+class QTreeView;
 class TElement;
 class TElemMonth;
+class TElemProject;
+class TElemYear;
+class TfmAncestor;
+class TMemTable;
 class TSimplePageControl;
 class TSimpleSheet;
 struct TElementClass;
@@ -128,6 +142,16 @@ struct TUIState
 };
 
 TUIState ComputeUIState(const TUIFacts &facts);
+
+// The year page's period list for a current calendar year: from 2008 (UK)
+// or 2014 (Irish) to the year after the current one (to 2011 before 2010);
+// the UK list has the half year 2011.5 directly after 2011. Objects are
+// year codes.
+TComboItems YearComboItems(TSchemeType schemeType, int currentYear);
+
+// Whether the year-overview page shows the field of either table, by the
+// year's methodology index and the company type.
+bool YearOverviewFieldShown(const QString &field, int methodology, int companyType);
 
 // The module class a tool button of that tag creates: 1 liquid fuel chain
 // ... 15 generic module; nullptr for other tags or a class not registered.
@@ -256,18 +280,40 @@ public:
     bool RunDefaultsWizard() override;
     TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
 
-    // --- stand-ins: defined by the units that build the tree, the pages,
-    //     the diagram and the clipboard ---
-    // The element of the focused tree node, else of the first selected one.
+    // --- the project tree (ufmMainProjectTree.cpp) ---
+    // The element of the focused tree node, else of the first selected one;
+    // nullptr when none, or when the node's element is no longer in the
+    // open project.
     TElement *SelectedElement() const;
-    // Rebuilds the tree and selects the element's node.
+    // Rebuilds the tree and selects the element's node (nothing for nullptr).
     void RefreshProjectTree(TElement *select);
+    // Selects and focuses the node that carries the element.
+    void SelectElementNode(TElement *element);
+
+    // --- the pages (ufmMainPages.cpp) ---
     // Fills the project page from the project (binding and values).
     void FillProjectPage();
     // Step 1, 2, 8, 9 and 12 of the window state on the project page's controls.
     void ApplyProjectPageState(const TUIState &state);
+    // Refills the year page's period combo when the company type changed
+    // since the last fill.
     void FillYearsCombo();
+    void FillMonthsCombo();
+    // The year/month page: mode 0 new year, 1 edit year, 2 new month, 3 edit
+    // month; a missing year makes it 0, a missing month turns 3 into 2.
+    void ShowYearMonthPage(TElemYear *year, TElemMonth *month, int mode);
+    void ShowYearPage(TElemYear *year);
+    // A missing year is the project's last one; nothing without a year.
+    void ShowMonthPage(TElemYear *year, TElemMonth *month);
+    int YearMonthPageMode() const { return m_yearMonthPageMode; }
     void ShowYearOverviewPage();
+    // The update reminder, then the year overview report of the selected year.
+    void PrintYearOverview();
+    // Defaults applied again to the whole project, keeping the user's values.
+    void ReapplyProjectDefaults();
+
+    // --- stand-ins: defined by the units that build the diagram and the
+    //     clipboard ---
     void ShowMonthDiagram(TElemMonth *month);
     // No pending module class, no month shown.
     void ResetDiagramState();
@@ -317,6 +363,35 @@ private:
     void FileSaveClick();
     void FileSaveAsClick();
 
+    // --- the tree (ufmMainProjectTree.cpp) ---
+    void CreateProjectTree();
+    // The node's text again from its element, for every node.
+    void RefreshTreeCaptions();
+    // The tree's key table; true when the key is consumed.
+    bool ProjectTreeKey(QKeyEvent *event);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void ElementDeleteClick();
+    void ElementEditClick();
+    void FileNewMonthClick();
+
+    // --- the pages (ufmMainPages.cpp) ---
+    void CreateProjectPage();
+    void CreateYearMonthPage();
+    void CreateYearOverviewPage();
+    void ProjectNameChanged();
+    void ProjectControlChanged(QWidget *control);
+    void CompanyTypeChecked(int companyType);
+    void SaveCompanyDataClick();
+    void LoadCompanyDataClick();
+    void ProtectProjectClick();
+    void YearsComboChanged();
+    void CreateYearMonthClick();
+    void OkYearMonthClick();
+    // False, after a warning naming it, when a year other than `except`
+    // has the code, or a month of the year other than `except` the number.
+    bool YearCodeIsFree(int yearCode, const TElemYear *except);
+    bool MonthNumberIsFree(const TElemYear *year, int number, const TElemMonth *except);
+
     TUserInterface m_ui;
     std::unique_ptr<UpdateChecks> m_updateChecks;
     TRecentFiles m_recent;
@@ -343,6 +418,43 @@ private:
     TSimpleSheet *tsEditYearMonth = nullptr;
     TSimpleSheet *tsDesign = nullptr;
     TSimpleSheet *tsDataSheetResults = nullptr;
+
+    // --- the project tree ---
+    QTreeView *vtProject = nullptr;
+    QStandardItemModel *m_treeModel = nullptr;
+
+    // --- the project page ---
+    std::unique_ptr<TfmAncestor> m_projectBinding;
+    QLineEdit *edProjectName = nullptr;
+    QComboBox *cbFuelTypeProduced = nullptr;
+    QComboBox *cbCountryOrigin = nullptr;
+    QList<QWidget *> m_companyFields; // the eight company edits, in key order
+    QList<QRadioButton *> m_companyTypeButtons; // by company type 0..3
+    QLabel *laProgramVersion = nullptr;
+    QLabel *laDefaultsVersion = nullptr;
+    QLabel *laLastModification = nullptr;
+    QLabel *laPasswordState = nullptr;
+    ImageButton *bbSaveCompanyData = nullptr;
+    QGroupBox *gbNewProject = nullptr;
+
+    // --- the year/month page ---
+    int m_yearMonthPageMode = 255;
+    int m_yearsComboCompanyType = -1; // company type and scheme of the last fill
+    int m_yearsComboScheme = -1;
+    int m_periodToPreselect = -1;
+    QComboBox *cbYears = nullptr;
+    QLineEdit *edYearDescription = nullptr;
+    QGroupBox *gbMonth = nullptr;
+    QComboBox *cbMonths = nullptr;
+    ImageButton *bbCreate = nullptr;
+    ImageButton *bbOk = nullptr;
+
+    // --- the year-overview page ---
+    TMemTable *taAnnualReport1 = nullptr;
+    TMemTable *taAnnualReport2 = nullptr;
+    QTableView *grAnnualReport1 = nullptr;
+    QTableView *grAnnualReport2 = nullptr;
+    QWidget *paYearOverviewButtons = nullptr;
     QToolBar *tbMain = nullptr;
     QToolBar *tbModules = nullptr; // the diagram's module buttons, when built
     QComboBox *cbZoom = nullptr;   // the diagram's zoom selector, when built

@@ -4,17 +4,15 @@
 // file, and last the ratio load / bare pass.
 //
 // bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
-// With BENCH_KEEP set to a folder, both saved files are copied there.
-// The liquid fuel chain and the crop production module are the real classes;
-// the other modules are stand-ins until theirs exist, each with the kind of
-// properties and tables a module of its kind writes. Defaults come from the
-// shipped UK database.
+// With BENCH_KEEP set to a folder, both saved files are copied there (the
+// benchmarks that open the same project read its bench.ruq).
+// Every chain has the eight real modules of a liquid chain, linked in
+// order. Defaults come from the shipped UK database.
 
-#include "uElemCropProduction.h"
-#include "uElemFuelChain.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
+#include "uModuleClasses.h"
 #include "uvykListProperties.h"
 #include "udmMarlo.h"
 
@@ -28,67 +26,27 @@
 
 #include <cstdio>
 
-using namespace Qt::StringLiterals;
-
 namespace {
 
-class BenchRow : public TArrayElement
-{
-public:
-    QString ElementType() const override { return QStringLiteral("Coproduct"); }
-    TRowFactory CloneClass() const override { return &RowFactory<BenchRow>; }
-    void CreateProperties() override
-    {
-        AddList<TvykCoproductType>({.name = u"CoproductType"_s, .caption = u"Type"_s});
-        rate = AddFloat({.name = u"CoproductYield"_s, .caption = u"Yield"_s});
-        AddString({.name = u"rowDesc"_s, .caption = u"Note"_s});
-    }
-    TVYKfloat *rate = nullptr;
-};
+// The modules of a chain, in chain order.
+constexpr const char *ChainModules[] = {"FuelChain1",  "CropProduction1", "DryingStorage", "FeedstockTrans",
+                                        "Conversion1", "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
 
-// One stand-in per module kind of a chain, in chain order.
-struct TKindInfo
+void SetText(TVYKElement *element, const char *name, const QString &value)
 {
-    const char *type;
-    TKind kind;
-    bool table;
-};
-constexpr TKindInfo ChainKinds[] = {
-    {"FuelChain1", TKind::FuelChain1, false},       {"CropProduction1", TKind::CropProduction1, true},
-    {"DryingStorage", TKind::DryingStorage, false}, {"FeedstockTrans", TKind::FeedstockTrans, false},
-    {"Conversion1", TKind::Conversion1, true},      {"LiquidFuelTrans", TKind::LiquidFuelTrans, false},
-    {"BlendingDepot", TKind::BlendingDepot, false}, {"FillingStation", TKind::FillingStation, false},
-};
+    if (TVYKProperty *property = element->FindProperty(QLatin1String(name)))
+        property->SetAsText(value);
+}
 
-template <int Index>
-class BenchModule : public TElement
+void SetFloat(TVYKElement *element, const char *name, double value)
 {
-public:
-    QString ElementType() const override { return QLatin1String(ChainKinds[Index].type); }
-    TKind Kind() const override { return ChainKinds[Index].kind; }
-    void CreateProperties() override
-    {
-        AddFloat({.name = u"Distance"_s, .caption = u"Distance"_s});
-        AddFloat({.name = u"Efficiency"_s, .caption = u"Efficiency"_s});
-        AddList<TvykMode>({.name = u"Mode"_s, .caption = u"Mode"_s});
-        AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy"_s});
-        if (ChainKinds[Index].table)
-            AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<BenchRow>);
-    }
-};
-
-// Stand-ins for the kinds without a class yet (2 to 7 of the chain).
-template <int... I>
-void RegisterStandIns(std::integer_sequence<int, I...>)
-{
-    (TClassRegistry::Global().RegisterElementClass(QLatin1String(ChainKinds[I + 2].type),
-                                                   &ElementFactory<BenchModule<I + 2>>),
-     ...);
+    if (TVYKProperty *property = element->FindProperty(QLatin1String(name)))
+        property->SetAsFloat(value);
 }
 
 TElement *NewModule(int k, TElement *month)
 {
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainKinds[k].type));
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainModules[k]));
     return cls->CreateElement(month, dmNone);
 }
 
@@ -109,30 +67,24 @@ std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *v
                     TElement *module = NewModule(k, month);
                     module->XPosProp()->SetAsInteger(20 + 105 * k);
                     module->YPosProp()->SetAsInteger(20 + 105 * c);
-                    if (TVYKProperty *distance = module->FindProperty(QStringLiteral("Distance")))
-                        distance->SetAsFloat(10.0 * (k + 1) + c);
+                    SetFloat(module, "Distance", 10.0 * (k + 1) + c);
                     if (k == 0) {
-                        module->FindProperty(QStringLiteral("CountryOrigin"))
-                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
-                        module->FindProperty(QStringLiteral("FuelTypeProduced"))
-                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
-                        module->FindProperty(QStringLiteral("FeedstockType"))
-                            ->SetAsText(version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
-                        module->FindProperty(QStringLiteral("FuelQuantity"))->SetAsFloat(1000.0 + c);
-                        module->FindProperty(QStringLiteral("InternalBatch"))
-                            ->SetAsText(QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
+                        SetText(module, "CountryOrigin", version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
+                        SetText(module, "FuelTypeProduced",
+                                version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
+                        SetText(module, "FeedstockType", version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
+                        SetFloat(module, "FuelQuantity", 1000.0 + c);
+                        SetText(module, "InternalBatch", QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
                     }
                     if (k == 1)
-                        module->FindProperty(QStringLiteral("CropYield"))->SetAsFloat(3.5 + 0.1 * c);
+                        SetFloat(module, "CropYield", 3.5 + 0.1 * c);
                     for (const char *name : {"Fertilisers", "Coproducts"}) {
                         TVYKArray *table = module->FindArray(QLatin1String(name));
                         if (!table)
                             continue;
                         table->SetIsDefault(false);
                         for (int r = 0; r < 3; ++r)
-                            table->AddRow()->FindProperty(name[0] == 'F' ? QStringLiteral("FertRate")
-                                                                         : QStringLiteral("CoproductYield"))
-                                ->SetAsFloat(40.5 * (r + 1));
+                            SetFloat(table->AddRow(), name[0] == 'F' ? "FertRate" : "CoproductYield", 40.5 * (r + 1));
                     }
                     if (previous)
                         previous->LinkTo(module);
@@ -200,11 +152,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    RegisterProjectElementClasses();
-    RegisterFuelChainClasses();
-    RegisterCropProductionClasses();
-    RegisterStandIns(std::make_integer_sequence<int, 6>());
-    TClassRegistry::Global().RegisterRowClass(QStringLiteral("Coproduct"), &RowFactory<BenchRow>);
+    RegisterAllElementClasses();
 
     std::printf("project: %d years x 12 months x %d chains x 8 modules\n", years, chains);
     const QString path = dir.filePath(QStringLiteral("bench.ruq"));

@@ -245,7 +245,8 @@ TEST(MainWindowState, WindowPutsTheStateOnItsActions)
     };
     expectStateOnActions();
     EXPECT_FALSE(save->isEnabled());
-    EXPECT_FALSE(window.Action(QStringLiteral("ac__FileNewYear"))->isEnabled()) << "its handler comes later";
+    EXPECT_TRUE(window.Action(QStringLiteral("ac__FileNewYear"))->isEnabled())
+        << "a new project has its first fuel type and country and the scheme's company type";
     EXPECT_FALSE(window.Action(QStringLiteral("ac__HelpUpgrade"))->isEnabled()) << "no online updates yet";
 
     // Ctrl+S on an unmodified project does nothing (no prompt comes).

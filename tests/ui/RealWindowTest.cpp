@@ -6,6 +6,7 @@
 #include "BindingTestForm.h"
 #include "Clock.h"
 #include "ModuleEditors.h"
+#include "ufmMain.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "TestSupport.h"
@@ -20,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -164,6 +167,47 @@ TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
         clock.Advance(1);
         EXPECT_FALSE(balloon->isVisible());
     }
+}
+
+// The main window with its project page on a real screen, and the tab
+// order through the project's fields into the company's.
+TEST_F(RealWindow, ProjectPageOnTheScreen)
+{
+    TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
+    // The window on this fixture's data module (the program's one).
+    const QString settings = dir.filePath(QStringLiteral("main.conf"));
+    {
+        TSettingsStore store(settings);
+        store.WriteString(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), QStringLiteral("FALSE"));
+        store.WriteString(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"),
+                          QStringLiteral("FALSE"));
+    }
+    TfmMain window(settings);
+    ui.SetHost(&window);
+    const auto unhost = qScopeGuard([this] { ui.SetHost(nullptr); });
+    window.show();
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.ShowProjectPage();
+    const auto *tree = window.findChild<QAbstractItemView *>(QStringLiteral("vtProject"));
+    ASSERT_EQ(tree->model()->rowCount(), 1);
+    EXPECT_TRUE(tree->visualRect(tree->model()->index(0, 0)).isValid());
+    EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("project-page")));
+
+    window.findChild<QWidget *>(QStringLiteral("edProjectName"))->setFocus(Qt::TabFocusReason);
+    for (const char *next : {"meDescription", "cbFuelTypeProduced", "cbCountryOrigin", "bbNewYear", "bbProtectProject",
+                             "edCompanyName", "meCompanyAddress", "edCompanyZip"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+    window.ShowYearPage(nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("cbYears"));
+    for (const char *next : {"edYearDescription", "cbMonths", "bbCreate", "bbCancel"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+    EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("year-page")));
 }
 
 } // namespace

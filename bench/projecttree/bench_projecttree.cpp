@@ -1,0 +1,82 @@
+// The time to open a large project in the main window, the project tree
+// filled (the open rebuilds it), and the time of a tree rebuild alone.
+//
+// bench_projecttree FILE [rebuilds]   (default 5 rebuilds; offscreen unless
+// QT_QPA_PLATFORM says otherwise)
+// FILE is the large bench project (10 years x 12 months x 40 chains x 8
+// modules) that the project-file bench keeps, so that this and the diagram
+// benchmark open the same project:
+//   BENCH_KEEP=DIR bench_projectfile 10 40; bench_projecttree DIR/bench.ruq
+
+#include "Application.h"
+#include "uModuleClasses.h"
+#include "uElemProject.h"
+#include "ufmMain.h"
+
+#include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "usage: bench_projecttree FILE [rebuilds]\n"
+                             "  FILE from: BENCH_KEEP=DIR bench_projectfile 10 40 (DIR/bench.ruq)\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int rebuilds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
+
+    TApplication app(argc, argv);
+    RegisterAllElementClasses();
+    QTemporaryDir dir;
+    TdmMarlo::TLocations locations;
+    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+    locations.ShippedDefaultsFolders = {QStringLiteral(TESSALY_SOURCE_DIR "/data")};
+    locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
+    TfmMain window(dir.filePath(QStringLiteral("Tessaly.conf")));
+    TdmMarlo dm(&window.Ui(), locations);
+    if (!dm.Defaults()) {
+        std::fprintf(stderr, "no defaults database\n");
+        return 1;
+    }
+
+    // As the window's Open does: the data module opens the file and has the
+    // tree rebuilt, then the project page is shown (which applies the
+    // defaults once more, for the company type it checks).
+    QElapsedTimer timer;
+    timer.start();
+    dm.OpenProject(file);
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    timer.start();
+    window.ShowProjectPage();
+    const double pageMs = timer.nsecsElapsed() / 1e6;
+    const auto *tree = window.findChild<QTreeView *>(QStringLiteral("vtProject"));
+    const QAbstractItemModel *model = tree->model();
+    int nodes = model->rowCount();
+    for (int r = 0; r < model->rowCount(); ++r)
+        nodes += model->rowCount(model->index(r, 0));
+
+    std::vector<double> rebuildMs;
+    for (int i = 0; i < rebuilds; ++i) {
+        timer.start();
+        window.RefreshProjectTree(dm.Project());
+        rebuildMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(rebuildMs.begin(), rebuildMs.end());
+    std::printf("project:          %s (%.1f MiB)\n", qPrintable(QFileInfo(file).fileName()),
+                QFileInfo(file).size() / 1048576.0);
+    std::printf("open and fill:    %.0f ms (tree of %d nodes)\n", openMs, nodes);
+    std::printf("project page:     %.0f ms\n", pageMs);
+    std::printf("together:         %.0f ms\n", openMs + pageMs);
+    std::printf("tree rebuild:     %.2f ms (median of %d)\n", rebuildMs[rebuildMs.size() / 2], rebuilds);
+    return dm.Project() && nodes > 1 ? 0 : 1;
+}
