@@ -156,7 +156,7 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
         c.LandUse = FR09LULandUseRef->ItemIndexIn(version);
         // Company type 2 declares no land use of its own to check against.
         const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-        if (companyType != 2 && !HasRow(version, "LU3011052R09LU", "R09LULandUse",
+        if (companyType != ctBioliquidsGenerator && !HasRow(version, "LU3011052R09LU", "R09LULandUse",
                                         {QStringLiteral("LandUse301105")}, c.LandUse, {declaredLandUse}))
             return false;
     }

@@ -429,19 +429,19 @@ TEST_F(ProjectFile, CompanyTypeOfOldFiles)
     {
         int version;
         const char *attributes;
-        int companyType;
+        TCompanyType companyType;
     };
     const Case cases[] = {
         {2, "", ctRenewableSupplier}, // before version 3 every project was a renewable supplier's
         {2, "CompanyType=\"1\"", ctFossilSupplier},
-        {3, "", 255},
-        {4, "", 255},
+        {3, "", ctNone},
+        {4, "", ctNone},
         {3, "CompanyType=\"2\"", ctBioliquidsGenerator},
     };
     for (const Case &c : cases) {
         auto project = LoadText(OldFile(c.version, stUK, QStringLiteral("2015:1"), QLatin1String(c.attributes)));
         EXPECT_EQ(project->CompanyType(), c.companyType) << c.version << " " << c.attributes;
-        if (c.companyType == 255) {
+        if (c.companyType == ctNone) {
             EXPECT_EQ(project->CompanyTypeProp()->AsInteger(), -1);
         }
     }
