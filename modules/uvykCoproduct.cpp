@@ -98,6 +98,8 @@ QString TvykCoproduct::FieldText(const QString &name, bool display)
         return TArrayElement::FieldText(CoproductMV->AsFloat() != 0 ? QStringLiteral("CoproductMV")
                                                                     : QStringLiteral("CoproductEnergyContent"),
                                         display);
+    if (plant::SameText(name, "CoproductEC"))
+        return TArrayElement::FieldText(QStringLiteral("CoproductEnergyContent"), display);
     return TArrayElement::FieldText(name, display);
 }
 
