@@ -8,6 +8,7 @@
 #include "uHelpers.h"
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
+#include "ufmReportProjects.h"
 #include "uvykListProperties.h"
 
 #include <QClipboard>
@@ -340,10 +341,11 @@ void TfmMain::ConnectActionHandlers()
         if (const auto *year = dynamic_cast<const TElemYear *>(selected))
             m_ui.ReportYearOverview(year->YearCode());
     });
+    SetHandler(acReportProjects, [] { ShowProjectsReport(); });
     // The others join with their units: the tree and pages (new year and
     // month, element edit and delete, print), the diagram (the module
     // actions), the clipboard and imports (cut, copy, paste, the imports),
-    // the projects report and the defaults viewer (ac__OptionsDefaultValues).
+    // and the defaults viewer (ac__OptionsDefaultValues).
 }
 
 void TfmMain::CreateClientArea()
