@@ -121,7 +121,7 @@ const std::vector<TBandSpec> &Bands()
         {"FuelChainVantor", nullptr,
          {{"Quantity recorded in the Vantor operating system:", "FuelQuantityOutput"}}},
         {"FuelChainDefault", nullptr,
-         {{"Fuel chain default value:", "TotalContributionMJWhenAlone", " grams CO2e / MJ"}}},
+         {{"Fuel chain default value:", "TotalContributionMJWhenAlone"}}},
         {"FuelChainProcess", nullptr, {{"Production process:", "ProcessType"}}},
         {"FuelChainNUTS2", nullptr,
          {{"NUTS 2 region:", "NUTS2Region"}, {"Cultivated in a NUTS 2 compliant region:", "NUTS2CompliantCode"}}},
@@ -603,13 +603,14 @@ TModuleReportLayout::TModuleReportLayout(QList<TElement *> modules)
     title.framed().stretching().textFn = FieldText(QStringLiteral("ModuleTitle"));
     title.padX = 2;
     title.align(Qt::AlignLeft | Qt::AlignVCenter);
-    master.addText(QStringLiteral("Caption"), QRectF(0, 11, kWidth, kLine), QString(), BoldFont())
+    // Caption and Description take room only when they have text.
+    master.addText(QStringLiteral("Caption"), QRectF(0, 11, kWidth, 0), QString(), BoldFont())
         .stretching()
         .textFn = FieldText(QStringLiteral("Caption"));
-    master.addText(QStringLiteral("Description"), QRectF(0, 11 + kLine, kWidth, kLine), QString(), TextFont())
+    master.addText(QStringLiteral("Description"), QRectF(0, 11, kWidth, 0), QString(), TextFont())
         .stretching()
         .textFn = FieldText(QStringLiteral("Description"));
-    master.height = 11 + 2 * kLine + 2;
+    master.height = 12;
 
     for (const TModuleBandSpec &spec : Bands())
         AddBand(master, spec);

@@ -81,7 +81,7 @@ enum { DBatch, DQty, DVantorQty, DFeedstock, DOrigin, DStandard, DEnv, DSocial, 
        DAccuracy };
 const std::vector<double> kDetailWidths = {28, 22, 22, 30, 26, 26, 16, 16, 30, 27, 18, 16};
 // The data report's columns.
-enum { DaField, DaUnit, DaValue };
+enum { DaIndent, DaField, DaUnit, DaValue };
 
 } // namespace
 
@@ -99,7 +99,7 @@ TProjectsReportLayout::TProjectsReportLayout(const TMemTable &files, const TMemT
                                              const TMemTable &detailed, const TMemTable &data)
     : m_files(&files), m_summary(&summary), m_detailed(&detailed), m_data(&data),
       m_fuelColumns({40, 30, 30, 30, 30, 30}), m_sustainabilityColumns({40, 30, 60, 60}),
-      m_carbonColumns({40, 30, 60, 60}), m_detailColumns(kDetailWidths), m_dataColumns({70, 40, 80})
+      m_carbonColumns({40, 30, 60, 60}), m_detailColumns(kDetailWidths), m_dataColumns({8, 62, 40, 80})
 {
     m_report.title = QStringLiteral("Projects report");
     // Design-time values, replaced before every run.
@@ -135,7 +135,7 @@ TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Or
 {
     TReportPage &page = m_report.addPage(name, orientation, QMarginsF(kMargin, kMargin, kMargin, kMargin));
     const double width = page.bodyWidthMm();
-    const double half = width / 2;
+    const double half = width * 0.4; // the covered range is the longer text
 
     TReportBand &header = page.setPageHeader(2 * kLine + 1);
     Plain(header, QStringLiteral("phCompanyName"), QRectF(0, 0, half, kLine), VariableText(QStringLiteral("companyname")),
@@ -144,11 +144,11 @@ TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Or
     Plain(header, QStringLiteral("phCompanyAddress"), QRectF(0, kLine, half, kLine),
           VariableText(QStringLiteral("CompanyAddress")))
         .stretching();
-    Plain(header, QStringLiteral("phPeriodCovered"), QRectF(half, 0, half, kLine),
+    Plain(header, QStringLiteral("phPeriodCovered"), QRectF(half, 0, width - half, kLine),
           Prefixed(QStringLiteral("Date range covered by this report: "), VariableText(QStringLiteral("periodcovered"))))
         .align(Qt::AlignRight | Qt::AlignTop)
         .stretching();
-    header.addText(QStringLiteral("phPrinted"), QRectF(half, kLine, half, kLine),
+    header.addText(QStringLiteral("phPrinted"), QRectF(half, kLine, width - half, kLine),
                    QStringLiteral("Date of printing: [Date] [Time #dhh:mm] "), TextFont())
         .align(Qt::AlignRight | Qt::AlignTop);
     header.addChild(QStringLiteral("PageHeaderSpace"), 4);
@@ -206,15 +206,17 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
          }},
         {"fiFile", "file", FieldText(QStringLiteral("filename"))},
     };
+    band.height = y;
+    // One band per cell, so that a label is as tall as its value.
     for (const auto &c : cells) {
         const QString name = QLatin1String(c.name);
-        Fixed(band, name + QStringLiteral("Label"), QRectF(0, y, kLabel, kLine), QLatin1String(c.label))
+        TReportBand &row = band.addChild(name + QStringLiteral("Row"), kLine);
+        Fixed(row, name + QStringLiteral("Label"), QRectF(0, 0, kLabel, kLine), QLatin1String(c.label))
             .framed()
             .stretching(TStretch::ToBand);
-        Plain(band, name, QRectF(kLabel, y, width - kLabel, kLine), c.text).framed().stretching();
-        y += kLine;
+        Plain(row, name, QRectF(kLabel, 0, width - kLabel, kLine), c.text).framed().stretching();
     }
-    band.height = y + 6; // room between projects
+    band.addChild(QStringLiteral("fiSpace"), 6); // room between projects
 }
 
 void TProjectsReportLayout::BuildSummary(TReportPage &page)
