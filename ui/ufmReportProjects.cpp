@@ -15,9 +15,11 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -36,7 +38,7 @@ TfmReportProjects::TfmReportProjects(QWidget *parent) : QWizard(parent)
     setOption(QWizard::NoCancelButtonOnLastPage);
     BuildSelectPage();
     BuildResultsPage();
-    resize(760, 560);
+    resize(840, 560);
     FormShow();
 }
 
@@ -50,6 +52,9 @@ void TfmReportProjects::BuildSelectPage()
     m_selectPage->setSubTitle(QStringLiteral("Select projects and period for this report"));
 
     m_projects = new TProjectListPanel(m_report.Projects());
+    // This report's statuses are long ("project is not defined in the selected period").
+    m_projects->List()->header()->resizeSection(
+        1, m_projects->fontMetrics().horizontalAdvance(SProjectOutsidePeriod) + 24);
     m_specificPeriod = Named(new QCheckBox(QStringLiteral("Specify a period")), "ckSpecificPeriod");
     m_fromYear = Named(new QSpinBox, "seFromYear");
     m_toYear = Named(new QSpinBox, "seToYear");
@@ -163,15 +168,21 @@ void TfmReportProjects::ckSpecificPeriodClick()
 
 void TfmReportProjects::seYearChange(QSpinBox *spin, QComboBox *combo)
 {
-    if (TdmMarlo *dm = dmMarlo(); dm && dm->SchemeType() == stUK) {
-        // The UK periods of a year depend on the year.
-        const int kept = combo->currentIndex() >= 0 ? SelectedItemObject(combo) : -1;
-        FillCombo(combo, dm->FillPeriodCombo(int(std::lround(spin->value() * 10.0))));
-        const QSignalBlocker quiet(combo);
-        if (!SelectComboObject(combo, kept) && combo->count() > 0)
-            combo->setCurrentIndex(0);
-    }
+    FillYearPeriods(spin, combo);
     sePeriodChange();
+}
+
+void TfmReportProjects::FillYearPeriods(QSpinBox *spin, QComboBox *combo)
+{
+    TdmMarlo *dm = dmMarlo();
+    if (!dm || dm->SchemeType() != stUK)
+        return;
+    // The UK periods of a year depend on the year.
+    const int kept = combo->currentIndex() >= 0 ? SelectedItemObject(combo) : -1;
+    FillCombo(combo, dm->FillPeriodCombo(int(std::lround(spin->value() * 10.0))));
+    const QSignalBlocker quiet(combo);
+    if (!SelectComboObject(combo, kept) && combo->count() > 0)
+        combo->setCurrentIndex(0);
 }
 
 void TfmReportProjects::sePeriodChange()
@@ -198,6 +209,8 @@ void TfmReportProjects::RefreshBounds()
             const QSignalBlocker quietFrom(m_fromYear), quietTo(m_toYear);
             m_fromYear->setValue(bounds.FromYear);
             m_toYear->setValue(bounds.ToYear);
+            FillYearPeriods(m_fromYear, m_fromMonth);
+            FillYearPeriods(m_toYear, m_toMonth);
             SelectComboObject(m_fromMonth, bounds.FromPeriod);
             SelectComboObject(m_toMonth, bounds.ToPeriod);
             TakePeriod();

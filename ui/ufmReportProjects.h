@@ -45,6 +45,8 @@ private:
     void FormShow();
     void ckSpecificPeriodClick();
     void seYearChange(QSpinBox *spin, QComboBox *combo);
+    // Under the UK scheme, the periods of the spin's year into the combo.
+    void FillYearPeriods(QSpinBox *spin, QComboBox *combo);
     void sePeriodChange();
     // The period controls' values into the report; statuses follow.
     void TakePeriod();
