@@ -293,6 +293,9 @@ TEST_F(ModuleReport, PdfOfEveryModuleCategory)
     for (TElement *module : modules) {
         if (TVYKArray *fertilisers = module->FindArray(QStringLiteral("Fertilisers")))
             fertilisers->Clear();
+        // The sugar cane shows the carbon-stock grid.
+        if (module->ElementType() == QLatin1String("CropProduction2"))
+            module->FindProperty(QStringLiteral("R09LUCalcType"))->SetAsText(QStringLiteral("2"));
     }
     const TReportLayout layout = LayOut(modules);
     const QString pdf = pdftools::Export(layout, QStringLiteral("module-report"));
@@ -300,7 +303,8 @@ TEST_F(ModuleReport, PdfOfEveryModuleCategory)
     EXPECT_GE(sizes.size(), modules.size());
     EXPECT_EQ(sizes.count(QStringLiteral("595x842")), sizes.size()) << "A4 portrait";
     const QString all = pdftools::PageTexts(pdf).join(u' ').simplified();
-    for (const char *text : {"Fuel chain carbon intensity:", "Fertilisers", "Pesticides used:", "Transport fuels",
+    for (const char *text : {"Fuel chain carbon intensity:", "Fertilisers", "Pesticides used:", "Carbon stock",
+                             "January 2008", "Not applicable", "Emissions from burning:", "Transport fuels",
                              "Drying and storage", "Fuel used per MJ of output:", "Co-products",
                              "Contribution of this module to fuel chain:", "Generic module"})
         EXPECT_TRUE(all.contains(QLatin1String(text))) << text;
