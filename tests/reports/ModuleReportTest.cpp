@@ -139,7 +139,7 @@ class MysteryModule : public TElement
 public:
     QString ElementType() const override { return QStringLiteral("Mystery"); }
     QString ModuleTitle() const override { return QStringLiteral("Mystery module"); }
-    int Kind() const override { return 99; }
+    TKind Kind() const override { return TKind::Element; }
 };
 
 class ModuleReport : public ReportDataModule
