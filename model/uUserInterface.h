@@ -14,6 +14,8 @@
 #include <QPair>
 #include <QString>
 
+class TElement;
+
 // Kinds of message box.
 enum class TMsgKind { Warning, Error, Information, Confirmation };
 
@@ -118,6 +120,13 @@ public:
     virtual void SelectScheme() {}
     virtual void ShowYearOverview(int yearCode) { Q_UNUSED(yearCode); }
     virtual void ShowDefaults(bool showItemIndices) { Q_UNUSED(showItemIndices); }
+    // The module report of these modules in the report preview; the
+    // variable SimpleFuelChain says whether fuel chains print in short.
+    virtual void ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain)
+    {
+        Q_UNUSED(modules);
+        Q_UNUSED(simpleFuelChain);
+    }
     // True when the wizard ended with OK.
     virtual bool RunDefaultsWizard() { return false; }
     virtual TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup)

@@ -544,6 +544,27 @@ QString TdmMarlo::UserManualFileName() const
     return QDir(ProgramFolder()).filePath(QStringLiteral("UserManual_Tessaly.pdf"));
 }
 
+void TdmMarlo::AddReportModule(TElement *element, bool clear)
+{
+    if (!FReportModules)
+        FReportModules = std::make_unique<QList<TElement *>>();
+    else if (clear)
+        FReportModules->clear();
+    FReportModules->append(element);
+}
+
+void TdmMarlo::PrintModulesReport(bool freeList)
+{
+    if (!FReportModules)
+        return;
+    // The list goes when asked, also when the report fails.
+    std::unique_ptr<QList<TElement *>> list;
+    if (freeList)
+        list = std::move(FReportModules);
+    const QList<TElement *> &modules = freeList ? *list : *FReportModules;
+    m_ui->ShowModulesReport(modules, false);
+}
+
 void TdmMarlo::RunDefaultsWizard()
 {
     if (m_ui->RunDefaultsWizard())

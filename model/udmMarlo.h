@@ -185,6 +185,16 @@ public:
     // Read-only; developer mode shows the item indices too.
     void ShowDefaults() { m_ui->ShowDefaults(IsDeveloperMode()); }
     void RunDefaultsWizard();
+
+    // --- the module report ---
+    // Puts a module on the list to print, emptying the list first when
+    // asked. The list does not own its modules.
+    void AddReportModule(TElement *element, bool clear);
+    // Prints the listed modules in the report preview (nothing without a
+    // list), then frees the list when asked. A module form's Print button:
+    // AddReportModule(element, false), then PrintModulesReport(true).
+    void PrintModulesReport(bool freeList);
+    const QList<TElement *> *ReportModules() const { return FReportModules.get(); }
     // What the upgrade wizard is given.
     TUpgradeWizardSetup UpgradeWizardSetup() const;
     // Starts on a new project; an upgrade that started closes the program.
@@ -273,6 +283,7 @@ private:
     QString m_fileName;
     std::unique_ptr<TDefDefaults> m_defaults;
     quint64 m_defaultsGeneration = 1;
+    std::unique_ptr<QList<TElement *>> FReportModules;
 
     QString m_productName;
     QString m_versionText;

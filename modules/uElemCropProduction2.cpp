@@ -54,5 +54,7 @@ QString TElemCropProduction2::FieldText(const QString &name, bool display)
     if (name.compare(QStringLiteral("AreaBurnt"), Qt::CaseInsensitive) == 0)
         return FormatSignificant(FAreaBurnt->Digits(), QStringLiteral("0"), TExtended(FAreaBurnt->AsFloat()) * 100) +
                QStringLiteral(" %");
+    if (name.compare(QStringLiteral("EmissionsBurning"), Qt::CaseInsensitive) == 0)
+        return FormatSignificant(3, QStringLiteral("0"), CaneBurningEmissions());
     return TElemCropProduction::FieldText(name, display);
 }

@@ -103,6 +103,8 @@ QString TvykCoproduct::FieldText(const QString &name, bool display)
         return TArrayElement::FieldText(CoproductMV->AsFloat() != 0 ? QStringLiteral("CoproductMV")
                                                                     : QStringLiteral("CoproductEnergyContent"),
                                         display);
+    if (SameTextIgnoringCase(name, "CoproductEC"))
+        return TArrayElement::FieldText(QStringLiteral("CoproductEnergyContent"), display);
     return TArrayElement::FieldText(name, display);
 }
 

@@ -1,7 +1,11 @@
 #include "UserInterface.h"
 
+#include "Application.h"
+#include "DialogSupport.h"
 #include "FormRoutines.h"
+#include "ModuleReportLayout.h"
 #include "Prompter.h"
+#include "ReportPreview.h"
 #include "udmMarlo.h"
 #include "ufmAbout.h"
 #include "ufmReportAnnual.h"
@@ -76,6 +80,25 @@ TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup 
 }
 
 void TUserInterface::ShowYearOverview(int yearCode) { ::ShowYearOverview(yearCode); }
+
+void TUserInterface::ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain)
+{
+    TModuleReportLayout layout(modules);
+    layout.Report().setVariable(QStringLiteral("SimpleFuelChain"), simpleFuelChain);
+    try {
+        TReportPreviewDialog::showReport(layout.Report(), DialogOwner());
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
+void PrintModuleReport(TElement *module)
+{
+    if (TdmMarlo *dm = dmMarlo(); dm && module) {
+        dm->AddReportModule(module, false);
+        dm->PrintModulesReport(true);
+    }
+}
 
 void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)
 {

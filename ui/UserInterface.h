@@ -23,6 +23,10 @@ inline const QString ProjectFileFilter =
     QStringLiteral("Tessaly project files (*.ruq *.vyk);;Vyk project files (*.vyk);;All files (*)");
 inline const QString ProjectFileSuffix = QStringLiteral("ruq");
 
+// What a module form's Print button does: the module report of that one
+// module in the report preview.
+void PrintModuleReport(TElement *module);
+
 // What the main window does for the rest of the user interface. Each member
 // does nothing here; the main window overrides them, tests fake them.
 class IMainWindowHost
@@ -94,6 +98,8 @@ public:
     TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
     // The year overview wizard, as the data module asks for it.
     void ShowYearOverview(int yearCode) override;
+    // The module report of the data module's list, in the report preview.
+    void ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain) override;
 
     // The main window's report commands: the update reminder, then the
     // monthly CSV report of a month, or the year overview of a year.

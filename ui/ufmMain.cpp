@@ -10,6 +10,7 @@
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
 #include "ufmAncestor.h"
+#include "ufmReportProjects.h"
 #include "uvykListProperties.h"
 
 #include <QClipboard>
@@ -354,9 +355,10 @@ void TfmMain::ConnectActionHandlers()
         else if (dynamic_cast<const TElemMonth *>(selected))
             acReportMonthlyCSV->trigger();
     });
+    SetHandler(acReportProjects, [] { ShowProjectsReport(); });
     // The others join with their units: the diagram (the module actions),
-    // the clipboard and imports (cut, copy, paste, the imports), the
-    // projects report and the defaults viewer (ac__OptionsDefaultValues).
+    // the clipboard and imports (cut, copy, paste, the imports) and the
+    // defaults viewer (ac__OptionsDefaultValues).
 }
 
 void TfmMain::CreateClientArea()

@@ -189,6 +189,9 @@ struct TReportGroup
     std::unique_ptr<TReportBand> footer;
     // Header, rows and footer go on one page when they fit on one.
     bool keepTogether = false;
+    // The header is printed again at the top of every page the group's rows
+    // go on to (column titles of the group).
+    bool repeatHeader = false;
 };
 
 class TReportBand

@@ -523,16 +523,22 @@ public:
 
         openFooter(band.footer.get());
         const bool repeats = emitRepeatingHeader(band.header.get());
+        std::vector<char> repeating(levels, 0);
 
         auto openGroup = [&](size_t level) {
             TReportGroup &g = band.groups[level];
             if (g.keepTogether)
                 stream.push_back(Entry{Entry::KeepBegin, {}, 0});
             openFooter(g.footer.get());
-            emitBand(g.header.get());
+            repeating[level] = g.repeatHeader && emitRepeatingHeader(g.header.get());
+            if (!g.repeatHeader)
+                emitBand(g.header.get());
         };
         auto closeGroup = [&](size_t level) {
             TReportGroup &g = band.groups[level];
+            if (repeating[level])
+                stream.push_back(Entry{Entry::RepeatEnd, {}, 0});
+            repeating[level] = false;
             closeFooter(g.footer.get());
             if (g.keepTogether)
                 stream.push_back(Entry{Entry::KeepEnd, {}, 0});

@@ -36,6 +36,26 @@ QString Fixed1(const QVariant &value)
     return locale.toString(double(RoundHalfAway(d, 1)) + 0.0, 'f', 1);
 }
 
+QString FixedThousands(const QVariant &value, int decimals, const QString &thousands)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    bool ok = false;
+    const double d = value.toDouble(&ok);
+    if (!ok)
+        return value.toString();
+    QString digits = QString::number(double(RoundHalfAway(d, decimals)) + 0.0, 'f', decimals);
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    const qsizetype point = digits.indexOf(u'.');
+    QString whole = point < 0 ? digits : digits.left(point);
+    const QString fraction = point < 0 ? QString() : digits.mid(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, thousands);
+    return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
+}
+
 void FitBandToTitles(TReportBand &band, double minHeightMm)
 {
     double height = minHeightMm;

@@ -21,6 +21,11 @@ TReportFont BoldFont();
 // decimal separator and without thousands separators; empty for null.
 QString Fixed1(const QVariant &value);
 
+// A number as the printed reports' "%2.<decimals>f" with a thousands
+// separator: rounded half away from zero first, "." before the decimals
+// ("1'234'567", "45.3"); empty for null, a text as it stands.
+QString FixedThousands(const QVariant &value, int decimals, const QString &thousands = QStringLiteral("'"));
+
 // Makes the band as tall as its texts that reach to its foot (TStretch::ToBand,
 // column titles) need, and never lower than `minHeightMm`.
 void FitBandToTitles(TReportBand &band, double minHeightMm);

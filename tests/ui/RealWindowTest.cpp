@@ -17,6 +17,7 @@
 #include "ufmGetPassword.h"
 #include "ufmSetPassword.h"
 #include "ufmReportAnnual.h"
+#include "ufmReportProjects.h"
 #include "ufmReportMonthlyCSV.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,8 @@ TEST_F(RealWindow, ReportWizardsOnTheScreen)
     ShowMonthlyCSVReport(20150, 3);
     ExpectShown("fmReportAnnual", "year-overview");
     ShowYearOverview(20150);
+    ExpectShown("fmReportProjects", "projects-report");
+    ShowProjectsReport();
     EXPECT_TRUE(prompts.Done());
 }
 

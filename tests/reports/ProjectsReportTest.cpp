@@ -1,0 +1,157 @@
+// The projects report's logic: the bounds of the report, each project's
+// status, the rows it feeds, its texts and the file name it proposes.
+
+#include "uProjectsReport.h"
+
+#include "ReportDataModule.h"
+
+#include <QDir>
+
+namespace {
+
+class ProjectsReportTest : public ReportDataModule
+{
+protected:
+    // 2012 to 2014 and 2013 to 2016, with one chain in each month.
+    void SetUp() override
+    {
+        ReportDataModule::SetUp();
+        first = NewProject(ctFossilSupplier);
+        second = NewProject(ctFossilSupplier);
+        Chain(Month(first.get(), 20120, 4), "a1", 20);
+        Chain(Month(first.get(), 20140, 11), "a2", 20);
+        Chain(Month(second.get(), 20130, 2), "b1", 30);
+        Chain(Month(second.get(), 20150, 5), "b2", 30);
+        Chain(Month(second.get(), 20160, 7), "b3", 30);
+        report.Projects().AddProjectFile(QStringLiteral("/data/first.ruq"), first.get());
+        report.Projects().AddProjectFile(QStringLiteral("/data/second.ruq"), second.get());
+    }
+
+    QStringList Statuses() const
+    {
+        QStringList out;
+        for (int i = 0; i < report.Projects().Count(); ++i)
+            out << report.Projects().Entry(i).Status;
+        return out;
+    }
+
+    QStringList Column(TMemTable &table, const char *field) const
+    {
+        QStringList out;
+        for (int r = 0; r < table.rowCount(); ++r)
+            out << table.text(r, QLatin1String(field));
+        return out;
+    }
+
+    std::unique_ptr<TElemProject> first, second;
+    TProjectsReport report;
+};
+
+TEST_F(ProjectsReportTest, WithoutAPeriodTheReportCoversEveryListedMonth)
+{
+    EXPECT_EQ(report.GetReportBounds(), (TProjectsReportBounds{2012, 4, 2016, 7}));
+    EXPECT_EQ(Statuses(), (QStringList{SProjectOk, SProjectOk}));
+    report.Build();
+    EXPECT_EQ(Column(report.Files(), "filename"), (QStringList{"first.ruq", "second.ruq"}));
+    EXPECT_EQ(Column(report.Detailed(), "batch"), (QStringList{"a1", "b1", "a2", "b2", "b3"}));
+    // The header's range is the listed projects' whole range.
+    EXPECT_EQ(report.Texts().PeriodCovered,
+              QStringLiteral("From ") + dm->PeriodRangeLabel(4, 7, first->PeriodType(), 2012, 2016));
+    EXPECT_EQ(report.Files().text(0, QStringLiteral("period")),
+              QStringLiteral("From ") + dm->PeriodRangeLabel(4, 11, ptAutomatic, 2012, 2014));
+}
+
+TEST_F(ProjectsReportTest, AChosenPeriodFeedsOnlyItsMonthsButListsEveryProject)
+{
+    report.SetPeriod({.Specific = true, .FromYear = 2015, .FromPeriod = -1, .ToYear = 2015, .ToPeriod = -1});
+    EXPECT_EQ(report.GetReportBounds(), (TProjectsReportBounds{2015, -1, 2015, -1}));
+    EXPECT_EQ(Statuses(), (QStringList{SProjectOutsidePeriod, SProjectOk}));
+    report.Build();
+    EXPECT_EQ(Column(report.Files(), "filename"), (QStringList{"first.ruq", "second.ruq"}))
+        << "the project outside the period keeps its information row";
+    EXPECT_EQ(Column(report.Detailed(), "batch"), (QStringList{"b2"}));
+    EXPECT_EQ(report.Texts().PeriodCovered,
+              QStringLiteral("From ") + dm->PeriodRangeLabel(4, 7, first->PeriodType(), 2012, 2016))
+        << "still the whole range of the projects";
+
+    // Period numbers bound the first and last year.
+    report.SetPeriod({.Specific = true, .FromYear = 2014, .FromPeriod = 12, .ToYear = 2015, .ToPeriod = 4});
+    EXPECT_EQ(Statuses(), (QStringList{SProjectOutsidePeriod, SProjectOk}));
+    report.Build();
+    EXPECT_TRUE(Column(report.Detailed(), "batch").isEmpty());
+    report.SetPeriod({.Specific = true, .FromYear = 2014, .FromPeriod = 11, .ToYear = 2015, .ToPeriod = 5});
+    EXPECT_EQ(Statuses(), (QStringList{SProjectOk, SProjectOk}));
+    report.Build();
+    EXPECT_EQ(Column(report.Detailed(), "batch"), (QStringList{"a2", "b2"}));
+}
+
+TEST_F(ProjectsReportTest, YearsCountWholeAndTiesTakeTheWiderPeriod)
+{
+    // 2011 and the half year 2011.5 are one year here.
+    auto early = NewProject(ctFossilSupplier);
+    Chain(Month(early.get(), 20110, 8), "e1", 20);
+    auto half = NewProject(ctFossilSupplier);
+    Chain(Month(half.get(), 20115, 2), "h1", 20);
+    TProjectsReport years;
+    years.Projects().AddProjectFile(QStringLiteral("/data/early.ruq"), early.get());
+    years.Projects().AddProjectFile(QStringLiteral("/data/half.ruq"), half.get());
+    EXPECT_EQ(years.GetReportBounds(), (TProjectsReportBounds{2011, 2, 2011, 8}));
+
+    years.SetPeriod({.Specific = true, .FromYear = 2011, .FromPeriod = -1, .ToYear = 2011, .ToPeriod = -1});
+    EXPECT_EQ(years.Projects().Entry(1).Status, SProjectOk);
+    years.Build();
+    EXPECT_EQ(Column(years.Detailed(), "batch"), (QStringList{"h1", "e1"})) << "in order of period";
+}
+
+TEST_F(ProjectsReportTest, ProjectsWithoutMonthsOrFileAddNothing)
+{
+    auto empty = NewProject(ctFossilSupplier);
+    report.Projects().AddProjectFile(QStringLiteral("/data/empty.ruq"), empty.get());
+    report.Projects().AddProjectFile(dir.filePath(QStringLiteral("missing.ruq")));
+    EXPECT_EQ(report.Projects().Entry(2).Status, SProjectNoChains);
+    EXPECT_TRUE(report.Projects().Entry(3).Status.startsWith(QStringLiteral("not loaded: ")));
+    EXPECT_EQ(report.GetReportBounds(), (TProjectsReportBounds{2012, 4, 2016, 7}));
+    report.Build();
+    EXPECT_EQ(report.Files().rowCount(), 2);
+
+    TProjectsReport none;
+    none.Projects().AddProjectFile(QStringLiteral("/data/empty.ruq"), empty.get());
+    EXPECT_FALSE(none.GetReportBounds().IsSet());
+    none.Build();
+    EXPECT_EQ(none.Files().rowCount(), 0);
+    EXPECT_TRUE(none.Texts().PeriodCovered.isEmpty());
+}
+
+TEST_F(ProjectsReportTest, CompanyTextsAndBaseName)
+{
+    const struct
+    {
+        const char *country;
+        const char *address;
+    } cases[] = {
+        {"Ireland", "1 Quay Road\r\nD02 Dublin, Ireland"},
+        {"", "1 Quay Road\r\nD02 Dublin"},
+    };
+    for (const auto &c : cases) {
+        first->FindProperty(QStringLiteral("CompanyAddress"))->SetAsText(QStringLiteral("1 Quay Road"));
+        first->FindProperty(QStringLiteral("CompanyZip"))->SetAsText(QStringLiteral("D02"));
+        first->FindProperty(QStringLiteral("CompanyCity"))->SetAsText(QStringLiteral("Dublin"));
+        first->FindProperty(QStringLiteral("CompanyCountry"))->SetAsText(QString::fromUtf8(c.country));
+        EXPECT_EQ(ProjectCompanyAddress(*first), QString::fromUtf8(c.address)) << c.country;
+    }
+    first->FindProperty(QStringLiteral("CompanyName"))->SetAsText(QStringLiteral("Pellam Fuels"));
+    report.Build();
+    const TProjectsReportTexts texts = report.Texts();
+    EXPECT_EQ(texts.CompanyName, QStringLiteral("Pellam Fuels"));
+    EXPECT_EQ(texts.CompanyAddress, QStringLiteral("1 Quay Road\r\nD02 Dublin"));
+    EXPECT_EQ(texts.AppVersion, dm->VersionText());
+    EXPECT_EQ(texts.Defaults, dm->Defaults()->Versions->Lastmodification);
+    EXPECT_FALSE(texts.Defaults.isEmpty());
+    EXPECT_FALSE(texts.Bioliquid);
+
+    report.SetPeriod({.Specific = false, .FromYear = 2015, .ToYear = 2017});
+    EXPECT_EQ(report.SuggestBaseName(), QStringLiteral("/data/projects report 2015 - 2017"));
+    EXPECT_TRUE(TProjectsReport().SuggestBaseName().isEmpty());
+}
+
+} // namespace
