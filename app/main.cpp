@@ -4,8 +4,10 @@
 #include "Application.h"
 #include "ModuleEditors.h"
 #include "uModuleClasses.h"
+#include "UserInterface.h"
 #include "uNetTask.h"
 #include "ufmMain.h"
+#include "ufmSimpleModule.h"
 
 #include <curl/curl.h>
 
@@ -18,6 +20,8 @@ int main(int argc, char **argv)
         TApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
         RegisterAllElementClasses();
+        // A module form's Print button prints the module report.
+        SetModuleReportPrinter(&PrintModuleReport);
         // The online updates join here (TProgramParts) once they are built.
         status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
                             {.EditorFactory = &MakeModuleEditor});
