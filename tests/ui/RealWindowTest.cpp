@@ -5,6 +5,7 @@
 
 #include "BindingTestForm.h"
 #include "Clock.h"
+#include "FakeSecretStore.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "TestSupport.h"
@@ -13,6 +14,7 @@
 #include "ufmTrace.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
+#include "ufmProxyParams.h"
 #include "ufmSetPassword.h"
 #include "ufmReportAnnual.h"
 #include "ufmReportMonthlyCSV.h"
@@ -109,6 +111,37 @@ TEST_F(RealWindow, ReportWizardsOnTheScreen)
     ShowMonthlyCSVReport(20150, 3);
     ExpectShown("fmReportAnnual", "year-overview");
     ShowYearOverview(20150);
+    EXPECT_TRUE(prompts.Done());
+}
+
+// The proxy dialog in the wizards' English, filled once the keyring answered;
+// its tab order runs down the form.
+TEST_F(RealWindow, ProxyDialogOnTheScreen)
+{
+    const TProxyLocations locations{dir.filePath(QStringLiteral("proxy")), {}, {}};
+    ASSERT_EQ(SaveProxyParams({true, 3128, QStringLiteral("proxy.example.lan"), QStringLiteral("ann"), {}}, locations),
+              QString());
+    FakeSecretStore secrets;
+    secrets.secrets.insert(QStringLiteral("proxy-password"), QStringLiteral("secret"));
+    TProxySettingsStore store(secrets, ui, locations);
+    prompts.ExpectDialog(QStringLiteral("fmProxyParams"), [](QDialog &d) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<TfmProxyParams &>(d).Filled(); }, 5000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("proxy-params-en")));
+        const QPoint centre = d.screen()->availableGeometry().center();
+        EXPECT_LE((d.frameGeometry().center() - centre).manhattanLength(), 60);
+
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.findChild<QWidget *>(QStringLiteral("edPRoxyServerName"))->setFocus(Qt::TabFocusReason);
+        for (const char *next : {"edProxyPort", "ck__ProxyAuthentification", "edProxyUsername", "edPRoxyPAssword",
+                                 "bb__Ok", "bb__Cancel"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+        }
+        return QDialog::Rejected;
+    });
+    TProxyParams params;
+    EXPECT_FALSE(ShowProxyDialog(store, params, UpgradeEnglishText));
     EXPECT_TRUE(prompts.Done());
 }
 
