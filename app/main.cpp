@@ -1,9 +1,11 @@
 // The program: the application object, the element classes, then the main
-// window and the data module (RunTessaly). The command line is not read.
+// window and the data module with the online updates (RunTessaly). The
+// command line is not read.
 
 #include "Application.h"
 #include "uModuleClasses.h"
 #include "uNetTask.h"
+#include "uOnlineUpdates.h"
 #include "ufmMain.h"
 
 #include <curl/curl.h>
@@ -17,9 +19,9 @@ int main(int argc, char **argv)
         TApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
         RegisterAllElementClasses();
-        // The online updates and the modules' editor forms join here
-        // (TProgramParts) once they are built.
-        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(), {});
+        // The modules' editor forms join here (TProgramParts) once they are built.
+        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
+                            {.Checks = std::make_unique<TOnlineUpdates>()});
         // No transfer may outlive the window it reports to.
         NetTask::CancelAllAndWait();
     }
