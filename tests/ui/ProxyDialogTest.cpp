@@ -110,14 +110,21 @@ TEST_F(ProxyDialog, ShowsTheFileBesideTheProgramAndOkSavesTheUsersFile)
     EXPECT_EQ(params, typed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.answered == 2; }));
     EXPECT_EQ(secrets.secrets.value(PasswordKey), QStringLiteral("typed secret"));
-    const QByteArray userFile = readAll(ProxyFilePath(locations, TProxyScope::User));
-    EXPECT_TRUE(userFile.contains("password=\"\"")) << userFile.toStdString();
-    EXPECT_FALSE(userFile.contains("typed secret"));
+    // An outside reader finds the attributes in their order, the password empty.
+    QByteArray read;
+    const char *script = "import sys, xml.etree.ElementTree as E\n"
+                         "r = E.parse(sys.argv[1]).getroot()\n"
+                         "print(r.tag, *(k + '=' + v for k, v in r.attrib.items()), sep='|')\n";
+    ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON),
+                         {QStringLiteral("-c"), QLatin1String(script), ProxyFilePath(locations, TProxyScope::User)},
+                         {}, &read),
+              0);
+    EXPECT_EQ(read, "ProxyParams|server=proxy.lan|port=3128|BasicAuthentication=0|username=ann|password=\n");
 
     // The user's file wins over the one beside the program from now on.
-    TProxyParams read;
+    TProxyParams fromFile;
     TProxyScope from = TProxyScope::Program;
-    EXPECT_TRUE(LoadProxyParams(read, locations, &from));
+    EXPECT_TRUE(LoadProxyParams(fromFile, locations, &from));
     EXPECT_EQ(from, TProxyScope::User);
     EXPECT_EQ(LoadedNow(), typed);
 }
