@@ -1,8 +1,9 @@
 // The program: the application object, the element classes, then the main
-// window and the data module with the online updates (RunTessaly). The
-// command line is not read.
+// window and the data module with the online updates and the modules'
+// editor forms (RunTessaly). The command line is not read.
 
 #include "Application.h"
+#include "ModuleEditors.h"
 #include "uModuleClasses.h"
 #include "uNetTask.h"
 #include "uOnlineUpdates.h"
@@ -19,9 +20,8 @@ int main(int argc, char **argv)
         TApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
         RegisterAllElementClasses();
-        // The modules' editor forms join here (TProgramParts) once they are built.
         status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
-                            {.Checks = std::make_unique<TOnlineUpdates>()});
+                            {.Checks = std::make_unique<TOnlineUpdates>(), .EditorFactory = &MakeModuleEditor});
         // No transfer may outlive the window it reports to.
         NetTask::CancelAllAndWait();
     }
