@@ -1,11 +1,13 @@
 // The program: the application object, the element classes, then the main
-// window and the data module (RunTessaly). The command line is not read.
+// window and the data module with the online updates and the modules'
+// editor forms (RunTessaly). The command line is not read.
 
 #include "Application.h"
 #include "ModuleEditors.h"
 #include "uModuleClasses.h"
 #include "UserInterface.h"
 #include "uNetTask.h"
+#include "uOnlineUpdates.h"
 #include "ufmMain.h"
 #include "ufmSimpleModule.h"
 
@@ -22,9 +24,8 @@ int main(int argc, char **argv)
         RegisterAllElementClasses();
         // A module form's Print button prints the module report.
         SetModuleReportPrinter(&PrintModuleReport);
-        // The online updates join here (TProgramParts) once they are built.
         status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
-                            {.EditorFactory = &MakeModuleEditor});
+                            {.Checks = std::make_unique<TOnlineUpdates>(), .EditorFactory = &MakeModuleEditor});
         // No transfer may outlive the window it reports to.
         NetTask::CancelAllAndWait();
     }

@@ -78,7 +78,13 @@ void TProxySettingsStore::Load(QObject *context, Loaded loaded, TPasswordRead re
 {
     TProxyParams params;
     TProxyScope from = TProxyScope::User;
-    const bool fileRead = LoadProxyParams(params, m_locations, &from);
+    bool fileRead = true;
+    if (m_runParams) {
+        params = *m_runParams;
+        params.Password.clear(); // as a file would give it
+    } else {
+        fileRead = LoadProxyParams(params, m_locations, &from);
+    }
     const auto answer = [context, loaded, fileRead](const TProxyParams &withPassword) {
         Later(context, [loaded, withPassword, fileRead] { loaded(withPassword, fileRead); });
     };
@@ -110,6 +116,10 @@ void TProxySettingsStore::Load(QObject *context, Loaded loaded, TPasswordRead re
 QString TProxySettingsStore::Save(const TProxyParams &params)
 {
     const QString fileError = SaveProxyParams(params, m_locations);
+    if (fileError.isEmpty())
+        m_runParams.reset();
+    else
+        m_runParams = params;
     m_runPassword = params.Password;
     const QString password = params.Password;
     const auto stored = [this, password](SecretStore::Outcome outcome, const QString &, const QString &error) {

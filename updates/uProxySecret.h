@@ -76,8 +76,9 @@ public:
 
     // Writes "proxy.dat" with an empty password and stores the password in
     // the keyring, or removes it there when empty. Answers why the file could
-    // not be written (empty on success). When the keyring fails, the
-    // password serves this run and the first failure of the run is shown.
+    // not be written (empty on success); the settings then serve this run,
+    // as a password the keyring cannot keep does (the first keyring failure
+    // of the run is shown).
     QString Save(const TProxyParams &params);
 
     const TProxyLocations &Locations() const { return m_locations; }
@@ -90,6 +91,7 @@ private:
     IUserInterface &m_ui;
     TProxyLocations m_locations;
     std::unique_ptr<QObject> m_guard; // keyring answers end with this object
-    std::optional<QString> m_runPassword; // saved but not (yet) in the keyring
+    std::optional<QString> m_runPassword;     // saved but not (yet) in the keyring
+    std::optional<TProxyParams> m_runParams; // saved but not in "proxy.dat"
     bool m_warned = false;
 };

@@ -114,19 +114,23 @@ public:
                      QStringLiteral("FALSE"));
     }
 
-    // The window, the data module and the fake updates, not shown yet.
-    void Create()
+    // The window, the data module and the fake updates (or the updates
+    // given: `checks` is then null), not shown yet.
+    void Create(std::unique_ptr<UpdateChecks> updates = nullptr)
     {
         window = std::make_unique<TfmMain>(SettingsFile());
         dm = std::make_unique<TdmMarlo>(&window->Ui(), Locations());
-        auto fake = std::make_unique<FakeUpdateChecks>();
-        checks = fake.get();
-        window->SetUpdateChecks(std::move(fake));
+        if (!updates) {
+            auto fake = std::make_unique<FakeUpdateChecks>();
+            checks = fake.get();
+            updates = std::move(fake);
+        }
+        window->SetUpdateChecks(std::move(updates));
     }
     // Created and shown: the start-up runs.
-    TfmMain &Start()
+    TfmMain &Start(std::unique_ptr<UpdateChecks> updates = nullptr)
     {
-        Create();
+        Create(std::move(updates));
         window->show();
         return *window;
     }

@@ -5,6 +5,7 @@
 
 #include "BindingTestForm.h"
 #include "Clock.h"
+#include "FakeSecretStore.h"
 #include "ModuleEditors.h"
 #include "ufmMain.h"
 #include "ScriptedPrompter.h"
@@ -15,6 +16,7 @@
 #include "ufmTrace.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
+#include "ufmProxyParams.h"
 #include "ufmSetPassword.h"
 #include "ufmReportAnnual.h"
 #include "ufmReportProjects.h"
@@ -118,6 +120,37 @@ TEST_F(RealWindow, ReportWizardsOnTheScreen)
     ShowYearOverview(20150);
     ExpectShown("fmReportProjects", "projects-report");
     ShowProjectsReport();
+    EXPECT_TRUE(prompts.Done());
+}
+
+// The proxy dialog in the wizards' English, filled once the keyring answered;
+// its tab order runs down the form.
+TEST_F(RealWindow, ProxyDialogOnTheScreen)
+{
+    const TProxyLocations locations{dir.filePath(QStringLiteral("proxy")), {}, {}};
+    ASSERT_EQ(SaveProxyParams({true, 3128, QStringLiteral("proxy.example.lan"), QStringLiteral("ann"), {}}, locations),
+              QString());
+    FakeSecretStore secrets;
+    secrets.secrets.insert(QStringLiteral("proxy-password"), QStringLiteral("secret"));
+    TProxySettingsStore store(secrets, ui, locations);
+    prompts.ExpectDialog(QStringLiteral("fmProxyParams"), [](QDialog &d) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<TfmProxyParams &>(d).Filled(); }, 5000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("proxy-params-en")));
+        const QPoint centre = d.screen()->availableGeometry().center();
+        EXPECT_LE((d.frameGeometry().center() - centre).manhattanLength(), 60);
+
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.findChild<QWidget *>(QStringLiteral("edPRoxyServerName"))->setFocus(Qt::TabFocusReason);
+        for (const char *next : {"edProxyPort", "ck__ProxyAuthentification", "edProxyUsername", "edPRoxyPAssword",
+                                 "bb__Ok", "bb__Cancel"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+        }
+        return QDialog::Rejected;
+    });
+    TProxyParams params;
+    EXPECT_FALSE(ShowProxyDialog(store, params, UpgradeEnglishText));
     EXPECT_TRUE(prompts.Done());
 }
 

@@ -14,8 +14,12 @@
 #include <QFontDatabase>
 #include <QTemporaryDir>
 
+#include <curl/curl.h>
+
 int main(int argc, char **argv)
 {
+    // Before any thread starts: libcurl's global set-up is not thread-safe.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANG", "C.UTF-8");

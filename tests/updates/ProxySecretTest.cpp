@@ -138,6 +138,25 @@ TEST(ProxyKeyring, WithoutAKeyringThePasswordServesTheRunAndTheUserIsToldOnce)
     EXPECT_EQ(f.Load(), WithAuth(""));
 }
 
+TEST(ProxyKeyring, SettingsTheFileCannotKeepServeTheRun)
+{
+    FakeKeyring f;
+    ASSERT_EQ(f.Store().Save(WithAuth("old", false)), QString());
+    // The user's folder becomes a path through a regular file: writes fail,
+    // even for root.
+    QDir(f.locations.UserFolder).removeRecursively();
+    writeAll(f.locations.UserFolder, "not a folder");
+
+    const TProxyParams typed = WithAuth("new secret");
+    EXPECT_NE(f.Store().Save(typed), QString());
+    EXPECT_EQ(f.Load(), typed) << "what was typed, not the old file";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets.answered == 2; }));
+    EXPECT_EQ(f.secrets.secrets.value(kKey), QStringLiteral("new secret"));
+
+    f.store.reset(); // the next run finds what the disk holds
+    EXPECT_EQ(f.Load(), TProxyParams());
+}
+
 TEST(ProxyKeyring, AnswersLaterAndNeverToAContextThatIsGone)
 {
     FakeKeyring f;

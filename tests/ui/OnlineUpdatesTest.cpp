@@ -1,0 +1,164 @@
+// The main window's start-up checks as the program runs them: real
+// downloads (TOnlineUpdates) from a local web server that the program's
+// defaults name, answered through the prompt seam, dated by the clock seam;
+// and closing the window while a check still waits for the server.
+
+#include "Clock.h"
+#include "FakeSecretStore.h"
+#include "LocalServers.h"
+#include "MainWindowSupport.h"
+#include "ScriptedPrompter.h"
+#include "SettingsFileSupport.h"
+#include "uHelpers.h"
+#include "uNetTask.h"
+#include "uOnlineUpdates.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+const QDateTime Today(QDate(2025, 3, 10), QTime(9, 0));
+const QString NewDefaults =
+    QStringLiteral("A new set of background data has been downloaded.\r\n\r\nDo you want to save and use them?");
+const QString CheckDateKey = QStringLiteral("autourlChecks/defaults");
+
+// Programs whose UK defaults (last changed 2022-03-01 12:00:00) name the
+// local server for the defaults and the upgrades list.
+class OnlineUpdates : public ::testing::Test
+{
+protected:
+    // A program whose shipped defaults have their defaults address end in `path`.
+    std::unique_ptr<MainWindowProgram> Program(const QString &path = QStringLiteral("/defaults.xml"))
+    {
+        auto program = std::make_unique<MainWindowProgram>(QString(), QStringLiteral("datamodule/irish.xml"));
+        program->QuietStart();
+        const QString shipped = program->FilePath(QStringLiteral("defaults.xml"));
+        CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")), shipped, server.Port());
+        QByteArray text = readAll(shipped);
+        text.replace("/defaults.xml\"", path.toUtf8() + '"');
+        writeAll(shipped, text);
+        return program;
+    }
+    // Its window shown, active, with the program's online updates (no proxy).
+    TfmMain &StartActive(MainWindowProgram &program)
+    {
+        const TProxyLocations noProxy{proxyDir.filePath(QStringLiteral("user")), {}, {}};
+        TfmMain &window = program.Start(std::make_unique<TOnlineUpdates>(std::make_unique<FakeSecretStore>(), noProxy));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+    // The first request the server got for that path since `from`; empty when none came.
+    QJsonObject Request(const QString &path, int from = 0) const
+    {
+        const QList<QJsonObject> log = server.Log();
+        for (int i = from; i < log.size(); ++i)
+            if (log[i].value(QStringLiteral("path")).toString() == path)
+                return log[i];
+        return {};
+    }
+
+    QTemporaryDir served;
+    QTemporaryDir proxyDir;
+    HttpServer server{served.path()};
+    TManualClock clock{Today};
+};
+
+TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
+{
+    const QString defaultsPath = QStringLiteral("/defaults.xml");
+    const QString servedFile = served.filePath(QStringLiteral("defaults.xml"));
+    const QDateTime lastModification(QDate(2022, 3, 1), QTime(12, 0));
+    const struct
+    {
+        const char *name;
+        const char *fixture;   // served as defaults.xml; nullptr: none (404)
+        QDateTime fileTime;    // of the served file; invalid: now
+        bool offered, recorded;
+    } cases[] = {
+        {"newer defaults", "datamodule/uk-2023.xml", {}, true, true},
+        {"not modified", "datamodule/uk-2023.xml", lastModification.addSecs(4), false, true},
+        {"not found", nullptr, {}, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(servedFile);
+        if (c.fixture) {
+            ASSERT_TRUE(QFile::copy(fixturePath(QLatin1String(c.fixture)), servedFile));
+            QFile file(servedFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            if (c.fileTime.isValid()) {
+                ASSERT_TRUE(file.setFileTime(c.fileTime, QFileDevice::FileModificationTime));
+            }
+        }
+        const std::unique_ptr<MainWindowProgram> run = Program();
+        MainWindowProgram &program = *run;
+        const QByteArray shipped = readAll(program.FilePath(QStringLiteral("defaults.xml")));
+        const int logged = server.Log().size();
+
+        ScriptedPrompter prompts;
+        if (c.offered)
+            prompts.ExpectMessage(NewDefaults, mbYes);
+        TfmMain &window = StartActive(program);
+        // Both checks (the upgrades list is not served) have come and ended.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Request(defaultsPath, logged).isEmpty() && NetTask::RunningCount() == 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done(); }, 5000));
+        QTest::qWait(50); // a late answer would come now
+
+        // The check asks for changes since the last modification plus 5 seconds.
+        const QJsonObject request = Request(defaultsPath, logged);
+        EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("If-Modified-Since")),
+                  QLocale::c().toString(lastModification.addSecs(5).toUTC(),
+                                        QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")));
+
+        const QMap<QString, QString> settings = settingsLeaves(program.SettingsFile());
+        EXPECT_EQ(settings.value(CheckDateKey), c.recorded ? QString::number(DateTimeToDouble(Today), 'g', 15)
+                                                           : QString());
+        EXPECT_EQ(window.LastDefaultsCheck(), c.recorded ? DateTimeToDouble(Today) : 0);
+        const QString userCopy = program.dm->UserDefaultsFile(stUK);
+        EXPECT_EQ(QFileInfo::exists(userCopy), c.offered);
+        if (c.offered) {
+            EXPECT_EQ(readAll(userCopy), readAll(servedFile)) << "the served bytes, as they came";
+            EXPECT_EQ(readAll(QFileInfo(userCopy).dir().filePath(QStringLiteral("defaults.20220301120000.xml"))),
+                      shipped)
+                << "the backup beside it";
+        }
+        EXPECT_EQ(readAll(program.FilePath(QStringLiteral("defaults.xml"))), shipped) << "the shipped file untouched";
+    }
+}
+
+// What the program does at close: every check is cancelled and awaited, within the bound.
+TEST_F(OnlineUpdates, ClosingTheWindowDuringAStalledCheckEndsAtOnce)
+{
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages.append(text); });
+
+    const QString stalled = QStringLiteral("/stall?seconds=30");
+    const std::unique_ptr<MainWindowProgram> program = Program(stalled);
+    TfmMain &window = StartActive(*program);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Request(stalled).isEmpty(); }, 20000)) << "the check is waiting";
+
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_TRUE(window.close());
+    EXPECT_LT(closing.elapsed(), 3000);
+    EXPECT_EQ(NetTask::RunningCount(), 0);
+    QTest::qWait(50);
+    EXPECT_EQ(window.LastDefaultsCheck(), 0) << "a cancelled check records nothing";
+    program->Stop();
+
+    qInstallMessageHandler(previous);
+    for (const QString &message : messages)
+        EXPECT_FALSE(message.contains(QLatin1String("Destroyed while thread"))) << message.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#include "uOnlineUpdates.h"
+
+#include "Prompter.h"
+#include "uNetTask.h"
+
+#include <QPointer>
+
+// The keyring's warning goes through the prompt seam, as every message does.
+class TOnlineUpdates::TMessages : public IUserInterface
+{
+public:
+    int ShowMessage(TMsgKind kind, const QString &text, int buttons) override
+    {
+        return Prompter().Message(kind, text, buttons);
+    }
+};
+
+TOnlineUpdates::TOnlineUpdates(std::unique_ptr<SecretStore> secrets, TProxyLocations locations)
+    : m_secrets(secrets ? std::move(secrets) : std::make_unique<KeychainSecretStore>()),
+      m_messages(std::make_unique<TMessages>()),
+      m_proxy(std::make_unique<TProxySettingsStore>(*m_secrets, *m_messages, std::move(locations))),
+      m_running(std::make_unique<QObject>())
+{
+}
+
+TOnlineUpdates::~TOnlineUpdates() { CancelAll(); }
+
+void TOnlineUpdates::StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
+                                TBackgroundDownloadCompletion completion)
+{
+    // Every check reads the settings afresh: the dialog may have changed them.
+    const QPointer<QObject> running = m_running.get();
+    const QPointer<QObject> window = receiver;
+    m_proxy->Load(m_running.get(), [=](const TProxyParams &proxy, bool) {
+        if (!window)
+            return;
+        StartBackgroundDownload(url, proxy, ifModifiedSince, window,
+                                [running, completion](TthBackgroundDownload *download, const QByteArray &text,
+                                                      const QString &status, int code, bool isFile) {
+                                    if (running)
+                                        completion(download, text, status, code, isFile);
+                                });
+    });
+}
+
+int TOnlineUpdates::CheckUpgradeAvailable(const QByteArray &, int, int, int)
+{
+    return -1; // the list is not read yet: it means nothing
+}
+
+void TOnlineUpdates::CancelAll()
+{
+    m_running = std::make_unique<QObject>();
+    NetTask::CancelAllAndWait();
+}
