@@ -85,6 +85,8 @@ public:
     void SelectScheme() override;
     // The year overview wizard, as the data module asks for it.
     void ShowYearOverview(int yearCode) override;
+    // The defaults viewer on the data module's database, newest version first.
+    void ShowDefaults(bool showItemIndices) override;
 
     // The main window's report commands: the update reminder, then the
     // monthly CSV report of a month, or the year overview of a year.
