@@ -9,6 +9,9 @@
 #include "TestSupport.h"
 #include "UserInterface.h"
 #include "ufmTrace.h"
+#include "uDefaults.h"
+#include "ufmChainModels.h"
+#include "ufmDefaults.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmSetPassword.h"
@@ -107,6 +110,18 @@ TEST_F(RealWindow, ReportWizardsOnTheScreen)
     ShowMonthlyCSVReport(20150, 3);
     ExpectShown("fmReportAnnual", "year-overview");
     ShowYearOverview(20150);
+    EXPECT_TRUE(prompts.Done());
+}
+
+TEST_F(RealWindow, DefaultsViewerAndChainChooserOnTheScreen)
+{
+    TDefDefaults shipped;
+    shipped.LoadFromFile(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"));
+    ExpectShown("fmDefaults", "defaults-viewer", QDialog::Accepted);
+    OpenDefaultsViewer(&shipped, QString(), false);
+    ExpectShown("fmChainModels", "chain-models");
+    TChainChoice choice;
+    EXPECT_FALSE(ChooseDefaultChain(shipped.Versions->FindByIdent(QStringLiteral("20130415000000")), choice));
     EXPECT_TRUE(prompts.Done());
 }
 
