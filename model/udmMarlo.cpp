@@ -446,10 +446,10 @@ void TdmMarlo::SaveProject(const QString &fileName)
     }
 }
 
-bool TdmMarlo::OpenProject(const QString &fileName)
+TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
 {
     if (!ConfirmClose(true))
-        return false;
+        return TOpenResult::Abandoned;
 
     // The file is read beside the open project, which goes only once the
     // file has been read: a damaged file, a wrong password or a cancelled
@@ -474,7 +474,7 @@ bool TdmMarlo::OpenProject(const QString &fileName)
         // The main window keeps a project open at all times.
         if (!m_ownedProject)
             NewProject(false);
-        return false;
+        return TOpenResult::Failed;
     }
 
     FreeProject();
@@ -489,7 +489,7 @@ bool TdmMarlo::OpenProject(const QString &fileName)
     }
     m_ownedProject->ClearModified();
     m_ui->RebuildProjectTree();
-    return true;
+    return TOpenResult::Opened;
 }
 
 std::unique_ptr<TElemProject> TdmMarlo::BrowseProject()

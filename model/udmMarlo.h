@@ -159,11 +159,15 @@ public:
     // writes through a temporary file). A failure is shown and leaves the
     // project modified.
     void SaveProject(const QString &fileName);
+    // What became of an open: the file is open; the user kept the open
+    // project at the save question (or its save failed); the file could not
+    // be opened.
+    enum class TOpenResult { Opened, Abandoned, Failed };
     // Asks as CloseProject does, then opens the file in place of the open
     // project. A file that cannot be opened is reported to the user (a
     // cancelled password prompt silently) and leaves the open project as it
-    // was (a new project when none was open). True when the file is open.
-    bool OpenProject(const QString &fileName);
+    // was (a new project when none was open).
+    TOpenResult OpenProject(const QString &fileName);
     // Another project for the project browser, from the open dialog; the
     // caller owns it. nullptr when cancelled or unreadable.
     std::unique_ptr<TElemProject> BrowseProject();

@@ -69,6 +69,13 @@ void TUserInterface::ShellOpen(const QString &fileOrUrl) { ::ShellOpen(fileOrUrl
 
 void TUserInterface::SelectScheme() { ShowSchemeSelect(*this); }
 
+bool TUserInterface::RunDefaultsWizard() { return m_host && m_host->RunDefaultsWizard(); }
+
+TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+{
+    return m_host ? m_host->RunUpgradeWizard(setup) : TUpgradeWizardResult();
+}
+
 void TUserInterface::ShowYearOverview(int yearCode) { ::ShowYearOverview(yearCode); }
 
 void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)

@@ -41,6 +41,13 @@ public:
     virtual void CloseMainWindow() {}
     virtual void SetLastDefaultsCheck(const QDateTime &when) { Q_UNUSED(when); }
     virtual void SetLastUpgradeCheck(const QDateTime &when) { Q_UNUSED(when); }
+    // The two update wizards; true when the defaults wizard ended with OK.
+    virtual bool RunDefaultsWizard() { return false; }
+    virtual TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+    {
+        Q_UNUSED(setup);
+        return {};
+    }
     // The update reminder shown before a report. False when the person chose
     // to check for updates instead (the main window starts that check); the
     // report is then not shown.
@@ -83,6 +90,8 @@ public:
     int ShowAbout(int seconds) override;
     void ShellOpen(const QString &fileOrUrl) override;
     void SelectScheme() override;
+    bool RunDefaultsWizard() override;
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
     // The year overview wizard, as the data module asks for it.
     void ShowYearOverview(int yearCode) override;
     // The defaults viewer on the data module's database, newest version first.

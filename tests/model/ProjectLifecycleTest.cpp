@@ -11,6 +11,8 @@
 
 namespace {
 
+using TOpenResult = TdmMarlo::TOpenResult;
+
 class LifecycleUi : public FakeUserInterface
 {
 public:
@@ -251,7 +253,7 @@ TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
     dm->CloseProject(false);
     lui = LifecycleUi();
 
-    ASSERT_TRUE(dm->OpenProject(file));
+    ASSERT_EQ(dm->OpenProject(file), TOpenResult::Opened);
     ASSERT_NE(dm->Project(), nullptr);
     EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("Saved"));
     EXPECT_NE(dm->Project()->YearByCode(20150), nullptr);
@@ -261,17 +263,24 @@ TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
     EXPECT_GE(lui.treeRebuilds, 1);
     EXPECT_TRUE(lui.messages.isEmpty());
 
-    // A refused close leaves everything as it was.
+    // A refused close, or a Yes whose save fails, abandons the open (the
+    // main window tells this from a failed one) and leaves everything as it was.
     TElemProject *open = dm->Project();
     open->SetModified();
     lui.messageAnswers.enqueue(mbCancel);
-    EXPECT_FALSE(dm->OpenProject(file));
+    EXPECT_EQ(dm->OpenProject(file), TOpenResult::Abandoned);
     EXPECT_EQ(dm->Project(), open);
+    lui.messageAnswers.enqueue(mbYes);
+    lui.onSave = [&] { dm->SaveProject(FilePath(QStringLiteral("gone/open.ruq"))); };
+    EXPECT_EQ(dm->OpenProject(file), TOpenResult::Abandoned);
+    EXPECT_EQ(dm->Project(), open);
+    EXPECT_TRUE(open->IsModifiedDeep());
+    lui.onSave = nullptr;
 
     // Answered No: the file replaces the changed project.
     open->CaptionProp()->SetAsText(QStringLiteral("Dropped"));
     lui.messageAnswers.enqueue(mbNo);
-    ASSERT_TRUE(dm->OpenProject(file));
+    ASSERT_EQ(dm->OpenProject(file), TOpenResult::Opened);
     EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("Saved"));
     EXPECT_FALSE(dm->Project()->IsModifiedDeep());
     EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
@@ -314,7 +323,7 @@ TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndKeepsTheOpenProject)
             lui.passwords.enqueue(p);
         const QString file = FilePath(QLatin1String(c.file));
 
-        EXPECT_FALSE(dm->OpenProject(file));
+        EXPECT_EQ(dm->OpenProject(file), TOpenResult::Failed);
         ASSERT_EQ(lui.messages.size(), c.reason ? 2 : 1) << MessageTexts().join(u'|').toStdString();
         EXPECT_EQ(lui.messages[0].text, QStringLiteral("Do you want to save your project?"));
         if (c.reason) {
@@ -339,7 +348,7 @@ TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndKeepsTheOpenProject)
     // Without a project open, a failure leaves a new, empty one.
     dm->CloseProject(false);
     lui = LifecycleUi();
-    EXPECT_FALSE(dm->OpenProject(FilePath(QStringLiteral("garbage.ruq"))));
+    EXPECT_EQ(dm->OpenProject(FilePath(QStringLiteral("garbage.ruq"))), TOpenResult::Failed);
     ASSERT_NE(dm->Project(), nullptr);
     EXPECT_EQ(dm->Project()->CaptionProp()->AsText(), QStringLiteral("My project name"));
     EXPECT_EQ(dm->Project()->ChildCount(), 0);

@@ -131,7 +131,7 @@ TEST(GetPassword, AnswersTheDataModulesThreeTries)
             prompts.ExpectDialog(QStringLiteral("fmGetPassword"), script);
         if (!c.error.isEmpty())
             prompts.ExpectMessage(c.error, mbOK);
-        EXPECT_EQ(dm.OpenProject(file), c.opens);
+        EXPECT_EQ(dm.OpenProject(file) == TdmMarlo::TOpenResult::Opened, c.opens);
         EXPECT_TRUE(prompts.Done());
         EXPECT_EQ(dm.Project()->CaptionProp()->AsText(),
                   c.opens ? QStringLiteral("Protected project") : QStringLiteral("My project name"));

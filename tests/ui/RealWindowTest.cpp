@@ -3,11 +3,13 @@
 // the program puts it, and its pixels on the screen are saved for a person
 // to look at (build/screenshots/xvfb-*.png).
 
+#include "BindingTestForm.h"
 #include "Clock.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "TestSupport.h"
 #include "UserInterface.h"
+#include "uNumericEdit.h"
 #include "ufmTrace.h"
 #include "uDefaults.h"
 #include "ufmChainModels.h"
@@ -123,6 +125,57 @@ TEST_F(RealWindow, DefaultsViewerAndChainChooserOnTheScreen)
     TChainChoice choice;
     EXPECT_FALSE(ChooseDefaultChain(shipped.Versions->FindByIdent(QStringLiteral("20130415000000")), choice));
     EXPECT_TRUE(prompts.Done());
+}
+
+// A form made with the form builder, on a real screen: the tab order, and
+// the warning balloon that leaving a field out of tolerance shows, by a
+// mouse click as by Tab, for its 7.5 seconds.
+TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
+{
+    TManualClock clock;
+    BoundProject data(fixture.dm(), 20150, "2"); // June 2015: crop yield 3.2 t/ha, 30 %
+    auto *crop = data.Below<TElemCropProduction1>();
+    ASSERT_EQ(crop->FindProperty(QStringLiteral("CropYield"))->AsFloat(), 3.2);
+    TfmBindingTest form(crop, BuildCropFields);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.ShowElement();
+
+    form.Control<QWidget>("edCaption")->setFocus(Qt::TabFocusReason);
+    for (const char *next : {"meDescription", "enCropYield", "cb__UnitCropYield", "enPesticide"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
+    }
+
+    auto *yield = form.Control<TNumericEdit>("enCropYield");
+    QWidget *balloon = nullptr;
+    for (const bool byMouse : {true, false}) {
+        SCOPED_TRACE(byMouse ? "left by a click" : "left by Tab");
+        QTest::mouseClick(yield, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), yield);
+        yield->selectAll();
+        QTest::keyClicks(yield, QStringLiteral("12"));
+        if (byMouse)
+            QTest::mouseClick(form.Control<QWidget>("enPesticide"), Qt::LeftButton);
+        else
+            QTest::keyClick(yield, Qt::Key_Tab);
+        QApplication::processEvents();
+        balloon = form.findChild<QWidget *>(QStringLiteral("BalloonHint"));
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_TRUE(balloon->isVisible());
+        EXPECT_TRUE(balloon->findChild<QLabel *>()->text().contains(QStringLiteral("\u00B130%")));
+        if (byMouse) {
+            QTest::qWait(50);
+            const QRect area = form.frameGeometry().united(balloon->frameGeometry());
+            uitest::SaveScreenshot(form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                                   QStringLiteral("xvfb-binding-form-balloon"));
+        }
+        clock.Advance(7499);
+        EXPECT_TRUE(balloon->isVisible());
+        clock.Advance(1);
+        EXPECT_FALSE(balloon->isVisible());
+    }
 }
 
 } // namespace

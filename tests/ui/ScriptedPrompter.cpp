@@ -118,14 +118,15 @@ int ScriptedPrompter::Message(TMsgKind kind, const QString &text, int buttons)
 
 QString ScriptedPrompter::OpenFile(const TFileRequest &request)
 {
-    m_records.append({TPromptKind::OpenFile, request.caption, {}, 0, request.filter});
+    m_records.append({TPromptKind::OpenFile, request.caption, {}, 0, request.filter, true, request.fileName});
     const auto e = Take(TPromptKind::OpenFile, request.caption, false);
     return e ? e->fileAnswer : QString();
 }
 
 QString ScriptedPrompter::SaveFile(const TFileRequest &request)
 {
-    m_records.append({TPromptKind::SaveFile, request.caption, {}, 0, request.filter, request.confirmOverwrite});
+    m_records.append(
+        {TPromptKind::SaveFile, request.caption, {}, 0, request.filter, request.confirmOverwrite, request.fileName});
     const auto e = Take(TPromptKind::SaveFile, request.caption, false);
     return e ? e->fileAnswer : QString();
 }

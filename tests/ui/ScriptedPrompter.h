@@ -37,8 +37,9 @@ struct TPromptRecord
     QString text;
     TMsgKind messageKind = TMsgKind::Information;
     int buttons = 0;
-    QString filter; // of a file dialog
+    QString filter = {};          // of a file dialog
     bool confirmOverwrite = true; // of a save dialog
+    QString fileName = {};        // the folder or file a file dialog proposes
 };
 
 class ScriptedPrompter : public TPrompter

@@ -1,0 +1,28 @@
+// The program: the application object, the element classes, then the main
+// window and the data module (RunTessaly). The command line is not read.
+
+#include "Application.h"
+#include "uModuleClasses.h"
+#include "uNetTask.h"
+#include "ufmMain.h"
+
+#include <curl/curl.h>
+
+int main(int argc, char **argv)
+{
+    // Before any thread starts: libcurl's global set-up is not thread-safe.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    int status = 1;
+    {
+        TApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
+        RegisterAllElementClasses();
+        // The online updates and the modules' editor forms join here
+        // (TProgramParts) once they are built.
+        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(), {});
+        // No transfer may outlive the window it reports to.
+        NetTask::CancelAllAndWait();
+    }
+    curl_global_cleanup();
+    return status;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Starts Tessaly: installs the Debian packages it needs when they are
+# missing, builds the program (Release, in build-run/, apart from the test
+# build) and runs it from the build tree with the given arguments. The exit
+# status is the program's.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+tools/deps/install.sh
+build=${TESSALY_RUN_BUILD_DIR:-build-run}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tessaly
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Tessaly is built, but there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are empty)." >&2
+  echo "To run it on a virtual X server:  xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
+exec "$build/app/tessaly" "$@"

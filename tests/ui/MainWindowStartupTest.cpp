@@ -1,0 +1,266 @@
+// The main window's start-up: the refusals without usable defaults data, the
+// first start with its splash and scheme chooser and what the settings file
+// keeps of it, the reopen rule, the form storage, Busy, and the file type
+// registered at every start.
+
+#include "Clock.h"
+#include "MainWindowSupport.h"
+#include "ScriptedPrompter.h"
+#include "SettingsFileSupport.h"
+#include "UiTestSupport.h"
+#include "uElemProject.h"
+#include "ufmAbout.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTest>
+
+namespace {
+
+const QString NoDefaults = QStringLiteral("The background data file was not found or invalid, this is a required "
+                                          "file for this program.\r\n\r\nYou should then reinstall this software.");
+const QString NeedsNewer =
+    QStringLiteral("The background data file you are using requires a newer version of this software.\r\n\r\nYou "
+                   "should then reinstall a newer version of this software.");
+
+bool AnyWindowVisible()
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+// The splash: six seconds on the clock seam, then it closes itself.
+ScriptedPrompter::TDialogScript Splash(TManualClock &clock)
+{
+    return [&clock](QDialog &d) {
+        auto &about = static_cast<TfmAbout &>(d);
+        EXPECT_EQ(about.CloseTimer()->interval(), 6000);
+        EXPECT_TRUE(about.CloseTimer()->isActive());
+        clock.Advance(6000);
+        EXPECT_FALSE(d.isVisible());
+        return d.result();
+    };
+}
+
+TEST(MainWindowStartup, RefusesWithoutUsableDefaultsData)
+{
+    const struct
+    {
+        const char *name;
+        QString ukDefaults;   // fixture copied as defaults.xml; empty: none
+        QString scheme;       // "scheme\type" in the settings; empty: none
+        QString readError;    // part of the data module's read error, shown first
+        QString refusal;
+    } cases[] = {
+        {"missing", {}, {}, {}, NoDefaults},
+        {"malformed", QStringLiteral("datamodule/broken.xml"), {}, QStringLiteral("defaults.xml"), NoDefaults},
+        {"needs a newer program", QStringLiteral("lifecycle/needs-newer-program.xml"), {}, {}, NeedsNewer},
+        {"unknown scheme", QStringLiteral("datamodule/uk-2022.xml"), QStringLiteral("2"), {}, NoDefaults},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowProgram program(c.ukDefaults, {});
+        program.QuietStart();
+        if (!c.scheme.isEmpty())
+            program.WriteSetting(QStringLiteral("scheme\\type"), c.scheme);
+        ScriptedPrompter prompts;
+        if (!c.readError.isEmpty())
+            prompts.ExpectMessageContaining(c.readError);
+        prompts.ExpectMessage(c.refusal);
+        // The exit status of the program body, as main() answers it.
+        EXPECT_EQ(RunTessaly(program.SettingsFile(), program.Locations(), {.Checks = std::make_unique<FakeUpdateChecks>()}), 1);
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
+        // Nothing of the start-up ran: no build recorded, no project made.
+        EXPECT_FALSE(testsupport::settingsLeaves(program.SettingsFile()).contains(QStringLiteral("autourlChecks/PrevBuild")));
+    }
+}
+
+TEST(MainWindowStartup, RefusedWindowNeverAppears)
+{
+    MainWindowProgram program({}, {});
+    program.QuietStart();
+    ScriptedPrompter prompts;
+    prompts.ExpectMessage(NoDefaults);
+    TfmMain &window = program.Start();
+    EXPECT_TRUE(window.StartupRefused());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(AnyWindowVisible());
+    EXPECT_EQ(program.dm->Project(), nullptr);
+}
+
+TEST(MainWindowStartup, FirstStartShowsSplashAndChooserThenRemembersTheChoice)
+{
+    TManualClock clock(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+    MainWindowProgram program;
+    {
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QStringLiteral("fmAbout"), Splash(clock))
+            .ExpectDialog(QStringLiteral("fmSchemeSelect"), [](QDialog &d) {
+                d.findChild<QRadioButton *>(QStringLiteral("rgSchemeChoice_1"))->click();
+                d.findChild<QCheckBox *>(QStringLiteral("ckShowSchemeSelect"))->setChecked(false);
+                return Click(d, "bbOk");
+            });
+        TfmMain &window = program.Start();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(window.Busy());
+        EXPECT_EQ(program.dm->SchemeType(), stIrish);
+        ASSERT_NE(program.dm->Project(), nullptr);
+        EXPECT_EQ(program.dm->Project()->CompanyType(), ctIrishSupplier);
+        EXPECT_FALSE(program.dm->Project()->IsModifiedDeep());
+        EXPECT_EQ(window.CurrentBuild(), QStringLiteral("1.0:100"));
+        QCoreApplication::processEvents(); // the chooser was shown: no splash is posted
+        EXPECT_TRUE(prompts.Done());
+
+        const QMap<QString, QString> leaves = testsupport::settingsLeaves(program.SettingsFile());
+        EXPECT_EQ(leaves.value(QStringLiteral("scheme/type")), QStringLiteral("1"));
+        EXPECT_EQ(leaves.value(QStringLiteral("scheme/ShowSelectSchemeAtStartup")), QStringLiteral("FALSE"));
+        EXPECT_EQ(leaves.value(QStringLiteral("autourlChecks/PrevBuild")), QStringLiteral("1.0:100"));
+        program.Stop();
+    }
+
+    // The next start: no chooser; the splash comes once the event loop runs.
+    ScriptedPrompter prompts;
+    TfmMain &window = program.Start();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(program.dm->SchemeType(), stIrish);
+    EXPECT_FALSE(window.Busy());
+    prompts.ExpectDialog(QStringLiteral("fmAbout"), Splash(clock));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.Done());
+}
+
+TEST(MainWindowStartup, ReopensTheLastProjectWhenItStillExists)
+{
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists ? "the file exists" : "the file is gone");
+        TManualClock clock;
+        MainWindowProgram program;
+        const QString last = program.FilePath(QStringLiteral("last.ruq"));
+        const QString older = program.FilePath(QStringLiteral("older.ruq"));
+        if (exists) {
+            TdmMarlo dm(nullptr, program.Locations());
+            dm.NewProject(false);
+            dm.Project()->CaptionProp()->SetAsText(QStringLiteral("Last project"));
+            dm.SaveProject(last);
+        }
+        program.WriteSetting(QStringLiteral("forms\\TfmMain\\meOptionsAutoOpenLastProject.Checked"),
+                             QStringLiteral("TRUE"));
+        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("2"));
+        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), last);
+        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item1"), older);
+
+        // Neither the chooser nor the splash before it (both on by default).
+        ScriptedPrompter prompts;
+        TfmMain &window = program.Start();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_FALSE(window.Busy());
+        EXPECT_EQ(program.dm->Project()->CaptionProp()->AsText(),
+                  exists ? QStringLiteral("Last project") : QStringLiteral("My project name"));
+        EXPECT_EQ(program.dm->FileName(), exists ? last : QString());
+        EXPECT_EQ(window.RecentFiles().Items(), QStringList({last, older}));
+        prompts.ExpectDialog(QStringLiteral("fmAbout"), Splash(clock));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.Done());
+    }
+}
+
+TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
+{
+    MainWindowProgram program;
+    program.QuietStart();
+    TfmMain &window = program.Start();
+    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 180);
+    EXPECT_EQ(window.size(), QSize(973, 681));
+    auto *reopen = window.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"));
+    auto *splash = window.findChild<QAction *>(QStringLiteral("meOptionShowsplashscreenOnStart"));
+    EXPECT_FALSE(reopen->isChecked());
+    EXPECT_FALSE(splash->isChecked()); // as QuietStart stored it
+    reopen->trigger();                 // the options toggle themselves
+    auto *splitter = window.findChild<QSplitter *>(QStringLiteral("spMain"));
+    splitter->setSizes({240, splitter->width() - 240});
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+
+    const QMap<QString, QString> leaves = testsupport::settingsLeaves(program.SettingsFile());
+    EXPECT_EQ(leaves.value(QStringLiteral("forms/TfmMain/paObjectInspector.Width")), QStringLiteral("240"));
+    EXPECT_EQ(leaves.value(QStringLiteral("forms/TfmMain/meOptionsAutoOpenLastProject.Checked")),
+              QStringLiteral("TRUE"));
+    EXPECT_EQ(leaves.value(QStringLiteral("forms/TfmMain/meOptionShowsplashscreenOnStart.Checked")),
+              QStringLiteral("FALSE"));
+    EXPECT_EQ(leaves.value(QStringLiteral("forms/TfmMain/MRU/Count")), QStringLiteral("0"));
+    EXPECT_EQ(program.checks->cancels, 1) << "the update checks stop at close";
+    program.Stop();
+
+    TfmMain &again = program.Start();
+    EXPECT_EQ(again.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 240);
+    EXPECT_TRUE(again.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"))->isChecked());
+}
+
+TEST(MainWindowStartup, BusyFromCreationUntilTheProjectPageShows)
+{
+    MainWindowProgram program;
+    program.QuietStart();
+    program.Create();
+    TfmMain &window = *program.window;
+    EXPECT_TRUE(window.Busy());
+    {
+        // An operation that restores what it found leaves Busy set...
+        TfmMain::TBusyRestoring restoring(window);
+    }
+    EXPECT_TRUE(window.Busy());
+    window.show();
+    EXPECT_FALSE(window.Busy()) << "the first project page clears it";
+    {
+        TfmMain::TBusyRestoring restoring(window);
+        EXPECT_TRUE(window.Busy());
+        {
+            TfmMain::TBusyRestoring nested(window);
+        }
+        EXPECT_TRUE(window.Busy()) << "a nested restoring guard leaves it to the outer one";
+    }
+    EXPECT_FALSE(window.Busy());
+    window.StartNewProject(false);
+    EXPECT_FALSE(window.Busy());
+}
+
+TEST(MainWindowStartup, RegistersTheFileTypeAndRewritesNothingAfterwards)
+{
+    QTemporaryDir data;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const QString desktop = data.filePath(QStringLiteral("applications/verdalis.desktop"));
+    const QString mime = data.filePath(QStringLiteral("mime/packages/verdalis.xml"));
+    {
+        TfmMain first(data.filePath(QStringLiteral("Tessaly.conf")));
+    }
+    ASSERT_TRUE(QFileInfo::exists(desktop));
+    ASSERT_TRUE(QFileInfo::exists(mime));
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString entry = QString::fromUtf8(testsupport::readAll(desktop));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("\" %f\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Verdalis\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nComment=Verdalis files\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=") + program + u'\n'));
+    EXPECT_TRUE(testsupport::readAll(mime).contains("pattern=\"*.ruq\""));
+
+    const QDateTime desktopTime = QFileInfo(desktop).lastModified();
+    const QDateTime mimeTime = QFileInfo(mime).lastModified();
+    QTest::qWait(20); // a rewrite would show in the file times
+    {
+        TfmMain second(data.filePath(QStringLiteral("Tessaly.conf")));
+    }
+    EXPECT_EQ(QFileInfo(desktop).lastModified(), desktopTime);
+    EXPECT_EQ(QFileInfo(mime).lastModified(), mimeTime);
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+} // namespace

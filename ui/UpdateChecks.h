@@ -1,0 +1,59 @@
+#pragma once
+
+// What the main window asks of the online updates: the two background
+// checks at start-up, the test of a downloaded upgrades list, the two Help
+// wizards and stopping whatever still runs when the window closes. The
+// window holds one UpdateChecks (SetUpdateChecks); the program body gives it
+// the real one, tests a fake that answers through the completion callbacks.
+//
+//   checks.StartCheck(url, ifModifiedSince, &window,
+//                     [&](TthBackgroundDownload *d, const QByteArray &text, const QString &status, int code,
+//                         bool isFile) { window.DefaultsCheckDone(d, text, status, code, isFile); });
+
+#include "uUserInterface.h"
+#include "uthBackgroundDownload.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QObject;
+
+class UpdateChecks
+{
+public:
+    virtual ~UpdateChecks() = default;
+
+    // Starts a background download of the address, through the user's proxy
+    // settings (with If-Modified-Since when the date, days since
+    // 1899-12-30, is above 0) and returns at once.
+    // The completion runs later on the main thread, only while `receiver`
+    // lives.
+    virtual void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
+                            TBackgroundDownloadCompletion completion) = 0;
+    // A downloaded upgrades list against the running program: 1 an upgrade
+    // is available, 0 none; any other answer means nothing. May raise.
+    virtual int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build) = 0;
+
+    // Whether the two Help wizards exist; their actions stay disabled otherwise.
+    virtual bool OffersWizards() const = 0;
+    // True when the wizard ended with OK.
+    virtual bool RunDefaultsWizard() = 0;
+    virtual TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) = 0;
+
+    // Stops the running checks and waits for them, briefly; their
+    // completions do not run afterwards.
+    virtual void CancelAll() = 0;
+};
+
+// The stand-in until the online updates are built: it starts nothing,
+// finds no upgrade and offers no wizard.
+class NoUpdateChecks : public UpdateChecks
+{
+public:
+    void StartCheck(const QString &, double, QObject *, TBackgroundDownloadCompletion) override {}
+    int CheckUpgradeAvailable(const QByteArray &, int, int, int) override { return -1; }
+    bool OffersWizards() const override { return false; }
+    bool RunDefaultsWizard() override { return false; }
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &) override { return {}; }
+    void CancelAll() override {}
+};

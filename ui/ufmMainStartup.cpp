@@ -1,0 +1,399 @@
+// The main window's start-up sequence, its form storage, and the update
+// checks: the two background checks, what happens to their results, the
+// check dates and the reminder before a report.
+
+#include "ufmMain.h"
+
+#include "Application.h"
+#include "Clock.h"
+#include "Prompter.h"
+#include "uDefaults.h"
+#include "uElement.h"
+#include "uHelpers.h"
+#include "udmMarlo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QSplitter>
+#include <QToolBar>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const QString SchemeKey = QStringLiteral("scheme\\type");
+const QString ShowSchemeSelectKey = QStringLiteral("scheme\\ShowSelectSchemeAtStartup");
+const QString DefaultsCheckKey = QStringLiteral("autourlChecks\\defaults");
+const QString UpgradeCheckKey = QStringLiteral("autourlChecks\\upgrades");
+const QString PreviousBuildKey = QStringLiteral("autourlChecks\\PrevBuild");
+
+const QString NoDefaultsText =
+    QStringLiteral("The background data file was not found or invalid, this is a required file for this "
+                   "program.\r\n\r\nYou should then reinstall this software.");
+const QString DefaultsNeedNewerProgramText =
+    QStringLiteral("The background data file you are using requires a newer version of this software.\r\n\r\nYou "
+                   "should then reinstall a newer version of this software.");
+const QString DownloadNeedsNewerProgramText =
+    QStringLiteral("A more recent version of the background data has been downloded, but it requires a newer "
+                   "version of this software.\r\n\r\nWould you like to check for a newer version of this software?");
+const QString NewDefaultsText =
+    QStringLiteral("A new set of background data has been downloaded.\r\n\r\nDo you want to save and use them?");
+const QString NewUpgradeText = QStringLiteral(
+    "A new version of this software is available for download.\r\nWould you like to download and apply this upgrade ?");
+const QString CheckNowText = QStringLiteral("\r\n\r\nWould you like to check for it now?");
+
+constexpr double SplashSeconds = 6;
+constexpr double CheckIntervalDays = 5.0;
+constexpr double IfModifiedSinceMargin = 5.0 / 86400.0; // five seconds, in days
+
+// Whole days from `since` to `now`, halves to even.
+qint64 DaysSince(double now, double since) { return qint64(std::nearbyint(now - since)); }
+
+double Now() { return DateTimeToDouble(Clock().Now()); }
+
+// Where the form storage keeps the window's values.
+QString FormStoragePath()
+{
+    return QStringLiteral("forms\\%1\\").arg(QLatin1String(TfmMain::staticMetaObject.className()));
+}
+
+} // namespace
+
+TReminderQuestion ReminderQuestion(double now, double lastUpgradeCheck, double lastDefaultsCheck, bool hasUpgradesURL,
+                                   bool hasDefaultsURL)
+{
+    if (hasUpgradesURL) {
+        const qint64 days = DaysSince(now, lastUpgradeCheck);
+        if (days > 5) {
+            const QString text =
+                lastUpgradeCheck == 0
+                    ? QStringLiteral("You have not checked for a newer version of the software.")
+                    : QStringLiteral("You have not checked for a new version of the software for %1 days.").arg(days);
+            return {text + CheckNowText, 1};
+        }
+    }
+    if (hasDefaultsURL) {
+        const qint64 days = DaysSince(now, lastDefaultsCheck);
+        if (days >= 6) {
+            const QString text =
+                lastDefaultsCheck == 0
+                    ? QStringLiteral("You never check for a newer version of the defaults file.")
+                    : QStringLiteral("You have not checked for a new version of the defaults file for %1 days.")
+                          .arg(days);
+            return {text + CheckNowText, 2};
+        }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &locations, TProgramParts parts)
+{
+    TfmMain window(settingsFile);
+    TdmMarlo dm(&window.Ui(), locations);
+    if (parts.Checks)
+        window.SetUpdateChecks(std::move(parts.Checks));
+    if (parts.EditorFactory)
+        SetEditorFactory(parts.EditorFactory);
+    try {
+        window.show();
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return 1;
+    }
+    if (window.StartupRefused())
+        return 1;
+    // A window closed during the start-up (an upgrade began) leaves no loop to run.
+    return window.isVisible() ? QApplication::exec() : 0;
+}
+
+void TfmMain::setVisible(bool visible)
+{
+    if (!visible || m_shown) {
+        QMainWindow::setVisible(visible);
+        return;
+    }
+    // The first show: the stored values, then the start-up sequence, whose
+    // splash and scheme chooser come before the window itself.
+    m_shown = true;
+    RestoreFormStorage();
+    if (!dmMarlo() || !DefaultsUsable()) {
+        m_startupRefused = true;
+        return;
+    }
+    RunStartup();
+    QMainWindow::setVisible(true);
+}
+
+bool TfmMain::DefaultsUsable()
+{
+    const TdmMarlo &dm = *dmMarlo();
+    if (!dm.Defaults()) {
+        Prompter().Message(TMsgKind::Error, NoDefaultsText, mbOK);
+        return false;
+    }
+    if (dm.Defaults()->NeedsNewerProgram(dm.VersionMajor(), dm.VersionMinor())) {
+        Prompter().Message(TMsgKind::Error, DefaultsNeedNewerProgramText, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TfmMain::RunStartup()
+{
+    TdmMarlo &dm = *dmMarlo();
+    TSettingsStore &settings = m_ui.Settings();
+    SetModuleToolHints();
+    ReadCheckDates();
+
+    const bool reopen = meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty();
+    bool chooserShown = false;
+    if (!reopen) {
+        dm.SetSchemeType(settings.ReadInteger(SchemeKey, stUK));
+        if (settings.ReadBoolean(ShowSchemeSelectKey, true)) {
+            if (meOptionShowsplashscreenOnStart->isChecked())
+                ShowSplash();
+            dm.SelectScheme();
+            chooserShown = true;
+        }
+    }
+
+    // There is a project in every case, also before a reopen that fails.
+    dm.NewProject(false);
+    FillZoomSelector();
+    RestoreFormStorage();
+    // The design's printer query (a page layout for a diagram nothing
+    // prints) is left out: start-up never waits on the print system.
+    if (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty() && QFileInfo(m_recent.First()).isFile())
+        OpenProjectFile(m_recent.First());
+    ShowProjectPage();
+
+    StartUpdateChecks();
+    if (meOptionShowsplashscreenOnStart->isChecked() && !chooserShown)
+        QMetaObject::invokeMethod(this, &TfmMain::ShowSplash, Qt::QueuedConnection);
+    UpdateUIState();
+}
+
+void TfmMain::ShowSplash()
+{
+    if (TdmMarlo *dm = dmMarlo())
+        dm->ShowAbout(int(SplashSeconds));
+}
+
+void TfmMain::SetModuleToolHints()
+{
+    if (!tbModules)
+        return;
+    for (QAction *button : tbModules->actions()) {
+        const TElementClass *moduleClass = ModuleClassOfTag(button->data().toInt());
+        if (!moduleClass)
+            continue;
+        const std::unique_ptr<TElement> module(moduleClass->CreateElement(nullptr, dmNone));
+        button->setToolTip(module->ModuleTitle());
+    }
+}
+
+void TfmMain::ReadCheckDates()
+{
+    const TdmMarlo &dm = *dmMarlo();
+    TSettingsStore &settings = m_ui.Settings();
+    m_lastDefaultsCheck = settings.ReadDateTime(DefaultsCheckKey, 0);
+    m_lastUpgradeCheck = settings.ReadDateTime(UpgradeCheckKey, 0);
+    m_previousBuild = TrimBlanks(settings.ReadString(PreviousBuildKey));
+    m_currentBuild =
+        QStringLiteral("%1.%2:%3").arg(dm.VersionMajor()).arg(dm.VersionMinor()).arg(dm.VersionBuild());
+    if (m_previousBuild != m_currentBuild)
+        settings.WriteString(PreviousBuildKey, m_currentBuild);
+}
+
+void TfmMain::FillZoomSelector()
+{
+    if (!cbZoom)
+        return;
+    cbZoom->clear();
+    cbZoom->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("80%"),
+                      QStringLiteral("100%")});
+    cbZoom->setCurrentIndex(3);
+}
+
+// ---------------------------------------------------------------------------
+// Form storage
+
+void TfmMain::RestoreFormStorage()
+{
+    const TSettingsStore &settings = m_ui.Settings();
+    const QString path = FormStoragePath();
+    const int width = settings.ReadInteger(path + QStringLiteral("paObjectInspector.Width"), 180);
+    const QList<int> sizes = spMain->sizes();
+    spMain->setSizes({width, qMax(1, sizes.value(0) + sizes.value(1) - width)});
+    meOptionsAutoOpenLastProject->setChecked(
+        settings.ReadBoolean(path + QStringLiteral("meOptionsAutoOpenLastProject.Checked"), false));
+    meOptionShowsplashscreenOnStart->setChecked(
+        settings.ReadBoolean(path + QStringLiteral("meOptionShowsplashscreenOnStart.Checked"), true));
+    m_recent.Load(settings, path + QStringLiteral("MRU\\"));
+    RecentFilesChanged();
+}
+
+void TfmMain::SaveFormStorage()
+{
+    TSettingsStore &settings = m_ui.Settings();
+    const QString path = FormStoragePath();
+    settings.WriteInteger(path + QStringLiteral("paObjectInspector.Width"), paObjectInspector->width());
+    settings.WriteBoolean(path + QStringLiteral("meOptionsAutoOpenLastProject.Checked"),
+                          meOptionsAutoOpenLastProject->isChecked());
+    settings.WriteBoolean(path + QStringLiteral("meOptionShowsplashscreenOnStart.Checked"),
+                          meOptionShowsplashscreenOnStart->isChecked());
+    m_recent.Save(settings, path + QStringLiteral("MRU\\"));
+}
+
+// ---------------------------------------------------------------------------
+// Update checks
+
+void TfmMain::StartUpdateChecks()
+{
+    const TdmMarlo &dm = *dmMarlo();
+    const double now = Now();
+    QString url;
+    double lastModification = 0;
+    dm.DefaultsSource(url, lastModification);
+    if (lastModification > 0)
+        lastModification += IfModifiedSinceMargin;
+    if (!url.isEmpty() && (now - m_lastDefaultsCheck > CheckIntervalDays || m_currentBuild != m_previousBuild))
+        Checks().StartCheck(url, lastModification, this,
+                            [this](TthBackgroundDownload *download, const QByteArray &text, const QString &status,
+                                   int code, bool isFile) { DefaultsCheckDone(download, text, status, code, isFile); });
+    const QString upgrades = dm.UpgradesURL();
+    if (!upgrades.isEmpty() && now - m_lastUpgradeCheck > CheckIntervalDays)
+        Checks().StartCheck(upgrades, 0, this,
+                            [this](TthBackgroundDownload *download, const QByteArray &text, const QString &status,
+                                   int code, bool isFile) { UpgradesCheckDone(download, text, status, code, isFile); });
+}
+
+void TfmMain::SetDefaultsCheckDate(const QDateTime &when)
+{
+    m_lastDefaultsCheck = DateTimeToDouble(when);
+    m_ui.Settings().WriteDateTime(DefaultsCheckKey, m_lastDefaultsCheck);
+}
+
+void TfmMain::SetUpgradeCheckDate(const QDateTime &when)
+{
+    m_lastUpgradeCheck = DateTimeToDouble(when);
+    m_ui.Settings().WriteDateTime(UpgradeCheckKey, m_lastUpgradeCheck);
+}
+
+// Any other status leaves the check to the next start-up.
+void TfmMain::DefaultsCheckDone(TthBackgroundDownload *, const QByteArray &resultText, const QString &, int statusCode,
+                                bool)
+{
+    if (statusCode == 200) {
+        m_pendingDefaultsText = resultText;
+        if (isActiveWindow())
+            ActivationStep();
+    } else if (statusCode == 304) {
+        SetDefaultsCheckDate(Clock().Now());
+    }
+}
+
+void TfmMain::UpgradesCheckDone(TthBackgroundDownload *, const QByteArray &resultText, const QString &, int statusCode,
+                                bool)
+{
+    if (statusCode != 200)
+        return;
+    m_pendingUpgradesText = resultText;
+    if (isActiveWindow())
+        ActivationStep();
+}
+
+void TfmMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // A result is offered only over this window, never over a dialog of the
+    // program or another application.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ActivationStep();
+}
+
+void TfmMain::ActivationStep()
+{
+    if (!dmMarlo())
+        return;
+    if (!m_pendingDefaultsText.isEmpty())
+        ProcessPendingDefaults();
+    if (!m_pendingUpgradesText.isEmpty())
+        ProcessPendingUpgrades();
+}
+
+void TfmMain::ProcessPendingDefaults()
+{
+    const QByteArray text = std::exchange(m_pendingDefaultsText, {});
+    TdmMarlo &dm = *dmMarlo();
+    switch (dm.CheckDownloadedDefaults(text)) {
+    case -1:
+        SetDefaultsCheckDate(Clock().Now());
+        if (Prompter().Message(TMsgKind::Warning, DownloadNeedsNewerProgramText, mbYes | mbNo) == mbYes)
+            acHelpUpgrade->trigger();
+        break;
+    case 0: SetDefaultsCheckDate(Clock().Now()); break;
+    case 1:
+        // Declined, or not installed, the offer comes again at the next start-up.
+        if (Prompter().Message(TMsgKind::Warning, NewDefaultsText, mbYes | mbNo) != mbYes)
+            break;
+        try {
+            dm.InstallDefaults(text);
+        } catch (const std::exception &e) {
+            ShowException(e);
+            break;
+        }
+        SetDefaultsCheckDate(Clock().Now());
+        UpdateUIState();
+        break;
+    default: break;
+    }
+}
+
+void TfmMain::ProcessPendingUpgrades()
+{
+    const QByteArray text = std::exchange(m_pendingUpgradesText, {});
+    const TdmMarlo &dm = *dmMarlo();
+    int answer = -1;
+    try {
+        answer = Checks().CheckUpgradeAvailable(text, dm.VersionMajor(), dm.VersionMinor(), dm.VersionBuild());
+    } catch (const std::exception &) {
+        return; // an unreadable list is tried again at the next start-up
+    }
+    if (answer == 0) {
+        SetUpgradeCheckDate(Clock().Now());
+    } else if (answer == 1 &&
+               Prompter().Message(TMsgKind::Confirmation, NewUpgradeText, mbYes | mbNo) == mbYes) {
+        SetUpgradeCheckDate(Clock().Now());
+        acHelpUpgrade->trigger();
+    }
+}
+
+int TfmMain::UpdateReminder()
+{
+    const TdmMarlo &dm = *dmMarlo();
+    QString defaultsURL;
+    double lastModification = 0;
+    dm.DefaultsSource(defaultsURL, lastModification);
+    const TReminderQuestion question = ReminderQuestion(Now(), m_lastUpgradeCheck, m_lastDefaultsCheck,
+                                                        !dm.UpgradesURL().isEmpty(), !defaultsURL.isEmpty());
+    if (question.Text.isEmpty())
+        return 0;
+    return Prompter().Message(TMsgKind::Warning, question.Text, mbYes | mbNo) == mbYes ? question.YesAnswer : 0;
+}
+
+bool TfmMain::ReminderAllowsReport()
+{
+    switch (UpdateReminder()) {
+    case 1: acHelpUpgrade->trigger(); return false;
+    case 2: acHelpUpdateDefaults->trigger(); return false;
+    default: return true;
+    }
+}
