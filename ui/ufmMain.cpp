@@ -319,6 +319,7 @@ void TfmMain::ConnectActionHandlers()
     SetHandler(acFileSaveAs, [this] { FileSaveAsClick(); });
     SetHandler(acFileQuit, [this] { close(); });
     SetHandler(acSelectScheme, [] { dmMarlo()->SelectScheme(); });
+    SetHandler(acOptionsDefaultValues, [] { dmMarlo()->ShowDefaults(); });
     SetHandler(acHelpSearch, [] { dmMarlo()->ShowUserManual(); });
     SetHandler(acHelpUpdateDefaults, [this] {
         dmMarlo()->RunDefaultsWizard();
@@ -343,7 +344,7 @@ void TfmMain::ConnectActionHandlers()
     // The others join with their units: the tree and pages (new year and
     // month, element edit and delete, print), the diagram (the module
     // actions), the clipboard and imports (cut, copy, paste, the imports),
-    // the projects report and the defaults viewer (ac__OptionsDefaultValues).
+    // and the projects report.
 }
 
 void TfmMain::CreateClientArea()

@@ -3,6 +3,7 @@
 // sorting, the row counts of every page checked by an outside script, and
 // screenshots of every page filled from the shipped UK defaults.
 
+#include "MainWindowSupport.h"
 #include "MemTable.h"
 #include "MemTableFilterProxy.h"
 #include "MemTableModel.h"
@@ -11,11 +12,13 @@
 #include "UiTestSupport.h"
 #include "UserInterface.h"
 #include "uDBFilterPopupMenu.h"
+#include "uElemProject.h"
 #include "uDefaults.h"
 #include "ufmDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -439,6 +442,34 @@ TEST(DefaultsViewer, TheUserInterfaceOpensItOnTheDataModulesDatabase)
     ui.ShowDefaults(true);
     EXPECT_TRUE(prompts.Done());
     OpenDefaultsViewer(nullptr, QString(), false); // nothing to show: no prompt
+}
+
+// The main window's Options entry opens the viewer on the scheme's database;
+// a developer-mode file beside the program shows the item indices.
+TEST(DefaultsViewer, TheMainWindowsOptionsEntryOpensIt)
+{
+    MainWindowProgram program;
+    program.QuietStart();
+    TfmMain &window = program.Start();
+    QAction *action = window.Action(QStringLiteral("ac__OptionsDefaultValues"));
+    ASSERT_TRUE(action->isEnabled());
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer);
+        if (developer) {
+            QFile marker(program.FilePath(QStringLiteral("tessaly.dpr")));
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QStringLiteral("fmDefaults"), [&](QDialog &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Default values ") + program.dm->Defaults()->FileName);
+            const auto *lists = d.findChild<QTableView *>(QStringLiteral("grLists"));
+            EXPECT_EQ(lists->model()->headerData(0, Qt::Horizontal) == QStringLiteral("id"), developer);
+            return Click(d, "bbClose");
+        });
+        action->trigger();
+        EXPECT_TRUE(prompts.Done());
+    }
+    EXPECT_FALSE(program.dm->Project()->IsModifiedDeep()) << "looking changes nothing";
 }
 
 // Grabs the dialog with the menu drawn where it opened.
