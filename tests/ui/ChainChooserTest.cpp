@@ -343,6 +343,18 @@ TEST(ChainModels, ScreenshotOfTheShippedTemplates)
         return Click(d, "bbCancel");
     });
     EXPECT_FALSE(ChooseDefaultChain(shipped.Versions->FindByIdent(QStringLiteral("20100415000000")), choice));
+    // 2011 (methodology 2): RED09 templates carry their mark.
+    prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {
+        auto *chains = d.findChild<QTreeWidget *>(QStringLiteral("lvChains"));
+        bool marked = false;
+        for (int i = 0; i < chains->topLevelItemCount(); ++i)
+            marked = marked || !chains->topLevelItem(i)->icon(0).isNull();
+        EXPECT_TRUE(marked);
+        uitest::Screenshot(&d, QStringLiteral("chainmodels-shipped-2011"));
+        return Click(d, "bbCancel");
+    });
+    EXPECT_FALSE(ChooseDefaultChain(shipped.Versions->FindByIdent(QStringLiteral("20110415000000")), choice));
+    EXPECT_TRUE(prompts.Done());
 }
 
 } // namespace
