@@ -403,8 +403,8 @@ QWidget *TfmDefaults::BuildModulesPage()
     vlModules =
         NewList(this, "vlModules", {QStringLiteral("Property"), QStringLiteral("Name"), QStringLiteral("Module")});
     vlModules->setRootIsDecorated(true);
-    vlModules->setColumnWidth(0, 200);
-    vlModules->setColumnWidth(1, 90);
+    vlModules->setColumnWidth(0, 190);
+    vlModules->setColumnWidth(1, 130);
     connect(vlModules, &QTreeWidget::currentItemChanged, this, &TfmDefaults::ShowPropertyDefaults);
 
     laModuleName = Named(new QLabel(this), "laModuleName");
@@ -461,7 +461,7 @@ QWidget *TfmDefaults::BuildModulesPage()
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addLayout(heading);
     rightLayout->addWidget(spArray, 1);
-    return SideBySide(vlModules, right, 320, 880);
+    return SideBySide(vlModules, right, 440, 760);
 }
 
 // ---------------------------------------------------------------------------
