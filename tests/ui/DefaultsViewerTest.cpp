@@ -41,7 +41,7 @@ namespace {
 
 QString FixtureFile()
 {
-    return testsupport::fixturePath(QStringLiteral("viewer/defaults.xml"));
+    return testsupport::fixturePath(QStringLiteral("viewer/odd-cases.xml"));
 }
 
 // A viewer shown on a database, as OpenDefaultsViewer prepares it.
