@@ -19,12 +19,7 @@ function(tessaly_layer target dir)
     target_include_directories(${target} PUBLIC "${dir}")
     target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
-    target_compile_definitions(${target} PUBLIC
-      TESSALY_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-      TESSALY_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-      TESSALY_VERSION_RELEASE=${PROJECT_VERSION_PATCH}
-      TESSALY_VERSION_BUILD=${PROJECT_VERSION_TWEAK}
-      QT_NO_KEYWORDS)
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${dir}")

@@ -2,6 +2,7 @@
 
 #include "SimpleXml.h"
 #include "TessalyError.h"
+#include "uHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,27 +10,6 @@
 #include <cxxabi.h>
 #include <cstdlib>
 #include <typeinfo>
-
-int CompareText(const QString &a, const QString &b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t ca = a.at(i).unicode();
-        char16_t cb = b.at(i).unicode();
-        if (ca >= u'a' && ca <= u'z')
-            ca -= 32;
-        if (cb >= u'a' && cb <= u'z')
-            cb -= 32;
-        if (ca != cb)
-            return int(ca) - int(cb);
-    }
-    return int(a.size() - b.size());
-}
-
-bool SameText(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && CompareText(a, b) == 0;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -103,7 +83,7 @@ QString TBaseElemList::GetItemKey(int) const
 
 int TBaseElemList::CompareItems(int i, int j) const
 {
-    return CompareText(GetItemKey(i), GetItemKey(j));
+    return CompareTextIgnoringAsciiCase(GetItemKey(i), GetItemKey(j));
 }
 
 const TBaseElemClass &TBaseElemList::ChildClass() const
@@ -127,7 +107,7 @@ int TBaseElemList::Add(TBaseElem *child)
 {
     if (!child)
         return -1;
-    if (!SameText(ChildClass().TagName(), child->GetTagName()))
+    if (!SameTextIgnoringAsciiCase(ChildClass().TagName(), child->GetTagName()))
         return -1;
     Children.append(child);
     child->Owner = this;
@@ -226,7 +206,7 @@ bool TBaseElemList::LoadFromXML(const TSimpleXmlElem *elem)
     const QString tag = ChildClass().TagName();
     for (int k = 0; k < elem->ChildCount(); ++k) {
         const TSimpleXmlElem *childElem = elem->Child(k);
-        if (!SameText(childElem->Name(), tag))
+        if (!SameTextIgnoringAsciiCase(childElem->Name(), tag))
             continue;
         TBaseElem *child = AddNew();
         if (child && !child->LoadFromXML(childElem))
@@ -251,7 +231,7 @@ TBaseProject::TBaseProject(const QString &fileName) : TBaseElem(nullptr), FileNa
 
 void TBaseProject::LoadDocumentRoot(const TSimpleXmlElem *root)
 {
-    if (root && SameText(root->Name(), GetTagName()))
+    if (root && SameTextIgnoringAsciiCase(root->Name(), GetTagName()))
         LoadFromXML(root);
 }
 
@@ -269,7 +249,8 @@ void TBaseProject::LoadFromFile(const QString &fileName)
         doc.LoadFromFile(FileName);
     } catch (const EXmlError &e) {
         // The document class names the line; the reader needs the file too.
-        throw EXmlError(QDir::toNativeSeparators(FileName) + QStringLiteral(": ") + e.message());
+        throw EXmlError(e.Kind(), QDir::toNativeSeparators(FileName) + QStringLiteral(": ") + e.message(), e.Line(),
+                        e.Column());
     }
     LoadDocumentRoot(doc.Root());
 }

@@ -26,10 +26,6 @@ const TBaseElemClass &ClassOf()
     return cls;
 }
 
-// ASCII letters compared without case; other characters by code.
-int CompareText(const QString &a, const QString &b);
-bool SameText(const QString &a, const QString &b);
-
 class TBaseElem
 {
 public:

@@ -46,9 +46,9 @@ int ResolveType(int periodType, double year, TCompanyContext company)
 
 // --- scheme and company ---------------------------------------------------
 
-bool ShowsAccuracyLevel(int companyType) { return companyType != ctBioliquidsGenerator; }
+bool ShowsAccuracyLevel(TCompanyType companyType) { return companyType != ctBioliquidsGenerator; }
 
-int PeriodTypeOfCompanyType(int companyType)
+int PeriodTypeOfCompanyType(TCompanyType companyType)
 {
     switch (companyType) {
     case ctRenewableSupplier: return ptRenewable;
@@ -188,7 +188,7 @@ QString PeriodRangeLabel(int firstP, int lastP, int periodType, double firstYear
            QStringLiteral(" to ") + locale.toString(PeriodEnd(lastP, periodType, lastYear, company), format);
 }
 
-TComboItems PeriodComboItems(int yearCode, int schemeType, TCompanyContext company)
+TComboItems PeriodComboItems(int yearCode, TSchemeType schemeType, TCompanyContext company)
 {
     if (schemeType == stIrish || yearCode >= 20181)
         return CalendarMonthItems();
@@ -235,7 +235,7 @@ int NextYearCode(std::optional<int> lastYearCode)
     }
 }
 
-int YearCodeOfDate(QDate date, int schemeType)
+int YearCodeOfDate(QDate date, TSchemeType schemeType)
 {
     if (!date.isValid()) {
         const QDate today = QDate::currentDate();
@@ -252,7 +252,7 @@ int YearCodeOfDate(QDate date, int schemeType)
     return y * 10;
 }
 
-QString YearTitle(double year, int schemeType)
+QString YearTitle(double year, TSchemeType schemeType)
 {
     if (schemeType == stIrish || year > LastAprilYear)
         return QString::number(TruncToInt(std::nearbyint(year)));

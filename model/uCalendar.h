@@ -15,15 +15,18 @@
 #include <array>
 #include <optional>
 
-// Scheme types.
-inline constexpr int stUK = 0;
-inline constexpr int stIrish = 1;
+// Scheme types, as project files and the settings store them.
+enum TSchemeType : int { stUK = 0, stIrish = 1 };
 
-// Company types (anything else, such as -1 or 255, means none).
-inline constexpr int ctRenewableSupplier = 0;
-inline constexpr int ctFossilSupplier = 1;
-inline constexpr int ctBioliquidsGenerator = 2;
-inline constexpr int ctIrishSupplier = 3;
+// Company types, as project files store them; any other number, such as -1
+// or 255, means none.
+enum TCompanyType : int {
+    ctRenewableSupplier = 0,
+    ctFossilSupplier = 1,
+    ctBioliquidsGenerator = 2,
+    ctIrishSupplier = 3,
+    ctNone = 255, // what a project answers for a number it does not know
+};
 
 // Period types; ptAutomatic asks for the type in force for the year.
 inline constexpr int ptFifteenth = 0;     // 15th to 14th, April year
@@ -34,7 +37,7 @@ inline constexpr int ptAutomatic = 255;
 
 // The company type of the project a calendar question is about; nullopt
 // when there is no project.
-using TCompanyContext = std::optional<int>;
+using TCompanyContext = std::optional<TCompanyType>;
 
 struct TSchemeData
 {
@@ -98,8 +101,8 @@ struct TPeriodRange
 
 // --- scheme and company ---------------------------------------------------
 
-bool ShowsAccuracyLevel(int companyType);
-int PeriodTypeOfCompanyType(int companyType);
+bool ShowsAccuracyLevel(TCompanyType companyType);
+int PeriodTypeOfCompanyType(TCompanyType companyType);
 // The period type in force for a year value (2015, 2011.5 ...). After 2018
 // every project, whatever its company type, reports calendar months.
 int PeriodTypeOfYear(double year, TCompanyContext company);
@@ -121,7 +124,7 @@ QString PeriodLabel(int p, int periodType, double year, TCompanyContext company)
 QString PeriodRangeLabel(int firstP, int lastP, int periodType, double firstYear, double lastYear,
                          TCompanyContext company);
 
-TComboItems PeriodComboItems(int yearCode, int schemeType, TCompanyContext company);
+TComboItems PeriodComboItems(int yearCode, TSchemeType schemeType, TCompanyContext company);
 TComboItems TransitionMonthItems();
 TComboItems CalendarMonthItems();
 
@@ -136,8 +139,8 @@ double YearValueOfCode(int yearCode);
 int NextYearCode(std::optional<int> lastYearCode);
 // The code of the year a date falls in; a null date means the first day of
 // the month before today.
-int YearCodeOfDate(QDate date, int schemeType);
-QString YearTitle(double year, int schemeType);
+int YearCodeOfDate(QDate date, TSchemeType schemeType);
+QString YearTitle(double year, TSchemeType schemeType);
 
 // --- text tables ------------------------------------------------------------
 

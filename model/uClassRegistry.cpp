@@ -6,38 +6,49 @@ namespace {
 
 struct ExpectedElement
 {
+    TKind kind;
     const char *typeName;
     int moduleImage;
     int treeImage;
 };
 
-// Index = kind. Abstract bases keep their type names but have no pictures.
+// In kind order. Abstract bases keep their type names but have no
+// pictures; the element base has no type name.
 constexpr ExpectedElement ExpectedElements[TClassRegistry::KindCount] = {
-    {"", -1, -1}, // the element base itself
-    {"Project", 0, 0},
-    {"Year", 1, 1},
-    {"Month", 2, 2},
-    {"FuelChain", -1, -1},
-    {"FuelChain1", 0, 3},
-    {"FuelChain2", 1, 3},
-    {"CropProduction", -1, -1},
-    {"CropProduction1", 2, -1},
-    {"CropProduction2", 3, -1},
-    {"DryingStorage", 4, -1},
-    {"Transport", -1, -1},
-    {"FeedstockTrans", 5, -1},
-    {"LiquidFuelTrans", 6, -1},
-    {"GaseousFuelTrans", 7, -1},
-    {"Conversion", -1, -1},
-    {"Conversion1", 8, -1},
-    {"Conversion2", 9, -1},
-    {"Conversion3", 10, -1},
-    {"ConversionETBE", 11, -1},
-    {"Depots", -1, -1},
-    {"BlendingDepot", 12, -1},
-    {"FillingStation", 13, -1},
-    {"Generic", 14, -1},
+    {TKind::Element, "", -1, -1},
+    {TKind::Project, "Project", 0, 0},
+    {TKind::Year, "Year", 1, 1},
+    {TKind::Month, "Month", 2, 2},
+    {TKind::FuelChain, "FuelChain", -1, -1},
+    {TKind::FuelChain1, "FuelChain1", 0, 3},
+    {TKind::FuelChain2, "FuelChain2", 1, 3},
+    {TKind::CropProduction, "CropProduction", -1, -1},
+    {TKind::CropProduction1, "CropProduction1", 2, -1},
+    {TKind::CropProduction2, "CropProduction2", 3, -1},
+    {TKind::DryingStorage, "DryingStorage", 4, -1},
+    {TKind::Transport, "Transport", -1, -1},
+    {TKind::FeedstockTrans, "FeedstockTrans", 5, -1},
+    {TKind::LiquidFuelTrans, "LiquidFuelTrans", 6, -1},
+    {TKind::GaseousFuelTrans, "GaseousFuelTrans", 7, -1},
+    {TKind::Conversion, "Conversion", -1, -1},
+    {TKind::Conversion1, "Conversion1", 8, -1},
+    {TKind::Conversion2, "Conversion2", 9, -1},
+    {TKind::Conversion3, "Conversion3", 10, -1},
+    {TKind::ConversionETBE, "ConversionETBE", 11, -1},
+    {TKind::Depots, "Depots", -1, -1},
+    {TKind::BlendingDepot, "BlendingDepot", 12, -1},
+    {TKind::FillingStation, "FillingStation", 13, -1},
+    {TKind::Generic, "Generic", 14, -1},
 };
+
+constexpr bool InKindOrder()
+{
+    for (int i = 0; i < TClassRegistry::KindCount; ++i)
+        if (int(ExpectedElements[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(InKindOrder(), "the registry's index is the kind");
 
 // Searched in this order, before the element classes.
 constexpr const char *ExpectedRows[] = {
@@ -72,11 +83,10 @@ const TElementClass *FindRegistered(const List &list, const QString &tag)
 TClassRegistry::TClassRegistry()
 {
     m_elements.reserve(KindCount);
-    for (int kind = 0; kind < KindCount; ++kind) {
-        const ExpectedElement &e = ExpectedElements[kind];
+    for (const ExpectedElement &e : ExpectedElements) {
         TElementClass c;
         c.TypeName = QString::fromLatin1(e.typeName);
-        c.Kind = kind;
+        c.Kind = e.kind;
         c.ModuleImageIndex = e.moduleImage;
         c.TreeImageIndex = e.treeImage;
         m_elements.push_back(c);
@@ -84,6 +94,7 @@ TClassRegistry::TClassRegistry()
     for (const char *name : ExpectedRows) {
         TElementClass c;
         c.TypeName = QString::fromLatin1(name);
+        c.Row = true;
         m_rows.push_back(c);
     }
 }
@@ -122,12 +133,14 @@ const TElementClass *TClassRegistry::ClassByTag(const QString &tag) const
     return ElementClassByTag(tag);
 }
 
-int TClassRegistry::ModuleImageIndex(int kind) const
+int TClassRegistry::ModuleImageIndex(TKind kind) const
 {
-    return kind >= 0 && kind < KindCount ? m_elements[kind].ModuleImageIndex : -1;
+    const int k = int(kind);
+    return k >= 0 && k < KindCount ? m_elements[k].ModuleImageIndex : -1;
 }
 
-int TClassRegistry::TreeImageIndex(int kind) const
+int TClassRegistry::TreeImageIndex(TKind kind) const
 {
-    return kind >= 0 && kind < KindCount ? m_elements[kind].TreeImageIndex : -1;
+    const int k = int(kind);
+    return k >= 0 && k < KindCount ? m_elements[k].TreeImageIndex : -1;
 }

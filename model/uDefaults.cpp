@@ -110,7 +110,7 @@ TAString SplitAttr(const TSimpleXmlElem *elem, const QString &name)
 template <class T>
 bool IdentPredicate(const TBaseElem *child, const QString &text)
 {
-    return dynamic_cast<const T *>(child) && SameText(child->Ident, text);
+    return dynamic_cast<const T *>(child) && SameTextIgnoringAsciiCase(child->Ident, text);
 }
 
 // Finds a child by name ignoring case; a missing one is added with `newIdent`.
@@ -209,7 +209,7 @@ const QCollator &PickCollator()
 int IndexOfPickText(const TPickItems &items, const QString &text)
 {
     for (int i = 0; i < items.size(); ++i)
-        if (SameText(items.at(i).Text, text))
+        if (SameTextIgnoringAsciiCase(items.at(i).Text, text))
             return i;
     return -1;
 }
@@ -337,7 +337,7 @@ int TDefMap::IndexOfItemText(const QString &text) const
     if (wanted.isEmpty())
         return -1;
     for (int i = 0; i < Lines.size(); ++i)
-        if (SameText(ItemText(i, 0), wanted))
+        if (SameTextIgnoringAsciiCase(ItemText(i, 0), wanted))
             return i;
     return -1;
 }
@@ -348,16 +348,16 @@ int TDefMap::IndexOfColumnText(const QString &columnName, const QString &text) c
     if (column == -2)
         return -1;
     for (int i = 0; i < Lines.size(); ++i)
-        if (SameText(ItemText(i, column), text))
+        if (SameTextIgnoringAsciiCase(ItemText(i, column), text))
             return i;
     return -1;
 }
 
 int TDefMap::ColumnIndex(const QString &name) const
 {
-    if (SameText(name, QStringLiteral("GUID")))
+    if (SameTextIgnoringAsciiCase(name, QStringLiteral("GUID")))
         return -1;
-    if (SameText(name, QStringLiteral("Item")))
+    if (SameTextIgnoringAsciiCase(name, QStringLiteral("Item")))
         return 0;
     const int k = IndexOfText(SubCols, name, -1);
     return k >= 0 ? k + 1 : -2;
@@ -386,8 +386,9 @@ int TDefMaps::MapIndexOfGuid(const QString &name, const QString &guid)
 
 bool IsUnknownItemText(const QString &text)
 {
-    return SameText(text, QStringLiteral("-")) || SameText(text, QStringLiteral("Unknown"))
-        || SameText(text, QStringLiteral("U/K"));
+    return SameTextIgnoringAsciiCase(text, QStringLiteral("-")) ||
+           SameTextIgnoringAsciiCase(text, QStringLiteral("Unknown")) ||
+           SameTextIgnoringAsciiCase(text, QStringLiteral("U/K"));
 }
 
 void ReplaceUnknownItem(TPickItems *list, const QString &text)
@@ -460,7 +461,7 @@ TDefCell TDefLookup::LineValue(int i) const
 int TDefLookup::IndexOfValue(const QString &text) const
 {
     for (int i = 0; i < Lines.size(); ++i)
-        if (SameText(LineValue(i).Value, text))
+        if (SameTextIgnoringAsciiCase(LineValue(i).Value, text))
             return i;
     return -1;
 }
@@ -1015,7 +1016,7 @@ int TDefChains::FillFilterItemsForModules(int column, const std::array<int, 4> &
         if (!MatchTemplate(key, w))
             continue;
         bool red09;
-        if (!SameText(DecodeTemplate(ValueOf(line), Modules, red09).join(QLatin1Char(',')), modules))
+        if (!SameTextIgnoringAsciiCase(DecodeTemplate(ValueOf(line), Modules, red09).join(QLatin1Char(',')), modules))
             continue;
         const int index = key[column];
         if (index == -1) {
@@ -1329,7 +1330,7 @@ TSimpleXmlElem *TDefVersions::SaveToXML(TSimpleXmlElem *parent)
 
 int TDefVersions::CompareItems(int i, int j) const
 {
-    return CompareText(Item(j)->Ident, Item(i)->Ident);
+    return CompareTextIgnoringAsciiCase(Item(j)->Ident, Item(i)->Ident);
 }
 
 TDefVersion *TDefVersions::Version(int i) const
@@ -1344,7 +1345,7 @@ TDefVersion *TDefVersions::FindByIdent(const QString &ident) const
     if (ident.isEmpty())
         return Version(0);
     for (int i = 0; i < Count(); ++i)
-        if (SameText(Item(i)->Ident, ident))
+        if (SameTextIgnoringAsciiCase(Item(i)->Ident, ident))
             return Version(i);
     return nullptr;
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // Fuel chains of every class: the base kind and the liquid and gas chains.
-constexpr TKindSet ksAnyFuelChain = KindBit(4) | ksFuelChains;
+constexpr TKindSet ksAnyFuelChain = ksFuelChains | TKindSet{TKind::FuelChain};
 
 } // namespace
 
@@ -90,7 +90,7 @@ void TElemMonth::CollectFuelChains(QList<TElement *> &list) const
 {
     for (int i = 0; i < ChildCount(); ++i) {
         TElement *child = ChildElement(i);
-        if ((ksAnyFuelChain & KindBit(child->Kind())) && !list.contains(child))
+        if (ksAnyFuelChain.Contains(child->Kind()) && !list.contains(child))
             list.append(child);
     }
 }

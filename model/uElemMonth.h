@@ -16,10 +16,8 @@ class TElemYear;
 class TElemMonth : public TElement
 {
 public:
-    static constexpr int ClassKind = 3;
-
     QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return ClassKind; }
+    TKind Kind() const override { return TKind::Month; }
 
     // The owning year, or nullptr.
     TElemYear *Year() const;

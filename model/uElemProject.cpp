@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QSet>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString ProjectTag = QStringLiteral("Project");
@@ -26,9 +28,9 @@ class TOpenProjectLink final : public IOpenProject
 {
 public:
     explicit TOpenProjectLink(TElemProject *project) : m_project(project) {}
-    int SchemeType() const override { return m_project->Scheme(); }
-    void SetSchemeType(int schemeType) override { m_project->SetScheme(schemeType); }
-    int CompanyType() const override { return m_project->CompanyType(); }
+    TSchemeType SchemeType() const override { return m_project->Scheme(); }
+    void SetSchemeType(TSchemeType schemeType) override { m_project->SetScheme(schemeType); }
+    TCompanyType CompanyType() const override { return m_project->CompanyType(); }
     void ApplyDefaults(bool force) override { m_project->ApplyDefaults(force); }
 
 private:
@@ -96,41 +98,34 @@ TElemProject::~TElemProject()
 
 void TElemProject::CreateProperties()
 {
-    auto text = [this](const char *caption, const char *name) {
-        AddProperty(new TVYKString(this, QString(), QLatin1String(caption), QLatin1String(name)));
-    };
-    text("Address", "CompanyAddress");
-    text("City", "CompanyCity");
-    text("Contact", "CompanyContact");
-    text("Country", "CompanyCountry");
-    text("Email", "CompanyEmail");
-    text("Company name", "CompanyName");
-    text("Phone", "CompanyPhone");
-    FCompanyType = AddProperty(new TVYKInteger(this, 0, QString(), QStringLiteral("CompanyType")));
-    text("Zip code", "CompanyZip");
-    FCountryOrigin =
-        AddProperty(new TvykCountry(this, QStringLiteral("Feedstock country of origin"), QStringLiteral("CountryOrigin")));
-    FFuelTypeProduced =
-        AddProperty(new TvykFuelTypeProduced(this, QStringLiteral("Biofuel type"), QStringLiteral("FuelTypeProduced")));
+    AddString({.name = u"CompanyAddress"_s, .caption = u"Address"_s});
+    AddString({.name = u"CompanyCity"_s, .caption = u"City"_s});
+    AddString({.name = u"CompanyContact"_s, .caption = u"Contact"_s});
+    AddString({.name = u"CompanyCountry"_s, .caption = u"Country"_s});
+    AddString({.name = u"CompanyEmail"_s, .caption = u"Email"_s});
+    AddString({.name = u"CompanyName"_s, .caption = u"Company name"_s});
+    AddString({.name = u"CompanyPhone"_s, .caption = u"Phone"_s});
+    FCompanyType = AddInteger({.name = u"CompanyType"_s});
+    AddString({.name = u"CompanyZip"_s, .caption = u"Zip code"_s});
+    FCountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Feedstock country of origin"_s});
+    FFuelTypeProduced = AddList<TvykFuelTypeProduced>({.name = u"FuelTypeProduced"_s, .caption = u"Biofuel type"_s});
 }
 
 void TElemProject::AfterCreate()
 {
     FOpenProject = std::make_unique<TOpenProjectLink>(this);
     FCompanyType->SetDefaultValue(-1);
-    FCreationDate = AddProperty(
-        new TVYKfloat(this, 3, QString(), QStringLiteral("Creation date"), QStringLiteral("CreationDate")));
-    FLastModificationDate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Last modification date"),
-                                                      QStringLiteral("LastModificationDate")));
+    FCreationDate = AddFloat({.name = u"CreationDate"_s, .caption = u"Creation date"_s});
+    FLastModificationDate = AddFloat({.name = u"LastModificationDate"_s, .caption = u"Last modification date"_s});
     const double now = DateTimeToDouble(QDateTime::currentDateTime());
     FCreationDate->SetAsFloat(now);
     FLastModificationDate->SetAsFloat(now);
 }
 
-int TElemProject::CompanyType() const
+TCompanyType TElemProject::CompanyType() const
 {
     const int value = FCompanyType->AsInteger();
-    return value >= ctRenewableSupplier && value <= ctIrishSupplier ? value : 255;
+    return value >= ctRenewableSupplier && value <= ctIrishSupplier ? TCompanyType(value) : ctNone;
 }
 
 int TElemProject::PeriodType() const { return PeriodTypeOfCompanyType(CompanyType()); }
@@ -207,7 +202,7 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
     if (!elem)
         throw ETessaly(QString::fromLatin1(SInvalidFileContent));
 
-    FScheme = elem->IntAttribute(QStringLiteral("scheme"), stUK);
+    FScheme = TSchemeType(elem->IntAttribute(QStringLiteral("scheme"), stUK));
     LoadFromXML(elem, version, nullptr);
     // Files before version 3 knew only renewable fuel suppliers. A company
     // type read from the file (also from a version 1 "GeneralInfo") stays.

@@ -29,20 +29,19 @@ void RegisterProjectElementClasses();
 class TElemProject : public TElement
 {
 public:
-    static constexpr int ClassKind = 1;
     // The file version this program writes.
     static constexpr int FileVersion = 4;
 
     ~TElemProject() override;
 
     QString ElementType() const override { return QStringLiteral("Project"); }
-    int Kind() const override { return ClassKind; }
+    TKind Kind() const override { return TKind::Project; }
     QString CaptionText() const override { return QStringLiteral("General information"); }
     void CreateProperties() override;
     void AfterCreate() override;
 
     // 0..3, or 255 for none.
-    int CompanyType() const;
+    TCompanyType CompanyType() const;
     int PeriodType() const;
     TVYKInteger *CompanyTypeProp() const { return FCompanyType; }
     TvykCountry *CountryOriginProp() const { return FCountryOrigin; }
@@ -51,8 +50,8 @@ public:
     TVYKfloat *LastModificationDateProp() const { return FLastModificationDate; }
 
     // 0 UK, 1 Irish.
-    int Scheme() const { return FScheme; }
-    void SetScheme(int scheme) { FScheme = scheme; }
+    TSchemeType Scheme() const { return FScheme; }
+    void SetScheme(TSchemeType scheme) { FScheme = scheme; }
 
     // Empty: the file is not protected.
     const QString &Password() const { return FPassword; }
@@ -107,6 +106,6 @@ private:
     TVYKfloat *FCreationDate = nullptr;
     TVYKfloat *FLastModificationDate = nullptr;
     QString FPassword;
-    int FScheme = 0;
+    TSchemeType FScheme = stUK;
     std::unique_ptr<IOpenProject> FOpenProject;
 };

@@ -26,10 +26,8 @@ TCompanyContext CompanyContextOf(const TElement *element);
 class TElemYear : public TElement
 {
 public:
-    static constexpr int ClassKind = 2;
-
     QString ElementType() const override { return QStringLiteral("Year"); }
-    int Kind() const override { return ClassKind; }
+    TKind Kind() const override { return TKind::Year; }
 
     // Trunc(Caption x 10): 20150 for 2015, 20115 for 2011.5.
     int YearCode() const;

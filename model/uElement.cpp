@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kProp = QStringLiteral("prop");
@@ -92,14 +94,32 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
     AfterCreate();
 }
 
-void TVYKElement::AddPropertyObject(TVYKProperty *property)
+void TVYKElement::AddPropertyObject(std::unique_ptr<TVYKProperty> property)
 {
-    if (!property)
-        return;
     if (property->Name().isEmpty())
-        FUnlisted.emplace_back(property);
+        FUnlisted.push_back(std::move(property));
     else
-        FProperties.emplace_back(property);
+        FProperties.push_back(std::move(property));
+}
+
+TVYKString *TVYKElement::AddString(const TStringSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKString>(this, spec));
+}
+
+TVYKBoolean *TVYKElement::AddBoolean(const TBooleanSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKBoolean>(this, spec));
+}
+
+TVYKfloat *TVYKElement::AddFloat(const TFloatSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKfloat>(this, spec));
+}
+
+TVYKfloatWithUnit *TVYKElement::AddFloatWithUnit(const TFloatWithUnitSpec &spec)
+{
+    return AddProperty(std::make_unique<TVYKfloatWithUnit>(this, spec));
 }
 
 void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table)
@@ -163,7 +183,7 @@ void TVYKElement::SetModified()
         FOwner->SetModified();
 }
 
-double TVYKElement::ConversionFactor(int kind, double aDefault) const
+double TVYKElement::ConversionFactor(TFactorKind kind, double aDefault) const
 {
     Q_UNUSED(kind);
     return aDefault;
@@ -174,9 +194,9 @@ IVYKOwnerElement *TVYKElement::OwnerElement()
     return FOwner ? FOwner->OwnerElement() : nullptr;
 }
 
-int TVYKElement::SchemeType() const
+TSchemeType TVYKElement::SchemeType() const
 {
-    return dmMarlo() ? dmMarlo()->SchemeType() : 0;
+    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
 }
 
 void TVYKElement::CopyFrom(const TVYKElement &other)
@@ -371,13 +391,28 @@ void TVYKArray::Append(TArrayElement *row)
     FRows.emplace_back(row);
 }
 
+TArrayElement *TVYKArray::NewRow() const
+{
+    return FRowClass ? FRowClass(FOwner) : nullptr;
+}
+
 TArrayElement *TVYKArray::AddRow()
 {
-    if (!FRowClass)
-        return nullptr;
-    TArrayElement *row = FRowClass(FOwner);
-    Append(row);
+    TArrayElement *row = NewRow();
+    if (row)
+        Append(row);
     return row;
+}
+
+bool TVYKArray::TakesRowsOf(const TArrayElement &row) const
+{
+    const QString rowType = RowType();
+    return !rowType.isEmpty() && row.ElementType().compare(rowType, Qt::CaseInsensitive) == 0;
+}
+
+void TVYKArray::RaiseOtherRowClass() const
+{
+    throw ETessaly(QStringLiteral("The table \"%1\" holds rows of another class").arg(RowType()));
 }
 
 bool TVYKArray::Delete(int i)
@@ -532,15 +567,14 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
 // ---------------------------------------------------------------------------
 // TElement: life
 
-void TElement::ConstructElement(TElement *owner, int defaultsMode)
+void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 {
     TVYKElement::ConstructElement(owner);
-    FCaptionProp = AddProperty(new TVYKString(this, QString(), QStringLiteral("Caption"), QStringLiteral("Caption")));
-    FDescriptionProp =
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("Description")));
-    FXPosProp = AddProperty(new TVYKInteger(this, -1, QStringLiteral("X position"), QStringLiteral("xPos")));
-    FYPosProp = AddProperty(new TVYKInteger(this, -1, QStringLiteral("Y position"), QStringLiteral("yPos")));
-    FLinkedToProp = AddProperty(new TVYKString(this, QString(), QString(), QStringLiteral("linkedto")));
+    FCaptionProp = AddString({.name = u"Caption"_s, .caption = u"Caption"_s});
+    FDescriptionProp = AddString({.name = u"Description"_s, .caption = u"Description"_s});
+    FXPosProp = AddInteger({.name = u"xPos"_s, .caption = u"X position"_s, .defaultValue = -1});
+    FYPosProp = AddInteger({.name = u"yPos"_s, .caption = u"Y position"_s, .defaultValue = -1});
+    FLinkedToProp = AddString({.name = u"linkedto"_s});
     for (TVYKProperty *p : {static_cast<TVYKProperty *>(FCaptionProp), static_cast<TVYKProperty *>(FDescriptionProp),
                             static_cast<TVYKProperty *>(FXPosProp), static_cast<TVYKProperty *>(FYPosProp),
                             static_cast<TVYKProperty *>(FLinkedToProp)})
@@ -713,6 +747,11 @@ bool TElement::CanLinkTo(TElement *target)
     return target->FUpstream.isEmpty();
 }
 
+bool TElement::CanLinkToKinds(TElement *target, TKindSet kinds)
+{
+    return TElement::CanLinkTo(target) && kinds.Contains(target->Kind());
+}
+
 bool TElement::LinkTo(TElement *target)
 {
     if (!target || FDownstream.contains(target) || !CanLinkTo(target))
@@ -744,7 +783,7 @@ bool TElement::Reaches(const TElement *target) const
 
 TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
 {
-    if (includeSelf && (kinds & KindBit(Kind())))
+    if (includeSelf && kinds.Contains(Kind()))
         return this;
     for (TElement *up : FUpstream)
         if (TElement *found = up->FindUpstream(kinds, true))
@@ -757,7 +796,7 @@ TElement *TElement::FuelChain()
     return FindUpstream(ksFuelChains, false);
 }
 
-TElement *TElement::FindKind(int kind, bool downstream, bool includeSelf, bool upstream)
+TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool upstream)
 {
     QList<TElement *> visited;
     std::function<TElement *(TElement *, bool)> search = [&](TElement *e, bool self) -> TElement * {
@@ -1020,7 +1059,7 @@ QString TElement::FieldText(const QString &name, bool display)
         return FormatSignificant(3, QStringLiteral("0"), Contribution());
     if (name.compare(QStringLiteral("CompanyType"), Qt::CaseInsensitive) == 0) {
         // "None" is 255 and shows as 127.
-        const int companyType = dmMarlo() ? dmMarlo()->CompanyType() : 0;
+        const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
         return QString::number(companyType & 0x7F);
     }
     return TVYKElement::FieldText(name, display);
@@ -1232,12 +1271,11 @@ void TElement::CopyFrom(const TVYKElement &other)
         to->Clear();
         to->FIsDefault = from->FIsDefault;
         to->FIsCalcDefault = from->FIsCalcDefault;
-        for (int r = 0; r < from->Count(); ++r) {
-            TArrayElement *sourceRow = from->Row(r);
-            TRowFactory cls = sourceRow->CloneClass();
-            if (!cls)
+        for (TArrayElement *sourceRow : from->Rows()) {
+            // Only rows of the table's own class, as loading takes them.
+            if (!sourceRow->CloneClass() || !to->TakesRowsOf(*sourceRow))
                 continue;
-            std::unique_ptr<TArrayElement> row(cls(this));
+            std::unique_ptr<TArrayElement> row(to->NewRow());
             row->CopyFrom(*sourceRow);
             to->Append(row.release());
         }

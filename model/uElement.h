@@ -37,19 +37,10 @@ class TArrayElement;
 template <class T>
 T *CreateRow(TVYKElement *owner);
 template <class T>
-T *CreateElement(TElement *owner, int defaultsMode = 0);
+T *CreateElement(TElement *owner, TDefaultsMode defaultsMode = dmNone);
 
 // Factors, totals and results of the chain arithmetic.
 using TExtended = long double;
-
-// Kinds are tested as bits of a 32-bit set.
-using TKindSet = quint32;
-constexpr TKindSet KindBit(int kind)
-{
-    return kind >= 0 && kind < 32 ? TKindSet(1) << kind : 0;
-}
-// The two fuel-chain kinds (liquid 5, gas 6).
-constexpr TKindSet ksFuelChains = KindBit(5) | KindBit(6);
 
 // Old UID -> element, built while loading or pasting. The first entry of a
 // UID wins, an empty UID is not entered; lookups ignore letter case. It refers to elements, it does not
@@ -164,21 +155,38 @@ public:
     virtual TRowFactory CloneClass() const { return nullptr; }
     virtual QString ModuleTitle() const { return QString(); }
     virtual void CopyFrom(const TVYKElement &other);
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     // The value of a named field as text; empty for an unknown name.
     virtual QString FieldText(const QString &name, bool display);
 
     // IVYKPropertyOwner
     IVYKOwnerElement *OwnerElement() override;
-    int SchemeType() const override;
+    TSchemeType SchemeType() const override;
 
-    // Properties, in registration order; the element owns them. A nullptr
-    // is not registered; a property without a name is kept but not listed.
-    template <class P>
-    P *AddProperty(P *property)
+    // Properties, in registration order; the element owns them and answers
+    // the new one. A property without a name is kept but not listed.
+    TVYKString *AddString(const TStringSpec &spec);
+    // Also the classes of coded answers, e.g. AddInteger<TvykYesNoUnkNA>.
+    template <class P = TVYKInteger>
+    P *AddInteger(const TIntegerSpec &spec)
     {
-        AddPropertyObject(property);
-        return property;
+        return AddProperty(std::make_unique<P>(this, spec));
+    }
+    TVYKBoolean *AddBoolean(const TBooleanSpec &spec);
+    TVYKfloat *AddFloat(const TFloatSpec &spec);
+    TVYKfloatWithUnit *AddFloatWithUnit(const TFloatWithUnitSpec &spec);
+    // A choice from the value list of class L, e.g. AddList<TvykCountry>.
+    template <class L>
+    L *AddList(const TListSpec &spec)
+    {
+        return AddProperty(std::make_unique<L>(this, spec));
+    }
+    template <class P>
+    P *AddProperty(std::unique_ptr<P> property)
+    {
+        P *added = property.get();
+        AddPropertyObject(std::move(property));
+        return added;
     }
     TVYKProperty *FindProperty(const QString &name) const;
     int PropertyCount() const { return int(FProperties.size()); }
@@ -194,7 +202,7 @@ protected:
     TVYKElement() = default;
     // Owner, then CreateProperties and AfterCreate.
     void ConstructElement(TVYKElement *owner);
-    void AddPropertyObject(TVYKProperty *property);
+    void AddPropertyObject(std::unique_ptr<TVYKProperty> property);
     // Registers a table made by TElement::AddArray.
     void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
 
@@ -249,6 +257,50 @@ TArrayElement *RowFactory(TVYKElement *owner)
     return CreateRow<T>(owner);
 }
 
+// The rows of one table as their class T, in order.
+template <class T>
+class TRowRange
+{
+public:
+    using TRows = std::vector<std::unique_ptr<TArrayElement>>;
+
+    class iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T *;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T **;
+        using reference = T *;
+
+        iterator() = default;
+        explicit iterator(typename TRows::const_iterator at) : FAt(at) {}
+        T *operator*() const { return static_cast<T *>(FAt->get()); }
+        iterator &operator++()
+        {
+            ++FAt;
+            return *this;
+        }
+        iterator operator++(int)
+        {
+            iterator before = *this;
+            ++FAt;
+            return before;
+        }
+        bool operator==(const iterator &) const = default;
+
+    private:
+        typename TRows::const_iterator FAt;
+    };
+
+    explicit TRowRange(const TRows &rows) : FRows(&rows) {}
+    iterator begin() const { return iterator(FRows->begin()); }
+    iterator end() const { return iterator(FRows->end()); }
+
+private:
+    const TRows *FRows;
+};
+
 // A table of one module: rows of one row class and the default table the
 // defaults database supplied.
 class TVYKArray : public IVYKPropertyTable
@@ -265,11 +317,19 @@ public:
     QString RowType() const;
     const QString &Caption() const { return FCaption; }
 
-    // Rows; the table owns them.
+    // Rows; the table owns them. Every row is of the table's row class.
     int Count() const { return int(FRows.size()); }
     TArrayElement *Row(int i) const;
     int IndexOf(const TArrayElement *row) const;
     TArrayElement *AddRow();
+    // A new row as T; raises ETessaly, adding nothing, when the table's
+    // rows are no T.
+    template <class T>
+    T *AddRow();
+    TRowRange<TArrayElement> Rows() const { return TRowRange<TArrayElement>(FRows); }
+    // The rows as T; raises ETessaly when the table's rows are no T.
+    template <class T>
+    TRowRange<T> Rows() const;
     // Frees the row at i; false when out of range. The rows after it keep
     // the default values they show as their own (see the definition).
     bool Delete(int i);
@@ -309,7 +369,11 @@ public:
 private:
     friend class TVYKElement;
     friend class TElement;
+    TArrayElement *NewRow() const;
     void Append(TArrayElement *row);
+    // Whether a row of that type name belongs in this table.
+    bool TakesRowsOf(const TArrayElement &row) const;
+    [[noreturn]] void RaiseOtherRowClass() const;
     // Loads the default rows i into existing or new rows.
     void LoadDefaultRows(bool force, bool appendMissing);
 
@@ -327,6 +391,26 @@ private:
     QList<TVYKProperty *> FDependents;
     QList<QPair<QString, TVYKProperty *>> FRelated;
 };
+
+template <class T>
+T *TVYKArray::AddRow()
+{
+    std::unique_ptr<TArrayElement> row(NewRow());
+    T *typed = dynamic_cast<T *>(row.get());
+    if (!typed)
+        RaiseOtherRowClass();
+    Append(row.release());
+    return typed;
+}
+
+template <class T>
+TRowRange<T> TVYKArray::Rows() const
+{
+    // The rows are all of one class: the first one answers for the others.
+    if (!FRows.empty() && !dynamic_cast<T *>(FRows.front().get()))
+        RaiseOtherRowClass();
+    return TRowRange<T>(FRows);
+}
 
 // One line of the listing of data that is not default (multi-project report).
 struct TNonDefaultDataRow
@@ -387,7 +471,7 @@ public:
     bool Reaches(const TElement *target) const;
     TElement *FindUpstream(TKindSet kinds, bool includeSelf);
     TElement *FuelChain();
-    TElement *FindKind(int kind, bool downstream, bool includeSelf, bool upstream);
+    TElement *FindKind(TKind kind, bool downstream, bool includeSelf, bool upstream);
     void CollectDownstream(QList<TElement *> &list, bool clear);
     void CollectChain(QList<TElement *> &list, bool clear);
 
@@ -439,7 +523,7 @@ public:
     virtual int CompareChildren(int i, int j) const;
     virtual int AccuracyLevel() { return 0; }
     virtual void AfterConstruct() {}
-    virtual int Kind() const { return 0; }
+    virtual TKind Kind() const { return TKind::Element; }
     int ModuleImageIndex() const;
     int TreeImageIndex() const;
     virtual bool ShowsWarning() { return WarnIfAllDefault(); }
@@ -486,10 +570,12 @@ public:
 protected:
     TElement() = default;
     // The steps of the virtual constructor after the object exists.
-    void ConstructElement(TElement *owner, int defaultsMode);
+    void ConstructElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // Rounds to a whole number (ties to even) below methodology 2.
     TExtended RoundForMethodology(TExtended value);
+    // The base link rule, then only modules of the kinds given may follow.
+    bool CanLinkToKinds(TElement *target, TKindSet kinds);
 
     bool FModified = false;
 
@@ -497,7 +583,7 @@ private:
     void RemoveChild(TElement *child, bool free);
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     std::vector<std::unique_ptr<TElement>> FChildren;
     IElementEditor *FEditorForm = nullptr;
@@ -513,13 +599,10 @@ private:
     bool FBlockWarning = false;
 };
 
-// Defaults modes of creation: none (reading, copying), forced, not forced.
-enum TDefaultsMode { dmNone = 0, dmForce = 1, dmKeepUser = 2 };
-
 // The virtual constructor: an element of class T under `owner` (which then
 // owns it; without owner the caller does).
 template <class T>
-T *CreateElement(TElement *owner, int defaultsMode)
+T *CreateElement(TElement *owner, TDefaultsMode defaultsMode)
 {
     T *element = new T();
     try {
@@ -532,7 +615,7 @@ T *CreateElement(TElement *owner, int defaultsMode)
 }
 // An element factory for the class registry.
 template <class T>
-TElement *ElementFactory(TElement *owner, int defaultsMode)
+TElement *ElementFactory(TElement *owner, TDefaultsMode defaultsMode)
 {
     return CreateElement<T>(owner, defaultsMode);
 }

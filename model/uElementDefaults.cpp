@@ -56,7 +56,7 @@ void TElement::GetFilterGuid(TFilterGUID &filter)
 
 int TElement::OccurrenceNumber(TKindSet kinds, bool includeSelf)
 {
-    const int own = includeSelf && (kinds & KindBit(Kind())) ? 1 : 0;
+    const int own = includeSelf && kinds.Contains(Kind()) ? 1 : 0;
     int upstream = 0;
     for (TElement *up : FUpstream)
         upstream = std::max(upstream, up->OccurrenceNumber(kinds, true));
@@ -69,7 +69,7 @@ TDefValues *TElement::ModuleDefaultValues(TDefVersion *version)
         version = DefaultsVersion();
     if (!version)
         return nullptr;
-    return version->ModuleValues(ElementType(), OccurrenceNumber(KindBit(Kind()), true), 1);
+    return version->ModuleValues(ElementType(), OccurrenceNumber({Kind()}, true), 1);
 }
 
 bool TElement::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)
@@ -208,7 +208,7 @@ void TElement::CollectDefaultsOrder(QList<TElement *> &list)
     list.clear();
     for (int i = 0; i < ChildCount(); ++i) {
         TElement *child = ChildElement(i);
-        if (!(ksFuelChains & KindBit(child->Kind())) || list.contains(child))
+        if (!ksFuelChains.Contains(child->Kind()) || list.contains(child))
             continue;
         list.append(child);
         child->CollectDownstream(list, false);

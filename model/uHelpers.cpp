@@ -6,9 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
@@ -18,11 +16,6 @@
 
 // ---------------------------------------------------------------------------
 // Numbers and rounding
-
-bool WithinTolerance(long double a, long double b, long double eps)
-{
-    return std::fabs(a - b) < eps;
-}
 
 long double SafeDivide(long double dividend, long double divisor, long double defaultValue, long double eps)
 {
@@ -103,23 +96,43 @@ bool parseDecimalInt(const QString &text, int &value)
     return ok;
 }
 
-bool sameTextAscii(const QString &a, const QString &b)
+} // namespace
+
+bool SameTextIgnoringCase(QStringView a, QStringView b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= 'A' && x <= 'Z')
-            x += 32;
-        if (y >= 'A' && y <= 'Z')
-            y += 32;
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+bool SameTextIgnoringCase(QStringView a, QLatin1StringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool SameTextIgnoringCase(QStringView a, const char *latin1)
+{
+    return SameTextIgnoringCase(a, QLatin1StringView(latin1));
+}
+
+int CompareTextIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = a.at(i).unicode();
+        char16_t cb = b.at(i).unicode();
+        if (ca >= u'a' && ca <= u'z')
+            ca -= 32;
+        if (cb >= u'a' && cb <= u'z')
+            cb -= 32;
+        if (ca != cb)
+            return int(ca) - int(cb);
+    }
+    return int(a.size() - b.size());
+}
+
+bool SameTextIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && CompareTextIgnoringAsciiCase(a, b) == 0;
+}
 
 QString FloatToStr(long double x)
 {
@@ -168,11 +181,6 @@ QString FormatSignificant(int digits, const QString &placeholder, long double x)
 {
     const long double r = RoundSignificant(x, digits);
     return r == 0 ? placeholder : FloatToStr(r);
-}
-
-TFormatSettings GetInvariantSettings()
-{
-    return TFormatSettings{QLocale(), QChar(u'.'), QChar(u'\''), QChar(u',')};
 }
 
 QString FloatToStrInv(long double x)
@@ -230,11 +238,6 @@ double StrToFloatDefInv(const QString &text, double defaultValue)
     return TryStrToFloatInv(text, v) ? v : defaultValue;
 }
 
-QVariant IfThenVariant(bool flag, const QVariant &first, const QVariant &second)
-{
-    return flag ? first : second;
-}
-
 namespace {
 const QDate kDayZero(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
@@ -277,7 +280,9 @@ QString DateTimeText(const QDateTime &dateTime)
 // ---------------------------------------------------------------------------
 // Text and fields
 
-QString TrimLeftBlanks(const QString &text)
+namespace {
+
+QString trimLeftBlanks(const QString &text)
 {
     qsizetype i = 0;
     while (i < text.size() && isBlank(text.at(i)))
@@ -285,7 +290,7 @@ QString TrimLeftBlanks(const QString &text)
     return text.mid(i);
 }
 
-QString TrimRightBlanks(const QString &text)
+QString trimRightBlanks(const QString &text)
 {
     qsizetype n = text.size();
     while (n > 0 && isBlank(text.at(n - 1)))
@@ -293,14 +298,11 @@ QString TrimRightBlanks(const QString &text)
     return text.left(n);
 }
 
+} // namespace
+
 QString TrimBlanks(const QString &text)
 {
-    return TrimLeftBlanks(TrimRightBlanks(text));
-}
-
-int CountChar(const QString &text, QChar ch)
-{
-    return int(text.count(ch));
+    return trimLeftBlanks(trimRightBlanks(text));
 }
 
 QString Dequote(const QString &text, QChar quote)
@@ -347,7 +349,12 @@ QString FetchChars(QString &text, int count)
     return part;
 }
 
-QString NormalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty)
+namespace {
+
+// The first character of `delimiters` is the delimiter, the others
+// alternatives; with dropEmpty runs of delimiters collapse to one and none
+// is left at either end.
+QString normalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty)
 {
     if (delimiters.isEmpty())
         return text;
@@ -360,12 +367,14 @@ QString NormalizeDelimiters(const QString &text, const QString &delimiters, bool
     return out;
 }
 
+} // namespace
+
 int FieldCount(const QString &text, const QString &delimiters, bool dropEmpty)
 {
     if (delimiters.isEmpty())
         return 0;
-    const QString norm = NormalizeDelimiters(text, delimiters, dropEmpty);
-    return norm.isEmpty() ? 0 : CountChar(norm, delimiters.at(0)) + 1;
+    const QString norm = normalizeDelimiters(text, delimiters, dropEmpty);
+    return norm.isEmpty() ? 0 : int(norm.count(delimiters.at(0))) + 1;
 }
 
 void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const QString &delimiters, int &length)
@@ -375,7 +384,7 @@ void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const
     if (delimiters.isEmpty())
         return;
     const QChar d = delimiters.at(0);
-    const QString norm = NormalizeDelimiters(text, delimiters, false);
+    const QString norm = normalizeDelimiters(text, delimiters, false);
     if (n < 0 || n >= FieldCount(norm, delimiters, dropEmpty))
         return;
     const qsizetype len = norm.size();
@@ -397,7 +406,7 @@ void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const
 
 QString GetField(const QString &text, int n, const QString &delimiters, bool dropEmpty)
 {
-    const QString norm = NormalizeDelimiters(text, delimiters, dropEmpty);
+    const QString norm = normalizeDelimiters(text, delimiters, dropEmpty);
     int start = -1, length = 0;
     FieldPosition(norm, n, start, false, delimiters, length);
     return start < 0 ? QString() : norm.mid(start - 1, length);
@@ -409,11 +418,6 @@ void SplitText(const QString &text, QChar delimiter, TAString &items)
     QString rest = text;
     while (!rest.isEmpty())
         items.append(FetchField(rest, delimiter));
-}
-
-QString JoinText(const TAString &items, QChar delimiter)
-{
-    return items.join(delimiter);
 }
 
 bool SplitInts(const QString &text, QChar delimiter, TAInteger &values)
@@ -467,7 +471,9 @@ QString MakeIdentifier(const QString &text, bool capitalise)
     return out;
 }
 
-int HexDigitValue(QChar ch)
+namespace {
+
+int hexDigitValue(QChar ch)
 {
     const char16_t c = ch.unicode();
     if (c >= '0' && c <= '9')
@@ -478,6 +484,8 @@ int HexDigitValue(QChar ch)
         return c - 'a' + 10;
     return 0;
 }
+
+} // namespace
 
 namespace {
 
@@ -565,7 +573,7 @@ QString UnescapeText(const QString &text, QChar escape)
             }
         } else if (d == u'x') {
             if (i + 3 < n && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3))) {
-                const int code = HexDigitValue(text.at(i + 2)) * 16 + HexDigitValue(text.at(i + 3));
+                const int code = hexDigitValue(text.at(i + 2)) * 16 + hexDigitValue(text.at(i + 3));
                 out += Windows1252ByteToChar(static_cast<unsigned char>(code));
                 i += 4;
             } else {
@@ -577,7 +585,7 @@ QString UnescapeText(const QString &text, QChar escape)
                 && isHexDigit(text.at(i + 5))) {
                 int code = 0;
                 for (int k = 2; k < 6; ++k)
-                    code = code * 16 + HexDigitValue(text.at(i + k));
+                    code = code * 16 + hexDigitValue(text.at(i + k));
                 out += QChar(char16_t(code));
                 i += 6;
             } else {
@@ -599,50 +607,12 @@ QString NewGuidText()
 // ---------------------------------------------------------------------------
 // Dynamic arrays
 
-int IndexOfInt(const TAInteger &items, int value, int defaultIndex)
-{
-    const qsizetype i = items.indexOf(value);
-    return i < 0 ? defaultIndex : int(i);
-}
-
 int IndexOfText(const TAString &items, const QString &text, int defaultIndex)
 {
     for (qsizetype i = 0; i < items.size(); ++i)
-        if (sameTextAscii(items.at(i), text))
+        if (SameTextIgnoringAsciiCase(items.at(i), text))
             return int(i);
     return defaultIndex;
-}
-
-int IndexOfTextIn(std::initializer_list<QString> items, const QString &text, int defaultIndex)
-{
-    int i = 0;
-    for (const QString &item : items) {
-        if (sameTextAscii(item, text))
-            return i;
-        ++i;
-    }
-    return defaultIndex;
-}
-
-int AppendInt(TAInteger &items, int value)
-{
-    items.append(value);
-    return int(items.size() - 1);
-}
-
-void ClearStringArray(TAString &items)
-{
-    items.clear();
-}
-
-void ClearStringMatrix(TAAString &items)
-{
-    items.clear();
-}
-
-void ClearIntMatrix(TAAInteger &items)
-{
-    items.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -661,16 +631,6 @@ QByteArray ReadFileText(const QString &fileName, qint64 maxBytes)
 
 void WriteFileText(const QString &fileName, const QByteArray &text) { WriteWholeFileOrRaise(fileName, text); }
 
-QString TryWriteFileText(const QString &fileName, const QByteArray &text)
-{
-    try {
-        WriteFileText(fileName, text);
-    } catch (const ETessaly &e) {
-        return e.message();
-    }
-    return QString();
-}
-
 bool MakeFileWritable(const QString &fileName, bool clear)
 {
     QFileInfo info(fileName);
@@ -684,141 +644,8 @@ bool MakeFileWritable(const QString &fileName, bool clear)
     return QFile::setPermissions(fileName, perms | QFileDevice::WriteOwner);
 }
 
-namespace {
-
-// A value of a .desktop entry: line breaks and backslashes escaped.
-QString desktopValue(const QString &s)
-{
-    QString out;
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// One quoted argument of an Exec line (before the value escaping above).
-QString execArgument(const QString &s)
-{
-    QString out = QStringLiteral("\"");
-    for (const QChar c : s) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            out += u'\\';
-        out += c == u'%' ? QStringLiteral("%%") : QString(c);
-    }
-    return out + u'"';
-}
-
-// Writes the file only when its content differs; false on failure.
-bool writeIfChanged(const QString &fileName, const QByteArray &content, bool *changed)
-{
-    QFile existing(fileName);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
-        return true;
-    *changed = true;
-    return TryWriteFileText(fileName, content).isEmpty();
-}
-
-void runIfPresent(const QString &program, const QStringList &args)
-{
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty())
-        return;
-    QProcess p;
-    // Their advice on search paths is of no use to the user here.
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(path, args);
-    if (p.waitForStarted(5000) && !p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(1000);
-    }
-}
-
-} // namespace
-
-bool RegisterFileType(const QString &extension, const QString &typeName, const QString &programPath,
-                      const QString &iconText, const QString &description, bool allUsers,
-                      const QString &dataFolder)
-{
-    // The type name becomes part of file names and of the MIME type.
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._+-]"));
-    const QString typeId = QString(typeName).remove(unsafe).toLower();
-    const QString ext = QString(extension).remove(unsafe);
-    if (typeId.isEmpty() || ext.isEmpty() || typeId.startsWith(u'.'))
-        return false;
-
-    QString base = dataFolder;
-    if (base.isEmpty())
-        base = allUsers ? QStringLiteral("/usr/local/share")
-                        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        return false;
-    const QString mimeDir = base + QStringLiteral("/mime");
-    const QString packagesDir = mimeDir + QStringLiteral("/packages");
-    const QString appsDir = base + QStringLiteral("/applications");
-    if (!QDir().mkpath(packagesDir) || !QDir().mkpath(appsDir))
-        return false;
-
-    const QString mimeType = QStringLiteral("application/x-") + typeId;
-    const QString comment = description.isEmpty() ? typeName + QStringLiteral(" files") : description;
-
-    TSimpleXml mime;
-    mime.SetEncoding(TSimpleXmlEncoding::Utf8);
-    TSimpleXmlElem *root = mime.Root();
-    root->SetName(QStringLiteral("mime-info"));
-    root->SetAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info"));
-    TSimpleXmlElem *type = root->AddChild(QStringLiteral("mime-type"));
-    type->SetAttribute(QStringLiteral("type"), mimeType);
-    type->AddChild(QStringLiteral("comment"))->SetText(comment);
-    type->AddChild(QStringLiteral("glob"))->SetAttribute(QStringLiteral("pattern"), QStringLiteral("*.") + ext);
-
-    QString desktop = QStringLiteral("[Desktop Entry]\nType=Application\n");
-    desktop += QStringLiteral("Name=") + desktopValue(typeName) + u'\n';
-    desktop += QStringLiteral("Comment=") + desktopValue(comment) + u'\n';
-    desktop += QStringLiteral("Exec=") + desktopValue(execArgument(programPath)) + QStringLiteral(" %f\n");
-    if (!iconText.isEmpty())
-        desktop += QStringLiteral("Icon=") + desktopValue(iconText) + u'\n';
-    desktop += QStringLiteral("MimeType=") + mimeType + QStringLiteral(";\nNoDisplay=true\nTerminal=false\n");
-
-    bool mimeChanged = false, desktopChanged = false;
-    QByteArray mimeBytes;
-    try {
-        mimeBytes = mime.SaveToBytes();
-    } catch (const ETessaly &) {
-        return false;
-    }
-    if (!writeIfChanged(packagesDir + u'/' + typeId + QStringLiteral(".xml"), mimeBytes, &mimeChanged))
-        return false;
-    if (!writeIfChanged(appsDir + u'/' + typeId + QStringLiteral(".desktop"), desktop.toUtf8(), &desktopChanged))
-        return false;
-    if (mimeChanged)
-        runIfPresent(QStringLiteral("update-mime-database"), {mimeDir});
-    if (desktopChanged)
-        runIfPresent(QStringLiteral("update-desktop-database"), {appsDir});
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // XML shortcuts
-
-TSimpleXmlElem *XmlChild(TSimpleXmlElem *elem, const QString &name, bool create, bool required)
-{
-    if (!elem)
-        return nullptr;
-    if (TSimpleXmlElem *child = elem->FindChild(name))
-        return child;
-    if (create)
-        return elem->AddChild(name);
-    if (required)
-        throw ETessaly(QStringLiteral("required tag ") + name + QStringLiteral(" missing in ") + elem->Name());
-    return nullptr;
-}
 
 TSimpleXmlElem *XmlPath(const TSimpleXmlElem *elem, const QString &path)
 {
@@ -862,11 +689,4 @@ QString FileVersionText()
     int major, minor, build;
     FileVersionNumbers(major, minor, build);
     return QStringLiteral("%1.%2 (build %3)").arg(major).arg(minor).arg(build);
-}
-
-void FileVersionNumbers(int &major, int &minor, int &build)
-{
-    major = TESSALY_VERSION_MAJOR;
-    minor = TESSALY_VERSION_MINOR;
-    build = TESSALY_VERSION_BUILD;
 }

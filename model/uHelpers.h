@@ -3,7 +3,7 @@
 // Free routines without state that every unit uses: invariant number text,
 // rounding, display formatting, blank trimming, delimited fields, the
 // backslash escape format of stored texts, GUID text, whole-file reading and
-// writing, file-type registration, XML shortcuts and the program's version.
+// writing, XML shortcuts and the program's version.
 
 #include "SimpleXml.h"
 #include "TessalyError.h"
@@ -12,12 +12,8 @@
 #include <QChar>
 #include <QDateTime>
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-
-#include <initializer_list>
 
 // The shared dynamic arrays: value-like, implicitly shared; empty is "nothing".
 using TAString = QStringList;
@@ -28,7 +24,6 @@ using TAAInteger = QList<TAInteger>;
 // ---------------------------------------------------------------------------
 // Numbers and rounding
 
-bool WithinTolerance(long double a, long double b, long double eps);
 // The default when abs(divisor) < eps, else dividend / divisor.
 long double SafeDivide(long double dividend, long double divisor, long double defaultValue, long double eps);
 // The int nearest to x: sums of values read from a file (block positions)
@@ -47,17 +42,6 @@ long double RoundSignificant(long double x, int digits);
 // RoundSignificant, shown in the user's locale; an exact 0 gives the placeholder.
 QString FormatSignificant(int digits, const QString &placeholder, long double x);
 
-// The user's locale with "." as decimal, "," as list and "'" as thousands
-// separator. Built anew on every call.
-struct TFormatSettings
-{
-    QLocale Locale;
-    QChar DecimalSeparator;
-    QChar ThousandSeparator;
-    QChar ListSeparator;
-};
-TFormatSettings GetInvariantSettings();
-
 // Shortest general text of x with up to 15 significant digits and "." as
 // decimal separator, whatever the user's locale (e.g. "0.1", "0.00001", "1E-6", "-2.5").
 QString FloatToStrInv(long double x);
@@ -67,8 +51,6 @@ QString FloatToStrInv(long double x);
 double StrToFloatInv(const QString &text);
 bool TryStrToFloatInv(const QString &text, double &value);
 double StrToFloatDefInv(const QString &text, double defaultValue);
-
-QVariant IfThenVariant(bool flag, const QVariant &first, const QVariant &second);
 
 // Dates stored as numbers: days since 1899-12-30, the time of day as the
 // fraction (before that day the fraction still counts forward from midnight,
@@ -83,29 +65,37 @@ QDateTime DoubleToDateTime(double value);
 QString DateTimeText(const QDateTime &dateTime);
 
 // ---------------------------------------------------------------------------
+// Texts equal but for letter case. Two meanings, one helper each: names the
+// program itself writes and sorts (tags, keys of the defaults database) fold
+// the ASCII letters only, so that they compare as they always have; texts
+// people and lists supply fold every letter.
+
+bool SameTextIgnoringCase(QStringView a, QStringView b);
+bool SameTextIgnoringCase(QStringView a, QLatin1StringView b);
+bool SameTextIgnoringCase(QStringView a, const char *latin1);
+// Negative, 0 or positive: ASCII letters compared as capitals, any other
+// character by its code; a text before the longer texts it begins.
+int CompareTextIgnoringAsciiCase(QStringView a, QStringView b);
+bool SameTextIgnoringAsciiCase(QStringView a, QStringView b);
+
+// ---------------------------------------------------------------------------
 // Text and fields (positions count from 1, field indices from 0; blanks are
 // TAB and space only)
 
-QString TrimLeftBlanks(const QString &text);
-QString TrimRightBlanks(const QString &text);
 QString TrimBlanks(const QString &text);
-int CountChar(const QString &text, QChar ch);
 QString Dequote(const QString &text, QChar quote);
 // The text before the first delimiter, removed from `text` with the delimiter.
 QString FetchField(QString &text, QChar delimiter);
 QString FetchChars(QString &text, int count);
 // The first character of `delimiters` is the delimiter, the others alternatives.
-QString NormalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty);
 int FieldCount(const QString &text, const QString &delimiters, bool dropEmpty);
 // start = -1 and length = 0 when there is no field n.
 void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const QString &delimiters, int &length);
 QString GetField(const QString &text, int n, const QString &delimiters, bool dropEmpty);
 void SplitText(const QString &text, QChar delimiter, TAString &items);
-QString JoinText(const TAString &items, QChar delimiter);
 // All or nothing: false and an empty array on the first field that is not an integer.
 bool SplitInts(const QString &text, QChar delimiter, TAInteger &values);
 QString MakeIdentifier(const QString &text, bool capitalise);
-int HexDigitValue(QChar ch);
 
 // The backslash escape format of stored texts. \xHH and octal \ooo name
 // Windows-1252 bytes; a character outside that code page is written as
@@ -120,17 +110,11 @@ QString NewGuidText();
 // ---------------------------------------------------------------------------
 // Dynamic arrays
 
-int IndexOfInt(const TAInteger &items, int value, int defaultIndex);
 // Compares ignoring the case of ASCII letters.
 int IndexOfText(const TAString &items, const QString &text, int defaultIndex);
-int IndexOfTextIn(std::initializer_list<QString> items, const QString &text, int defaultIndex);
-int AppendInt(TAInteger &items, int value);
-void ClearStringArray(TAString &items);
-void ClearStringMatrix(TAAString &items);
-void ClearIntMatrix(TAAInteger &items);
 
 // ---------------------------------------------------------------------------
-// Files, file type, XML, version
+// Files, XML and version
 
 // The first maxBytes bytes of the file (all when maxBytes is 0 or beyond the
 // end). Raises EInOutError when the file cannot be read.
@@ -138,24 +122,8 @@ QByteArray ReadFileText(const QString &fileName, qint64 maxBytes = 0);
 // Replaces the file with the bytes (through a temporary file, so a failure
 // leaves the old file). Raises EInOutError.
 void WriteFileText(const QString &fileName, const QByteArray &text);
-// WriteFileText; the error message, empty on success.
-QString TryWriteFileText(const QString &fileName, const QByteArray &text);
 bool MakeFileWritable(const QString &fileName, bool clear);
 
-// Registers files "*.<extension>" as the MIME type "application/x-<type name>"
-// opened by the program: a shared-mime-info package under
-// <data>/mime/packages/ and a .desktop entry under <data>/applications/, then
-// update-mime-database / update-desktop-database when installed. <data> is
-// `dataFolder` when given, else the user's data folder ($XDG_DATA_HOME), or
-// /usr/local/share for all users. Files already up to date are left alone.
-// True when both files are in place.
-bool RegisterFileType(const QString &extension, const QString &typeName, const QString &programPath,
-                      const QString &iconText, const QString &description, bool allUsers,
-                      const QString &dataFolder = QString());
-
-// The first child of that name; created with `create`; with `required` a
-// missing child raises ETessaly "required tag <name> missing in <element>".
-TSimpleXmlElem *XmlChild(TSimpleXmlElem *elem, const QString &name, bool create = false, bool required = false);
 // Follows "/"-separated child names (blanks trimmed, empty steps skipped).
 TSimpleXmlElem *XmlPath(const TSimpleXmlElem *elem, const QString &path);
 // The attribute of the element at the path, or its text for an empty attribute name.
@@ -163,6 +131,8 @@ QString XmlReadText(const TSimpleXmlElem *elem, const QString &path, const QStri
                     const QString &defaultText);
 int XmlReadInt(const TSimpleXmlElem *elem, const QString &path, const QString &attrName, int defaultValue);
 
-// The program's version as built: "1.0 (build 100)".
+// The program's version as built: "1.0 (build 100)". The numbers come from
+// the version of the project in CMakeLists.txt (the unit made from
+// uVersion.cpp.in).
 QString FileVersionText();
 void FileVersionNumbers(int &major, int &minor, int &build);

@@ -48,8 +48,6 @@ QString Text(const TElement *chain, const char *name)
     return p ? p->AsText() : QString();
 }
 
-constexpr int kGasChain = 6;
-
 } // namespace
 
 void SetChainFiguresReader(TChainFiguresReader reader) { g_chainFigures = reader; }
@@ -93,7 +91,7 @@ void TElemMonth::FeedProjectReport(TProjectReport &report, int yearCode, int &co
         if (batch.isEmpty())
             batch = QString::number(++counter);
         const TChainReportFigures f = ChainReportFigures(chain);
-        AddProjectDetail(report, yearCode, number, f.GHGSaving, f.CarbonIntensity, chain->Kind() == kGasChain,
+        AddProjectDetail(report, yearCode, number, f.GHGSaving, f.CarbonIntensity, chain->Kind() == TKind::FuelChain2,
                          Amount(chain, "FuelQuantityOutput"), Amount(chain, "FuelQuantity"), f.DataReportedShare,
                          chain->AccuracyLevel(), f.MeetsVoluntaryScheme ? 1 : 0, Integer(chain, "SocialLevel"),
                          Integer(chain, "EnvLevel"), ItemText(chain, "LandUse301105"),

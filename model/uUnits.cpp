@@ -107,11 +107,6 @@ constexpr UnitStep EnergyPerBiofuelSteps[] = {Pivot(u"MJ?/Tonnes(output)"), Over
 constexpr UnitStep VolumeOfFuelProducedSteps[] = {Pivot(u"m³"), Over(u"l", 1000), Pivot(u"Tonnes")};
 constexpr UnitStep MoneyPerMassSteps[] = {Pivot(u"value/kg?"), Times(u"value/g?", 1000), Over(u"value/t?", 1000)};
 
-constexpr int DensityKind = 0;
-constexpr int EnergyFactorKind = 1;
-constexpr int EnergyPerLitreKind = 2;
-constexpr int PlantYieldEnergyFactorKind = 3;
-
 } // namespace
 
 // ---------------------------------------------------------------- TVYKUnit
@@ -219,7 +214,7 @@ QString TVYKUnit::BaseUnitName() const
     return UnitName(FBaseIndex, false);
 }
 
-double TVYKUnit::ownerFactor(int kind, double aDefault) const
+double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 {
     return FOwner ? FOwner->OwnerConversionFactor(kind, aDefault) : aDefault;
 }
@@ -259,7 +254,7 @@ TESSALY_CONSTANT_FAMILY(TVYKUnitMoneyPerMass, MoneyPerMassSteps)
 TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
     fillNames();
-    if (owner && owner->UnitOwnerSchemeType() == SchemeTypeIrish) {
+    if (owner && owner->UnitOwnerSchemeType() == stIrish) {
         const QString name = owner->UnitOwnerName();
         if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
@@ -270,14 +265,14 @@ TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit
 double TVYKUnitMass::ToPivot(int index, double value) const
 {
     if (index == 3 && index < UnitCount())
-        return value * ownerFactor(DensityKind, 1.0) * 1000.0;
+        return value * ownerFactor(TFactorKind::Density, 1.0) * 1000.0;
     return stepToPivot(MassSteps, index, value);
 }
 
 double TVYKUnitMass::FromPivot(int index, double value) const
 {
     if (index == 3 && index < UnitCount())
-        return divideOrKeep(value, ownerFactor(DensityKind, 1.0) * 1000.0);
+        return divideOrKeep(value, ownerFactor(TFactorKind::Density, 1.0) * 1000.0);
     return stepFromPivot(MassSteps, index, value);
 }
 
@@ -299,7 +294,8 @@ double gazEnergyFactor(const IVYKUnitOwner *owner)
     if (!owner)
         return 1.0;
     const bool plantYield = owner->UnitOwnerName().compare(QLatin1String("PlantYield"), Qt::CaseInsensitive) == 0;
-    return owner->OwnerConversionFactor(plantYield ? PlantYieldEnergyFactorKind : EnergyFactorKind, 1.0);
+    return owner->OwnerConversionFactor(plantYield ? TFactorKind::PlantYieldEnergyPerMass : TFactorKind::EnergyPerMass,
+                                        1.0);
 }
 } // namespace
 
@@ -330,7 +326,7 @@ TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(IVYKUnitOwner *owner, const QString &sp
 double TVYKUnitFuelPerArea::ToPivot(int index, double value) const
 {
     if (index == 2)
-        return value * ownerFactor(EnergyPerLitreKind, 0.0);
+        return value * ownerFactor(TFactorKind::EnergyPerLitre, 0.0);
     return stepToPivot(FuelPerAreaSteps, index, value);
 }
 
@@ -338,7 +334,7 @@ double TVYKUnitFuelPerArea::FromPivot(int index, double value) const
 {
     // Without an energy content no quantity of litres can be given.
     if (index == 2) {
-        const double perLitre = ownerFactor(EnergyPerLitreKind, 0.0);
+        const double perLitre = ownerFactor(TFactorKind::EnergyPerLitre, 0.0);
         return perLitre == 0.0 ? 0.0 : value / perLitre;
     }
     return stepFromPivot(FuelPerAreaSteps, index, value);
@@ -358,14 +354,14 @@ TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(IVYKUnitOwner *owner,
 double TVYKUnitVolumeOfFuelProduced::ToPivot(int index, double value) const
 {
     if (index == 2)
-        return divideOrKeep(value, ownerFactor(DensityKind, 1.0));
+        return divideOrKeep(value, ownerFactor(TFactorKind::Density, 1.0));
     return stepToPivot(VolumeOfFuelProducedSteps, index, value);
 }
 
 double TVYKUnitVolumeOfFuelProduced::FromPivot(int index, double value) const
 {
     if (index == 2)
-        return value * ownerFactor(DensityKind, 1.0);
+        return value * ownerFactor(TFactorKind::Density, 1.0);
     return stepFromPivot(VolumeOfFuelProducedSteps, index, value);
 }
 

@@ -1,13 +1,21 @@
 #pragma once
 
+#include "uCalendar.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
 
-// Scheme number of the Irish scheme (the UK scheme is 0).
-inline constexpr int SchemeTypeIrish = 1;
+// The conversion factors an element or row supplies to the units of its
+// properties.
+enum class TFactorKind {
+    Density = 0,                 // tonnes per m³ of the fuel
+    EnergyPerMass = 1,           // MJ per kg of the chain's gas
+    EnergyPerLitre = 2,          // MJ per litre of the fuel used
+    PlantYieldEnergyPerMass = 3, // MJ per kg of a plant's product
+};
 
 // What a unit needs of the float property that owns it. The property
 // implements this; a unit without an owner uses the defaults of each factor.
@@ -18,11 +26,11 @@ public:
 
     // The property's name, already set when the unit is created.
     virtual QString UnitOwnerName() const = 0;
-    // The element's conversion factor of that kind (0 density, 1 and 3
-    // energy factors, 2 energy per litre); aDefault when the property has no element.
-    virtual double OwnerConversionFactor(int kind, double aDefault) const = 0;
+    // The element's conversion factor of that kind; aDefault when the
+    // property has no element.
+    virtual double OwnerConversionFactor(TFactorKind kind, double aDefault) const = 0;
     // The reporting scheme in force (the data module's SchemeType).
-    virtual int UnitOwnerSchemeType() const = 0;
+    virtual TSchemeType UnitOwnerSchemeType() const = 0;
 };
 
 // The display unit of a float value. Values are always held in the unit
@@ -103,7 +111,7 @@ public:
 
 protected:
     // Owner factor of `kind`, or aDefault when the unit has no owner.
-    double ownerFactor(int kind, double aDefault) const;
+    double ownerFactor(TFactorKind kind, double aDefault) const;
     // Subclasses call this at the end of their constructor.
     void fillNames() { FillUnitNames(FUnitNames); }
 
@@ -128,13 +136,16 @@ private:
 };
 
 // The class of a unit, as a float property is given it: the unit's virtual
-// constructor. Use &MakeUnit<TVYKUnitMass> and so on.
+// constructor. Use UnitOf<TVYKUnitMass> and so on.
 using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
 
 template <class U> std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
 {
     return std::make_unique<U>(owner, spec);
 }
+
+template <class U>
+inline constexpr TVYKUnitClass UnitOf = &MakeUnit<U>;
 
 #define TESSALY_UNIT_FAMILY(Name)                                                                  \
     class Name final : public TVYKUnit                                                             \

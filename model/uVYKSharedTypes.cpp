@@ -12,14 +12,12 @@
 
 namespace {
 
-bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 // The entry whose key equals `name` without case, appended when missing.
 template <class T, class Key>
 T &EntryOf(std::vector<T> &entries, Key key, const QString &name)
 {
     for (T &entry : entries)
-        if (SameName(entry.*key, name))
+        if (SameTextIgnoringCase(entry.*key, name))
             return entry;
     T &entry = entries.emplace_back();
     entry.*key = name;
@@ -50,7 +48,7 @@ public:
         for (const TFieldSpec &f : fields) {
             if (!same)
                 break;
-            same = SameName(table.field(i).name, QLatin1String(f.name));
+            same = SameTextIgnoringCase(table.field(i).name, QLatin1String(f.name));
             ++i;
         }
         table.disableControls();
@@ -135,9 +133,9 @@ void AddAnnualReportChain(TAnnualReport &report, const QString &fuelType, const 
     const QString schemeText = YesNoText(meetsScheme);
     TAnnualReport2Line *match = nullptr;
     for (TAnnualReport2Line &l : stock.Lines) {
-        if (SameName(l.Country, country) && SameName(l.Standard, standard) && SameName(l.LandUse, landUse) &&
-            SameName(l.EnvLevelText, envText) && SameName(l.SocialLevelText, socialText) &&
-            SameName(l.SchemeText, schemeText)) {
+        if (SameTextIgnoringCase(l.Country, country) && SameTextIgnoringCase(l.Standard, standard) &&
+            SameTextIgnoringCase(l.LandUse, landUse) && SameTextIgnoringCase(l.EnvLevelText, envText) &&
+            SameTextIgnoringCase(l.SocialLevelText, socialText) && SameTextIgnoringCase(l.SchemeText, schemeText)) {
             match = &l;
             break;
         }

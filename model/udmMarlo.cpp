@@ -40,7 +40,7 @@ const std::array<std::pair<const char *, const char *>, 8> CompanySettings = {{
 }};
 const QString KeySaltSettingKey = QStringLiteral("projectfile\\KeySalt");
 
-QString DefaultsBaseName(int schemeType)
+QString DefaultsBaseName(TSchemeType schemeType)
 {
     switch (schemeType) {
     case stUK: return QStringLiteral("defaults.xml");
@@ -69,7 +69,7 @@ std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data)
     TSimpleXml doc;
     doc.LoadFromBytes(data);
     auto db = std::make_unique<TDefDefaults>();
-    if (SameText(doc.Root()->Name(), TDefDefaults::ClassTagName()))
+    if (SameTextIgnoringAsciiCase(doc.Root()->Name(), TDefDefaults::ClassTagName()))
         db->LoadFromXML(doc.Root());
     if (db->Versions->Count() == 0)
         throw EInOutError(QStringLiteral("The downloaded file holds no defaults data."));
@@ -157,14 +157,14 @@ void TdmMarlo::Trace(const QString &text) const
         m_ui->Trace(text);
 }
 
-int TdmMarlo::SchemeType() const
+TSchemeType TdmMarlo::SchemeType() const
 {
     if (m_project)
         return m_project->SchemeType();
-    return m_ui->ReadSettingInteger(SchemeSettingKey, stUK);
+    return TSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK));
 }
 
-void TdmMarlo::SetSchemeType(int schemeType)
+void TdmMarlo::SetSchemeType(TSchemeType schemeType)
 {
     if (m_project)
         m_project->SetSchemeType(schemeType);
@@ -172,13 +172,13 @@ void TdmMarlo::SetSchemeType(int schemeType)
     m_ui->FlushSettings();
 }
 
-int TdmMarlo::CompanyType() const { return m_project ? m_project->CompanyType() : ctRenewableSupplier; }
+TCompanyType TdmMarlo::CompanyType() const { return m_project ? m_project->CompanyType() : ctRenewableSupplier; }
 
 int TdmMarlo::PeriodType() const { return m_project ? ::PeriodTypeOfCompanyType(CompanyType()) : ptFifteenth; }
 
 bool TdmMarlo::SameTrimmedText(const QString &a, const QString &b)
 {
-    return TrimBlanks(a).compare(b, Qt::CaseInsensitive) == 0;
+    return SameTextIgnoringCase(TrimBlanks(a), b);
 }
 
 TCompanyContext TdmMarlo::CompanyContext() const
@@ -188,7 +188,7 @@ TCompanyContext TdmMarlo::CompanyContext() const
     return m_project->CompanyType();
 }
 
-QString TdmMarlo::ShippedDefaultsFile(int schemeType) const
+QString TdmMarlo::ShippedDefaultsFile(TSchemeType schemeType) const
 {
     const QString name = DefaultsBaseName(schemeType);
     if (name.isEmpty() || m_locations.ShippedDefaultsFolders.isEmpty())
@@ -201,7 +201,7 @@ QString TdmMarlo::ShippedDefaultsFile(int schemeType) const
     return QDir(m_locations.ShippedDefaultsFolders.first()).filePath(name);
 }
 
-QString TdmMarlo::UserDefaultsFile(int schemeType) const
+QString TdmMarlo::UserDefaultsFile(TSchemeType schemeType) const
 {
     const QString name = DefaultsBaseName(schemeType);
     if (name.isEmpty() || m_locations.UserDefaultsFolder.isEmpty())
@@ -209,7 +209,7 @@ QString TdmMarlo::UserDefaultsFile(int schemeType) const
     return QDir(m_locations.UserDefaultsFolder).filePath(name);
 }
 
-void TdmMarlo::LoadDefaults(int schemeType)
+void TdmMarlo::LoadDefaults(TSchemeType schemeType)
 {
     m_defaults.reset();
     ++m_defaultsGeneration;
@@ -295,15 +295,15 @@ std::unique_ptr<TSimpleXml> TdmMarlo::NewClipboardDocument(const QString &elemen
     return doc;
 }
 
-int TdmMarlo::CheckDownloadedDefaults(const QByteArray &data) const
+TdmMarlo::TDownloadCheck TdmMarlo::CheckDownloadedDefaults(const QByteArray &data) const
 {
     try {
         const std::unique_ptr<TDefDefaults> db = ReadDefaultsData(data);
         if (db->NeedsNewerProgram(m_versionMajor, m_versionMinor))
-            return -1;
-        return db->IsNewerThan(m_defaults.get()) ? 1 : 0;
+            return TDownloadCheck::NeedsNewerProgram;
+        return db->IsNewerThan(m_defaults.get()) ? TDownloadCheck::Newer : TDownloadCheck::NotNewer;
     } catch (const std::exception &) {
-        return -100;
+        return TDownloadCheck::Unreadable;
     }
 }
 
@@ -311,7 +311,7 @@ void TdmMarlo::InstallDefaults(const QByteArray &data)
 {
     ReadDefaultsData(data); // raises before anything is touched
 
-    const int scheme = SchemeType();
+    const TSchemeType scheme = SchemeType();
     const QString target = UserDefaultsFile(scheme);
     if (target.isEmpty())
         throw EInOutError(QStringLiteral("There is no folder for the defaults data."));
@@ -371,7 +371,7 @@ bool TdmMarlo::NewProject(bool ask)
         if (TVYKProperty *property = project->FindProperty(QLatin1String(name)))
             property->SetAsText(m_ui->ReadSetting(QLatin1String(key), QString()));
 
-    const int scheme = m_ui->ReadSettingInteger(SchemeSettingKey, stUK);
+    const TSchemeType scheme = TSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK));
     project->SetScheme(scheme);
     try {
         LoadDefaults(scheme);

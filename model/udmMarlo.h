@@ -28,9 +28,9 @@ class IOpenProject
 {
 public:
     virtual ~IOpenProject() = default;
-    virtual int SchemeType() const = 0;
-    virtual void SetSchemeType(int schemeType) = 0;
-    virtual int CompanyType() const = 0;
+    virtual TSchemeType SchemeType() const = 0;
+    virtual void SetSchemeType(TSchemeType schemeType) = 0;
+    virtual TCompanyType CompanyType() const = 0;
     // Re-applies the defaults of the loaded database.
     virtual void ApplyDefaults(bool force) = 0;
 };
@@ -81,14 +81,14 @@ public:
     // share folder; the first folder's name when neither exists.
     QString DefaultsFileName() const { return ShippedDefaultsFile(stUK); }
     QString IrishDefaultsFileName() const { return ShippedDefaultsFile(stIrish); }
-    QString ShippedDefaultsFile(int schemeType) const;
+    QString ShippedDefaultsFile(TSchemeType schemeType) const;
     // The per-user copy of a scheme's file (where downloads are installed).
-    QString UserDefaultsFile(int schemeType) const;
+    QString UserDefaultsFile(TSchemeType schemeType) const;
     // Replaces the database by the file of the scheme. The per-user copy wins
     // when it loads and is not older than the shipped one. A file that is
     // missing leaves no database; one that cannot be read leaves none and
     // raises. Any other scheme leaves no database.
-    void LoadDefaults(int schemeType);
+    void LoadDefaults(TSchemeType schemeType);
     // The loaded database, or nullptr.
     TDefDefaults *Defaults() const { return m_defaults.get(); }
     // Changes whenever the database is replaced or reloaded: whoever keeps a
@@ -104,10 +104,14 @@ public:
     QString UpgradesURL() const;
 
     // --- downloaded defaults (the file's bytes as they came) ---
-    // -1 when one of its versions needs a newer program, 1 when it is newer
-    // than the loaded database (or none is loaded), 0 when it is not newer,
-    // -100 when it cannot be read or holds no defaults data.
-    int CheckDownloadedDefaults(const QByteArray &data) const;
+    // Newer when it is newer than the loaded database (or none is loaded).
+    enum class TDownloadCheck {
+        NeedsNewerProgram = -1, // one of its versions needs a newer program
+        NotNewer = 0,
+        Newer = 1,
+        Unreadable = -100, // cannot be read or holds no defaults data
+    };
+    TDownloadCheck CheckDownloadedDefaults(const QByteArray &data) const;
     // Makes a download the per-user copy of the scheme in force: the file in
     // force is first copied beside it as "<name>.<Lastmodification>.xml"
     // (the current time when that is not a 14-digit stamp; an existing
@@ -133,8 +137,8 @@ public:
         return TClassRegistry::Global().ElementClassByTag(tag);
     }
     static const TElementClass *ClassByTag(const QString &tag) { return TClassRegistry::Global().ClassByTag(tag); }
-    static int ModuleImageIndex(int kind) { return TClassRegistry::Global().ModuleImageIndex(kind); }
-    static int TreeImageIndex(int kind) { return TClassRegistry::Global().TreeImageIndex(kind); }
+    static int ModuleImageIndex(TKind kind) { return TClassRegistry::Global().ModuleImageIndex(kind); }
+    static int TreeImageIndex(TKind kind) { return TClassRegistry::Global().TreeImageIndex(kind); }
 
     // --- the open project ---
     // What the calendar and the defaults see of the open project: the
@@ -194,13 +198,13 @@ public:
 
     // --- scheme and company ---
     // The open project's scheme; without a project the setting "scheme\type".
-    int SchemeType() const;
+    TSchemeType SchemeType() const;
     // Sets the open project's scheme and stores it in the settings at once.
-    void SetSchemeType(int schemeType);
-    // The open project's company type; 0 without a project.
-    int CompanyType() const;
+    void SetSchemeType(TSchemeType schemeType);
+    // The open project's company type; ctRenewableSupplier without a project.
+    TCompanyType CompanyType() const;
     bool ShowsAccuracyLevel() const { return ::ShowsAccuracyLevel(CompanyType()); }
-    static int PeriodTypeOfCompanyType(int companyType) { return ::PeriodTypeOfCompanyType(companyType); }
+    static int PeriodTypeOfCompanyType(TCompanyType companyType) { return ::PeriodTypeOfCompanyType(companyType); }
     // The period type of the open project's company type; 0 without a project.
     int PeriodType() const;
     int PeriodTypeOfYear(double year) const { return ::PeriodTypeOfYear(year, CompanyContext()); }

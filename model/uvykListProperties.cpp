@@ -1,7 +1,7 @@
 #include "uvykListProperties.h"
 
-TVYKList::TVYKList(IVYKPropertyOwner *owner, const QString &caption, const QString &name)
-    : TVYKString(owner, QString(), caption, name)
+TVYKList::TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec)
+    : TVYKString(owner, {.name = spec.name, .caption = spec.caption})
 {
 }
 

@@ -10,7 +10,7 @@
 class TVYKList : public TVYKString
 {
 public:
-    TVYKList(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
+    TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec);
 
     QString DefaultAsText() const override;
     void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,

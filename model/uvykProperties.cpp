@@ -52,30 +52,29 @@ int decimalIntOrRaise(const QString &text)
     return value;
 }
 
+// A whole number held in a double as int. Casting "not a number" or a value
+// beyond int is undefined: the first counts as nothing, the others stick to
+// the int limits.
+int wholeToInt(double whole)
+{
+    if (std::isnan(whole))
+        return 0;
+    if (whole >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (whole <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(whole);
+}
+
 // Ties to even, as the variant and rounding routines of the platform do.
 int roundEven(double value)
 {
-    // Casting "not a number" to int is undefined; it counts as nothing.
-    if (std::isnan(value))
-        return 0;
-    const double r = std::nearbyint(value);
-    if (r >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(r);
+    return wholeToInt(std::nearbyint(value));
 }
 
 int truncToInt(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    const double t = std::trunc(value);
-    if (t >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (t <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(t);
+    return wholeToInt(std::trunc(value));
 }
 
 QString yesNo(bool value)
@@ -286,7 +285,7 @@ void TVYKProperty::NotifyDependents()
         dependent->RefreshDefault();
 }
 
-double TVYKProperty::OwnerConversionFactor(int kind, double aDefault) const
+double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
     return FOwner ? FOwner->ConversionFactor(kind, aDefault) : aDefault;
 }
@@ -510,13 +509,121 @@ bool TVYKProperty::SaveToXML(TSimpleXmlElem *node) const
 }
 
 // ---------------------------------------------------------------------------
+// Members shared by the value properties
+
+namespace {
+
+template <class V>
+V FromVariant(const QVariant &value);
+template <>
+QString FromVariant<QString>(const QVariant &value)
+{
+    return value.toString();
+}
+template <>
+int FromVariant<int>(const QVariant &value)
+{
+    return VariantToInteger(value);
+}
+template <>
+bool FromVariant<bool>(const QVariant &value)
+{
+    return VariantToBoolean(value);
+}
+template <>
+double FromVariant<double>(const QVariant &value)
+{
+    return VariantToFloat(value);
+}
+
+} // namespace
+
+template <class V>
+TVYKValueProperty<V>::TVYKValueProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name,
+                                        V defaultValue)
+    : TVYKProperty(owner, caption, name), FDefault(std::move(defaultValue))
+{
+}
+
+template <class V>
+void TVYKValueProperty<V>::SetDefaultValue(const QVariant &value)
+{
+    FDefault = FromVariant<V>(value);
+    NotifyDependents();
+}
+
+template <class V>
+bool TVYKValueProperty<V>::ResetToDefault()
+{
+    return ResetWith([this] { FValue = V(); });
+}
+
+template <class V>
+void TVYKValueProperty<V>::AdoptDefault()
+{
+    if (FIsDefault) {
+        FValue = FDefault;
+        FIsDefault = false;
+    }
+}
+
+template <class V>
+void TVYKValueProperty<V>::RefreshDefault()
+{
+    FDefault = FromVariant<V>(GetDefaultValue());
+}
+
+template <class V>
+QVariant TVYKValueProperty<V>::GetStoredDefault() const
+{
+    return FDefault;
+}
+
+template <class V>
+bool TVYKValueProperty<V>::ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail,
+                                                const QString &magnitude, bool found)
+{
+    return ApplyNewDefault(value, force, referenceIndex, detail, magnitude, found, [this] { FValue = V(); });
+}
+
+template <class V>
+QString TVYKWholeNumberProperty<V>::AsText() const
+{
+    return QString::number(this->AsInteger());
+}
+
+template <class V>
+double TVYKWholeNumberProperty<V>::AsFloat() const
+{
+    return this->AsInteger();
+}
+
+template <class V>
+void TVYKWholeNumberProperty<V>::SetAsText(const QString &text)
+{
+    this->SetAsInteger(decimalIntOrRaise(text));
+}
+
+template <class V>
+void TVYKWholeNumberProperty<V>::SetAsFloat(double value)
+{
+    this->SetAsInteger(truncToInt(value));
+}
+
+template class TVYKValueProperty<QString>;
+template class TVYKValueProperty<int>;
+template class TVYKValueProperty<bool>;
+template class TVYKValueProperty<double>;
+template class TVYKWholeNumberProperty<int>;
+template class TVYKWholeNumberProperty<bool>;
+
+// ---------------------------------------------------------------------------
 // TVYKString
 
-TVYKString::TVYKString(IVYKPropertyOwner *owner, const QString &defaultText, const QString &caption,
-                       const QString &name)
-    : TVYKProperty(owner, caption, name), FDefault(defaultText)
+TVYKString::TVYKString(IVYKPropertyOwner *owner, const TStringSpec &spec)
+    : TVYKValueProperty(owner, spec.caption, spec.name, spec.defaultText)
 {
-    FHasDefault = !defaultText.isEmpty();
+    FHasDefault = !spec.defaultText.isEmpty();
 }
 
 QString TVYKString::DefaultAsText() const
@@ -578,40 +685,11 @@ void TVYKString::SetValue(const QVariant &value)
     SetAsText(value.toString());
 }
 
-void TVYKString::SetDefaultValue(const QVariant &value)
-{
-    FDefault = value.toString();
-    NotifyDependents();
-}
-
-bool TVYKString::ResetToDefault()
-{
-    return ResetWith([this] { FValue.clear(); });
-}
-
-void TVYKString::AdoptDefault()
-{
-    if (FIsDefault) {
-        FValue = FDefault;
-        FIsDefault = false;
-    }
-}
-
 bool TVYKString::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                            const QString &magnitude, bool found)
 {
     FLastDefaultText = text;
-    return ApplyNewDefault(text, force, referenceIndex, detail, magnitude, found, [this] { FValue.clear(); });
-}
-
-void TVYKString::RefreshDefault()
-{
-    FDefault = GetDefaultValue().toString();
-}
-
-QVariant TVYKString::GetStoredDefault() const
-{
-    return FDefault;
+    return ApplyNewValueDefault(text, force, referenceIndex, detail, magnitude, found);
 }
 
 QVariant TVYKString::DefaultFromDatabaseValue(bool &found)
@@ -656,8 +734,8 @@ int leadingInteger(const QString &text)
 
 } // namespace
 
-TVYKInteger::TVYKInteger(IVYKPropertyOwner *owner, int defaultValue, const QString &caption, const QString &name)
-    : TVYKProperty(owner, caption, name), FDefault(defaultValue)
+TVYKInteger::TVYKInteger(IVYKPropertyOwner *owner, const TIntegerSpec &spec)
+    : TVYKWholeNumberProperty(owner, spec.caption, spec.name, spec.defaultValue)
 {
 }
 
@@ -682,29 +760,14 @@ void TVYKInteger::SetDefaultValueAsString(const QString &text)
     FDefault = leadingInteger(text);
 }
 
-QString TVYKInteger::AsText() const
-{
-    return QString::number(AsInteger());
-}
-
 int TVYKInteger::AsInteger() const
 {
     return FIsDefault ? VariantToInteger(GetDefaultValue()) : FValue;
 }
 
-double TVYKInteger::AsFloat() const
-{
-    return AsInteger();
-}
-
 QVariant TVYKInteger::GetValue() const
 {
     return AsInteger();
-}
-
-void TVYKInteger::SetAsText(const QString &text)
-{
-    SetAsInteger(decimalIntOrRaise(text));
 }
 
 void TVYKInteger::SetAsInteger(int value)
@@ -714,20 +777,9 @@ void TVYKInteger::SetAsInteger(int value)
     NotifyDependents();
 }
 
-void TVYKInteger::SetAsFloat(double value)
-{
-    SetAsInteger(truncToInt(value));
-}
-
 void TVYKInteger::SetValue(const QVariant &value)
 {
     SetAsInteger(VariantToInteger(value));
-}
-
-void TVYKInteger::SetDefaultValue(const QVariant &value)
-{
-    FDefault = VariantToInteger(value);
-    NotifyDependents();
 }
 
 void TVYKInteger::SetFromXMLText(const QString &text)
@@ -735,19 +787,6 @@ void TVYKInteger::SetFromXMLText(const QString &text)
     int value = 0;
     FValue = tryDecimalInt(text, value) ? value : VariantToInteger(GetDefaultValue());
     NotifyDependents();
-}
-
-bool TVYKInteger::ResetToDefault()
-{
-    return ResetWith([this] { FValue = 0; });
-}
-
-void TVYKInteger::AdoptDefault()
-{
-    if (FIsDefault) {
-        FValue = FDefault;
-        FIsDefault = false;
-    }
 }
 
 bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
@@ -758,17 +797,7 @@ bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int
     int value = 0;
     if (!tryDecimalInt(whole, value))
         value = VariantToInteger(GetDefaultValue());
-    return ApplyNewDefault(value, force, referenceIndex, detail, magnitude, found, [this] { FValue = 0; });
-}
-
-void TVYKInteger::RefreshDefault()
-{
-    FDefault = VariantToInteger(GetDefaultValue());
-}
-
-QVariant TVYKInteger::GetStoredDefault() const
-{
-    return FDefault;
+    return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 
 QVariant TVYKInteger::DefaultFromDatabaseValue(bool &found)
@@ -854,8 +883,8 @@ bool integerBeforePoint(const QString &text, int &value)
 
 } // namespace
 
-TVYKBoolean::TVYKBoolean(IVYKPropertyOwner *owner, bool defaultValue, const QString &caption, const QString &name)
-    : TVYKProperty(owner, caption, name), FDefault(defaultValue)
+TVYKBoolean::TVYKBoolean(IVYKPropertyOwner *owner, const TBooleanSpec &spec)
+    : TVYKWholeNumberProperty(owner, spec.caption, spec.name, spec.defaultValue)
 {
 }
 
@@ -871,19 +900,9 @@ void TVYKBoolean::SetDefaultValueAsString(const QString &text)
         FDefault = value == 1;
 }
 
-QString TVYKBoolean::AsText() const
-{
-    return QString::number(AsInteger());
-}
-
 int TVYKBoolean::AsInteger() const
 {
     return GetValue().toBool() ? 1 : 0;
-}
-
-double TVYKBoolean::AsFloat() const
-{
-    return AsInteger();
 }
 
 QVariant TVYKBoolean::GetValue() const
@@ -896,21 +915,11 @@ QVariant TVYKBoolean::GetDisplayValue() const
     return AsInteger();
 }
 
-void TVYKBoolean::SetAsText(const QString &text)
-{
-    SetAsInteger(decimalIntOrRaise(text));
-}
-
 void TVYKBoolean::SetAsInteger(int value)
 {
     FValue = value == 1;
     FIsDefault = false;
     NotifyDependents();
-}
-
-void TVYKBoolean::SetAsFloat(double value)
-{
-    SetAsInteger(truncToInt(value));
 }
 
 void TVYKBoolean::SetValue(const QVariant &value)
@@ -923,12 +932,6 @@ void TVYKBoolean::SetDisplayValue(const QVariant &value)
     SetAsInteger(VariantToInteger(value));
 }
 
-void TVYKBoolean::SetDefaultValue(const QVariant &value)
-{
-    FDefault = VariantToBoolean(value);
-    NotifyDependents();
-}
-
 void TVYKBoolean::SetFromXMLText(const QString &text)
 {
     int value = 0;
@@ -938,19 +941,6 @@ void TVYKBoolean::SetFromXMLText(const QString &text)
     NotifyDependents();
 }
 
-bool TVYKBoolean::ResetToDefault()
-{
-    return ResetWith([this] { FValue = false; });
-}
-
-void TVYKBoolean::AdoptDefault()
-{
-    if (FIsDefault) {
-        FValue = FDefault;
-        FIsDefault = false;
-    }
-}
-
 bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
                                             const QString &detail, const QString &magnitude, bool found)
 {
@@ -958,17 +948,7 @@ bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int
     int value = 0;
     if (!integerBeforePoint(text, value))
         value = VariantToBoolean(GetDefaultValue()) ? 1 : 0;
-    return ApplyNewDefault(value == 1, force, referenceIndex, detail, magnitude, found, [this] { FValue = false; });
-}
-
-void TVYKBoolean::RefreshDefault()
-{
-    FDefault = VariantToBoolean(GetDefaultValue());
-}
-
-QVariant TVYKBoolean::GetStoredDefault() const
-{
-    return FDefault;
+    return ApplyNewValueDefault(value == 1, force, referenceIndex, detail, magnitude, found);
 }
 
 QVariant TVYKBoolean::DefaultFromDatabaseValue(bool &found)
@@ -987,13 +967,12 @@ QString TVYKBoolean::DisplayText(bool) const
 // ---------------------------------------------------------------------------
 // TVYKfloat
 
-TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec, const QString &caption,
-                     const QString &name)
-    : TVYKProperty(owner, caption, name), FDigits(digits)
+TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, const TFloatSpec &spec)
+    : TVYKValueProperty(owner, spec.caption, spec.name, 0.0), FDigits(spec.digits)
 {
-    const QString spec = TrimBlanks(toleranceSpec);
+    const QString tolerance = TrimBlanks(spec.tolerance);
     double percent = 0;
-    if (spec.startsWith(QLatin1Char('%')) && TryStrToFloatInv(spec.mid(1), percent)) {
+    if (tolerance.startsWith(QLatin1Char('%')) && TryStrToFloatInv(tolerance.mid(1), percent)) {
         FHasTolerance = true;
         FTolerance = percent / 100;
     }
@@ -1056,12 +1035,6 @@ void TVYKfloat::SetValue(const QVariant &value)
     SetAsFloat(VariantToFloat(value));
 }
 
-void TVYKfloat::SetDefaultValue(const QVariant &value)
-{
-    FDefault = VariantToFloat(value);
-    NotifyDependents();
-}
-
 QString TVYKfloat::XMLText() const
 {
     return FloatToStrInv(FValue);
@@ -1080,35 +1053,12 @@ QString TVYKfloat::Hint() const
                                    : QString());
 }
 
-bool TVYKfloat::ResetToDefault()
-{
-    return ResetWith([this] { FValue = 0; });
-}
-
-void TVYKfloat::AdoptDefault()
-{
-    if (FIsDefault) {
-        FValue = FDefault;
-        FIsDefault = false;
-    }
-}
-
 bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                           const QString &magnitude, bool found)
 {
     FLastDefaultText = text;
     const double value = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
-    return ApplyNewDefault(value, force, referenceIndex, detail, magnitude, found, [this] { FValue = 0; });
-}
-
-void TVYKfloat::RefreshDefault()
-{
-    FDefault = VariantToFloat(GetDefaultValue());
-}
-
-QVariant TVYKfloat::GetStoredDefault() const
-{
-    return FDefault;
+    return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 
 QVariant TVYKfloat::DefaultFromDatabaseValue(bool &found)
@@ -1164,23 +1114,23 @@ QString TVYKfloat::DisplayText(bool) const
 // ---------------------------------------------------------------------------
 // TVYKfloatWithUnit
 
-TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec,
-                                     const QString &unitSpec, TVYKUnitClass unitClass, const QString &caption,
-                                     const QString &name)
-    : TVYKfloat(owner, digits, toleranceSpec, caption, name)
+TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithUnitSpec &spec)
+    : TVYKfloat(owner, {.name = spec.name, .caption = spec.caption, .digits = spec.digits, .tolerance = spec.tolerance})
 {
+    if (!spec.unit)
+        throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
     // The name is set by now: some units look at it.
-    FUnit = unitClass(this, unitSpec);
+    FUnit = spec.unit(this, spec.unitSpec);
 }
 
 TVYKfloatWithUnit::~TVYKfloatWithUnit() = default;
 
-double TVYKfloatWithUnit::OwnerConversionFactor(int kind, double aDefault) const
+double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
     return TVYKProperty::OwnerConversionFactor(kind, aDefault);
 }
 
-int TVYKfloatWithUnit::UnitOwnerSchemeType() const
+TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
     if (FOwner)
         return FOwner->SchemeType();

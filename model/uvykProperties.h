@@ -42,12 +42,12 @@ public:
     // Marks the owner modified; a table row passes it on to its element.
     virtual void SetModified() = 0;
     // Density, heating value and the like for unit conversions; `aDefault` when the owner has none.
-    virtual double ConversionFactor(int kind, double aDefault) const = 0;
+    virtual double ConversionFactor(TFactorKind kind, double aDefault) const = 0;
     // The owner itself when it is a module element, the row's element for a
     // table row, nullptr otherwise.
     virtual IVYKOwnerElement *OwnerElement() = 0;
     // The reporting scheme in force (the data module's); units depend on it.
-    virtual int SchemeType() const = 0;
+    virtual TSchemeType SchemeType() const = 0;
 
 protected:
     ~IVYKPropertyOwner() = default;
@@ -135,7 +135,7 @@ public:
     void AddDependentArray(IVYKPropertyTable *table);
     void AddRelatedArray(IVYKPropertyTable *table, const QString &message);
     void NotifyDependents();
-    double OwnerConversionFactor(int kind, double aDefault) const;
+    double OwnerConversionFactor(TFactorKind kind, double aDefault) const;
 
     bool HasActualData() const;
     bool NeedsActualData() const;
@@ -198,39 +198,103 @@ protected:
     IVYKPropertyOwner *FOwner;
 };
 
-class TVYKString : public TVYKProperty
+// What a new property is, by named fields, so that a declaration reads like
+// a row of a table:
+//   AddFloat({.name = u"CropYield"_s, .caption = u"Crop yield"_s, .tolerance = u"%30"_s})
+// A property without a name is kept by its element but not listed. Every
+// field has an initialiser, so that a declaration names only what it sets.
+struct TStringSpec
 {
-public:
-    TVYKString(IVYKPropertyOwner *owner, const QString &defaultText, const QString &caption, const QString &name);
-
-    QString DefaultAsText() const override;
-    void SetDefaultValueAsString(const QString &text) override;
-    QString AsText() const override;
-    int AsInteger() const override;
-    double AsFloat() const override;
-    QVariant GetValue() const override;
-    void SetAsText(const QString &text) override;
-    void SetAsInteger(int value) override;
-    void SetAsFloat(double value) override;
-    void SetValue(const QVariant &value) override;
-    void SetDefaultValue(const QVariant &value) override;
-    bool ResetToDefault() override;
-    void AdoptDefault() override;
-    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
-                                   const QString &magnitude, bool found) override;
-    void RefreshDefault() override;
-    QVariant GetStoredDefault() const override;
-    QVariant DefaultFromDatabaseValue(bool &found) override;
-
-protected:
-    QString FValue;
-    QString FDefault;
+    QString name{};
+    QString caption{};
+    QString defaultText{};
 };
 
-class TVYKInteger : public TVYKProperty
+struct TIntegerSpec
+{
+    QString name{};
+    QString caption{};
+    int defaultValue = 0;
+};
+
+struct TBooleanSpec
+{
+    QString name{};
+    QString caption{};
+    bool defaultValue = false;
+};
+
+struct TFloatSpec
+{
+    QString name{};
+    QString caption{};
+    int digits = 3;      // significant digits shown
+    QString tolerance{}; // "%" and a percentage ("%30"); anything else means none
+};
+
+struct TFloatWithUnitSpec
+{
+    QString name{};
+    QString caption{};
+    int digits = 3;
+    QString tolerance{};
+    QString unitSpec{}; // the unit shown first and the words around it: "1:(output)?(input)"
+    TVYKUnitClass unit = nullptr;
+};
+
+struct TListSpec
+{
+    QString name{};
+    QString caption{};
+};
+
+// What every property holding one value of type V does alike: the held
+// value, the stored default, adopting, refreshing and resetting them.
+template <class V>
+class TVYKValueProperty : public TVYKProperty
 {
 public:
-    TVYKInteger(IVYKPropertyOwner *owner, int defaultValue, const QString &caption, const QString &name);
+    void SetDefaultValue(const QVariant &value) override;
+    bool ResetToDefault() override;
+    void AdoptDefault() override;
+    void RefreshDefault() override;
+    QVariant GetStoredDefault() const override;
+
+protected:
+    TVYKValueProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name, V defaultValue);
+    // The steps of ApplyNewDefaultFromString once the text is read.
+    bool ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail, const QString &magnitude,
+                              bool found);
+
+    V FValue{};
+    V FDefault;
+};
+
+// Integers and booleans: whole numbers as text and as floats.
+template <class V>
+class TVYKWholeNumberProperty : public TVYKValueProperty<V>
+{
+public:
+    QString AsText() const override;
+    double AsFloat() const override;
+    void SetAsText(const QString &text) override;
+    void SetAsFloat(double value) override;
+
+protected:
+    using TVYKValueProperty<V>::TVYKValueProperty;
+};
+
+extern template class TVYKValueProperty<QString>;
+extern template class TVYKValueProperty<int>;
+extern template class TVYKValueProperty<bool>;
+extern template class TVYKValueProperty<double>;
+extern template class TVYKWholeNumberProperty<int>;
+extern template class TVYKWholeNumberProperty<bool>;
+
+class TVYKString : public TVYKValueProperty<QString>
+{
+public:
+    TVYKString(IVYKPropertyOwner *owner, const TStringSpec &spec);
 
     QString DefaultAsText() const override;
     void SetDefaultValueAsString(const QString &text) override;
@@ -242,22 +306,29 @@ public:
     void SetAsInteger(int value) override;
     void SetAsFloat(double value) override;
     void SetValue(const QVariant &value) override;
-    void SetDefaultValue(const QVariant &value) override;
-    void SetFromXMLText(const QString &text) override;
-    bool ResetToDefault() override;
-    void AdoptDefault() override;
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
-    void RefreshDefault() override;
-    QVariant GetStoredDefault() const override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+};
+
+class TVYKInteger : public TVYKWholeNumberProperty<int>
+{
+public:
+    TVYKInteger(IVYKPropertyOwner *owner, const TIntegerSpec &spec);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    int AsInteger() const override;
+    QVariant GetValue() const override;
+    void SetAsInteger(int value) override;
+    void SetValue(const QVariant &value) override;
+    void SetFromXMLText(const QString &text) override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
     QVariant DefaultFromDatabaseValue(bool &found) override;
 
     // The held value, whatever the flags say.
     int HeldValue() const { return FValue; }
-
-protected:
-    int FValue = 0;
-    int FDefault;
 };
 
 // Code 0 unanswered, 1 No, 2 Yes.
@@ -285,49 +356,34 @@ public:
     QString ValueText() const;
 };
 
-class TVYKBoolean : public TVYKProperty
+class TVYKBoolean : public TVYKWholeNumberProperty<bool>
 {
 public:
-    TVYKBoolean(IVYKPropertyOwner *owner, bool defaultValue, const QString &caption, const QString &name);
+    TVYKBoolean(IVYKPropertyOwner *owner, const TBooleanSpec &spec);
 
     QString DefaultAsText() const override;
     void SetDefaultValueAsString(const QString &text) override;
-    QString AsText() const override;
     int AsInteger() const override;
-    double AsFloat() const override;
     QVariant GetValue() const override;
     QVariant GetDisplayValue() const override;
-    void SetAsText(const QString &text) override;
     void SetAsInteger(int value) override;
-    void SetAsFloat(double value) override;
     void SetValue(const QVariant &value) override;
     void SetDisplayValue(const QVariant &value) override;
-    void SetDefaultValue(const QVariant &value) override;
     void SetFromXMLText(const QString &text) override;
-    bool ResetToDefault() override;
-    void AdoptDefault() override;
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
-    void RefreshDefault() override;
-    QVariant GetStoredDefault() const override;
     QVariant DefaultFromDatabaseValue(bool &found) override;
     QString DisplayText(bool storedName = false) const override;
 
     bool AsBoolean() const { return AsInteger() != 0; }
     void SetAsBoolean(bool value) { SetAsInteger(value ? 1 : 0); }
-
-protected:
-    bool FValue = false;
-    bool FDefault;
 };
 
 // A plain number, with an optional tolerance around its default.
-class TVYKfloat : public TVYKProperty
+class TVYKfloat : public TVYKValueProperty<double>
 {
 public:
-    // `toleranceSpec` is "%" and a percentage ("%30"); anything else means no tolerance.
-    TVYKfloat(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec, const QString &caption,
-              const QString &name);
+    TVYKfloat(IVYKPropertyOwner *owner, const TFloatSpec &spec);
 
     QString DefaultAsText() const override;
     void SetDefaultValueAsString(const QString &text) override;
@@ -339,16 +395,11 @@ public:
     void SetAsInteger(int value) override;
     void SetAsFloat(double value) override;
     void SetValue(const QVariant &value) override;
-    void SetDefaultValue(const QVariant &value) override;
     QString XMLText() const override;
     void SetFromXMLText(const QString &text) override;
     QString Hint() const override;
-    bool ResetToDefault() override;
-    void AdoptDefault() override;
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
-    void RefreshDefault() override;
-    QVariant GetStoredDefault() const override;
     QVariant DefaultFromDatabaseValue(bool &found) override;
     bool IsIncomplete() const override;
     QString Warning() const override;
@@ -361,8 +412,6 @@ public:
     int Digits() const { return FDigits; }
 
 protected:
-    double FValue = 0;
-    double FDefault = 0;
     bool FHasTolerance = false;
     double FTolerance = 0;
     int FDigits;
@@ -372,8 +421,8 @@ protected:
 class TVYKfloatWithUnit : public TVYKfloat, public IVYKUnitOwner
 {
 public:
-    TVYKfloatWithUnit(IVYKPropertyOwner *owner, int digits, const QString &toleranceSpec, const QString &unitSpec,
-                      TVYKUnitClass unitClass, const QString &caption, const QString &name);
+    // Raises ETessaly without a unit class.
+    TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithUnitSpec &spec);
     ~TVYKfloatWithUnit() override;
 
     QString DefaultAsText() const override;
@@ -392,8 +441,8 @@ public:
 
     // IVYKUnitOwner
     QString UnitOwnerName() const override { return FName; }
-    double OwnerConversionFactor(int kind, double aDefault) const override;
-    int UnitOwnerSchemeType() const override;
+    double OwnerConversionFactor(TFactorKind kind, double aDefault) const override;
+    TSchemeType UnitOwnerSchemeType() const override;
 
 private:
     std::unique_ptr<TVYKUnit> FUnit;

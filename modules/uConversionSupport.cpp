@@ -6,11 +6,6 @@
 
 namespace plant {
 
-bool SameText(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 QString Sig3(TExtended value)
 {
     return FormatSignificant(3, QStringLiteral("0"), value);
@@ -33,7 +28,7 @@ QString CountryGuidOf(TElement *element, TvykCountry *country)
     if (!guid.isEmpty())
         return guid;
     const TElement *root = element->Root();
-    if (root && root != element && root->Kind() == 1)
+    if (root && root != element && root->Kind() == TKind::Project)
         return guid;
     const QString own = country->AsText();
     return country->IndexOfGuid(own) >= 0 ? own : QString();

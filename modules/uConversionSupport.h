@@ -10,8 +10,6 @@ class TElemFuelChain;
 
 namespace plant {
 
-bool SameText(const QString &a, const char *b);
-
 // 3 significant digits, "0" for zero: the format of most report values.
 QString Sig3(TExtended value);
 

@@ -155,7 +155,7 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
     } else {
         c.LandUse = FR09LULandUseRef->ItemIndexIn(version);
         // Company type 2 declares no land use of its own to check against.
-        const int companyType = dmMarlo() ? dmMarlo()->CompanyType() : 0;
+        const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
         if (companyType != 2 && !HasRow(version, "LU3011052R09LU", "R09LULandUse",
                                         {QStringLiteral("LandUse301105")}, c.LandUse, {declaredLandUse}))
             return false;

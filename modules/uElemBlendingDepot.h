@@ -10,9 +10,9 @@ public:
     void CreateProperties() override;
     QString ElementType() const override { return QStringLiteral("BlendingDepot"); }
     QString ModuleTitle() const override { return QStringLiteral("Depot"); }
-    int Kind() const override { return 21; }
+    TKind Kind() const override { return TKind::BlendingDepot; }
 
 protected:
     TElemBlendingDepot() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Below this a denominator counts as zero.
@@ -22,9 +24,8 @@ constexpr TExtended kZero = 1e-12L;
 template <class Row> TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
 {
     TExtended sum = 0;
-    for (int i = 0; i < table->Count(); ++i)
-        if (const auto *row = dynamic_cast<const Row *>(table->Row(i)))
-            sum += (row->*term)();
+    for (const Row *row : table->Rows<Row>())
+        sum += (row->*term)();
     return sum;
 }
 
@@ -40,60 +41,54 @@ void TElemConversion::CreateProperties()
 
 TVYKfloatWithUnit *TElemConversion::NewPlantYield()
 {
-    return AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(output)?(input)"),
-                                             &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Plant yield"),
-                                             QStringLiteral("PlantYield")));
+    return AddFloatWithUnit({.name = u"PlantYield"_s,
+                             .caption = u"Plant yield"_s,
+                             .tolerance = u"%30"_s,
+                             .unitSpec = u"1:(output)?(input)"_s,
+                             .unit = UnitOf<TVYKUnitMassPerMass>});
 }
 
 void TElemConversion::CreateLossesProperties(TVYKfloatWithUnit *&losses, TVYKfloatWithUnit *&lossesEF)
 {
-    losses = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0.1:(CO2e)?(biofuel)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Methane losses"),
-                                               QStringLiteral("Losses")));
+    losses = AddFloatWithUnit({.name = u"Losses"_s,
+                               .caption = u"Methane losses"_s,
+                               .tolerance = u"%50"_s,
+                               .unitSpec = u"0.1:(CO2e)?(biofuel)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
     // "0%" is no tolerance: a tolerance begins with "%".
-    lossesEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("0%"), QStringLiteral("0:(CO2e)?(CH4)"), &MakeUnit<TVYKUnitMassPerMass>,
-        QStringLiteral("Methane losses emissions factor"), QStringLiteral("LossesEF")));
-}
-
-bool TElemConversion::CanLinkToKinds(TElement *target, TKindSet kinds)
-{
-    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
+    lossesEF = AddFloatWithUnit({.name = u"LossesEF"_s,
+                                 .caption = u"Methane losses emissions factor"_s,
+                                 .tolerance = u"0%"_s,
+                                 .unitSpec = u"0:(CO2e)?(CH4)"_s,
+                                 .unit = UnitOf<TVYKUnitMassPerMass>});
 }
 
 void TElemConversion::CreatePlantProperties(bool withPlantYield)
 {
-    AllReportedDataActual =
-        AddProperty(new TVYKBoolean(this, false, QStringLiteral("All data reported in this module are actual data"),
-                                    QStringLiteral("AllReportedDataActual")));
-    CarbonCapture = AddProperty(new TVYKfloat(
-        this, 3, QString(), QStringLiteral("Carbon capture & Replacement / Storage"), QStringLiteral("CarbonCapture")));
+    AllReportedDataActual = AddBoolean(
+        {.name = u"AllReportedDataActual"_s, .caption = u"All data reported in this module are actual data"_s});
+    CarbonCapture = AddFloat({.name = u"CarbonCapture"_s, .caption = u"Carbon capture & Replacement / Storage"_s});
     Chemicals = AddArray(QStringLiteral("Chemicals"), QString(), &RowFactory<TvykChemical>);
-    ConvConservativeFactor =
-        AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ConvConservativeFactor")));
-    ConvProduct = AddProperty(
-        new TvykConvProduct(this, QStringLiteral("Product produced by this module"), QStringLiteral("ConvProduct")));
+    ConvConservativeFactor = AddFloat({.name = u"ConvConservativeFactor"_s});
+    ConvProduct = AddList<TvykConvProduct>({.name = u"ConvProduct"_s, .caption = u"Product produced by this module"_s});
     Coproducts = AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<TvykCoproduct>);
-    CountryOrigin = AddProperty(
-        new TvykCountry(this, QStringLiteral("Conversion country of origin"), QStringLiteral("CountryOrigin")));
-    DefaultAccuracyLevel = AddProperty(new TVYKInteger(this, 0, QStringLiteral("default module accuracy level"),
-                                                       QStringLiteral("DefaultAccuracyLevel")));
-    ElectricityEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
-    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-        QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
+    CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Conversion country of origin"_s});
+    DefaultAccuracyLevel =
+        AddInteger({.name = u"DefaultAccuracyLevel"_s, .caption = u"default module accuracy level"_s});
+    ElectricityEF = AddFloatWithUnit(ElectricityEFSpec());
+    ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
+                                        .caption = u"Amount of electricity used"_s,
+                                        .tolerance = u"%30"_s,
+                                        .unitSpec = u"0:(Electricity)?(output)"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerMass>});
     Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    ModuleAccuracyLevel =
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
     if (withPlantYield)
         PlantYield = NewPlantYield();
-    ProductMV = AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ProductMV")));
-    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
-        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
+    ProductMV = AddFloat({.name = u"ProductMV"_s});
+    WarnIfAllDefaultProp =
+        AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemConversion::AfterCreate()
@@ -120,7 +115,8 @@ bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString
 {
     // RFNBO hydrogen plants use renewable electricity of their own.
     const QString fuel = plant::ChainFuelTypeText(const_cast<TElemConversion *>(this));
-    if (plant::SameText(fuel, "Compressed hydrogen - RFNBO") || plant::SameText(fuel, "Liquid Hydrogen - RFNBO")) {
+    if (SameTextIgnoringCase(fuel, "Compressed hydrogen - RFNBO") ||
+        SameTextIgnoringCase(fuel, "Liquid Hydrogen - RFNBO")) {
         message.clear();
         return false;
     }
@@ -281,14 +277,14 @@ QString TElemConversion::HintHeader() const
                    QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText());
     const QString product = HintLine(ConvProduct->Caption(), ConvProduct->ItemText());
     switch (Kind()) {
-    case 16:
-    case 17:
+    case TKind::Conversion1:
+    case TKind::Conversion2:
         hint += product + HintLineWithBaseUnit(PlantYield);
         break;
-    case 18:
+    case TKind::Conversion3:
         hint += HintLineWithBaseUnit(PlantYield);
         break;
-    case 19:
+    case TKind::ConversionETBE:
         if (auto *ethanol = dynamic_cast<const TVYKfloatWithUnit *>(FindProperty(QStringLiteral("EthanolInput"))))
             hint += product + HintLineWithBaseUnit(ethanol);
         break;
@@ -305,7 +301,7 @@ QString TElemConversion::ResultsHint()
 
 QString TElemConversion::FieldText(const QString &name, bool display)
 {
-    auto is = [&name](const char *n) { return plant::SameText(name, n); };
+    auto is = [&name](const char *n) { return SameTextIgnoringCase(name, n); };
     if (is("EmissionsElectricity"))
         return plant::Sig3(ElectricityEmissions());
     if (is("EmissionsChemicals"))

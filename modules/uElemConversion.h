@@ -21,7 +21,7 @@ public:
     QString EditorFormClass() const override { return QStringLiteral("TfmConversion"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
-    int Kind() const override { return 15; }
+    TKind Kind() const override { return TKind::Conversion; }
     QString CountryGuid() override;
     QString HintHeader() const override;
     QString ResultsHint() override;
@@ -61,7 +61,7 @@ public:
 
 protected:
     TElemConversion() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // The shared set in its order; plants that register their own yield
     // first leave it out.
@@ -75,8 +75,6 @@ protected:
     TVYKfloatWithUnit *NewPlantYield();
     // Methane losses and their factor, of the plants that make biomethane.
     void CreateLossesProperties(TVYKfloatWithUnit *&losses, TVYKfloatWithUnit *&lossesEF);
-    // The base rule, then only modules of the kinds given may follow.
-    bool CanLinkToKinds(TElement *target, TKindSet kinds);
 
     // --- chain facts for the plants ---
     QString ChainFuelTypeText();

@@ -15,7 +15,7 @@ void TElemConversion1::AfterCreate()
     TElemConversion::AfterCreate();
     RelateYieldToCoproducts(PlantYield);
     ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
-        if (part == hpWhole && plant::SameText(ChainFuelTypeText(), "Liquid Hydrogen - RFNBO"))
+        if (part == hpWhole && SameTextIgnoringCase(ChainFuelTypeText(), "Liquid Hydrogen - RFNBO"))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Assume renewable electricity used for liquefaction as occuring onsite");
     };
@@ -28,8 +28,7 @@ bool TElemConversion1::ApplyInheritedDefaults(TDefVersion *version, bool force, 
 
 bool TElemConversion1::CanLinkTo(TElement *target)
 {
-    // feedstock or liquid transport, another renewable fuel plant, generic module
-    return CanLinkToKinds(target, KindBit(12) | KindBit(13) | KindBit(16) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::FeedstockTrans, TKind::LiquidFuelTrans, TKind::Conversion1, TKind::Generic});
 }
 
 TExtended TElemConversion1::Yield()

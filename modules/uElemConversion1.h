@@ -13,7 +13,7 @@ public:
     QString ElementType() const override { return QStringLiteral("Conversion1"); }
     QString ModuleTitle() const override { return QStringLiteral("Renewable fuel plant or oil seed crush/mill"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
-    int Kind() const override { return 16; }
+    TKind Kind() const override { return TKind::Conversion1; }
     bool CanLinkTo(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
@@ -26,5 +26,5 @@ public:
 
 protected:
     TElemConversion1() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

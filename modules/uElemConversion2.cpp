@@ -1,10 +1,13 @@
 #include "uElemConversion2.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemConversion2::CreateProperties()
 {
-    CreditAWM = AddProperty(
-        new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(CO2e)"), &MakeUnit<TVYKUnitMassPerBiofuel>,
-                              QStringLiteral("Credit for alternative waste management"), QStringLiteral("CreditAWM")));
+    CreditAWM = AddFloatWithUnit({.name = u"CreditAWM"_s,
+                                  .caption = u"Credit for alternative waste management"_s,
+                                  .unitSpec = u"0:(CO2e)"_s,
+                                  .unit = UnitOf<TVYKUnitMassPerBiofuel>});
     PlantYield = NewPlantYield();
     CreatePlantProperties(false);
 }
@@ -22,8 +25,7 @@ bool TElemConversion2::ApplyInheritedDefaults(TDefVersion *version, bool force, 
 
 bool TElemConversion2::CanLinkTo(TElement *target)
 {
-    // liquid fuel transport, generic module
-    return CanLinkToKinds(target, KindBit(13) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Generic});
 }
 
 TExtended TElemConversion2::Yield()

@@ -13,7 +13,7 @@ public:
     QString ElementType() const override { return QStringLiteral("Conversion2"); }
     QString ModuleTitle() const override { return QStringLiteral("Biofuel plant (UCO & tallow only)"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
-    int Kind() const override { return 17; }
+    TKind Kind() const override { return TKind::Conversion2; }
     bool CanLinkTo(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
@@ -23,5 +23,5 @@ public:
 
 protected:
     TElemConversion2() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -5,15 +5,20 @@
 #include "uElemFuelChain.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemConversion3::CreateProperties()
 {
     CreateLossesProperties(Losses, LossesEF);
-    ManureCreditProp = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QString(), QStringLiteral("0.1:(CO2e)?(dry input)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        QStringLiteral("Manure credit"), QStringLiteral("ManureCredit")));
-    PlantYield = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0.1:(output)?(input)"), &MakeUnit<TVYKUnitGazMassPerMass>,
-        QStringLiteral("Plant yield"), QStringLiteral("PlantYield")));
+    ManureCreditProp = AddFloatWithUnit({.name = u"ManureCredit"_s,
+                                         .caption = u"Manure credit"_s,
+                                         .unitSpec = u"0.1:(CO2e)?(dry input)"_s,
+                                         .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    PlantYield = AddFloatWithUnit({.name = u"PlantYield"_s,
+                                   .caption = u"Plant yield"_s,
+                                   .tolerance = u"%30"_s,
+                                   .unitSpec = u"0.1:(output)?(input)"_s,
+                                   .unit = UnitOf<TVYKUnitGazMassPerMass>});
     CreatePlantProperties(false);
 }
 
@@ -29,26 +34,25 @@ bool TElemConversion3::ApplyInheritedDefaults(TDefVersion *version, bool force, 
     return ApplyPlantInheritedDefaults(version, force, filter);
 }
 
-double TElemConversion3::ConversionFactor(int kind, double aDefault) const
+double TElemConversion3::ConversionFactor(TFactorKind kind, double aDefault) const
 {
     // The yield is shown in MJ of gas per tonne of input.
     auto *self = const_cast<TElemConversion3 *>(this);
-    if (kind == 1)
+    if (kind == TFactorKind::EnergyPerMass)
         return double(self->ChainLHVPerKg());
-    if (kind == 3)
+    if (kind == TFactorKind::PlantYieldEnergyPerMass)
         return double(self->ProductEnergyContent());
     return aDefault;
 }
 
 bool TElemConversion3::CanLinkTo(TElement *target)
 {
-    // gaseous fuel transport, renewable fuel plants, generic module; a
-    // filling station only where the chain names no fuel.
-    TKindSet kinds = KindBit(14) | KindBit(16) | KindBit(18) | KindBit(23);
+    // A filling station only where the chain names no fuel.
+    TKindSet kinds{TKind::GaseousFuelTrans, TKind::Conversion1, TKind::Conversion3, TKind::Generic};
     TElement *chain = FuelChain();
     const TVYKList *fuelType = FuelTypeProducedProperty();
     if (!chain || !fuelType || fuelType->AsText().isEmpty())
-        kinds |= KindBit(22);
+        kinds |= {TKind::FillingStation};
     return CanLinkToKinds(target, kinds);
 }
 
@@ -84,10 +88,10 @@ TExtended TElemConversion3::ManureCredit()
     if (chain->FeedstockType->ItemText() != QLatin1String("Wet manure"))
         return 0;
     const QString fuel = ChainFuelTypeText();
-    if (!plant::SameText(fuel, "Biomethane (liquid)") && !plant::SameText(fuel, "Biomethane (gaseous)"))
+    if (!SameTextIgnoringCase(fuel, "Biomethane (liquid)") && !SameTextIgnoringCase(fuel, "Biomethane (gaseous)"))
         return 0;
     // The manure counts once, at the first gaseous plant of the chain.
-    if (FindKind(18, false, false, true))
+    if (FindKind(TKind::Conversion3, false, false, true))
         return 0;
     const TExtended yield = Yield();
     if (yield <= 0)
@@ -114,9 +118,9 @@ bool TElemConversion3::KeyDataDefault()
 
 QString TElemConversion3::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "EmissionsLosses"))
+    if (SameTextIgnoringCase(name, "EmissionsLosses"))
         return plant::Sig3(MethaneLosses());
-    if (plant::SameText(name, "convproduct"))
+    if (SameTextIgnoringCase(name, "convproduct"))
         return QStringLiteral("Biomethane");
     return TElemConversion::FieldText(name, display);
 }

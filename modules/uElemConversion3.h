@@ -13,10 +13,10 @@ public:
     void AfterCreate() override;
     QString ElementType() const override { return QStringLiteral("Conversion3"); }
     QString ModuleTitle() const override { return QStringLiteral("Gaseous renewable fuel plant"); }
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     QString FieldText(const QString &name, bool display) override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
-    int Kind() const override { return 18; }
+    TKind Kind() const override { return TKind::Conversion3; }
     bool CanLinkTo(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
@@ -31,7 +31,7 @@ public:
 
 protected:
     TElemConversion3() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
 private:
     QVariant ManureCreditDefault();

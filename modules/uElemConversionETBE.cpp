@@ -3,19 +3,26 @@
 #include "uConversionSupport.h"
 #include "uModuleSupport.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemConversionETBE::CreateProperties()
 {
-    auto perBiofuel = [this](const char *caption, const char *name) {
-        // "%0": any value other than the default warns.
-        return AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("0:(CO2e)"),
-                                                 &MakeUnit<TVYKUnitMassPerBiofuel>, QString::fromLatin1(caption),
-                                                 QString::fromLatin1(name)));
-    };
-    ETBECredit = perBiofuel("Credit for displacing methanol", "ETBECredit");
-    ETBEDebit = perBiofuel("Debit for fossil carbon content of isobutene", "ETBEDebit");
-    EthanolInput = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("1:(ethanol)?(ETBE)"), &MakeUnit<TVYKUnitMassPerMass>,
-        QStringLiteral("Bioethanol used"), QStringLiteral("EthanolInput")));
+    // "%0": any value other than the default warns.
+    ETBECredit = AddFloatWithUnit({.name = u"ETBECredit"_s,
+                                   .caption = u"Credit for displacing methanol"_s,
+                                   .tolerance = u"%0"_s,
+                                   .unitSpec = u"0:(CO2e)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerBiofuel>});
+    ETBEDebit = AddFloatWithUnit({.name = u"ETBEDebit"_s,
+                                  .caption = u"Debit for fossil carbon content of isobutene"_s,
+                                  .tolerance = u"%0"_s,
+                                  .unitSpec = u"0:(CO2e)"_s,
+                                  .unit = UnitOf<TVYKUnitMassPerBiofuel>});
+    EthanolInput = AddFloatWithUnit({.name = u"EthanolInput"_s,
+                                     .caption = u"Bioethanol used"_s,
+                                     .tolerance = u"%30"_s,
+                                     .unitSpec = u"1:(ethanol)?(ETBE)"_s,
+                                     .unit = UnitOf<TVYKUnitMassPerMass>});
     CreatePlantProperties(true);
 }
 
@@ -32,8 +39,7 @@ bool TElemConversionETBE::ApplyInheritedDefaults(TDefVersion *version, bool forc
 
 bool TElemConversionETBE::CanLinkTo(TElement *target)
 {
-    // liquid fuel transport, generic module
-    return CanLinkToKinds(target, KindBit(13) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Generic});
 }
 
 TExtended TElemConversionETBE::InputShare()
@@ -58,7 +64,7 @@ bool TElemConversionETBE::KeyDataDefault()
 
 QString TElemConversionETBE::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "EthanolAllocationFactor"))
+    if (SameTextIgnoringCase(name, "EthanolAllocationFactor"))
         return plant::Sig3(InputShare());
     return TElemConversion::FieldText(name, display);
 }

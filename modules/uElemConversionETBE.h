@@ -15,7 +15,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("BioETBE plant"); }
     QString FieldText(const QString &name, bool display) override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
-    int Kind() const override { return 19; }
+    TKind Kind() const override { return TKind::ConversionETBE; }
     bool CanLinkTo(TElement *target) override;
     TExtended InputShare() override;
     TExtended ModuleTotal() override;
@@ -27,5 +27,5 @@ public:
 
 protected:
     TElemConversionETBE() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

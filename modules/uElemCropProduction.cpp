@@ -8,6 +8,8 @@
 #include "uvykOtherInput.h"
 #include "uvykResidue.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Feedstocks the methodology treats apart: an N-fixing crop whose soil N2O
@@ -15,20 +17,9 @@ namespace {
 const QString kNFixingFeedstock = QStringLiteral("14664C91-AE75-4E52-81F0-BE54B6E02A2A");
 const QString kNoFertiliserFeedstock = QStringLiteral("06595B4A-030B-4673-ADE8-42AD39C41C97");
 
-bool SameName(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 QString FS(TExtended x)
 {
     return FormatSignificant(3, QStringLiteral("0"), x);
-}
-
-template <class L>
-L *NewList(TVYKElement *owner, const char *caption, const char *name)
-{
-    return owner->AddProperty(new L(owner, QLatin1String(caption), QLatin1String(name)));
 }
 
 TExtended SumRows(const TVYKArray *table)
@@ -36,9 +27,8 @@ TExtended SumRows(const TVYKArray *table)
     TExtended sum = 0;
     if (!table)
         return sum;
-    for (int i = 0; i < table->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TCultivationRow *>(table->Row(i)))
-            sum += row->Emissions();
+    for (const TCultivationRow *row : table->Rows<TCultivationRow>())
+        sum += row->Emissions();
     return sum;
 }
 
@@ -54,66 +44,85 @@ void TElemCropProduction::CreateProperties()
 
 void TElemCropProduction::CreateCommonProperties()
 {
-    const TVYKUnitClass perArea = &MakeUnit<TVYKUnitMassPerArea>;
-    const TVYKUnitClass perMass = &MakeUnit<TVYKUnitMassPerMass>;
-    auto floatWithUnit = [this](const char *tolerance, const char *spec, TVYKUnitClass unit, const char *caption,
-                                const char *name) {
-        return AddProperty(new TVYKfloatWithUnit(this, 3, QLatin1String(tolerance), QLatin1String(spec), unit,
-                                                 QLatin1String(caption), QLatin1String(name)));
-    };
-    auto integer = [this](const char *caption, const char *name) {
-        return AddProperty(new TVYKInteger(this, 0, QLatin1String(caption), QLatin1String(name)));
-    };
-
-    FCropYield = floatWithUnit("%30", "1:(feedstock)", perArea, "Crop yield", "CropYield");
+    FCropYield = AddFloatWithUnit({.name = u"CropYield"_s,
+                                   .caption = u"Crop yield"_s,
+                                   .tolerance = u"%30"_s,
+                                   .unitSpec = u"1:(feedstock)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerArea>});
     FFertilisers = AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<TvykFertiliser>);
     FFuelperhectares = AddArray(QStringLiteral("Fuelperhectares"), QString(), &RowFactory<TvykFuelperhectare>);
-    FIntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    FLandUseChangeImpact = floatWithUnit("", "0:(CO2e)", perArea, "Emissions from changes in land use",
-                                         "LandUseChangeImpact");
-    FModuleAccuracyLevel = integer("Accuracy level", "ModuleAccuracyLevel");
-    FN2OEmissionsRate = floatWithUnit("", "0:(CO2e)", perArea, "Rate of nitrous oxide (N2O) emissions per hectare",
-                                      "N2OEmissionsRate");
-    FNUTS2CropYield = floatWithUnit("", "1:(feedstock)", perArea, "NUTS2 Crop yield", "NUTS2CropYield");
-    FNUTS2CultImpact = floatWithUnit("", "2:(CO2e)?(feedstock)", perMass, "NUTS2 cultivation impact",
-                                     "NUTS2CultImpact");
+    FIntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    FLandUseChangeImpact = AddFloatWithUnit({.name = u"LandUseChangeImpact"_s,
+                                             .caption = u"Emissions from changes in land use"_s,
+                                             .unitSpec = u"0:(CO2e)"_s,
+                                             .unit = UnitOf<TVYKUnitMassPerArea>});
+    FModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
+    FN2OEmissionsRate = AddFloatWithUnit({.name = u"N2OEmissionsRate"_s,
+                                          .caption = u"Rate of nitrous oxide (N2O) emissions per hectare"_s,
+                                          .unitSpec = u"0:(CO2e)"_s,
+                                          .unit = UnitOf<TVYKUnitMassPerArea>});
+    FNUTS2CropYield = AddFloatWithUnit({.name = u"NUTS2CropYield"_s,
+                                        .caption = u"NUTS2 Crop yield"_s,
+                                        .unitSpec = u"1:(feedstock)"_s,
+                                        .unit = UnitOf<TVYKUnitMassPerArea>});
+    FNUTS2CultImpact = AddFloatWithUnit({.name = u"NUTS2CultImpact"_s,
+                                         .caption = u"NUTS2 cultivation impact"_s,
+                                         .unitSpec = u"2:(CO2e)?(feedstock)"_s,
+                                         .unit = UnitOf<TVYKUnitMassPerMass>});
     FNUTS2CultImpactCalcType =
-        integer("Calculate impact using lookups, regional average or calculation", "NUTS2CultImpactCalcType");
+        AddInteger({.name = u"NUTS2CultImpactCalcType"_s,
+                    .caption = u"Calculate impact using lookups, regional average or calculation"_s});
     FOtherInputs = AddArray(QStringLiteral("OtherInputs"), QString(), &RowFactory<TvykOtherInput>);
-    FPesticide = floatWithUnit("%30", "0:(active ingredient)", perArea, "Pesticide application rate", "Pesticide");
-    FPesticideEF = floatWithUnit("%15", "0:(CO2e)?(active ingredient)", perMass, "Pesticide emissions factor",
-                                 "PesticideEF");
-    FR09LUCalcType = integer("Land use calculation type", "R09LUCalcType");
-    FR09LUClimateRegion = NewList<TvykR09LUClimateRegion>(this, "Climate Region", "R09LUClimateRegion");
-    FR09LUContinentAct = NewList<TvykR09LUContinent>(this, "Actual Continent", "R09LUContinentAct");
-    FR09LUContinentRef = NewList<TvykR09LUContinent>(this, "Reference Continent", "R09LUContinentRef");
-    FR09LUCropInputAct = NewList<TvykR09LUCropInput>(this, "Actual Input to land", "R09LUCropInputAct");
-    FR09LUCropInputRef = NewList<TvykR09LUCropInput>(this, "Reference Input to land", "R09LUCropInputRef");
-    FR09LUCropManagementAct =
-        NewList<TvykR09LUCropManagement>(this, "Actual Land management practice", "R09LUCropManagementAct");
-    FR09LUCropManagementRef =
-        NewList<TvykR09LUCropManagement>(this, "Reference Land management practice", "R09LUCropManagementRef");
-    FR09LUDomain = NewList<TvykR09LUDomain>(this, "Domain", "R09LUDomain");
+    FPesticide = AddFloatWithUnit({.name = u"Pesticide"_s,
+                                   .caption = u"Pesticide application rate"_s,
+                                   .tolerance = u"%30"_s,
+                                   .unitSpec = u"0:(active ingredient)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerArea>});
+    FPesticideEF = AddFloatWithUnit({.name = u"PesticideEF"_s,
+                                     .caption = u"Pesticide emissions factor"_s,
+                                     .tolerance = u"%15"_s,
+                                     .unitSpec = u"0:(CO2e)?(active ingredient)"_s,
+                                     .unit = UnitOf<TVYKUnitMassPerMass>});
+    FR09LUCalcType = AddInteger({.name = u"R09LUCalcType"_s, .caption = u"Land use calculation type"_s});
+    FR09LUClimateRegion =
+        AddList<TvykR09LUClimateRegion>({.name = u"R09LUClimateRegion"_s, .caption = u"Climate Region"_s});
+    FR09LUContinentAct =
+        AddList<TvykR09LUContinent>({.name = u"R09LUContinentAct"_s, .caption = u"Actual Continent"_s});
+    FR09LUContinentRef =
+        AddList<TvykR09LUContinent>({.name = u"R09LUContinentRef"_s, .caption = u"Reference Continent"_s});
+    FR09LUCropInputAct =
+        AddList<TvykR09LUCropInput>({.name = u"R09LUCropInputAct"_s, .caption = u"Actual Input to land"_s});
+    FR09LUCropInputRef =
+        AddList<TvykR09LUCropInput>({.name = u"R09LUCropInputRef"_s, .caption = u"Reference Input to land"_s});
+    FR09LUCropManagementAct = AddList<TvykR09LUCropManagement>(
+        {.name = u"R09LUCropManagementAct"_s, .caption = u"Actual Land management practice"_s});
+    FR09LUCropManagementRef = AddList<TvykR09LUCropManagement>(
+        {.name = u"R09LUCropManagementRef"_s, .caption = u"Reference Land management practice"_s});
+    FR09LUDomain = AddList<TvykR09LUDomain>({.name = u"R09LUDomain"_s, .caption = u"Domain"_s});
     FR09LUEcologicalZoneAct =
-        NewList<TvykR09LUEcologicalZone>(this, "Actual Ecological zone", "R09LUEcologicalZoneAct");
-    FR09LUEcologicalZoneRef =
-        NewList<TvykR09LUEcologicalZone>(this, "Reference Ecological zone", "R09LUEcologicalZoneRef");
-    FR09LULandUseAct =
-        NewList<TvykR09LULandUse>(this, "Additional information on actual land use", "R09LULandUseAct");
-    FR09LULandUseRef =
-        NewList<TvykR09LULandUse>(this, "Additional information on land use in January 2008", "R09LULandUseRef");
-    FR09LULandUseTypeAct = NewList<TvykR09LULandUseType>(this, "", "R09LULandUseTypeAct");
-    FR09LULandUseTypeRef = NewList<TvykR09LULandUseType>(this, "", "R09LULandUseTypeRef");
-    FR09LUSoilType = NewList<TvykR09LUSoilType>(this, "Soil type", "R09LUSoilType");
-    FRegionalAverageCropYield =
-        floatWithUnit("", "1:(feedstock)", perArea, "Regional average crop yield", "RegionalAverageCropYield");
-    FRegionalAverageCultImpact = floatWithUnit("", "2:(CO2e)?(feedstock)", perMass,
-                                               "Regional average cultivation impact", "RegionalAverageCultImpact");
-    FWarnIfAllDefault = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
-                                                    QStringLiteral("WarnIfAllDefault")));
-    FYieldMoistureContent = floatWithUnit("", "", perMass, "What moisture content the default yield assumes",
-                                          "YieldMoistureContent");
+        AddList<TvykR09LUEcologicalZone>({.name = u"R09LUEcologicalZoneAct"_s, .caption = u"Actual Ecological zone"_s});
+    FR09LUEcologicalZoneRef = AddList<TvykR09LUEcologicalZone>(
+        {.name = u"R09LUEcologicalZoneRef"_s, .caption = u"Reference Ecological zone"_s});
+    FR09LULandUseAct = AddList<TvykR09LULandUse>(
+        {.name = u"R09LULandUseAct"_s, .caption = u"Additional information on actual land use"_s});
+    FR09LULandUseRef = AddList<TvykR09LULandUse>(
+        {.name = u"R09LULandUseRef"_s, .caption = u"Additional information on land use in January 2008"_s});
+    FR09LULandUseTypeAct = AddList<TvykR09LULandUseType>({.name = u"R09LULandUseTypeAct"_s});
+    FR09LULandUseTypeRef = AddList<TvykR09LULandUseType>({.name = u"R09LULandUseTypeRef"_s});
+    FR09LUSoilType = AddList<TvykR09LUSoilType>({.name = u"R09LUSoilType"_s, .caption = u"Soil type"_s});
+    FRegionalAverageCropYield = AddFloatWithUnit({.name = u"RegionalAverageCropYield"_s,
+                                                  .caption = u"Regional average crop yield"_s,
+                                                  .unitSpec = u"1:(feedstock)"_s,
+                                                  .unit = UnitOf<TVYKUnitMassPerArea>});
+    FRegionalAverageCultImpact = AddFloatWithUnit({.name = u"RegionalAverageCultImpact"_s,
+                                                   .caption = u"Regional average cultivation impact"_s,
+                                                   .unitSpec = u"2:(CO2e)?(feedstock)"_s,
+                                                   .unit = UnitOf<TVYKUnitMassPerMass>});
+    FWarnIfAllDefault =
+        AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
+    FYieldMoistureContent = AddFloatWithUnit({.name = u"YieldMoistureContent"_s,
+                                              .caption = u"What moisture content the default yield assumes"_s,
+                                              .unit = UnitOf<TVYKUnitMassPerMass>});
 }
 
 void TElemCropProduction::AfterCreate()
@@ -334,9 +343,8 @@ double TElemCropProduction::N2ODefaultRate()
             return StrToFloatDefInv(databaseText.trimmed(), 0.0);
     }
     double rate = 0.0;
-    for (int i = 0; i < FFertilisers->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TvykFertiliser *>(FFertilisers->Row(i)))
-            rate += row->N2OTerm();
+    for (const TvykFertiliser *row : FFertilisers->Rows<TvykFertiliser>())
+        rate += row->N2OTerm();
     if (FeedstockGuid().compare(kNFixingFeedstock, Qt::CaseInsensitive) == 0)
         rate += 141.9 + FCropYield->AsFloat() * 136.851;
     return rate;
@@ -430,50 +438,50 @@ QString TElemCropProduction::InUnit(const TVYKfloatWithUnit *property, TExtended
 
 QString TElemCropProduction::FieldText(const QString &name, bool display)
 {
-    if (SameName(name, "CultImpactCalcType"))
+    if (SameTextIgnoringCase(name, "CultImpactCalcType"))
         return QString::number(CultImpactCalcType());
-    if (SameName(name, "CultImpactText"))
+    if (SameTextIgnoringCase(name, "CultImpactText"))
         return CultImpactText();
-    if (SameName(name, "NUTS2CultImpact"))
+    if (SameTextIgnoringCase(name, "NUTS2CultImpact"))
         return InUnit(FRegionalAverageCultImpact, CultImpactInUse());
-    if (SameName(name, "LandUseCalcType"))
+    if (SameTextIgnoringCase(name, "LandUseCalcType"))
         return QString::number(LandUseCalcType());
-    if (SameName(name, "calcCropYield"))
+    if (SameTextIgnoringCase(name, "calcCropYield"))
         return InUnit(FCropYield, CropYieldInUse());
-    if (SameName(name, "CropYieldText"))
+    if (SameTextIgnoringCase(name, "CropYieldText"))
         return CropYieldText();
-    if (SameName(name, "calcLandUseChangeImpact")) {
+    if (SameTextIgnoringCase(name, "calcLandUseChangeImpact")) {
         TExtended value = 0;
         LandUseChangeValue(value);
         return InUnit(FLandUseChangeImpact, value);
     }
-    if (SameName(name, "LandUseChangeImpactText")) {
+    if (SameTextIgnoringCase(name, "LandUseChangeImpactText")) {
         QString text;
         LandUseChangeText(text);
         return text;
     }
-    if (SameName(name, "CarbonStockRef") || SameName(name, "CarbonStockAct")) {
+    if (SameTextIgnoringCase(name, "CarbonStockRef") || SameTextIgnoringCase(name, "CarbonStockAct")) {
         TExtended reference = 0, actual = 0;
         CarbonStocks(reference, actual);
-        const TExtended stock = SameName(name, "CarbonStockRef") ? reference : actual;
+        const TExtended stock = SameTextIgnoringCase(name, "CarbonStockRef") ? reference : actual;
         return RoundedFloatToStrOr(QStringLiteral("---"), stock / 1000, 2) + QLatin1Char(' ') +
                FLandUseChangeImpact->Unit()->UnitName(1);
     }
-    if (SameName(name, "LandUseNeedAct"))
+    if (SameTextIgnoringCase(name, "LandUseNeedAct"))
         return QString::number(LandUseNeedMask(true));
-    if (SameName(name, "LandUseNeedRef"))
+    if (SameTextIgnoringCase(name, "LandUseNeedRef"))
         return QString::number(LandUseNeedMask(false));
-    if (SameName(name, "EmissionsLandUseChangeImpact"))
+    if (SameTextIgnoringCase(name, "EmissionsLandUseChangeImpact"))
         return FS(LandUseChangeEmissions());
-    if (SameName(name, "EmissionsFertilisers"))
+    if (SameTextIgnoringCase(name, "EmissionsFertilisers"))
         return FS(FertiliserEmissions());
-    if (SameName(name, "EmissionsFuelperhectare"))
+    if (SameTextIgnoringCase(name, "EmissionsFuelperhectare"))
         return FS(FuelEmissions());
-    if (SameName(name, "EmissionsOtherInputs"))
+    if (SameTextIgnoringCase(name, "EmissionsOtherInputs"))
         return FS(OtherInputEmissions());
-    if (SameName(name, "EmissionsPesticide"))
+    if (SameTextIgnoringCase(name, "EmissionsPesticide"))
         return FS(PesticideEmissions());
-    if (SameName(name, "EmissionsN2O"))
+    if (SameTextIgnoringCase(name, "EmissionsN2O"))
         return FS(N2OEmissions());
     return TElement::FieldText(name, display);
 }

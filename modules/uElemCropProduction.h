@@ -54,7 +54,7 @@ public:
     QString FieldText(const QString &name, bool display) override;
     QString EditorFormClass() const override { return QStringLiteral("TfmCrop"); }
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 7; }
+    TKind Kind() const override { return TKind::CropProduction; }
     int AccuracyLevel() override;
     bool ShowsWarning() override;
     QString HintHeader() const override;
@@ -166,7 +166,7 @@ protected:
     TVYKfloatWithUnit *FYieldMoistureContent = nullptr;
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };
 
 // Registers the crop modules and their four row classes.

@@ -3,9 +3,11 @@
 #include "uHelpers.h"
 #include "uvykResidue.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemCropProduction1::CreateProperties()
 {
-    FProductMV = AddProperty(new TVYKfloat(this, 3, QString(), QString(), QStringLiteral("ProductMV")));
+    FProductMV = AddFloat({.name = u"ProductMV"_s});
     FResidues = AddArray(QStringLiteral("Residues"), QString(), &RowFactory<TvykResidue>);
     CreateCommonProperties();
 }
@@ -29,18 +31,15 @@ TElementFactory TElemCropProduction1::ElementClass() const
 
 bool TElemCropProduction1::CanLinkTo(TElement *target)
 {
-    if (!TElemCropProduction::CanLinkTo(target))
-        return false;
-    const int kind = target->Kind();
-    return kind == 10 || kind == 12 || kind == 23;
+    return TElemCropProduction::CanLinkTo(target) &&
+           TKindSet{TKind::DryingStorage, TKind::FeedstockTrans, TKind::Generic}.Contains(target->Kind());
 }
 
 TExtended TElemCropProduction1::ResidueEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < FResidues->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TvykResidue *>(FResidues->Row(i)))
-            sum += row->Emissions();
+    for (const TvykResidue *row : FResidues->Rows<TvykResidue>())
+        sum += row->Emissions();
     return sum;
 }
 
@@ -48,9 +47,8 @@ void TElemCropProduction1::MarketValues(TExtended &product, TExtended &residues)
 {
     product = FProductMV->AsFloat() == 0.0 ? 1.0L : TExtended(FProductMV->AsFloat());
     residues = 0;
-    for (int i = 0; i < FResidues->Count(); ++i)
-        if (const auto *row = dynamic_cast<const TvykResidue *>(FResidues->Row(i)))
-            residues += TExtended(row->ResidueMV->AsFloat()) * row->ResidueYield->AsFloat();
+    for (const TvykResidue *row : FResidues->Rows<TvykResidue>())
+        residues += TExtended(row->ResidueMV->AsFloat()) * row->ResidueYield->AsFloat();
 }
 
 bool TElemCropProduction1::AllocationUndefined()

@@ -14,7 +14,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
     QString FieldText(const QString &name, bool display) override;
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 8; }
+    TKind Kind() const override { return TKind::CropProduction1; }
     bool CanLinkTo(TElement *target) override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;
@@ -37,5 +37,5 @@ protected:
     TVYKArray *FResidues = nullptr;
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -2,19 +2,23 @@
 
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemCropProduction2::CreateProperties()
 {
     // AreaBurnt is a fraction of the area; reports show it as a percentage.
-    FAreaBurnt = AddProperty(new TVYKfloat(this, 3, QStringLiteral("%30"),
-                                           QStringLiteral("Area of cane burnt during harvest (percent)"),
-                                           QStringLiteral("AreaBurnt")));
-    FBurningEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("2:(CO2e)?(residue)"),
-                                                   &MakeUnit<TVYKUnitMassPerMass>,
-                                                   QStringLiteral("Emissions factor for burnt cane"),
-                                                   QStringLiteral("BurningEF")));
-    FTrashYield = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("2:(Trash)?(cane)"),
-                                                    &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Trash yield"),
-                                                    QStringLiteral("TrashYield")));
+    FAreaBurnt = AddFloat(
+        {.name = u"AreaBurnt"_s, .caption = u"Area of cane burnt during harvest (percent)"_s, .tolerance = u"%30"_s});
+    FBurningEF = AddFloatWithUnit({.name = u"BurningEF"_s,
+                                   .caption = u"Emissions factor for burnt cane"_s,
+                                   .tolerance = u"%0"_s,
+                                   .unitSpec = u"2:(CO2e)?(residue)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerMass>});
+    FTrashYield = AddFloatWithUnit({.name = u"TrashYield"_s,
+                                    .caption = u"Trash yield"_s,
+                                    .tolerance = u"%30"_s,
+                                    .unitSpec = u"2:(Trash)?(cane)"_s,
+                                    .unit = UnitOf<TVYKUnitMassPerMass>});
     CreateCommonProperties();
 }
 
@@ -25,10 +29,8 @@ TElementFactory TElemCropProduction2::ElementClass() const
 
 bool TElemCropProduction2::CanLinkTo(TElement *target)
 {
-    if (!TElemCropProduction::CanLinkTo(target))
-        return false;
-    const int kind = target->Kind();
-    return kind == 12 || kind == 23;
+    return TElemCropProduction::CanLinkTo(target) &&
+           TKindSet{TKind::FeedstockTrans, TKind::Generic}.Contains(target->Kind());
 }
 
 TExtended TElemCropProduction2::CaneBurningEmissions()

@@ -13,7 +13,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Sugarcane production"); }
     QString FieldText(const QString &name, bool display) override;
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 9; }
+    TKind Kind() const override { return TKind::CropProduction2; }
     bool CanLinkTo(TElement *target) override;
     TExtended ModuleTotal() override;
 
@@ -28,5 +28,5 @@ protected:
     TVYKfloatWithUnit *FTrashYield = nullptr;
 
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -7,6 +7,8 @@
 #include "uHelpers.h"
 #include "uvykFuelperbiofuel.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemDepots::CreateProperties()
 {
     CreateDepotProperties();
@@ -14,21 +16,18 @@ void TElemDepots::CreateProperties()
 
 void TElemDepots::CreateDepotProperties()
 {
-    CountryOrigin =
-        AddProperty(new TvykCountry(this, QStringLiteral("Country of origin"), QStringLiteral("CountryOrigin")));
-    ElectricityEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%15"), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        QStringLiteral("Electricity emissions factor"), QStringLiteral("ElectricityEF")));
-    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0:(Electricity)?(output)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-        QStringLiteral("Amount of electricity used"), QStringLiteral("ElectricityUsed")));
+    CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Country of origin"_s});
+    ElectricityEF = AddFloatWithUnit(ElectricityEFSpec());
+    ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
+                                        .caption = u"Amount of electricity used"_s,
+                                        .tolerance = u"%30"_s,
+                                        .unitSpec = u"0:(Electricity)?(output)"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerMass>});
     Fuelperbiofuels = AddArray(QStringLiteral("Fuelperbiofuels"), QString(), &RowFactory<TvykFuelperbiofuel>);
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    ModuleAccuracyLevel =
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
-    WarnIfAllDefaultProp = AddProperty(new TVYKBoolean(
-        this, false, QStringLiteral("If true, User must fill all values."), QStringLiteral("WarnIfAllDefault")));
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
+    WarnIfAllDefaultProp =
+        AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemDepots::AfterCreate()
@@ -55,7 +54,7 @@ bool TElemDepots::ApplyFinalDefaults(TDefVersion *version, bool force, const TFi
 {
     bool changed = TElement::ApplyFinalDefaults(version, force, filter);
     // An unknown country the database did not choose gives way to the chain's.
-    if (plant::SameText(CountryOrigin->AsText(), UnknownCountryGuid) && !CountryOrigin->HasDefault())
+    if (SameTextIgnoringCase(CountryOrigin->AsText(), UnknownCountryGuid) && !CountryOrigin->HasDefault())
         if (ApplyInheritedCountry(this, CountryOrigin, force))
             changed = true;
     return changed;
@@ -72,9 +71,8 @@ TExtended TElemDepots::ElectricityEmissions()
 TExtended TElemDepots::FuelEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < Fuelperbiofuels->Count(); ++i)
-        if (auto *row = dynamic_cast<const TvykFuelperbiofuel *>(Fuelperbiofuels->Row(i)))
-            sum += row->RowEmissions();
+    for (const TvykFuelperbiofuel *row : Fuelperbiofuels->Rows<TvykFuelperbiofuel>())
+        sum += row->RowEmissions();
     return sum;
 }
 
@@ -118,9 +116,9 @@ QString TElemDepots::ResultsHint()
 
 QString TElemDepots::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "EmissionsElectricity"))
+    if (SameTextIgnoringCase(name, "EmissionsElectricity"))
         return plant::Sig3(ElectricityEmissions());
-    if (plant::SameText(name, "EmissionsFuelperbiofuels"))
+    if (SameTextIgnoringCase(name, "EmissionsFuelperbiofuels"))
         return plant::Sig3(FuelEmissions());
     return TElement::FieldText(name, display);
 }

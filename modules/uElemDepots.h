@@ -22,7 +22,7 @@ public:
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     bool ApplyFinalDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
-    int Kind() const override { return 20; }
+    TKind Kind() const override { return TKind::Depots; }
     QString CountryGuid() override;
     QString HintHeader() const override;
     QString ResultsHint() override;
@@ -44,7 +44,7 @@ public:
 
 protected:
     TElemDepots() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // The shared set, in its order.
     void CreateDepotProperties();

@@ -4,32 +4,27 @@
 #include "uModuleSupport.h"
 #include "uvykFuelpertfeedstock.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemDryingStorage::CreateProperties()
 {
-    CountryOrigin = AddProperty(new TvykCountry(this, QStringLiteral("Drying and storage country of origin"),
-                                                QStringLiteral("CountryOrigin")));
-    Efficiency = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1:(output)?(input)"),
-                                                   &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Module efficiency"),
-                                                   QStringLiteral("Efficiency")));
-    ElectricityEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%15"),
-                                                      QStringLiteral("0:(CO2e)?(electricity)"),
-                                                      &MakeUnit<TVYKUnitMassPerEnergy>,
-                                                      QStringLiteral("Electricity emissions factor"),
-                                                      QStringLiteral("ElectricityEF")));
-    ElectricityUsed = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"),
-                                                        QStringLiteral("0:(Electricity)?(Feedstock)"),
-                                                        &MakeUnit<TVYKUnitEnergyPerMass>,
-                                                        QStringLiteral("Amount of electricity used"),
-                                                        QStringLiteral("ElectricityUsed")));
+    CountryOrigin =
+        AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Drying and storage country of origin"_s});
+    Efficiency = AddFloatWithUnit({.name = u"Efficiency"_s,
+                                   .caption = u"Module efficiency"_s,
+                                   .unitSpec = u"1:(output)?(input)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerMass>});
+    ElectricityEF = AddFloatWithUnit(ElectricityEFSpec());
+    ElectricityUsed = AddFloatWithUnit({.name = u"ElectricityUsed"_s,
+                                        .caption = u"Amount of electricity used"_s,
+                                        .tolerance = u"%30"_s,
+                                        .unitSpec = u"0:(Electricity)?(Feedstock)"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerMass>});
     Fuelpertfeedstocks = AddArray(QStringLiteral("Fuelpertfeedstocks"), QString(), &RowFactory<TvykFuelpertfeedstock>);
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    ModuleAccuracyLevel = AddProperty(
-        new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
-    MoistureRemoved =
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Moisture removed"), QStringLiteral("MoistureRemoved")));
-    WarnIfAllDefault = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
-                                                   QStringLiteral("WarnIfAllDefault")));
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
+    MoistureRemoved = AddFloat({.name = u"MoistureRemoved"_s, .caption = u"Moisture removed"_s});
+    WarnIfAllDefault = AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemDryingStorage::AfterCreate()
@@ -51,9 +46,8 @@ TElementFactory TElemDryingStorage::ElementClass() const
 TExtended TElemDryingStorage::FuelEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < Fuelpertfeedstocks->Count(); ++i)
-        if (auto *row = dynamic_cast<TvykFuelpertfeedstock *>(Fuelpertfeedstocks->Row(i)))
-            sum += row->Emissions();
+    for (const TvykFuelpertfeedstock *row : Fuelpertfeedstocks->Rows<TvykFuelpertfeedstock>())
+        sum += row->Emissions();
     return sum;
 }
 
@@ -110,9 +104,8 @@ int TElemDryingStorage::AccuracyLevel()
 
 bool TElemDryingStorage::CanLinkTo(TElement *target)
 {
-    // Feedstock transport, the four conversion plants, generic module.
-    const TKindSet kinds = KindBit(12) | KindBit(16) | KindBit(17) | KindBit(18) | KindBit(19) | KindBit(23);
-    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
+    return CanLinkToKinds(target, {TKind::FeedstockTrans, TKind::Conversion1, TKind::Conversion2, TKind::Conversion3,
+                                   TKind::ConversionETBE, TKind::Generic});
 }
 
 QString TElemDryingStorage::HintHeader() const

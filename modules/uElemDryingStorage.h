@@ -20,7 +20,7 @@ public:
     TElementFactory ElementClass() const override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
-    int Kind() const override { return 10; }
+    TKind Kind() const override { return TKind::DryingStorage; }
     bool CanLinkTo(TElement *target) override;
     QString CountryGuid() override;
     QString HintHeader() const override;
@@ -45,7 +45,7 @@ public:
 protected:
     TElemDryingStorage() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };
 
 void RegisterDryingStorageClasses();

@@ -7,10 +7,8 @@ TElementFactory TElemFeedstockTrans::ElementClass() const
 
 bool TElemFeedstockTrans::CanLinkTo(TElement *target)
 {
-    // Drying and storage, feedstock transport, the renewable, UCO/tallow and
-    // gaseous plants, depot, generic module.
-    return CanLinkToKinds(target, KindBit(10) | KindBit(12) | KindBit(16) | KindBit(17) | KindBit(18) | KindBit(21)
-                                      | KindBit(23));
+    return CanLinkToKinds(target, {TKind::DryingStorage, TKind::FeedstockTrans, TKind::Conversion1, TKind::Conversion2,
+                                   TKind::Conversion3, TKind::BlendingDepot, TKind::Generic});
 }
 
 bool TElemFeedstockTrans::KeyDataDefault()

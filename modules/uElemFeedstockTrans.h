@@ -10,12 +10,12 @@ public:
     QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 12; }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
     bool CanLinkTo(TElement *target) override;
     bool KeyDataDefault() override;
 
 protected:
     TElemFeedstockTrans() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

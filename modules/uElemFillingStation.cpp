@@ -5,6 +5,8 @@
 #include "uElemFuelChain.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr const char *kCompressed = "Compressed hydrogen - RFNBO";
@@ -14,11 +16,11 @@ constexpr const char *kLiquid = "Liquid Hydrogen - RFNBO";
 
 void TElemFillingStation::CreateProperties()
 {
-    H2compression =
-        AddProperty(new TvykH2Compression(this, QStringLiteral("H2 compression"), QStringLiteral("H2compression")));
-    H2emissions = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QString(), QStringLiteral("0.0:(H2)?(biofuel)"), &MakeUnit<TVYKUnitEnergyPerEnergy>,
-        QStringLiteral("Hydrogen emissions"), QStringLiteral("H2emissions")));
+    H2compression = AddList<TvykH2Compression>({.name = u"H2compression"_s, .caption = u"H2 compression"_s});
+    H2emissions = AddFloatWithUnit({.name = u"H2emissions"_s,
+                                    .caption = u"Hydrogen emissions"_s,
+                                    .unitSpec = u"0.0:(H2)?(biofuel)"_s,
+                                    .unit = UnitOf<TVYKUnitEnergyPerEnergy>});
     CreateDepotProperties();
 }
 
@@ -29,10 +31,10 @@ void TElemFillingStation::AfterCreate()
     H2compression->AddDependent(ElectricityUsed);
 
     ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
-        if (part != hpWhole || !plant::SameText(plant::ChainFuelTypeText(this), kCompressed))
+        if (part != hpWhole || !SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
             return;
         TElemFuelChain *chain = plant::ChainOf(this);
-        if (chain && plant::SameText(chain->ProcessType->ItemText(), "w/ c production on retail site"))
+        if (chain && SameTextIgnoringCase(chain->ProcessType->ItemText(), "w/ c production on retail site"))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Assume renewable electricity used for compression as occuring onsite");
     };
@@ -41,9 +43,9 @@ void TElemFillingStation::AfterCreate()
             return;
         const QString fuel = plant::ChainFuelTypeText(this);
         QString description;
-        if (plant::SameText(fuel, kCompressed) && CompressionLookup("H2ElecCompressionDesc", description))
+        if (SameTextIgnoringCase(fuel, kCompressed) && CompressionLookup("H2ElecCompressionDesc", description))
             text += QStringLiteral("<br>") + description.toHtmlEscaped();
-        else if (plant::SameText(fuel, kLiquid))
+        else if (SameTextIgnoringCase(fuel, kLiquid))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Liquified hydrogen pumped into vehicle tank and compressed at a maximum of 35 Mpa");
     };
@@ -75,7 +77,7 @@ bool TElemFillingStation::CompressionLookup(const char *lookup, QString &text)
 
 QVariant TElemFillingStation::CompressionElectricityDefault()
 {
-    if (!plant::SameText(plant::ChainFuelTypeText(this), kCompressed))
+    if (!SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
         return ElectricityUsed->GetStoredDefault();
     QString text;
     double value = 0;
@@ -87,7 +89,8 @@ QVariant TElemFillingStation::CompressionElectricityDefault()
 TExtended TElemFillingStation::HydrogenLeakage()
 {
     const QString fuel = plant::ChainFuelTypeText(this);
-    if (!FuelTypeProducedProperty() || (!plant::SameText(fuel, kLiquid) && !plant::SameText(fuel, kCompressed)))
+    if (!FuelTypeProducedProperty() ||
+        (!SameTextIgnoringCase(fuel, kLiquid) && !SameTextIgnoringCase(fuel, kCompressed)))
         return 0;
     const TExtended ef =
         InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));

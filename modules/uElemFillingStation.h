@@ -12,7 +12,7 @@ public:
     void AfterCreate() override;
     QString ElementType() const override { return QStringLiteral("FillingStation"); }
     QString ModuleTitle() const override { return QStringLiteral("Fuel filling station"); }
-    int Kind() const override { return 22; }
+    TKind Kind() const override { return TKind::FillingStation; }
     // Nothing follows a filling station.
     bool CanLinkTo(TElement *target) override;
 
@@ -24,7 +24,7 @@ public:
 
 protected:
     TElemFillingStation() = default;
-    template <class T> friend T *CreateElement(TElement *owner, int defaultsMode);
+    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     TExtended UnroundedTotal() override;
 

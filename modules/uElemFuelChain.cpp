@@ -12,12 +12,9 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-bool SameTextNoCase(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
+namespace {
 
 TExtended ColumnNumber(const QString &text)
 {
@@ -37,84 +34,84 @@ void TElemFuelChain::CreateProperties()
 
 void TElemFuelChain::CreateChainProperties(bool volumeQuantities)
 {
-    auto text = [](const char *s) { return QString::fromUtf8(s); };
-    auto quantity = [&](const char *massCaption, const char *volumeCaption, const char *name) {
+    // A chain that counts its fuel by volume lists its quantities first.
+    auto quantity = [&](const QString &name, const QString &massCaption, const QString &volumeCaption) {
         if (volumeQuantities)
-            return AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1:"),
-                                                     &MakeUnit<TVYKUnitVolumeOfFuelProduced>, text(volumeCaption),
-                                                     text(name)));
-        return AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QString(), &MakeUnit<TVYKUnitMass>,
-                                                 text(massCaption), text(name)));
+            return AddFloatWithUnit({.name = name,
+                                     .caption = volumeCaption,
+                                     .unitSpec = u"1:"_s,
+                                     .unit = UnitOf<TVYKUnitVolumeOfFuelProduced>});
+        return AddFloatWithUnit({.name = name, .caption = massCaption, .unit = UnitOf<TVYKUnitMass>});
     };
     if (volumeQuantities) {
-        FuelQuantity = quantity("Mass of biofuel", "Volume of biofuel", "FuelQuantity");
+        FuelQuantity = quantity(u"FuelQuantity"_s, u"Mass of biofuel"_s, u"Volume of biofuel"_s);
         FuelQuantityOutput =
-            quantity("Final reported quantity of fuel", "Final reported volume of fuel", "FuelQuantityOutput");
+            quantity(u"FuelQuantityOutput"_s, u"Final reported quantity of fuel"_s, u"Final reported volume of fuel"_s);
     }
 
-    accLallDataInAllModulActual = AddProperty(new TVYKBoolean(
-        this, false, text("All data reported in all modules are actual data"), text("accLallDataInAllModulActual")));
-    AdmConsigmntNo =
-        AddProperty(new TVYKString(this, QString(), text("Administrative consignment n°"), text("AdmConsigmntNo")));
-    CertificateNr = AddProperty(new TVYKString(this, QString(), text("Certificate number"), text("CertificateNr")));
-    CountryOrigin = AddProperty(new TvykCountry(this, text("Feedstock country of origin"), text("CountryOrigin")));
-    CountryPurchase = AddProperty(new TvykCountry(this, text("Country of purchase"), text("CountryPurchase")));
+    accLallDataInAllModulActual = AddBoolean(
+        {.name = u"accLallDataInAllModulActual"_s, .caption = u"All data reported in all modules are actual data"_s});
+    AdmConsigmntNo = AddString({.name = u"AdmConsigmntNo"_s, .caption = u"Administrative consignment n°"_s});
+    CertificateNr = AddString({.name = u"CertificateNr"_s, .caption = u"Certificate number"_s});
+    CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Feedstock country of origin"_s});
+    CountryPurchase = AddList<TvykCountry>({.name = u"CountryPurchase"_s, .caption = u"Country of purchase"_s});
     DefaultAccuracyLevelWhenAlone =
-        AddProperty(new TVYKInteger(this, 0, text("Default Fuel Chain accuracy level, when Fuel module is alone"),
-                                    text("DefaultAccuracyLevelWhenAlone")));
-    DefaultChainCarbonIntensity =
-        AddProperty(new TVYKfloat(this, 3, QString(), QString(), text("DefaultChainCarbonIntensity")));
-    ElectricityRFNBO = AddProperty(new TvykYesNoUnkNA(this, 0, QString(), text("ElectricityRFNBO")));
-    EndUse = AddProperty(new TvykEndUse(this, text("End use application"), text("EndUse")));
-    EnvLevel = AddProperty(new TVYKInteger(this, 0, text("Environmental level"), text("EnvLevel")));
-    EquivalenceTrading =
-        AddProperty(new TVYKBoolean(this, false, text("Equivalence trading"), text("EquivalenceTrading")));
-    FeedstockType = AddProperty(new TvykFeedstockType(this, text("Biofuel feedstock"), text("FeedstockType")));
+        AddInteger({.name = u"DefaultAccuracyLevelWhenAlone"_s,
+                    .caption = u"Default Fuel Chain accuracy level, when Fuel module is alone"_s});
+    DefaultChainCarbonIntensity = AddFloat({.name = u"DefaultChainCarbonIntensity"_s});
+    ElectricityRFNBO = AddInteger<TvykYesNoUnkNA>({.name = u"ElectricityRFNBO"_s});
+    EndUse = AddList<TvykEndUse>({.name = u"EndUse"_s, .caption = u"End use application"_s});
+    EnvLevel = AddInteger({.name = u"EnvLevel"_s, .caption = u"Environmental level"_s});
+    EquivalenceTrading = AddBoolean({.name = u"EquivalenceTrading"_s, .caption = u"Equivalence trading"_s});
+    FeedstockType = AddList<TvykFeedstockType>({.name = u"FeedstockType"_s, .caption = u"Biofuel feedstock"_s});
     if (!volumeQuantities) {
-        FuelQuantity = quantity("Mass of biofuel", "Volume of biofuel", "FuelQuantity");
+        FuelQuantity = quantity(u"FuelQuantity"_s, u"Mass of biofuel"_s, u"Volume of biofuel"_s);
         FuelQuantityOutput =
-            quantity("Final reported quantity of fuel", "Final reported volume of fuel", "FuelQuantityOutput");
+            quantity(u"FuelQuantityOutput"_s, u"Final reported quantity of fuel"_s, u"Final reported volume of fuel"_s);
     }
-    FuelTypeProduced = AddProperty(new TvykFuelTypeProduced(this, text("Biofuel type"), text("FuelTypeProduced")));
-    GHGdataType = AddProperty(new TvykGHGdataType(this, text("Type of GHG data"), text("GHGdataType")));
-    InternalBatch = AddProperty(new TVYKString(this, QString(), text("Internal reference n°"), text("InternalBatch")));
-    IntroductionText =
-        AddProperty(new TVYKString(this, QString(), text("Module Introduction"), text("IntroductionText")));
-    LandUse301105 = AddProperty(new TvykLandUse301105(this, text("Land use on 01 Jan 2008"), text("LandUse301105")));
-    ModuleAccuracyLevel = AddProperty(new TVYKInteger(this, 0, text("Accuracy level"), text("ModuleAccuracyLevel")));
-    NUTS2Compliant = AddProperty(new TVYKInteger(this, 0, text("0..2: N, Y, U/K"), text("NUTS2Compliant")));
-    NUTS2Region = AddProperty(new TvykNUTS2Region(this, text("NUTS 2 region"), text("NUTS2Region")));
-    OtherFuelDensity = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0.1:"),
-                                                         &MakeUnit<TVYKUnitMassPerVolume>, text("Density"),
-                                                         text("OtherFuelDensity")));
-    OtherFuelLHV = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0.1:"),
-                                                     &MakeUnit<TVYKUnitEnergyPerMass>, text("Lower heating value"),
-                                                     text("OtherFuelLHV")));
-    PlantInOp = AddProperty(new TvykPlantInOp(this, text("Plant was in operation"), text("PlantInOp")));
+    FuelTypeProduced = AddList<TvykFuelTypeProduced>({.name = u"FuelTypeProduced"_s, .caption = u"Biofuel type"_s});
+    GHGdataType = AddList<TvykGHGdataType>({.name = u"GHGdataType"_s, .caption = u"Type of GHG data"_s});
+    InternalBatch = AddString({.name = u"InternalBatch"_s, .caption = u"Internal reference n°"_s});
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    LandUse301105 = AddList<TvykLandUse301105>({.name = u"LandUse301105"_s, .caption = u"Land use on 01 Jan 2008"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
+    NUTS2Compliant = AddInteger({.name = u"NUTS2Compliant"_s, .caption = u"0..2: N, Y, U/K"_s});
+    NUTS2Region = AddList<TvykNUTS2Region>({.name = u"NUTS2Region"_s, .caption = u"NUTS 2 region"_s});
+    OtherFuelDensity = AddFloatWithUnit({.name = u"OtherFuelDensity"_s,
+                                         .caption = u"Density"_s,
+                                         .unitSpec = u"0.1:"_s,
+                                         .unit = UnitOf<TVYKUnitMassPerVolume>});
+    OtherFuelLHV = AddFloatWithUnit({.name = u"OtherFuelLHV"_s,
+                                     .caption = u"Lower heating value"_s,
+                                     .unitSpec = u"0.1:"_s,
+                                     .unit = UnitOf<TVYKUnitEnergyPerMass>});
+    PlantInOp = AddList<TvykPlantInOp>({.name = u"PlantInOp"_s, .caption = u"Plant was in operation"_s});
     PlantInOp2008 =
-        AddProperty(new TvykYesNoUnk(this, 0, text("Plant was in operation on 23 Jan 2008"), text("PlantInOp2008")));
-    PlantInOperationOn080123 = AddProperty(new TVYKBoolean(this, false, text("Plant was in operation on 23 Jan 2008"),
-                                                           text("PlantInOperationOn080123")));
-    ProcessType = AddProperty(new TvykProcessType(this, text("Biofuel production process"), text("ProcessType")));
+        AddInteger<TvykYesNoUnk>({.name = u"PlantInOp2008"_s, .caption = u"Plant was in operation on 23 Jan 2008"_s});
+    PlantInOperationOn080123 =
+        AddBoolean({.name = u"PlantInOperationOn080123"_s, .caption = u"Plant was in operation on 23 Jan 2008"_s});
+    ProcessType = AddList<TvykProcessType>({.name = u"ProcessType"_s, .caption = u"Biofuel production process"_s});
     RestoredDegradedLand =
-        AddProperty(new TvykYesNoUnkNA(this, 0, text("Restored degraded land"), text("RestoredDegradedLand")));
-    SocialLevel = AddProperty(new TVYKInteger(this, 0, text("Social level"), text("SocialLevel")));
+        AddInteger<TvykYesNoUnkNA>({.name = u"RestoredDegradedLand"_s, .caption = u"Restored degraded land"_s});
+    SocialLevel = AddInteger({.name = u"SocialLevel"_s, .caption = u"Social level"_s});
     SoilCarbonAccumulation =
-        AddProperty(new TvykYesNoUnkNA(this, 0, text("Soil Carbon Accumulation"), text("SoilCarbonAccumulation")));
-    Standard = AddProperty(new TvykStandard(this, text("Sustainability standard met"), text("Standard")));
-    SupplierName = AddProperty(
-        new TVYKString(this, QString(), text("Supplier name (company that produced the PoS)"), text("SupplierName")));
-    SupportConsignment = AddProperty(new TvykYesNoUnkNA(this, 0, QString(), text("SupportConsignment")));
-    SupportConsignmentInfo = AddProperty(new TVYKString(this, QString(), QString(), text("SupportConsignmentInfo")));
+        AddInteger<TvykYesNoUnkNA>({.name = u"SoilCarbonAccumulation"_s, .caption = u"Soil Carbon Accumulation"_s});
+    Standard = AddList<TvykStandard>({.name = u"Standard"_s, .caption = u"Sustainability standard met"_s});
+    SupplierName =
+        AddString({.name = u"SupplierName"_s, .caption = u"Supplier name (company that produced the PoS)"_s});
+    SupportConsignment = AddInteger<TvykYesNoUnkNA>({.name = u"SupportConsignment"_s});
+    SupportConsignmentInfo = AddString({.name = u"SupportConsignmentInfo"_s});
     // "0%" is no tolerance (a tolerance begins with "%"): this value never warns as out of range.
-    TotalContributionMJWhenAlone = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("0%"), QStringLiteral("1:(CO2e)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-        text("Fuel chain default carbon intensity"), text("TotalContributionMJWhenAlone")));
-    VoluntaryScheme1 = AddProperty(new TvykStandard(this, text("Voluntary scheme 1"), text("VoluntaryScheme1")));
-    VoluntaryScheme2 = AddProperty(new TvykStandard(this, text("Voluntary scheme 2"), text("VoluntaryScheme2")));
-    VoluntaryScheme3 = AddProperty(new TvykStandard(this, text("Voluntary scheme 3"), text("VoluntaryScheme3")));
+    TotalContributionMJWhenAlone = AddFloatWithUnit({.name = u"TotalContributionMJWhenAlone"_s,
+                                                     .caption = u"Fuel chain default carbon intensity"_s,
+                                                     .tolerance = u"0%"_s,
+                                                     .unitSpec = u"1:(CO2e)"_s,
+                                                     .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    VoluntaryScheme1 = AddList<TvykStandard>({.name = u"VoluntaryScheme1"_s, .caption = u"Voluntary scheme 1"_s});
+    VoluntaryScheme2 = AddList<TvykStandard>({.name = u"VoluntaryScheme2"_s, .caption = u"Voluntary scheme 2"_s});
+    VoluntaryScheme3 = AddList<TvykStandard>({.name = u"VoluntaryScheme3"_s, .caption = u"Voluntary scheme 3"_s});
     WarnIfAllDefaultProp =
-        AddProperty(new TVYKBoolean(this, false, text("If true, User must fill all values."), text("WarnIfAllDefault")));
+        AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemFuelChain::AfterCreate()
@@ -157,7 +154,7 @@ void TElemFuelChain::AfterCreate()
 TElement *TElemFuelChain::ProjectRoot()
 {
     TElement *root = Root();
-    return root != this && root->Kind() == 1 ? root : nullptr;
+    return root != this && root->Kind() == TKind::Project ? root : nullptr;
 }
 
 bool TElemFuelChain::MonthDates(QDate &start, QDate &end) const
@@ -191,7 +188,7 @@ int TElemFuelChain::CalendarYear() const
 
 bool TElemFuelChain::IsFrom2018() const
 {
-    const int scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce();
     if (scheme == stUK)
         return ObligationYear() > 10;
     if (scheme == stIrish)
@@ -257,10 +254,10 @@ TExtended TElemFuelChain::FuelDensity()
     return FuelTypeColumnNumber("FuelProdTonnesPerm3");
 }
 
-double TElemFuelChain::ConversionFactor(int kind, double aDefault) const
+double TElemFuelChain::ConversionFactor(TFactorKind kind, double aDefault) const
 {
     // Reading the density asks the month for its defaults version, which it may cache.
-    return kind == 0 ? double(const_cast<TElemFuelChain *>(this)->FuelDensity()) : aDefault;
+    return kind == TFactorKind::Density ? double(const_cast<TElemFuelChain *>(this)->FuelDensity()) : aDefault;
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +316,7 @@ bool TElemFuelChain::CountryUnknown()
 bool TElemFuelChain::ProcessUnknown()
 {
     const QString code = ProcessType->ColumnText(nullptr, QStringLiteral("code"));
-    return IsUnknownCode(code) || SameTextNoCase(code, "N/A");
+    return IsUnknownCode(code) || SameTextIgnoringCase(code, "N/A");
 }
 
 QVariant TElemFuelChain::AccuracyDefault()
@@ -363,13 +360,13 @@ QVariant TElemFuelChain::SoilCarbonDefault()
 bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
 {
     message.clear();
-    const int scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce();
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {
         // a code the period does not offer (an import can bring one) counts as no date
         const int code = ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0);
-        if (SameTextNoCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate) ||
+        if (SameTextIgnoringCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate) ||
             PlantCodeOfPeriod(scheme, PeriodIndex(), code) != code)
             message = QStringLiteral("Please select date at which plant was in operation");
     } else if (property == SoilCarbonAccumulation) {
@@ -473,7 +470,7 @@ int TElemFuelChain::AccuracyLevel()
         level = std::max(level, c);
         if (c < 3)
             allActual = false;
-        if (allActual && module->Kind() == 23)
+        if (allActual && module->Kind() == TKind::Generic)
             if (auto *replacement = dynamic_cast<IReplacementState *>(module))
                 if (replacement->ReplacementIncomplete())
                     allActual = false;
@@ -538,7 +535,7 @@ QString TElemFuelChain::SocialLevelText()
 
 QString TElemFuelChain::FieldText(const QString &name, bool display)
 {
-    auto is = [&name](const char *n) { return SameTextNoCase(name, n); };
+    auto is = [&name](const char *n) { return SameTextIgnoringCase(name, n); };
     if (is("LandUse301105Text"))
         return LandUseCaption(Methodology());
     if (is("NUTS2CompliantCode")) {
@@ -628,8 +625,8 @@ bool TElemFuelChain::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map
     bool hasOldAnswer = false;
     for (int i = 0; i < elem->AttributeCount(); ++i) {
         const QString name = elem->AttributeName(i);
-        hasPlantInOp = hasPlantInOp || SameTextNoCase(name, "PlantInOp");
-        hasOldAnswer = hasOldAnswer || SameTextNoCase(name, "PlantInOp2008");
+        hasPlantInOp = hasPlantInOp || SameTextIgnoringCase(name, "PlantInOp");
+        hasOldAnswer = hasOldAnswer || SameTextIgnoringCase(name, "PlantInOp2008");
     }
     if (!hasPlantInOp && hasOldAnswer) {
         static const char *const mapped[] = {FuelChainGuids::PlantNoDate, FuelChainGuids::PlantBefore,

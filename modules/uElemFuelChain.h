@@ -60,12 +60,12 @@ public:
     bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map) override;
     QString ElementType() const override { return QStringLiteral("FuelChain"); }
     QString ModuleTitle() const override { return QString(); }
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     QString FieldText(const QString &name, bool display) override;
     QString EditorFormClass() const override { return QStringLiteral("TfmFuelChain"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
-    int Kind() const override { return 4; }
+    TKind Kind() const override { return TKind::FuelChain; }
     QString CountryGuid() override;
     TVYKList *FuelTypeProducedProperty() override { return FuelTypeProduced; }
     QString HintHeader() const override;
@@ -91,7 +91,7 @@ public:
     // --- chain facts ---
     bool HasNoModules() const { return Downstream().isEmpty(); }
     QString ModuleTagList();
-    bool IsGasChain() const { return Kind() == 6; }
+    bool IsGasChain() const { return Kind() == TKind::FuelChain2; }
     int ObligationYear() const;
     int CalendarYear() const;
     bool IsFrom2018() const;
@@ -172,7 +172,7 @@ public:
 protected:
     TElemFuelChain() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // Registers the properties; a liquid chain counts its quantities in
     // volume and registers them first.

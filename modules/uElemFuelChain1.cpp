@@ -11,12 +11,12 @@ bool TElemFuelChain1::CanLinkTo(TElement *target)
         return false;
     if (!FuelTypeProducedProperty())
         return true;
-    // crop, sugarcane, feedstock transport, renewable fuel plant, generic;
-    // the gaseous renewable fuel plant only for liquid hydrogen.
-    TKindSet allowed = KindBit(8) | KindBit(9) | KindBit(12) | KindBit(16) | KindBit(23);
+    // The gaseous renewable fuel plant only for liquid hydrogen.
+    TKindSet allowed{TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Conversion1,
+                     TKind::Generic};
     if (LiquidChainAllowsGasPlant(FuelTypeText()))
-        allowed |= KindBit(18);
-    return (allowed & KindBit(target->Kind())) != 0;
+        allowed |= {TKind::Conversion3};
+    return allowed.Contains(target->Kind());
 }
 
 TExtended TElemFuelChain1::CarbonIntensity()

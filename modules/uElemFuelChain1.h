@@ -10,12 +10,12 @@ public:
     void CreateProperties() override;
     QString ElementType() const override { return QStringLiteral("FuelChain1"); }
     QString ModuleTitle() const override { return QStringLiteral("Fuel chain Liquid"); }
-    int Kind() const override { return 5; }
+    TKind Kind() const override { return TKind::FuelChain1; }
     bool CanLinkTo(TElement *target) override;
     TExtended CarbonIntensity() override;
 
 protected:
     TElemFuelChain1() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -11,12 +11,11 @@ bool TElemFuelChain2::CanLinkTo(TElement *target)
         return false;
     if (!FuelTypeProducedProperty())
         return true;
-    // crop, sugarcane, feedstock transport, generic; the gaseous renewable
-    // fuel plant only for the hydrogen gases.
-    TKindSet allowed = KindBit(8) | KindBit(9) | KindBit(12) | KindBit(23);
+    // The gaseous renewable fuel plant only for the hydrogen gases.
+    TKindSet allowed{TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Generic};
     if (GasChainAllowsGasPlant(FuelTypeText()))
-        allowed |= KindBit(18);
-    return (allowed & KindBit(target->Kind())) != 0;
+        allowed |= {TKind::Conversion3};
+    return allowed.Contains(target->Kind());
 }
 
 TExtended TElemFuelChain2::CarbonIntensity()

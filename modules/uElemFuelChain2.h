@@ -10,12 +10,12 @@ public:
     void CreateProperties() override;
     QString ElementType() const override { return QStringLiteral("FuelChain2"); }
     QString ModuleTitle() const override { return QStringLiteral("Fuel chain Gas"); }
-    int Kind() const override { return 6; }
+    TKind Kind() const override { return TKind::FuelChain2; }
     bool CanLinkTo(TElement *target) override;
     TExtended CarbonIntensity() override;
 
 protected:
     TElemFuelChain2() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -1,11 +1,13 @@
 #include "uElemGaseousFuelTrans.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemGaseousFuelTrans::CreateProperties()
 {
-    TransportFuelUsed = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(Fuel)"),
-                                                          &MakeUnit<TVYKUnitEnergyPerVolume>,
-                                                          QStringLiteral("Transport fuel used"),
-                                                          QStringLiteral("TransportFuelUsed")));
+    TransportFuelUsed = AddFloatWithUnit({.name = u"TransportFuelUsed"_s,
+                                          .caption = u"Transport fuel used"_s,
+                                          .unitSpec = u"0:(Fuel)"_s,
+                                          .unit = UnitOf<TVYKUnitEnergyPerVolume>});
     CreateEnergyIntensity();
     CreateTransportSet();
 }
@@ -17,9 +19,8 @@ TElementFactory TElemGaseousFuelTrans::ElementClass() const
 
 bool TElemGaseousFuelTrans::CanLinkTo(TElement *target)
 {
-    // Gaseous fuel transport, gaseous renewable fuel plant, depot, filling
-    // station, generic module.
-    return CanLinkToKinds(target, KindBit(14) | KindBit(18) | KindBit(21) | KindBit(22) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::GaseousFuelTrans, TKind::Conversion3, TKind::BlendingDepot,
+                                   TKind::FillingStation, TKind::Generic});
 }
 
 bool TElemGaseousFuelTrans::KeyDataDefault()

@@ -11,7 +11,7 @@ public:
     QString ElementType() const override { return QStringLiteral("GaseousFuelTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Gaseous fuel transport"); }
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 14; }
+    TKind Kind() const override { return TKind::GaseousFuelTrans; }
     bool CanLinkTo(TElement *target) override;
     bool KeyDataDefault() override;
 
@@ -21,5 +21,5 @@ public:
 protected:
     TElemGaseousFuelTrans() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

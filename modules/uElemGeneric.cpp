@@ -3,36 +3,33 @@
 #include "uHelpers.h"
 #include "uModuleSupport.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemGeneric::CreateProperties()
 {
-    Efficiency = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1:(output)?(input)"),
-                                                   &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Module efficiency"),
-                                                   QStringLiteral("Efficiency")));
-    genConvAccLev = AddProperty(new TVYKInteger(
-        this, 0, QStringLiteral("The total emissions for the replaced conversion module were:"),
-        QStringLiteral("genConvAccLev")));
-    genCropAccLev = AddProperty(new TVYKInteger(
-        this, 0, QStringLiteral("The total emissions for the replaced cultivation module were:"),
-        QStringLiteral("genCropAccLev")));
-    genOtherAccLev = AddProperty(new TVYKInteger(this, 0,
-                                                 QStringLiteral("The total emissions for the replaced modules were:"),
-                                                 QStringLiteral("genOtherAccLev")));
-    genReplaceConv = AddProperty(new TVYKBoolean(
-        this, false, QStringLiteral("The generic module replaces at least one conversion module"),
-        QStringLiteral("genReplaceConv")));
-    genReplaceCrop = AddProperty(new TVYKBoolean(this, false,
-                                                 QStringLiteral("The generic module replaces a crop cultivation module"),
-                                                 QStringLiteral("genReplaceCrop")));
-    genReplaceOther = AddProperty(new TVYKBoolean(this, false,
-                                                  QStringLiteral("The generic module replaces other types of modules"),
-                                                  QStringLiteral("genReplaceOther")));
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    ShareOfEmissions = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Share of emissions allocated to output"),
-                                                 QStringLiteral("ShareOfEmissions")));
-    TotalEmissions = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("2:(CO2e)?(output)"),
-                                                       &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Total emissions"),
-                                                       QStringLiteral("TotalEmissions")));
+    Efficiency = AddFloatWithUnit({.name = u"Efficiency"_s,
+                                   .caption = u"Module efficiency"_s,
+                                   .unitSpec = u"1:(output)?(input)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerMass>});
+    genConvAccLev = AddInteger(
+        {.name = u"genConvAccLev"_s, .caption = u"The total emissions for the replaced conversion module were:"_s});
+    genCropAccLev = AddInteger(
+        {.name = u"genCropAccLev"_s, .caption = u"The total emissions for the replaced cultivation module were:"_s});
+    genOtherAccLev =
+        AddInteger({.name = u"genOtherAccLev"_s, .caption = u"The total emissions for the replaced modules were:"_s});
+    genReplaceConv = AddBoolean(
+        {.name = u"genReplaceConv"_s, .caption = u"The generic module replaces at least one conversion module"_s});
+    genReplaceCrop = AddBoolean(
+        {.name = u"genReplaceCrop"_s, .caption = u"The generic module replaces a crop cultivation module"_s});
+    genReplaceOther =
+        AddBoolean({.name = u"genReplaceOther"_s, .caption = u"The generic module replaces other types of modules"_s});
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    ShareOfEmissions =
+        AddFloat({.name = u"ShareOfEmissions"_s, .caption = u"Share of emissions allocated to output"_s});
+    TotalEmissions = AddFloatWithUnit({.name = u"TotalEmissions"_s,
+                                       .caption = u"Total emissions"_s,
+                                       .unitSpec = u"2:(CO2e)?(output)"_s,
+                                       .unit = UnitOf<TVYKUnitMassPerMass>});
 }
 
 TElementFactory TElemGeneric::ElementClass() const

@@ -17,7 +17,7 @@ public:
     QString EditorFormClass() const override { return QStringLiteral("TfmGeneric"); }
     TElementFactory ElementClass() const override;
     int AccuracyLevel() override;
-    int Kind() const override { return 23; }
+    TKind Kind() const override { return TKind::Generic; }
     QString HintHeader() const override;
     QString ResultsHint() override;
     TExtended AllocationFactor() override;
@@ -52,7 +52,7 @@ protected:
     // A share as the reports show it: "60%".
     static QString ShareText(TExtended share);
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };
 
 void RegisterGenericClasses();

@@ -2,14 +2,19 @@
 
 #include "uModuleSupport.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemLiquidFuelTrans::CreateProperties()
 {
-    H2emissions = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0.0:(H2)?(biofuel)"),
-                                                    &MakeUnit<TVYKUnitEnergyPerEnergy>,
-                                                    QStringLiteral("Hydrogen emissions"), QStringLiteral("H2emissions")));
-    Losses = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0.1:(CO2e)?(biofuel)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Methane losses"),
-                                               QStringLiteral("Losses")));
+    H2emissions = AddFloatWithUnit({.name = u"H2emissions"_s,
+                                    .caption = u"Hydrogen emissions"_s,
+                                    .unitSpec = u"0.0:(H2)?(biofuel)"_s,
+                                    .unit = UnitOf<TVYKUnitEnergyPerEnergy>});
+    Losses = AddFloatWithUnit({.name = u"Losses"_s,
+                               .caption = u"Methane losses"_s,
+                               .tolerance = u"%50"_s,
+                               .unitSpec = u"0.1:(CO2e)?(biofuel)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerEnergy>});
     CreateTransportSet();
 }
 
@@ -20,9 +25,8 @@ TElementFactory TElemLiquidFuelTrans::ElementClass() const
 
 bool TElemLiquidFuelTrans::CanLinkTo(TElement *target)
 {
-    // Liquid fuel transport, renewable fuel plant, BioETBE plant, depot,
-    // filling station, generic module.
-    return CanLinkToKinds(target, KindBit(13) | KindBit(16) | KindBit(19) | KindBit(21) | KindBit(22) | KindBit(23));
+    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Conversion1, TKind::ConversionETBE,
+                                   TKind::BlendingDepot, TKind::FillingStation, TKind::Generic});
 }
 
 TExtended TElemLiquidFuelTrans::HydrogenLeakage()

@@ -12,7 +12,7 @@ public:
     QString ElementType() const override { return QStringLiteral("LiquidFuelTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Liquid fuel transport"); }
     TElementFactory ElementClass() const override;
-    int Kind() const override { return 13; }
+    TKind Kind() const override { return TKind::LiquidFuelTrans; }
     bool CanLinkTo(TElement *target) override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;
@@ -27,5 +27,5 @@ public:
 protected:
     TElemLiquidFuelTrans() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

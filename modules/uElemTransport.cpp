@@ -8,33 +8,33 @@
 #include "udmMarlo.h"
 #include "uvykTransportFuel.h"
 
+using namespace Qt::StringLiterals;
+
 void TElemTransport::CreateEnergyIntensity()
 {
-    EnergyIntensity = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("0:(Fuel)?t-"),
-                                                        &MakeUnit<TVYKUnitEnergyPerDistance>,
-                                                        QStringLiteral("Energy intensity of transport"),
-                                                        QStringLiteral("EnergyIntensity")));
+    EnergyIntensity = AddFloatWithUnit({.name = u"EnergyIntensity"_s,
+                                        .caption = u"Energy intensity of transport"_s,
+                                        .tolerance = u"%30"_s,
+                                        .unitSpec = u"0:(Fuel)?t-"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerDistance>});
 }
 
 void TElemTransport::CreateTransportSet()
 {
-    CountryOrigin = AddProperty(
-        new TvykCountry(this, QStringLiteral("Transport country of origin"), QStringLiteral("CountryOrigin")));
-    Distance = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QString(), &MakeUnit<TVYKUnitDistance>,
-                                                 QStringLiteral("Distance transported"), QStringLiteral("Distance")));
-    Efficiency = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1:(output)?(input)"),
-                                                   &MakeUnit<TVYKUnitMassPerMass>, QStringLiteral("Module efficiency"),
-                                                   QStringLiteral("Efficiency")));
+    CountryOrigin = AddList<TvykCountry>({.name = u"CountryOrigin"_s, .caption = u"Transport country of origin"_s});
+    Distance = AddFloatWithUnit(
+        {.name = u"Distance"_s, .caption = u"Distance transported"_s, .unit = UnitOf<TVYKUnitDistance>});
+    Efficiency = AddFloatWithUnit({.name = u"Efficiency"_s,
+                                   .caption = u"Module efficiency"_s,
+                                   .unitSpec = u"1:(output)?(input)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerMass>});
     if (!EnergyIntensity)
         CreateEnergyIntensity();
-    IntroductionText = AddProperty(
-        new TVYKString(this, QString(), QStringLiteral("Module Introduction"), QStringLiteral("IntroductionText")));
-    Mode = AddProperty(new TvykMode(this, QStringLiteral("Transport mode"), QStringLiteral("Mode")));
-    ModuleAccuracyLevel = AddProperty(
-        new TVYKInteger(this, 0, QStringLiteral("Accuracy level"), QStringLiteral("ModuleAccuracyLevel")));
+    IntroductionText = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+    Mode = AddList<TvykMode>({.name = u"Mode"_s, .caption = u"Transport mode"_s});
+    ModuleAccuracyLevel = AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy level"_s});
     TransportFuels = AddArray(QStringLiteral("TransportFuels"), QString(), &RowFactory<TvykTransportFuel>);
-    WarnIfAllDefault = AddProperty(new TVYKBoolean(this, false, QStringLiteral("If true, User must fill all values."),
-                                                   QStringLiteral("WarnIfAllDefault")));
+    WarnIfAllDefault = AddBoolean({.name = u"WarnIfAllDefault"_s, .caption = u"If true, User must fill all values."_s});
 }
 
 void TElemTransport::CreateProperties()
@@ -60,9 +60,8 @@ TElementFactory TElemTransport::ElementClass() const
 TExtended TElemTransport::TransportFuelEmissions()
 {
     TExtended sum = 0;
-    for (int i = 0; i < TransportFuels->Count(); ++i)
-        if (auto *row = dynamic_cast<TvykTransportFuel *>(TransportFuels->Row(i)))
-            sum += row->Emissions();
+    for (const TvykTransportFuel *row : TransportFuels->Rows<TvykTransportFuel>())
+        sum += row->Emissions();
     return sum;
 }
 
@@ -109,11 +108,6 @@ bool TElemTransport::TransportKeyDataDefault(bool belowTwoTrue)
     if (methodology < 2)
         return keyDefault;
     return keyDefault && Efficiency->IsDefault() && TransportFuels->IsDefault();
-}
-
-bool TElemTransport::CanLinkToKinds(TElement *target, TKindSet kinds)
-{
-    return TElement::CanLinkTo(target) && (kinds & KindBit(target->Kind())) != 0;
 }
 
 QString TElemTransport::HintHeader() const

@@ -19,7 +19,7 @@ public:
     TElementFactory ElementClass() const override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
-    int Kind() const override { return 11; }
+    TKind Kind() const override { return TKind::Transport; }
     QString CountryGuid() override;
     QString HintHeader() const override;
     QString ResultsHint() override;
@@ -43,7 +43,7 @@ public:
 protected:
     TElemTransport() = default;
     template <class T>
-    friend T *CreateElement(TElement *owner, int defaultsMode);
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     void CreateEnergyIntensity();
     // The transport set; EnergyIntensity only when not made before.
@@ -51,8 +51,6 @@ protected:
     // Key data of the feedstock and liquid fuel transports at methodology
     // index 2 and below.
     bool TransportKeyDataDefault(bool belowTwoTrue);
-    // Links to any kind of the set, after the base rule.
-    bool CanLinkToKinds(TElement *target, TKindSet kinds);
 };
 
 void RegisterTransportClasses();

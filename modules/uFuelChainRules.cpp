@@ -48,11 +48,6 @@ constexpr TSchemeSavings IrishSavings = {{
     {1.0, 0, 0, 0, 0.5, 0.6, 0.65},
 }};
 
-bool SameTextNoCase(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 TPeriodBounds PeriodBounds(int index)
@@ -63,7 +58,7 @@ TPeriodBounds PeriodBounds(int index)
     return {QDate(p.y1, p.m1, p.d1), QDate(p.y2, p.m2, p.d2)};
 }
 
-int PeriodIndexOfDates(QDate start, QDate end, int schemeType)
+int PeriodIndexOfDates(QDate start, QDate end, TSchemeType schemeType)
 {
     if (!start.isValid() || !end.isValid())
         return 0;
@@ -82,7 +77,7 @@ int PeriodIndexOfDates(QDate start, QDate end, int schemeType)
     return 0;
 }
 
-double RequiredSaving(int schemeType, int periodIndex, int plantCode)
+double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode)
 {
     if (periodIndex < 0 || periodIndex >= PeriodCount || plantCode < 0 || plantCode >= PlantCodeCount)
         plantCode = 0;
@@ -117,8 +112,8 @@ double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex)
 {
     if (periodIndex < 6)
         return -1;
-    if (!SameTextNoCase(fuelTypeText, "Compressed hydrogen - RFNBO")
-        && !SameTextNoCase(fuelTypeText, "Liquid Hydrogen - RFNBO"))
+    if (!SameTextIgnoringCase(fuelTypeText, "Compressed hydrogen - RFNBO") &&
+        !SameTextIgnoringCase(fuelTypeText, "Liquid Hydrogen - RFNBO"))
         return -1;
     return periodIndex == 6 ? 0.65 : 0.70;
 }
@@ -140,24 +135,26 @@ bool IsGasChainPowertrainFuel(const QString &fuelTypeText)
 
 bool LiquidChainAllowsGasPlant(const QString &fuelTypeText)
 {
-    return fuelTypeText.isEmpty() || SameTextNoCase(fuelTypeText, "Liquid Hydrogen - RFNBO");
+    return fuelTypeText.isEmpty() || SameTextIgnoringCase(fuelTypeText, "Liquid Hydrogen - RFNBO");
 }
 
 bool GasChainAllowsGasPlant(const QString &fuelTypeText)
 {
-    return fuelTypeText.isEmpty() || SameTextNoCase(fuelTypeText, "Compressed hydrogen - RFNBO")
-        || SameTextNoCase(fuelTypeText, "RFNBO H2 - Intermediary")
-        || SameTextNoCase(fuelTypeText, "RFNBO H2 - Road (Gas)");
+    return fuelTypeText.isEmpty() || SameTextIgnoringCase(fuelTypeText, "Compressed hydrogen - RFNBO") ||
+           SameTextIgnoringCase(fuelTypeText, "RFNBO H2 - Intermediary") ||
+           SameTextIgnoringCase(fuelTypeText, "RFNBO H2 - Road (Gas)");
 }
 
 bool IsNotApplicableCode(const QString &code)
 {
-    return SameTextNoCase(code, "W/NAR") || SameTextNoCase(code, "None") || SameTextNoCase(code, "n/a");
+    return SameTextIgnoringCase(code, "W/NAR") || SameTextIgnoringCase(code, "None") ||
+           SameTextIgnoringCase(code, "n/a");
 }
 
 bool IsUnknownCode(const QString &code)
 {
-    return SameTextNoCase(code, "-") || SameTextNoCase(code, "Unknown") || SameTextNoCase(code, "U/K");
+    return SameTextIgnoringCase(code, "-") || SameTextIgnoringCase(code, "Unknown") ||
+           SameTextIgnoringCase(code, "U/K");
 }
 
 bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &regionCode)
@@ -172,27 +169,27 @@ bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &region
 bool IsUnknownRegionCode(const QString &regionCode)
 {
     const QString r = TrimBlanks(regionCode);
-    return r.isEmpty() || SameTextNoCase(r, "U/K");
+    return r.isEmpty() || SameTextIgnoringCase(r, "U/K");
 }
 
-bool FuelTypeAllowedFor(int fuelTypeBits, int chainKind, int companyType)
+bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, TCompanyType companyType)
 {
     if (fuelTypeBits < 0)
         return false;
     const bool liquid = (fuelTypeBits & ftLiquid) != 0;
     if (companyType == ctBioliquidsGenerator)
-        return chainKind == 5 && liquid;
+        return chainKind == TKind::FuelChain1 && liquid;
     if ((fuelTypeBits & ftOther) != 0)
         return false;
-    return (chainKind == 5 && liquid) || (chainKind == 6 && !liquid);
+    return (chainKind == TKind::FuelChain1 && liquid) || (chainKind == TKind::FuelChain2 && !liquid);
 }
 
-int SchemeInForce()
+TSchemeType SchemeInForce()
 {
     return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
 }
 
-int CompanyInForce()
+TCompanyType CompanyInForce()
 {
     return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
 }

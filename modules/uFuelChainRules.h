@@ -5,6 +5,9 @@
 // texts that switch the hydrogen rules and the small code tests of the
 // compliance results.
 
+#include "uCalendar.h"
+#include "uClassRegistry.h"
+
 #include <QDate>
 #include <QString>
 
@@ -31,7 +34,7 @@ TPeriodBounds PeriodBounds(int index);
 // boundary keeps the rule in force when it began; Irish months take the
 // first period whose last day is on or after their last day. Anything else
 // (another scheme, dates outside every period) is period 0.
-int PeriodIndexOfDates(QDate start, QDate end, int schemeType);
+int PeriodIndexOfDates(QDate start, QDate end, TSchemeType schemeType);
 
 // --- required GHG savings ---------------------------------------------------
 
@@ -41,7 +44,7 @@ inline constexpr int PlantCodeCount = 7;
 // period 0..7 and a plant-in-operation code 0..6. Code 0 (no date chosen)
 // requires everything. A period or plant code outside the table counts as
 // code 0: without a known plant date nothing can be certified.
-double RequiredSaving(int schemeType, int periodIndex, int plantCode);
+double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode);
 
 // The plant code a chain of a period counts with: the code itself when the
 // editor offers it in that period for the scheme, else 0 (no date chosen).
@@ -89,8 +92,8 @@ bool IsUnknownRegionCode(const QString &regionCode);
 
 // The scheme and company type of the open project (UK and a renewable fuel
 // supplier without a data module).
-int SchemeInForce();
-int CompanyInForce();
+TSchemeType SchemeInForce();
+TCompanyType CompanyInForce();
 // A defaults column read as a whole number; `def` when it is none.
 int ColumnInteger(const QString &text, int def);
 
@@ -101,6 +104,6 @@ int ColumnInteger(const QString &text, int def);
 inline constexpr int ftLiquid = 1;
 inline constexpr int ftOther = 2;
 
-// Whether a fuel of these bits may head a chain of the kind (5 liquid,
-// 6 gaseous) for the company type.
-bool FuelTypeAllowedFor(int fuelTypeBits, int chainKind, int companyType);
+// Whether a fuel of these bits may head a chain of the kind (liquid or
+// gaseous) for the company type.
+bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, TCompanyType companyType);

@@ -3,14 +3,14 @@
 #include "uHelpers.h"
 #include "uModuleSupport.h"
 
+using namespace Qt::StringLiterals;
+
 void TFuelRow::CreateProperties()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>, QStringLiteral("Fuel emissions factor"),
-                                               QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FUse = AddProperty(CreateUseProperty());
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelEF = AddFloatWithUnit(FuelEFSpec());
+    FuelType = AddList<TvykFueltype>(FuelTypeSpec());
+    FUse = AddUseProperty();
+    rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TFuelRow::AfterCreate()
@@ -21,9 +21,9 @@ void TFuelRow::AfterCreate()
     FuelType->AddDependent(FuelEF);
 }
 
-double TFuelRow::ConversionFactor(int kind, double aDefault) const
+double TFuelRow::ConversionFactor(TFactorKind kind, double aDefault) const
 {
-    if (kind != 2)
+    if (kind != TFactorKind::EnergyPerLitre)
         return aDefault;
     return Owner() ? ItemColumnNumber(FuelType, QStringLiteral("FuelLHVperLitre")) : 0;
 }

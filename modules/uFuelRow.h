@@ -53,7 +53,7 @@ public:
     // FuelEF defaults to the "FuelEF" column of the chosen fuel.
     void AfterCreate() override;
     // Energy per litre of the chosen fuel; 0 without owner.
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
     QString FieldText(const QString &name, bool display) override;
     void SetupGridColumns(TGridColumns &grid) const override;
     TColumnEditorKind ColumnEditorKind(int column) const override;
@@ -70,7 +70,8 @@ public:
 
 protected:
     TFuelRow() = default;
-    virtual TVYKfloatWithUnit *CreateUseProperty() = 0;
+    // Adds the amount of fuel used, in the unit of the row class.
+    virtual TVYKfloatWithUnit *AddUseProperty() = 0;
     virtual const TFuelRowColumns &Columns() const = 0;
     // FuelEF × use, rounded.
     TExtended FuelEmissions() const;

@@ -2,6 +2,8 @@
 
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 int MethodologyOf(TElement *element)
 {
     TDefVersion *version = element ? element->DefaultsVersion() : nullptr;
@@ -45,7 +47,7 @@ QString InheritedCountryGuid(TElement *element, TvykCountry *country)
         guid = element->Upstream().first()->CountryGuid();
     if (guid.isEmpty()) {
         TElement *root = element->Root();
-        if (root && root != element && root->Kind() == 1)
+        if (root && root != element && root->Kind() == TKind::Project)
             if (TVYKProperty *projectCountry = root->FindProperty(QStringLiteral("CountryOrigin")))
                 guid = projectCountry->AsText();
     }
@@ -61,4 +63,27 @@ double ItemColumnNumber(const TVYKList *list, const QString &columnName)
 {
     // Without an owner there is no version and so no item.
     return list ? InvariantNumber(list->ColumnText(nullptr, columnName)) : 0;
+}
+
+TFloatWithUnitSpec ElectricityEFSpec()
+{
+    return {.name = u"ElectricityEF"_s,
+            .caption = u"Electricity emissions factor"_s,
+            .tolerance = u"%15"_s,
+            .unitSpec = u"0:(CO2e)?(electricity)"_s,
+            .unit = UnitOf<TVYKUnitMassPerEnergy>};
+}
+
+TFloatWithUnitSpec FuelEFSpec()
+{
+    return {.name = u"FuelEF"_s,
+            .caption = u"Fuel emissions factor"_s,
+            .tolerance = u"%50"_s,
+            .unitSpec = u"0:(CO2e)"_s,
+            .unit = UnitOf<TVYKUnitMassPerEnergy>};
+}
+
+TListSpec FuelTypeSpec()
+{
+    return {.name = u"FuelType"_s, .caption = u"Type of fuel used"_s};
 }

@@ -30,3 +30,10 @@ bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force);
 
 // The value of a list column as a number, read from the property's item.
 double ItemColumnNumber(const TVYKList *list, const QString &columnName);
+
+// Properties that modules and rows of several classes declare alike.
+// The electricity emissions factor of a module that uses electricity.
+TFloatWithUnitSpec ElectricityEFSpec();
+// The emissions factor and the type of the fuel of a fuel row.
+TFloatWithUnitSpec FuelEFSpec();
+TListSpec FuelTypeSpec();

@@ -43,7 +43,7 @@ TExtended TUseRow::RowEmissions() const
 
 QString TUseRow::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "Emissions"))
+    if (SameTextIgnoringCase(name, "Emissions"))
         return plant::Sig3(RowEmissions());
     return TArrayElement::FieldText(name, display);
 }

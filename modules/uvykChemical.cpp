@@ -1,16 +1,21 @@
 #include "uvykChemical.h"
 
+using namespace Qt::StringLiterals;
+
 void TvykChemical::CreateProperties()
 {
-    ChemicalEF = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%30"), QStringLiteral("0:(CO2e)?(chemical)"), &MakeUnit<TVYKUnitMassPerMass>,
-        QStringLiteral("Chemical emissions factor"), QStringLiteral("ChemicalEF")));
-    ChemicalType = AddProperty(
-        new TvykChemicalType(this, QStringLiteral("Type of chemical used"), QStringLiteral("ChemicalType")));
-    ChemicalUsed = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%50"), QStringLiteral("2:(chemical)?(output)"), &MakeUnit<TVYKUnitMassPerMass>,
-        QStringLiteral("Rate of chemical usage"), QStringLiteral("ChemicalUsed")));
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    ChemicalEF = AddFloatWithUnit({.name = u"ChemicalEF"_s,
+                                   .caption = u"Chemical emissions factor"_s,
+                                   .tolerance = u"%30"_s,
+                                   .unitSpec = u"0:(CO2e)?(chemical)"_s,
+                                   .unit = UnitOf<TVYKUnitMassPerMass>});
+    ChemicalType = AddList<TvykChemicalType>({.name = u"ChemicalType"_s, .caption = u"Type of chemical used"_s});
+    ChemicalUsed = AddFloatWithUnit({.name = u"ChemicalUsed"_s,
+                                     .caption = u"Rate of chemical usage"_s,
+                                     .tolerance = u"%50"_s,
+                                     .unitSpec = u"2:(chemical)?(output)"_s,
+                                     .unit = UnitOf<TVYKUnitMassPerMass>});
+    rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
     FType = ChemicalType;
     FDescription = rowDesc;
     FUse = ChemicalUsed;

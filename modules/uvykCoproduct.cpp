@@ -4,28 +4,33 @@
 #include "uModuleSupport.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 void TvykCoproduct::CreateProperties()
 {
     // "%0": any value other than the default warns.
-    CoproductCredit = AddProperty(
-        new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("2:(CO2e)?(coproduct)"),
-                              &MakeUnit<TVYKUnitMassPerMassForCoproducts2>,
-                              QStringLiteral("Credit or debit for coproduct use"), QStringLiteral("CoproductCredit")));
-    CoproductEnergyContent = AddProperty(
-        new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1.1:?(coproduct)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-                              QStringLiteral("Energy Content"), QStringLiteral("CoproductEnergyContent")));
-    CoproductMV = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%0"), QStringLiteral("0:(coproduct)"), &MakeUnit<TVYKUnitMoneyPerMass>,
-        QStringLiteral("Coproduct Market Value"), QStringLiteral("CoproductMV")));
-    CoproductType =
-        AddProperty(new TvykCoproductType(this, QStringLiteral("Coproduct name"), QStringLiteral("CoproductType")));
-    CoproductUse =
-        AddProperty(new TvykCoproductUse(this, QStringLiteral("Coproduct use"), QStringLiteral("CoproductUse")));
-    CoproductYield =
-        AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%30"), QStringLiteral("1:(coproduct)?(output)"),
-                                          &MakeUnit<TVYKUnitMassPerMassForCoproducts>,
-                                          QStringLiteral("Coproduct yield"), QStringLiteral("CoproductYield")));
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    CoproductCredit = AddFloatWithUnit({.name = u"CoproductCredit"_s,
+                                        .caption = u"Credit or debit for coproduct use"_s,
+                                        .tolerance = u"%0"_s,
+                                        .unitSpec = u"2:(CO2e)?(coproduct)"_s,
+                                        .unit = UnitOf<TVYKUnitMassPerMassForCoproducts2>});
+    CoproductEnergyContent = AddFloatWithUnit({.name = u"CoproductEnergyContent"_s,
+                                               .caption = u"Energy Content"_s,
+                                               .unitSpec = u"1.1:?(coproduct)"_s,
+                                               .unit = UnitOf<TVYKUnitEnergyPerMass>});
+    CoproductMV = AddFloatWithUnit({.name = u"CoproductMV"_s,
+                                    .caption = u"Coproduct Market Value"_s,
+                                    .tolerance = u"%0"_s,
+                                    .unitSpec = u"0:(coproduct)"_s,
+                                    .unit = UnitOf<TVYKUnitMoneyPerMass>});
+    CoproductType = AddList<TvykCoproductType>({.name = u"CoproductType"_s, .caption = u"Coproduct name"_s});
+    CoproductUse = AddList<TvykCoproductUse>({.name = u"CoproductUse"_s, .caption = u"Coproduct use"_s});
+    CoproductYield = AddFloatWithUnit({.name = u"CoproductYield"_s,
+                                       .caption = u"Coproduct yield"_s,
+                                       .tolerance = u"%30"_s,
+                                       .unitSpec = u"1:(coproduct)?(output)"_s,
+                                       .unit = UnitOf<TVYKUnitMassPerMassForCoproducts>});
+    rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TvykCoproduct::AfterCreate()
@@ -92,9 +97,9 @@ TExtended TvykCoproduct::EnergyTerm() const
 
 QString TvykCoproduct::FieldText(const QString &name, bool display)
 {
-    if (plant::SameText(name, "Credit"))
+    if (SameTextIgnoringCase(name, "Credit"))
         return FormatSignificant(2, QStringLiteral("0"), CreditTerm());
-    if (plant::SameText(name, "CoproductValue"))
+    if (SameTextIgnoringCase(name, "CoproductValue"))
         return TArrayElement::FieldText(CoproductMV->AsFloat() != 0 ? QStringLiteral("CoproductMV")
                                                                     : QStringLiteral("CoproductEnergyContent"),
                                         display);

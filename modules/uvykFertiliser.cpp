@@ -1,5 +1,7 @@
 #include "uvykFertiliser.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr TRowColumn kColumns[] = {
@@ -24,18 +26,23 @@ constexpr double kN2OFactor = 6.163;
 
 void TvykFertiliser::CreateProperties()
 {
-    FertEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%100"), QStringLiteral("0:(CO2e)?(nutrient)"),
-                                               &MakeUnit<TVYKUnitMassPerMass>,
-                                               QStringLiteral("Fertiliser emissions factor"), QStringLiteral("FertEF")));
-    FertNcontent = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%15"), QStringLiteral("0:(N)?(product)"), &MakeUnit<TVYKUnitMassPerMass>,
-        QStringLiteral("Nitrogen content of the fertiliser applied"), QStringLiteral("FertNcontent")));
-    FertRate = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(nutrient)"),
-                                                 &MakeUnit<TVYKUnitMassPerArea>,
-                                                 QStringLiteral("Fertiliser application rate"),
-                                                 QStringLiteral("FertRate")));
-    FertType = AddProperty(new TvykFertType(this, QStringLiteral("Fertiliser type"), QStringLiteral("FertType")));
-    RowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FertEF = AddFloatWithUnit({.name = u"FertEF"_s,
+                               .caption = u"Fertiliser emissions factor"_s,
+                               .tolerance = u"%100"_s,
+                               .unitSpec = u"0:(CO2e)?(nutrient)"_s,
+                               .unit = UnitOf<TVYKUnitMassPerMass>});
+    FertNcontent = AddFloatWithUnit({.name = u"FertNcontent"_s,
+                                     .caption = u"Nitrogen content of the fertiliser applied"_s,
+                                     .tolerance = u"%15"_s,
+                                     .unitSpec = u"0:(N)?(product)"_s,
+                                     .unit = UnitOf<TVYKUnitMassPerMass>});
+    FertRate = AddFloatWithUnit({.name = u"FertRate"_s,
+                                 .caption = u"Fertiliser application rate"_s,
+                                 .tolerance = u"%50"_s,
+                                 .unitSpec = u"0:(nutrient)"_s,
+                                 .unit = UnitOf<TVYKUnitMassPerArea>});
+    FertType = AddList<TvykFertType>({.name = u"FertType"_s, .caption = u"Fertiliser type"_s});
+    RowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TvykFertiliser::AfterCreate()

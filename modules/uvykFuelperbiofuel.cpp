@@ -1,15 +1,19 @@
 #include "uvykFuelperbiofuel.h"
 
+#include "uModuleSupport.h"
+
+using namespace Qt::StringLiterals;
+
 void TvykFuelperbiofuel::CreateProperties()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>,
-                                               QStringLiteral("Fuel emissions factor"), QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FuelUseMJperbiofuel = AddProperty(new TVYKfloatWithUnit(
-        this, 3, QStringLiteral("%50"), QStringLiteral("0:(fuel)"), &MakeUnit<TVYKUnitEnergyPerBiofuel>,
-        QStringLiteral("Fuel used"), QStringLiteral("FuelUseMJperbiofuel")));
-    rowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelEF = AddFloatWithUnit(FuelEFSpec());
+    FuelType = AddList<TvykFueltype>(FuelTypeSpec());
+    FuelUseMJperbiofuel = AddFloatWithUnit({.name = u"FuelUseMJperbiofuel"_s,
+                                            .caption = u"Fuel used"_s,
+                                            .tolerance = u"%50"_s,
+                                            .unitSpec = u"0:(fuel)"_s,
+                                            .unit = UnitOf<TVYKUnitEnergyPerBiofuel>});
+    rowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
     FType = FuelType;
     FDescription = rowDesc;
     FUse = FuelUseMJperbiofuel;
@@ -35,9 +39,9 @@ TExtended TvykFuelperbiofuel::FuelLHVPerLitre() const
     return Owner() ? ItemColumnNumber(FuelType, QStringLiteral("FuelLHVperLitre")) : 0.0;
 }
 
-double TvykFuelperbiofuel::ConversionFactor(int kind, double aDefault) const
+double TvykFuelperbiofuel::ConversionFactor(TFactorKind kind, double aDefault) const
 {
-    return kind == 2 ? double(FuelLHVPerLitre()) : aDefault;
+    return kind == TFactorKind::EnergyPerLitre ? double(FuelLHVPerLitre()) : aDefault;
 }
 
 const TFuelRowGrid &TvykFuelperbiofuel::Grid() const

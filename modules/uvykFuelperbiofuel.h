@@ -14,7 +14,7 @@ public:
     QString ElementType() const override { return QStringLiteral("Fuelperbiofuel"); }
     TRowFactory CloneClass() const override;
     QString ModuleTitle() const override { return QStringLiteral("Fuels per biofuel"); }
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
 
     // The "FuelLHVperLitre" column of the fuel; 0 without owner.
     TExtended FuelLHVPerLitre() const;

@@ -1,6 +1,9 @@
 #include "uvykFuelperhectare.h"
 
 #include "uHelpers.h"
+#include "uModuleSupport.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -21,14 +24,14 @@ constexpr TRowColumn kColumns[] = {
 
 void TvykFuelperhectare::CreateProperties()
 {
-    FuelEF = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(CO2e)"),
-                                               &MakeUnit<TVYKUnitMassPerEnergy>,
-                                               QStringLiteral("Fuel emissions factor"), QStringLiteral("FuelEF")));
-    FuelType = AddProperty(new TvykFueltype(this, QStringLiteral("Type of fuel used"), QStringLiteral("FuelType")));
-    FuelUseMJperha = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0.2:(fuel)"),
-                                                       &MakeUnit<TVYKUnitFuelPerArea>, QStringLiteral("Fuel used"),
-                                                       QStringLiteral("FuelUseMJperha")));
-    RowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    FuelEF = AddFloatWithUnit(FuelEFSpec());
+    FuelType = AddList<TvykFueltype>(FuelTypeSpec());
+    FuelUseMJperha = AddFloatWithUnit({.name = u"FuelUseMJperha"_s,
+                                       .caption = u"Fuel used"_s,
+                                       .tolerance = u"%50"_s,
+                                       .unitSpec = u"0.2:(fuel)"_s,
+                                       .unit = UnitOf<TVYKUnitFuelPerArea>});
+    RowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TvykFuelperhectare::AfterCreate()
@@ -40,9 +43,9 @@ void TvykFuelperhectare::AfterCreate()
     FuelType->AddDependent(FuelEF);
 }
 
-double TvykFuelperhectare::ConversionFactor(int kind, double aDefault) const
+double TvykFuelperhectare::ConversionFactor(TFactorKind kind, double aDefault) const
 {
-    if (kind != 2)
+    if (kind != TFactorKind::EnergyPerLitre)
         return aDefault;
     return ItemColumnDefault(FuelType, QStringLiteral("FuelLHVperLitre"));
 }

@@ -13,7 +13,7 @@ public:
     TRowFactory CloneClass() const override { return &RowFactory<TvykFuelperhectare>; }
     QString ModuleTitle() const override { return QStringLiteral("Fuels per hectare"); }
     // Kind 2, energy per litre: the heating value of the selected fuel.
-    double ConversionFactor(int kind, double aDefault) const override;
+    double ConversionFactor(TFactorKind kind, double aDefault) const override;
 
     // FuelEF x FuelUseMJperha / yield.
     double Emissions() const override;

@@ -1,5 +1,7 @@
 #include "uvykFuelpertfeedstock.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const TFuelRowColumns kColumns = {
@@ -14,12 +16,13 @@ const TFuelRowColumns kColumns = {
 
 }
 
-TVYKfloatWithUnit *TvykFuelpertfeedstock::CreateUseProperty()
+TVYKfloatWithUnit *TvykFuelpertfeedstock::AddUseProperty()
 {
-    FuelUseMJpertfeedstock = new TVYKfloatWithUnit(this, 3, QStringLiteral("%50"), QStringLiteral("0:(fuel)?(feedstock)"),
-                                                   &MakeUnit<TVYKUnitEnergyPerMass>, QStringLiteral("Fuel used"),
-                                                   QStringLiteral("FuelUseMJpertfeedstock"));
-    return FuelUseMJpertfeedstock;
+    return FuelUseMJpertfeedstock = AddFloatWithUnit({.name = u"FuelUseMJpertfeedstock"_s,
+                                                      .caption = u"Fuel used"_s,
+                                                      .tolerance = u"%50"_s,
+                                                      .unitSpec = u"0:(fuel)?(feedstock)"_s,
+                                                      .unit = UnitOf<TVYKUnitEnergyPerMass>});
 }
 
 const TFuelRowColumns &TvykFuelpertfeedstock::Columns() const
@@ -34,10 +37,10 @@ TRowFactory TvykFuelpertfeedstock::CloneClass() const
 
 TExtended TvykFuelpertfeedstock::Emissions() const
 {
-    // Drying and storage, and the renewable and UCO/tallow plants.
     auto *module = dynamic_cast<TElement *>(Owner());
-    const int kind = module ? module->Kind() : -1;
-    return kind == 10 || kind == 16 || kind == 17 ? FuelEmissions() : 0;
+    const bool counts =
+        module && TKindSet{TKind::DryingStorage, TKind::Conversion1, TKind::Conversion2}.Contains(module->Kind());
+    return counts ? FuelEmissions() : 0;
 }
 
 bool TvykFuelpertfeedstock::ApplyCellEditor(const QVariant &value, int column)

@@ -23,6 +23,6 @@ protected:
     template <class T>
     friend T *CreateRow(TVYKElement *owner);
 
-    TVYKfloatWithUnit *CreateUseProperty() override;
+    TVYKfloatWithUnit *AddUseProperty() override;
     const TFuelRowColumns &Columns() const override;
 };

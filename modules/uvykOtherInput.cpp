@@ -1,5 +1,7 @@
 #include "uvykOtherInput.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr TRowColumn kColumns[] = {
@@ -18,15 +20,16 @@ constexpr TRowColumn kColumns[] = {
 
 void TvykOtherInput::CreateProperties()
 {
-    EmissionFactor = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(CO2e)?(product)"),
-                                                       &MakeUnit<TVYKUnitMassPerMass>,
-                                                       QStringLiteral("Emissions factor"),
-                                                       QStringLiteral("EmissionFactor")));
-    OtherType = AddProperty(new TvykOtherType(this, QStringLiteral("Type"), QStringLiteral("OtherType")));
-    OtherUsed = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(product)"),
-                                                  &MakeUnit<TVYKUnitMassPerArea>, QStringLiteral("Application rate"),
-                                                  QStringLiteral("OtherUsed")));
-    RowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    EmissionFactor = AddFloatWithUnit({.name = u"EmissionFactor"_s,
+                                       .caption = u"Emissions factor"_s,
+                                       .unitSpec = u"0:(CO2e)?(product)"_s,
+                                       .unit = UnitOf<TVYKUnitMassPerMass>});
+    OtherType = AddList<TvykOtherType>({.name = u"OtherType"_s, .caption = u"Type"_s});
+    OtherUsed = AddFloatWithUnit({.name = u"OtherUsed"_s,
+                                  .caption = u"Application rate"_s,
+                                  .unitSpec = u"0:(product)"_s,
+                                  .unit = UnitOf<TVYKUnitMassPerArea>});
+    RowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TvykOtherInput::AfterCreate()

@@ -3,6 +3,8 @@
 #include "uElemCropProduction.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr TRowColumn kColumns[] = {
@@ -17,18 +19,21 @@ constexpr TRowColumn kColumns[] = {
 
 void TvykResidue::CreateProperties()
 {
-    ResidueCredit = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("2:(CO2e)?(residue)"),
-                                                      &MakeUnit<TVYKUnitMassPerMass>,
-                                                      QStringLiteral("Credit or debit from residue use"),
-                                                      QStringLiteral("ResidueCredit")));
-    ResidueMV = AddProperty(new TVYKfloatWithUnit(this, 3, QStringLiteral("%0"), QStringLiteral("0:(residue)"),
-                                                  &MakeUnit<TVYKUnitMoneyPerMass>,
-                                                  QStringLiteral("Residue Market Value"), QStringLiteral("ResidueMV")));
-    ResidueUse = AddProperty(new TvykResidueUse(this, QStringLiteral("Residue use"), QStringLiteral("ResidueUse")));
-    ResidueYield = AddProperty(new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("1:(crop residue)"),
-                                                     &MakeUnit<TVYKUnitMassPerArea>, QStringLiteral("Residue yield"),
-                                                     QStringLiteral("ResidueYield")));
-    RowDesc = AddProperty(new TVYKString(this, QString(), QStringLiteral("Description"), QStringLiteral("rowDesc")));
+    ResidueCredit = AddFloatWithUnit({.name = u"ResidueCredit"_s,
+                                      .caption = u"Credit or debit from residue use"_s,
+                                      .unitSpec = u"2:(CO2e)?(residue)"_s,
+                                      .unit = UnitOf<TVYKUnitMassPerMass>});
+    ResidueMV = AddFloatWithUnit({.name = u"ResidueMV"_s,
+                                  .caption = u"Residue Market Value"_s,
+                                  .tolerance = u"%0"_s,
+                                  .unitSpec = u"0:(residue)"_s,
+                                  .unit = UnitOf<TVYKUnitMoneyPerMass>});
+    ResidueUse = AddList<TvykResidueUse>({.name = u"ResidueUse"_s, .caption = u"Residue use"_s});
+    ResidueYield = AddFloatWithUnit({.name = u"ResidueYield"_s,
+                                     .caption = u"Residue yield"_s,
+                                     .unitSpec = u"1:(crop residue)"_s,
+                                     .unit = UnitOf<TVYKUnitMassPerArea>});
+    RowDesc = AddString({.name = u"rowDesc"_s, .caption = u"Description"_s});
 }
 
 void TvykResidue::AfterCreate()

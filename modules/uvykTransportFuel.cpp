@@ -4,6 +4,8 @@
 #include "uElemTransport.h"
 #include "uModuleSupport.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const TFuelRowColumns kColumns = {
@@ -24,11 +26,12 @@ bool isHydrogenGas(const QString &fuelText)
 
 }
 
-TVYKfloatWithUnit *TvykTransportFuel::CreateUseProperty()
+TVYKfloatWithUnit *TvykTransportFuel::AddUseProperty()
 {
-    FuelUsed = new TVYKfloatWithUnit(this, 3, QString(), QStringLiteral("0:(Fuel)"), &MakeUnit<TVYKUnitEnergyPerMass>,
-                                     QStringLiteral("Fuel used"), QStringLiteral("FuelUsed"));
-    return FuelUsed;
+    return FuelUsed = AddFloatWithUnit({.name = u"FuelUsed"_s,
+                                        .caption = u"Fuel used"_s,
+                                        .unitSpec = u"0:(Fuel)"_s,
+                                        .unit = UnitOf<TVYKUnitEnergyPerMass>});
 }
 
 const TFuelRowColumns &TvykTransportFuel::Columns() const

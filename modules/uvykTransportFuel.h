@@ -38,7 +38,7 @@ protected:
     template <class T>
     friend T *CreateRow(TVYKElement *owner);
 
-    TVYKfloatWithUnit *CreateUseProperty() override;
+    TVYKfloatWithUnit *AddUseProperty() override;
     const TFuelRowColumns &Columns() const override;
 
 private:

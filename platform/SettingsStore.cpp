@@ -71,7 +71,7 @@ void TSettingsStore::Load()
     try {
         m_doc.LoadFromFile(m_fileName);
         if (m_doc.Root()->Name() != RootName)
-            throw EXmlError(QStringLiteral("its root is not \"%1\"").arg(RootName));
+            throw EXmlError(TXmlErrorKind::WrongRoot, QStringLiteral("its root is not \"%1\"").arg(RootName));
     } catch (const ETessaly &e) {
         m_doc.Root()->Clear();
         m_doc.Root()->SetName(RootName);

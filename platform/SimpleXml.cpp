@@ -237,7 +237,7 @@ QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
 {
     QString text;
     const auto bytes = [&](qsizetype skip) { return QByteArrayView(data).sliced(skip); };
-    const auto fail = [](const QString &what) { throw EXmlError(what); };
+    const auto fail = [](const QString &what) { throw EXmlError(TXmlErrorKind::Encoding, what); };
 
     *encoding = TSimpleXmlEncoding::Utf8;
     if (data.startsWith("\xEF\xBB\xBF")) {
@@ -300,9 +300,11 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             if (open.size() >= kMaxDepth)
-                throw EXmlError(QStringLiteral("XML error in line %1: elements are nested more than %2 levels deep.")
+                throw EXmlError(TXmlErrorKind::TooDeep,
+                                QStringLiteral("XML error in line %1: elements are nested more than %2 levels deep.")
                                     .arg(reader.lineNumber())
-                                    .arg(kMaxDepth));
+                                    .arg(kMaxDepth),
+                                reader.lineNumber(), reader.columnNumber());
             TSimpleXmlElem *elem;
             if (open.empty()) {
                 root = std::make_unique<TSimpleXmlElem>(reader.qualifiedName().toString());
@@ -330,28 +332,35 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
             // refusing the declaration says why the content is missing.
             for (const QXmlStreamEntityDeclaration &d : reader.entityDeclarations()) {
                 if (!d.systemId().isEmpty() || !d.publicId().isEmpty())
-                    throw EXmlError(QStringLiteral("XML error in line %1: the external entity \"%2\" is not supported.")
+                    throw EXmlError(TXmlErrorKind::ExternalEntity,
+                                    QStringLiteral("XML error in line %1: the external entity \"%2\" is not supported.")
                                         .arg(reader.lineNumber())
-                                        .arg(d.name().toString()));
+                                        .arg(d.name().toString()),
+                                    reader.lineNumber(), reader.columnNumber());
             }
             break;
         case QXmlStreamReader::EntityReference:
             // Only an external entity stays unresolved, and those are never fetched.
-            throw EXmlError(QStringLiteral("XML error in line %1, column %2: the external entity \"%3\" is not supported.")
-                                .arg(reader.lineNumber())
-                                .arg(reader.columnNumber())
-                                .arg(reader.name().toString()));
+            throw EXmlError(
+                TXmlErrorKind::ExternalEntity,
+                QStringLiteral("XML error in line %1, column %2: the external entity \"%3\" is not supported.")
+                    .arg(reader.lineNumber())
+                    .arg(reader.columnNumber())
+                    .arg(reader.name().toString()),
+                reader.lineNumber(), reader.columnNumber());
         default:
             break;
         }
     }
     if (reader.hasError())
-        throw EXmlError(QStringLiteral("XML error in line %1, column %2: %3")
+        throw EXmlError(TXmlErrorKind::Syntax,
+                        QStringLiteral("XML error in line %1, column %2: %3")
                             .arg(reader.lineNumber())
                             .arg(reader.columnNumber())
-                            .arg(reader.errorString()));
+                            .arg(reader.errorString()),
+                        reader.lineNumber(), reader.columnNumber());
     if (!root)
-        throw EXmlError(QStringLiteral("The XML document has no root element."));
+        throw EXmlError(TXmlErrorKind::NoRoot, QStringLiteral("The XML document has no root element."));
     return root;
 }
 
@@ -383,7 +392,8 @@ void checkContent(const QString &s, const TSimpleXmlElem &elem)
 {
     forEachCodePoint(s, [&](char32_t c) {
         if (!isXmlChar(c))
-            throw EXmlError(QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
+            throw EXmlError(TXmlErrorKind::NotStorable,
+                            QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
                                 .arg(uint(c), 4, 16, QLatin1Char('0'))
                                 .arg(elem.Name()));
     });
@@ -411,7 +421,7 @@ void checkName(const QString &name, TSimpleXmlEncoding encoding)
         first = false;
     });
     if (!ok)
-        throw EXmlError(QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
+        throw EXmlError(TXmlErrorKind::NotStorable, QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
 }
 
 void writeText(QXmlStreamWriter &w, const QString &text)

@@ -16,11 +16,34 @@
 #include <memory>
 #include <vector>
 
+// What was wrong with a document or a tree, beside the message for the person.
+enum class TXmlErrorKind {
+    Syntax,         // not well-formed XML
+    Encoding,       // not valid in its encoding, or an encoding that cannot be read
+    NoRoot,         // no root element
+    TooDeep,        // elements nested beyond any document of ours
+    ExternalEntity, // an external entity, which is never fetched
+    NotStorable,    // a name or a character that XML cannot hold
+    WrongRoot,      // well-formed, but its root is not the one the reader expects
+};
+
 // A document that cannot be parsed or a tree that cannot be written as XML.
+// Line and column count from 1; 0 where the error has no place.
 class EXmlError : public ETessaly
 {
 public:
-    using ETessaly::ETessaly;
+    EXmlError(TXmlErrorKind kind, const QString &message, qint64 line = 0, qint64 column = 0)
+        : ETessaly(message), m_kind(kind), m_line(line), m_column(column)
+    {
+    }
+    TXmlErrorKind Kind() const { return m_kind; }
+    qint64 Line() const { return m_line; }
+    qint64 Column() const { return m_column; }
+
+private:
+    TXmlErrorKind m_kind;
+    qint64 m_line;
+    qint64 m_column;
 };
 
 // Character encoding of a saved document.

@@ -2,21 +2,39 @@
 
 #include "TessalyError.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
 
 namespace {
 
+// Why the last write failed.
+QString Reason(const QFileDevice &f)
+{
+    return errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+}
+
 // Why the last write failed; the temporary file goes with the save file.
 QString Discard(QSaveFile &f)
 {
-    const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+    const QString reason = Reason(f);
     f.cancelWriting();
     return reason;
+}
+
+// A rename puts the file in place even when the disk took only part of it
+// (the error of a late flush goes unnoticed), so every byte must be on the
+// disk before. Sets errno for Reason.
+bool OnTheDisk(QFileDevice &f)
+{
+    errno = 0;
+    const bool written = f.error() == QFileDevice::NoError && f.flush();
+    return written && (::fsync(f.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
 }
 
 } // namespace
@@ -34,16 +52,20 @@ QString WriteWholeFile(const QString &fileName, const QByteArray &data)
 
 QString CommitWholeFile(QSaveFile &f)
 {
-    // The commit renames the temporary file over the previous one even when
-    // the disk took only part of it (the error of its own flush goes
-    // unnoticed), so every byte must be on the disk before.
-    errno = 0;
-    const bool written = f.error() == QFileDevice::NoError && f.flush();
-    const bool synced = written && (::fsync(f.handle()) == 0 || errno == EINVAL || errno == ENOTSUP);
-    if (!written || !synced)
+    if (!OnTheDisk(f))
         return Discard(f);
     if (!f.commit())
         return f.errorString();
+    return QString();
+}
+
+QString CommitTemporaryFile(QFile &temp, const QString &fileName)
+{
+    if (!OnTheDisk(temp))
+        return Reason(temp);
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
     return QString();
 }
 

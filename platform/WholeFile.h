@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+class QFileDevice;
 class QSaveFile;
 
 // Writes the data through a temporary file that takes the place of the file
@@ -18,3 +20,10 @@ void WriteWholeFileOrRaise(const QString &fileName, const QByteArray &data);
 // commits it; on failure the file is discarded and the reason answered
 // (empty on success).
 QString CommitWholeFile(QSaveFile &file);
+
+// The same for a temporary file the caller made and wrote itself: every
+// byte on the disk, then the temporary file renamed over `fileName`. The
+// rename replaces that name even when the file is read-only or a symbolic
+// link, and writes nothing through a link. Answers the reason of a failure,
+// empty on success; the temporary file is then the caller's to remove.
+QString CommitTemporaryFile(QFile &temp, const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include "TessalyError.h"
 #include "WholeFile.h"
+#include "uHelpers.h"
 
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -38,16 +39,11 @@ const FontWord kFontWords[] = {
     {"Subscript", TExcel2003Style::Subscript},
 };
 
-bool sameText(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
 template <size_t N>
 int indexIn(const char *const (&table)[N], const QString &text)
 {
     for (size_t i = 0; i < N; ++i)
-        if (sameText(text, table[i]))
+        if (SameTextIgnoringCase(text, table[i]))
             return int(i);
     return -1;
 }
@@ -184,29 +180,29 @@ TExcel2003Style::TExcel2003Style(const QString &styleText)
         if (!value.isEmpty() && (value.at(0) == u'"' || value.at(0) == u'\''))
             value = trimBlanks(unquote(value));
 
-        if (sameText(key, "fontstyle")) {
+        if (SameTextIgnoringCase(key, "fontstyle")) {
             const QStringList words = value.split(u',');
             for (const QString &w : words) {
                 const QString word = trimBlanks(w);
                 for (const FontWord &f : kFontWords)
-                    if (sameText(word, f.word))
+                    if (SameTextIgnoringCase(word, f.word))
                         Flags |= f.flag;
             }
-        } else if (sameText(key, "VAlign")) {
+        } else if (SameTextIgnoringCase(key, "VAlign")) {
             const int i = indexIn(kVAligns, value);
             if (i >= 0)
                 Flags |= kVAlignFlags[i];
-        } else if (sameText(key, "HAlign")) {
+        } else if (SameTextIgnoringCase(key, "HAlign")) {
             const int i = indexIn(kHAligns, value);
             if (i >= 0)
                 Flags |= kHAlignFlags[i];
-        } else if (sameText(key, "WrapText")) {
+        } else if (SameTextIgnoringCase(key, "WrapText")) {
             Flags |= WrapText;
-        } else if (sameText(key, "fontFamilly")) {
+        } else if (SameTextIgnoringCase(key, "fontFamilly")) {
             FontFamily = value;
-        } else if (sameText(key, "NumberFormat")) {
+        } else if (SameTextIgnoringCase(key, "NumberFormat")) {
             NumberFormat = value;
-        } else if (sameText(key, "Borders") || sameText(key.left(8), "Borders.")) {
+        } else if (SameTextIgnoringCase(key, "Borders") || SameTextIgnoringCase(key.left(8), "Borders.")) {
             const int position = indexIn(kBorderPositions, trimRightBlanks(key.mid(8)));
             const qsizetype comma = value.indexOf(u',');
             const int lineStyle = indexIn(kLineStyles, trimBlanks(comma < 0 ? value : value.left(comma)));

@@ -91,7 +91,7 @@ TMonthlyCSVColumns MakeColumnSet(std::initializer_list<TMonthlyCSVField> members
     return set;
 }
 
-TMonthlyCSVColumns MonthlyCSVColumnSet(int scheme, int methodology, int companyType)
+TMonthlyCSVColumns MonthlyCSVColumnSet(TSchemeType scheme, int methodology, TCompanyType companyType)
 {
     TMonthlyCSVColumns set;
     if (scheme == stIrish) {
@@ -113,7 +113,7 @@ TMonthlyCSVColumns MonthlyCSVColumnSet(int scheme, int methodology, int companyT
     return set;
 }
 
-const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(int scheme, int methodology)
+const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(TSchemeType scheme, int methodology)
 {
     if (scheme == stIrish)
         return MonthlyCSVTitlesIrish;
@@ -132,7 +132,7 @@ void CreateMonthlyCSVFields(TMemTable &table)
         table.addField(QString::fromLatin1(f.Name), f.Type, f.Width);
 }
 
-void ApplyColumnSet(TMemTable &table, int scheme, int methodology, int companyType)
+void ApplyColumnSet(TMemTable &table, TSchemeType scheme, int methodology, TCompanyType companyType)
 {
     const TMonthlyCSVColumns set = MonthlyCSVColumnSet(scheme, methodology, companyType);
     const TMonthlyCSVTitles &titles = MonthlyCSVTitlesInForce(scheme, methodology);
@@ -233,17 +233,12 @@ QString Code(const TVYKList *property, TDefVersion *version)
     return property->ColumnText(version, QStringLiteral("code"));
 }
 
-bool SameText(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-QString FuelTypeCode(TElemFuelChain *chain, TDefVersion *version, int scheme)
+QString FuelTypeCode(TElemFuelChain *chain, TDefVersion *version, TSchemeType scheme)
 {
     if (scheme == stIrish && version) {
         const QString fuel = chain->FuelTypeProduced->ItemText();
-        if (SameText(fuel, "Biodiesel HVO") || SameText(fuel, "CHVO (renewable portion)") ||
-            SameText(fuel, "Bio-gasoil")) {
+        if (SameTextIgnoringCase(fuel, "Biodiesel HVO") || SameTextIgnoringCase(fuel, "CHVO (renewable portion)") ||
+            SameTextIgnoringCase(fuel, "Bio-gasoil")) {
             const TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("EndUseCode"));
             const TAInteger wanted{chain->FuelTypeProduced->ItemIndexIn(version), chain->EndUse->ItemIndexIn(version)};
             int line = -1;
@@ -281,7 +276,7 @@ double FuelQuantity(TElemFuelChain *chain, TDefVersion *version)
     return quantity / 1000.0 / density;
 }
 
-QString PlantInOperation(TElemFuelChain *chain, TDefVersion *version, int scheme)
+QString PlantInOperation(TElemFuelChain *chain, TDefVersion *version, TSchemeType scheme)
 {
     const QString code = Code(chain->PlantInOp, version);
     if (scheme == stIrish) {
@@ -314,7 +309,7 @@ QString PlantInOperation(TElemFuelChain *chain, TDefVersion *version, int scheme
 
 // The values of one chain's row, in field order; columns not filled at the
 // methodology index stay null.
-QVariantList RowValues(TElemFuelChain *chain, int methodology, int scheme)
+QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType scheme)
 {
     TDefVersion *version = chain->DefaultsVersion();
     QVariantList v;
@@ -460,7 +455,8 @@ QString TMonthlyCSVReport::SuggestFileName() const
 TMonthlyCSVColumns TMonthlyCSVReport::Columns() const
 {
     TdmMarlo *dm = dmMarlo();
-    return MonthlyCSVColumnSet(dm ? dm->SchemeType() : stUK, m_methodology, dm ? dm->CompanyType() : 0);
+    return MonthlyCSVColumnSet(dm ? dm->SchemeType() : stUK, m_methodology,
+                               dm ? dm->CompanyType() : ctRenewableSupplier);
 }
 
 TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
@@ -498,7 +494,8 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
                 TDefVersion *version = chain->DefaultsVersion();
                 m_methodology = version ? version->Methodology() : 0;
                 TdmMarlo *dm = dmMarlo();
-                ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology, dm ? dm->CompanyType() : 0);
+                ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology,
+                               dm ? dm->CompanyType() : ctRenewableSupplier);
             }
             AddChainRow(chain);
         }
@@ -509,7 +506,7 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
 void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain)
 {
     TdmMarlo *dm = dmMarlo();
-    const int scheme = dm ? dm->SchemeType() : stUK;
+    const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
     const int row = m_table.appendRow(RowValues(chain, m_methodology, scheme));
     if (m_methodology >= 2 && !m_missingInformation) {
         auto text = [&](TMonthlyCSVField f) { return m_table.text(row, CSVFieldOf(f)); };
@@ -555,7 +552,7 @@ static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &c
 QByteArray TMonthlyCSVReport::FileContents() const
 {
     TdmMarlo *dm = dmMarlo();
-    const int scheme = dm ? dm->SchemeType() : stUK;
+    const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
     const TMonthlyCSVColumns columns = Columns();
     CheckWindows1252(m_table, columns, MonthlyCSVTitlesInForce(scheme, m_methodology));
     QString text;

@@ -6,6 +6,7 @@
 // logic; the wizard shows it and passes the user's choices in.
 
 #include "MemTable.h"
+#include "uCalendar.h"
 #include "uReportProjectList.h"
 #include "uVYKSharedTypes.h"
 
@@ -29,8 +30,8 @@ using TMonthlyCSVColumns = std::bitset<MonthlyCSVFieldCount>;
 TMonthlyCSVColumns MakeColumnSet(std::initializer_list<TMonthlyCSVField> members);
 // The columns of a file: by the scheme, the report's methodology index and
 // the company type (bioliquid generators report fewer columns).
-TMonthlyCSVColumns MonthlyCSVColumnSet(int scheme, int methodology, int companyType);
-const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(int scheme, int methodology);
+TMonthlyCSVColumns MonthlyCSVColumnSet(TSchemeType scheme, int methodology, TCompanyType companyType);
+const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(TSchemeType scheme, int methodology);
 
 // The preview table's field of a column.
 QString CSVFieldOf(TMonthlyCSVField field);
@@ -38,7 +39,7 @@ QString CSVFieldOf(TMonthlyCSVField field);
 void CreateMonthlyCSVFields(TMemTable &table);
 // Shows the fields of the set in force, hides the others and titles every
 // field from the title table in force.
-void ApplyColumnSet(TMemTable &table, int scheme, int methodology, int companyType);
+void ApplyColumnSet(TMemTable &table, TSchemeType scheme, int methodology, TCompanyType companyType);
 
 // Files hold no header below methodology index 2.
 bool MonthlyCSVHasHeader(int methodology);

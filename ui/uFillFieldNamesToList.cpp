@@ -1,6 +1,6 @@
 #include "uFillFieldNamesToList.h"
 
-#include "uBaseProject.h"
+#include "uHelpers.h"
 
 namespace {
 
@@ -340,7 +340,7 @@ QString ValueOfEntry(const QString &entry)
 int IndexOfName(const QStringList &list, const QString &name)
 {
     for (int i = 0; i < list.size(); ++i)
-        if (SameText(NameOfEntry(list[i]), name))
+        if (SameTextIgnoringAsciiCase(NameOfEntry(list[i]), name))
             return i;
     return -1;
 }

@@ -8,6 +8,7 @@
 #include "uDBFilterPopupMenu.h"
 #include "uDefaults.h"
 #include "uFillFieldNamesToList.h"
+#include "uHelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -297,7 +298,7 @@ QString TfmDefaults::DisplayName(const QString &name) const
 TfmDefaults::TFieldType TfmDefaults::FieldTypes(const QString &name) const
 {
     for (const TFieldTypeEntry &e : FieldTypeTable)
-        if (SameText(QLatin1String(e.name), name))
+        if (SameTextIgnoringAsciiCase(name, QString::fromLatin1(e.name)))
             return {e.type, e.size};
     return {};
 }
@@ -305,7 +306,7 @@ TfmDefaults::TFieldType TfmDefaults::FieldTypes(const QString &name) const
 TMemTable *TfmDefaults::ListTable(const QString &listName) const
 {
     for (const auto &[name, table] : ListTables)
-        if (SameText(name, listName))
+        if (SameTextIgnoringAsciiCase(name, listName))
             return table.get();
     return nullptr;
 }
@@ -476,7 +477,7 @@ void TfmDefaults::ShowDefaults()
     for (int i = 0; Defaults && i < Defaults->Versions->Count(); ++i)
         versions.append(Defaults->Versions->Version(i));
     std::stable_sort(versions.begin(), versions.end(),
-                     [](const TDefVersion *a, const TDefVersion *b) { return CompareText(a->Ident, b->Ident) < 0; });
+                     [](const TDefVersion *a, const TDefVersion *b) { return CompareTextIgnoringAsciiCase(a->Ident, b->Ident) < 0; });
     for (TDefVersion *v : versions)
         cbDefaultVersions->addItem(v->Ident, QVariant::fromValue(static_cast<void *>(v)));
     const int chosen = int(versions.indexOf(Version));
@@ -542,7 +543,7 @@ void TfmDefaults::FillLists()
         fill.Add({QStringLiteral("display"), TMemFieldType::String, 100});
         for (const QString &column : map->SubCols) {
             const TFieldType type = FieldTypes(column);
-            fill.Add({column, type.type, type.size, DisplayName(column), !SameText(column, QStringLiteral("RefId"))});
+            fill.Add({column, type.type, type.size, DisplayName(column), !SameTextIgnoringAsciiCase(column, QStringLiteral("RefId"))});
         }
         fill.Add({QStringLiteral("Reference"), TMemFieldType::String, 255});
         fill.Add({QStringLiteral("uid"), TMemFieldType::String, 36, {}, false});
@@ -691,7 +692,7 @@ void TfmDefaults::FillModulesView()
     FillModuleNames(names);
     QHash<QString, QTreeWidgetItem *> groups;
     for (const QString &name : names) {
-        if (IndexOfTextIn({QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Project")}, name, -1) >= 0)
+        if (IndexOfText({QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("Project")}, name, -1) >= 0)
             continue;
         auto *group = new QTreeWidgetItem(vlModules, {name});
         group->setFlags(Qt::ItemIsEnabled);
@@ -762,7 +763,7 @@ void TfmDefaults::FillKeyRecords(const TDefProperty *prop, const QString &propNa
     const int id = keys.Add({QStringLiteral("id"), TMemFieldType::Integer, 0, {}, false});
     for (const char *list : PropertyKeyLists)
         keys.Add({QLatin1String(list), TMemFieldType::String,
-                  SameText(QLatin1String(list), QStringLiteral("ProcessType")) ? 80 : 50});
+                  qstrcmp(list, "ProcessType") == 0 ? 80 : 50});
     const TFieldType type = valueList.isEmpty() ? FieldTypes(propName) : TFieldType{TMemFieldType::String, 80};
     const int value = single ? keys.Add({QStringLiteral("value"), type.type, type.size}) : -1;
     if (single) {

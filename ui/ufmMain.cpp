@@ -1,5 +1,6 @@
 #include "ufmMain.h"
 
+#include "DesktopIntegration.h"
 #include "Pictures.h"
 #include "Prompter.h"
 #include "uElemMonth.h"
@@ -47,10 +48,6 @@ constexpr std::array<const char *, 15> ModuleTypeOfTag = {
     "FeedstockTrans",  "LiquidFuelTrans", "GaseousFuelTrans", "Conversion1", "Conversion2",
     "Conversion3",     "ConversionETBE",  "BlendingDepot",    "FillingStation", "Generic"};
 
-constexpr int KindProject = TElemProject::ClassKind;
-constexpr int KindYear = TElemYear::ClassKind;
-constexpr int KindMonth = TElemMonth::ClassKind;
-
 // The diagram's actions: enabled on the diagram page only, by its selection.
 void SetDiagramActionStates(QHash<QString, bool> &enabled, bool onDiagram, const TDiagramFacts &d, int clipboardKind)
 {
@@ -64,12 +61,12 @@ void SetDiagramActionStates(QHash<QString, bool> &enabled, bool onDiagram, const
     set("ac__BlockEditLink2Blocks", d.SelectedModules == 2);
 }
 
-TMainPage PageOfKind(int kind)
+TMainPage PageOfKind(TKind kind)
 {
     switch (kind) {
-    case KindProject: return TMainPage::Project;
-    case KindYear: return TMainPage::DataSheetResults;
-    case KindMonth: return TMainPage::Design;
+    case TKind::Project: return TMainPage::Project;
+    case TKind::Year: return TMainPage::DataSheetResults;
+    case TKind::Month: return TMainPage::Design;
     default: return TMainPage::Keep;
     }
 }
@@ -101,8 +98,8 @@ protected:
 TUIState ComputeUIState(const TUIFacts &f)
 {
     TUIState s;
-    const int k = f.SelectedKind;
-    const bool selected = k != 0;
+    const bool selected = f.SelectedKind.has_value();
+    const TKind k = f.SelectedKind.value_or(TKind::Element);
     const int clip = f.ClipboardKind;
 
     s.PasswordText = f.HasProject && f.HasPassword ? ProtectedText : UnprotectedText;
@@ -112,7 +109,7 @@ TUIState ComputeUIState(const TUIFacts &f)
     s.CsvImportVisible = s.ReportAnnualVisible = f.CompanyType != ctBioliquidsGenerator;
 
     auto set = [&](const char *name, bool value) { s.Enabled.insert(QLatin1String(name), value); };
-    const bool monthMayBeAdded = s.CanAddYear && selected && k != KindProject;
+    const bool monthMayBeAdded = s.CanAddYear && selected && k != TKind::Project;
     for (const char *always : {"ac__FileNew", "ac__FileOpen", "ac__FileQuit", "ac__BlockImportFromFile",
                                "ac__BlockImportFromModel", "ac__BlockImportFromCSV", "ac__ReportProjects",
                                "ac__OptionsDefaultValues", "ac__SelectScheme", "ac__HelpSearch",
@@ -126,14 +123,14 @@ TUIState ComputeUIState(const TUIFacts &f)
     set("ac__FileNewMonthFromFile", monthMayBeAdded);
     set("ac__FileSave", f.HasProject && f.Modified);
     set("ac__FileSaveAs", f.HasProject);
-    set("ac__FilePrint", k == KindYear || k == KindMonth);
-    set("ac__ElemEdit", selected && k != KindProject);
-    set("ac__ElemCut", selected && k != KindProject && k != KindYear);
-    set("ac__ElemCopy", selected && k != KindProject);
-    set("ac__ElemPaste", (clip == 2 && (k == KindProject || k == KindYear)) || (clip == 3 && (k == KindYear || k == KindMonth)));
-    set("ac__ElemDelete", selected && k != KindProject);
-    set("ac__ReportMonthlyCSV", k == KindMonth);
-    set("ac__ReportAnnual", k == KindYear || k == KindMonth);
+    set("ac__FilePrint", k == TKind::Year || k == TKind::Month);
+    set("ac__ElemEdit", selected && k != TKind::Project);
+    set("ac__ElemCut", selected && k != TKind::Project && k != TKind::Year);
+    set("ac__ElemCopy", selected && k != TKind::Project);
+    set("ac__ElemPaste", (clip == 2 && (k == TKind::Project || k == TKind::Year)) || (clip == 3 && (k == TKind::Year || k == TKind::Month)));
+    set("ac__ElemDelete", selected && k != TKind::Project);
+    set("ac__ReportMonthlyCSV", k == TKind::Month);
+    set("ac__ReportAnnual", k == TKind::Year || k == TKind::Month);
 
     s.UpdateDefaultsCaption = UpdateDefaultsCaption +
                               (f.SchemeType == stIrish ? QStringLiteral(" for Irish version...")

@@ -55,6 +55,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -90,8 +91,8 @@ struct TUIFacts
     bool CountrySelected = false;  // the default country holds an item of its list
     bool FuelTypeSelected = false; // the default fuel type likewise
     int CompanyType = -1;          // as stored; -1 (or any number outside 0..3) is none
-    int SchemeType = 0;
-    int SelectedKind = 0;  // kind of the selected tree element; 0 nothing selected
+    TSchemeType SchemeType = stUK;
+    std::optional<TKind> SelectedKind; // of the selected tree element; none when nothing is selected
     int ClipboardKind = 0; // 0 none, 1 modules, 2 a year, 3 a month
     TMainPage Page = TMainPage::Project;
     TDiagramFacts Diagram;

@@ -155,7 +155,7 @@ void TfmMain::RunStartup()
     const bool reopen = meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty();
     bool chooserShown = false;
     if (!reopen) {
-        dm.SetSchemeType(settings.ReadInteger(SchemeKey, stUK));
+        dm.SetSchemeType(TSchemeType(settings.ReadInteger(SchemeKey, stUK)));
         if (settings.ReadBoolean(ShowSchemeSelectKey, true)) {
             if (meOptionShowsplashscreenOnStart->isChecked())
                 ShowSplash();
@@ -333,14 +333,15 @@ void TfmMain::ProcessPendingDefaults()
 {
     const QByteArray text = std::exchange(m_pendingDefaultsText, {});
     TdmMarlo &dm = *dmMarlo();
+    using enum TdmMarlo::TDownloadCheck;
     switch (dm.CheckDownloadedDefaults(text)) {
-    case -1:
+    case NeedsNewerProgram:
         SetDefaultsCheckDate(Clock().Now());
         if (Prompter().Message(TMsgKind::Warning, DownloadNeedsNewerProgramText, mbYes | mbNo) == mbYes)
             acHelpUpgrade->trigger();
         break;
-    case 0: SetDefaultsCheckDate(Clock().Now()); break;
-    case 1:
+    case NotNewer: SetDefaultsCheckDate(Clock().Now()); break;
+    case Newer:
         // Declined, or not installed, the offer comes again at the next start-up.
         if (Prompter().Message(TMsgKind::Warning, NewDefaultsText, mbYes | mbNo) != mbYes)
             break;
@@ -353,7 +354,7 @@ void TfmMain::ProcessPendingDefaults()
         SetDefaultsCheckDate(Clock().Now());
         UpdateUIState();
         break;
-    default: break;
+    case Unreadable: break;
     }
 }
 

@@ -55,7 +55,7 @@ TfmSchemeSelect::TfmSchemeSelect(TUserInterface &ui, QWidget *parent)
 
 void TfmSchemeSelect::reject() { bbOk->click(); }
 
-bool TfmSchemeSelect::ChangeProjectScheme(int scheme)
+bool TfmSchemeSelect::ChangeProjectScheme(TSchemeType scheme)
 {
     TdmMarlo &dm = *dmMarlo();
     IMainWindowHost &host = *m_ui.Host();
@@ -93,7 +93,7 @@ void TfmSchemeSelect::OkClick()
     TdmMarlo *dm = dmMarlo();
     if (!m_ui.Host() || !dm)
         return;
-    const int scheme = CheckedRadioIndex(m_schemes);
+    const auto scheme = TSchemeType(CheckedRadioIndex(m_schemes));
     if (dm->Project()) {
         if (scheme != dm->SchemeType() && !ChangeProjectScheme(scheme))
             return;

@@ -2,6 +2,8 @@
 
 // The reporting-scheme chooser: UK or Irish, and whether it shows at start-up.
 
+#include "uCalendar.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -23,7 +25,7 @@ public:
 private:
     void OkClick();
     // Changes the scheme of the open project; false when the user stopped it.
-    bool ChangeProjectScheme(int scheme);
+    bool ChangeProjectScheme(TSchemeType scheme);
 
     TUserInterface &m_ui;
     QGroupBox *rgSchemeChoice;

@@ -143,5 +143,10 @@ QByteArray LoadTextFile(const QString &fileName, bool raise)
 
 QString SaveTextFile(const QString &fileName, const QByteArray &text)
 {
-    return TryWriteFileText(fileName, text);
+    try {
+        WriteFileText(fileName, text);
+    } catch (const ETessaly &e) {
+        return e.message();
+    }
+    return QString();
 }

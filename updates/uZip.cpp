@@ -13,7 +13,6 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -83,16 +82,19 @@ QString systemMessage(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-QString deviceMessage(const QFileDevice &f)
+// Reading the archive stopped: at its end it is cut short, else the file failed.
+EZipFile readFailure(const QFileDevice &f)
 {
-    return f.error() == QFileDevice::NoError ? QStringLiteral("Unexpected end of file") : f.errorString();
+    if (f.error() == QFileDevice::NoError)
+        return EZipFile(TZipErrorKind::Corrupted, QStringLiteral("Unexpected end of file"));
+    return EZipFile(TZipErrorKind::Io, f.errorString());
 }
 
 QByteArray readExact(QFile &f, qint64 size)
 {
     QByteArray b = f.read(size);
     if (b.size() != size)
-        throw EZipFile(deviceMessage(f));
+        throw readFailure(f);
     return b;
 }
 
@@ -101,19 +103,19 @@ template <size_t N>
 void readRecord(QFile &f, char (&buffer)[N])
 {
     if (f.read(buffer, qint64(N)) != qint64(N))
-        throw EZipFile(deviceMessage(f));
+        throw readFailure(f);
 }
 
 void seekTo(QFileDevice &f, qint64 pos)
 {
     if (!f.seek(pos))
-        throw EZipFile(deviceMessage(f));
+        throw readFailure(f);
 }
 
 void writeAll(QFileDevice &f, const char *data, qint64 size)
 {
     if (size > 0 && f.write(data, size) != size)
-        throw EZipFile(f.errorString());
+        throw EZipFile(TZipErrorKind::Io, f.errorString());
 }
 
 QString zlibStatusText(int status)
@@ -262,7 +264,7 @@ void TZipFile::Clear()
 int TZipFile::AddFile(const QString &fileName)
 {
     if (!m_fileName.isEmpty())
-        throw EZipFile(QStringLiteral("You can not add file to a zip with this version"));
+        throw EZipFile(TZipErrorKind::Misuse, QStringLiteral("You can not add file to a zip with this version"));
     auto entry = std::make_unique<TZipFileEntry>(this);
     entry->m_file = std::make_unique<QFile>(fileName);
     if (!entry->m_file->open(QIODevice::ReadOnly))
@@ -291,7 +293,7 @@ void TZipFile::SetEntryName(int index, const QString &name)
 TZipFileEntry *TZipFile::Entries(int index) const
 {
     if (index < 0 || index >= int(m_entries.size()))
-        throw EZipFile(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw EZipFile(TZipErrorKind::Misuse, QStringLiteral("List index out of bounds (%1)").arg(index));
     return m_entries[size_t(index)].get();
 }
 
@@ -310,9 +312,9 @@ int TZipFile::Find(const QString &name) const
 void TZipFile::SaveAs(const QString &fileName)
 {
     if (m_entries.empty())
-        throw EZipFile(QStringLiteral("No file to add in this zip"));
+        throw EZipFile(TZipErrorKind::Misuse, QStringLiteral("No file to add in this zip"));
     if (m_entries.size() > 0xFFFF)
-        throw EZipFile(QString::fromLatin1(kTooLarge));
+        throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
 
     // Written beside the target and renamed at the end, so a failed save
     // leaves any earlier archive of that name as it was.
@@ -325,16 +327,16 @@ void TZipFile::SaveAs(const QString &fileName)
     for (const auto &owned : m_entries) {
         TZipFileEntry *e = owned.get();
         if (!e->m_file || !e->m_file->isOpen())
-            throw EZipFile(QStringLiteral("Local File not opened"));
+            throw EZipFile(TZipErrorKind::Io, QStringLiteral("Local File not opened"));
         if (offset > kMax32)
-            throw EZipFile(QString::fromLatin1(kTooLarge));
+            throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
         e->Offset = quint32(offset);
 
         struct stat st{};
         if (::fstat(e->m_file->handle(), &st) != 0)
-            throw EZipFile(systemMessage(errno));
+            throw EZipFile(TZipErrorKind::Io, systemMessage(errno));
         if (qint64(st.st_size) > kMax32)
-            throw EZipFile(QString::fromLatin1(kTooLarge));
+            throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
         toDos(QDateTime::fromSecsSinceEpoch(qint64(st.st_mtime)).toLocalTime(), e->DosDate, e->DosTime);
         e->UncompressedSize = quint32(st.st_size);
         quint32 dos = 0x20; // archive
@@ -349,7 +351,7 @@ void TZipFile::SaveAs(const QString &fileName)
         const bool ascii = isAscii(stored);
         const QByteArray name = ascii ? stored.toLatin1() : stored.toUtf8();
         if (name.size() > 0xFFFF || e->ExtraField.size() > 0xFFFF || e->Comment.size() > 0xFFFF)
-            throw EZipFile(QString::fromLatin1(kTooLarge));
+            throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
         e->VersionMadeBy = quint16((kHostUnix << 8) | kVersion);
         e->VersionNeeded = kVersion;
         e->Flags = ascii ? 0 : kFlagUtf8Name;
@@ -390,7 +392,7 @@ void TZipFile::SaveAs(const QString &fileName)
     }
 
     if (offset > kMax32 || central.size() > kMax32 || Comment.size() > 0xFFFF)
-        throw EZipFile(QString::fromLatin1(kTooLarge));
+        throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
     QByteArray record;
     put32(record, kEndSignature);
     put16(record, 0);
@@ -405,7 +407,7 @@ void TZipFile::SaveAs(const QString &fileName)
     writeAll(out, record.constData(), record.size());
     const QString reason = CommitWholeFile(out);
     if (!reason.isEmpty())
-        throw EZipFile(reason);
+        throw EZipFile(TZipErrorKind::Io, reason);
     m_fileName = fileName;
 }
 
@@ -417,14 +419,14 @@ void TZipFile::compressEntry(QFileDevice &out, TZipFileEntry *e)
     QByteArray buffer(kDeflateOutSize, Qt::Uninitialized);
     uLong crc = crc32(0L, Z_NULL, 0);
     if (!e->m_file->seek(0))
-        throw EZipFile(deviceMessage(*e->m_file));
+        throw readFailure(*e->m_file);
     DeflateStream z;
     qint64 total = 0;
     qint64 packed = 0;
     for (;;) {
         const qint64 n = e->m_file->read(in.data(), in.size());
         if (n < 0)
-            throw EZipFile(e->m_file->errorString());
+            throw EZipFile(TZipErrorKind::Io, e->m_file->errorString());
         if (n > 0) {
             total += n;
             if (OnCompressing)
@@ -454,7 +456,7 @@ void TZipFile::compressEntry(QFileDevice &out, TZipFileEntry *e)
     // The file may have changed since it was added: the header describes
     // what was actually read.
     if (total > kMax32 || packed > kMax32)
-        throw EZipFile(QString::fromLatin1(kTooLarge));
+        throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
     e->UncompressedSize = quint32(total);
     e->CompressedSize = quint32(packed);
     e->Crc32 = quint32(crc);
@@ -495,7 +497,7 @@ void TZipFile::readCentralDirectory(QFile &file)
         high = low - 1;
     }
     if (found < 0)
-        throw EZipFile(QStringLiteral("corrupted file: can not find EndOfCentralDir"));
+        throw EZipFile(TZipErrorKind::Corrupted, QStringLiteral("corrupted file: can not find EndOfCentralDir"));
 
     seekTo(file, found);
     char end[kEndRecordSize];
@@ -507,7 +509,7 @@ void TZipFile::readCentralDirectory(QFile &file)
     const quint16 commentLength = get16(end + 20);
     Comment = file.read(commentLength);
     if (disk != 0 || centralDisk != 0)
-        throw EZipFile(QStringLiteral("Multi disk zip not yet implemented !"));
+        throw EZipFile(TZipErrorKind::Unsupported, QStringLiteral("Multi disk zip not yet implemented !"));
 
     try {
         seekTo(file, 0);
@@ -516,7 +518,8 @@ void TZipFile::readCentralDirectory(QFile &file)
             seekTo(file, kPrefixSize);
             head = file.read(4);
             if (head.size() < 4 || get32(head.constData()) != kLocalSignature)
-                throw EZipFile(QStringLiteral("ZIP file corrupted : signature is not a LocalFileHeader"));
+                throw EZipFile(TZipErrorKind::Corrupted,
+                               QStringLiteral("ZIP file corrupted : signature is not a LocalFileHeader"));
             m_prefix = kPrefixSize;
         }
         seekTo(file, m_prefix + centralOffset);
@@ -524,7 +527,8 @@ void TZipFile::readCentralDirectory(QFile &file)
             char p[kCentralHeaderSize];
             readRecord(file, p);
             if (get32(p) != kCentralSignature)
-                throw EZipFile(QStringLiteral("ZIP file corrupted : signature is not a CentralFileHeader"));
+                throw EZipFile(TZipErrorKind::Corrupted,
+                               QStringLiteral("ZIP file corrupted : signature is not a CentralFileHeader"));
             auto entry = std::make_unique<TZipFileEntry>(this);
             entry->VersionMadeBy = get16(p + 4);
             entry->VersionNeeded = get16(p + 6);
@@ -548,7 +552,8 @@ void TZipFile::readCentralDirectory(QFile &file)
             m_entries.push_back(std::move(entry));
         }
     } catch (const ETessaly &) {
-        throw EZipFile(QStringLiteral("corrupted file: error while reading Central directory"));
+        throw EZipFile(TZipErrorKind::Corrupted,
+                       QStringLiteral("corrupted file: error while reading Central directory"));
     }
 }
 
@@ -569,10 +574,11 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
     char p[kLocalHeaderSize];
     readRecord(archive, p);
     if (get32(p) != kLocalSignature)
-        throw EZipFile(QStringLiteral("ZIP file corrupted : signature is not a LocalFileHeader"));
+        throw EZipFile(TZipErrorKind::Corrupted,
+                       QStringLiteral("ZIP file corrupted : signature is not a LocalFileHeader"));
     const quint16 needed = get16(p + 4);
     if ((needed & 0xFF) > kVersion)
-        throw EZipFile(QStringLiteral("ZIP file error: need a new version to extract"));
+        throw EZipFile(TZipErrorKind::Unsupported, QStringLiteral("ZIP file error: need a new version to extract"));
     e->VersionNeeded = needed;
     e->Flags = get16(p + 6);
     e->Method = get16(p + 8);
@@ -591,32 +597,55 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
 
     if (e->Method != 0 && e->Method != 8) {
         if ((e->Method >= 1 && e->Method <= 7) || e->Method == 9 || e->Method == 10)
-            throw EZipFile(QStringLiteral("ZIP file error: unable to decompress this algorythm (%1)").arg(e->Method));
-        throw EZipFile(QStringLiteral("ZIP file error: unknown compress algorythm"));
+            throw EZipFile(TZipErrorKind::Unsupported,
+                           QStringLiteral("ZIP file error: unable to decompress this algorythm (%1)").arg(e->Method));
+        throw EZipFile(TZipErrorKind::Unsupported, QStringLiteral("ZIP file error: unknown compress algorythm"));
     }
 
     QString relative = (ExtractToFolders ? e->Folder : QString()) + (targetName.isEmpty() ? e->Name : targetName);
     relative.replace(u'\\', u'/');
     if (!isSafeRelativeName(relative))
-        throw EZipFile(QStringLiteral("ZIP file error: the entry name leaves the target folder: ") + relative);
+        throw EZipFile(TZipErrorKind::UnsafeName,
+                       QStringLiteral("ZIP file error: the entry name leaves the target folder: ") + relative);
     const QString target = joinPath(folder.isEmpty() ? QDir::currentPath() : folder, relative);
     extractEntry(e, archive, target);
 }
 
+namespace {
+
+EInOutError writeFailure(const QString &target, const QString &reason)
+{
+    return EInOutError(QStringLiteral("Error while opening for write ") + target + QStringLiteral(" : ") + reason);
+}
+
+} // namespace
+
 void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &target)
 {
-    const auto openFailure = [&](const QString &message) {
-        return EInOutError(QStringLiteral("Error while opening for write ") + target + QStringLiteral(" : ") + message);
-    };
+    QFile temp;
+    openExtractTarget(target, temp);
+    try {
+        if (OnExtractNewFile)
+            OnExtractNewFile(this, e);
+        const quint32 crc = copyOrInflate(e, archive, temp);
+        finishExtracted(e, crc, temp, target);
+    } catch (...) {
+        temp.close();
+        temp.remove();
+        throw;
+    }
+}
+
+void TZipFile::openExtractTarget(const QString &target, QFile &temp) const
+{
     const QFileInfo targetInfo(target);
     if ((targetInfo.exists() || targetInfo.isSymLink()) && !Overwrite)
-        throw openFailure(systemMessage(EEXIST));
+        throw writeFailure(target, systemMessage(EEXIST));
     const QString dir = targetInfo.path();
     QDir().mkpath(dir);
 
     // The data goes to a temporary file beside the target and replaces it
     // only once the CRC matched.
-    QFile temp;
     for (int attempt = 0; !temp.isOpen(); ++attempt) {
         temp.setFileName(dir + QStringLiteral("/.") + targetInfo.fileName() + u'.'
                          + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part"));
@@ -624,95 +653,128 @@ void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &tar
             break;
         // Only a clash of the random name is worth another try.
         if (attempt >= 20 || !QFileInfo::exists(temp.fileName()))
-            throw openFailure(temp.errorString());
+            throw writeFailure(target, temp.errorString());
     }
+}
 
-    try {
-        if (OnExtractNewFile)
-            OnExtractNewFile(this, e);
-        uLong crc = crc32(0L, Z_NULL, 0);
-        qint64 written = 0;
-        const auto store = [&](const char *data, qint64 n) {
-            // A small stream can inflate to gigabytes: nothing beyond the
-            // size the archive gives is written.
-            if (written + n > qint64(e->UncompressedSize))
-                throw EZipFile(QStringLiteral("decompression error in file"));
-            writeAll(temp, data, n);
-            crc = crc32(crc, reinterpret_cast<const Bytef *>(data), uInt(n));
-            written += n;
-            if (OnExtracting)
-                OnExtracting(this, e, written);
+namespace {
+
+// Where the data of an entry goes: its temporary file, never beyond the size
+// the archive gives (a small stream can inflate to gigabytes), with the CRC
+// and the progress of what was written.
+class TEntrySink
+{
+public:
+    TEntrySink(QFile &file, qint64 size, std::function<void(qint64 written)> progress)
+        : m_file(file), m_size(size), m_progress(std::move(progress))
+    {
+    }
+    void Store(const char *data, qint64 n)
+    {
+        if (m_written + n > m_size)
+            throw EZipFile(TZipErrorKind::Corrupted, QStringLiteral("decompression error in file"));
+        writeAll(m_file, data, n);
+        m_crc = crc32(m_crc, reinterpret_cast<const Bytef *>(data), uInt(n));
+        m_written += n;
+        m_progress(m_written);
+    }
+    bool Complete() const { return m_written == m_size; }
+    quint32 Crc() const { return quint32(m_crc); }
+
+private:
+    QFile &m_file;
+    qint64 m_size;
+    std::function<void(qint64)> m_progress;
+    uLong m_crc = crc32(0L, Z_NULL, 0);
+    qint64 m_written = 0;
+};
+
+void copyStored(QFile &archive, qint64 remaining, TEntrySink &sink)
+{
+    while (remaining > 0) {
+        const QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
+        remaining -= piece.size();
+        sink.Store(piece.constData(), piece.size());
+    }
+}
+
+void inflateInto(QFile &archive, qint64 remaining, TEntrySink &sink)
+{
+    InflateStream z;
+    QByteArray out(kInflateOutSize, Qt::Uninitialized);
+    bool ended = false;
+    const auto pump = [&](int flush) {
+        for (;;) {
+            z.zs.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.zs.avail_out = uInt(out.size());
+            const int status = inflate(&z.zs, flush);
+            if (status != Z_BUF_ERROR)
+                checkDecompress(status);
+            const qint64 produced = out.size() - qint64(z.zs.avail_out);
+            if (produced > 0)
+                sink.Store(out.constData(), produced);
+            if (status == Z_STREAM_END) {
+                ended = true;
+                return;
+            }
+            if (status == Z_BUF_ERROR || status == Z_NEED_DICT || z.zs.avail_out != 0)
+                return;
+        }
+    };
+    while (!ended && remaining > 0) {
+        QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
+        remaining -= piece.size();
+        z.zs.next_in = reinterpret_cast<Bytef *>(piece.data());
+        z.zs.avail_in = uInt(piece.size());
+        pump(Z_NO_FLUSH);
+    }
+    if (!ended && !sink.Complete()) {
+        z.zs.next_in = Z_NULL;
+        z.zs.avail_in = 0;
+        pump(Z_SYNC_FLUSH);
+    }
+}
+
+} // namespace
+
+quint32 TZipFile::copyOrInflate(TZipFileEntry *e, QFile &archive, QFile &temp)
+{
+    TEntrySink sink(temp, qint64(e->UncompressedSize), [this, e](qint64 written) {
+        if (OnExtracting)
+            OnExtracting(this, e, written);
+    });
+    if (e->Method == 0)
+        copyStored(archive, e->CompressedSize, sink);
+    else
+        inflateInto(archive, e->CompressedSize, sink);
+    if (!sink.Complete())
+        throw EZipFile(TZipErrorKind::Corrupted, QStringLiteral("decompression error in file"));
+    return sink.Crc();
+}
+
+void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const QString &target)
+{
+    if (crc != e->Crc32)
+        throw EZipFile(TZipErrorKind::Corrupted, QStringLiteral("Data corrupted in ") + e->Name);
+
+    const QDateTime stamp = fromDos(e->DosDate, e->DosTime);
+    if (stamp.isValid())
+        temp.setFileTime(stamp, QFileDevice::FileModificationTime);
+    // Unix mode bits when the archive came from a Unix host (set-id bits
+    // never), else the DOS read-only bit.
+    const mode_t unixMode = mode_t((e->ExternalAttributes >> 16) & 0777);
+    if ((e->VersionMadeBy >> 8) == kHostUnix && unixMode != 0) {
+        ::fchmod(temp.handle(), unixMode);
+    } else if (e->ExternalAttributes & 0x01) {
+        struct stat st
+        {
         };
-        qint64 remaining = e->CompressedSize;
-        if (e->Method == 0) {
-            while (remaining > 0) {
-                const QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
-                remaining -= piece.size();
-                store(piece.constData(), piece.size());
-            }
-        } else {
-            InflateStream z;
-            QByteArray out(kInflateOutSize, Qt::Uninitialized);
-            bool ended = false;
-            const auto pump = [&](int flush) {
-                for (;;) {
-                    z.zs.next_out = reinterpret_cast<Bytef *>(out.data());
-                    z.zs.avail_out = uInt(out.size());
-                    const int status = inflate(&z.zs, flush);
-                    if (status != Z_BUF_ERROR)
-                        checkDecompress(status);
-                    const qint64 produced = out.size() - qint64(z.zs.avail_out);
-                    if (produced > 0)
-                        store(out.constData(), produced);
-                    if (status == Z_STREAM_END) {
-                        ended = true;
-                        return;
-                    }
-                    if (status == Z_BUF_ERROR || status == Z_NEED_DICT || z.zs.avail_out != 0)
-                        return;
-                }
-            };
-            while (!ended && remaining > 0) {
-                QByteArray piece = readExact(archive, qMin(kReadPiece, remaining));
-                remaining -= piece.size();
-                z.zs.next_in = reinterpret_cast<Bytef *>(piece.data());
-                z.zs.avail_in = uInt(piece.size());
-                pump(Z_NO_FLUSH);
-            }
-            if (!ended && written != qint64(e->UncompressedSize)) {
-                z.zs.next_in = Z_NULL;
-                z.zs.avail_in = 0;
-                pump(Z_SYNC_FLUSH);
-            }
-        }
-        if (written != qint64(e->UncompressedSize))
-            throw EZipFile(QStringLiteral("decompression error in file"));
-        if (quint32(crc) != e->Crc32)
-            throw EZipFile(QStringLiteral("Data corrupted in ") + e->Name);
-
-        const QDateTime stamp = fromDos(e->DosDate, e->DosTime);
-        if (stamp.isValid())
-            temp.setFileTime(stamp, QFileDevice::FileModificationTime);
-        // Unix mode bits when the archive came from a Unix host (set-id bits
-        // never), else the DOS read-only bit.
-        const mode_t unixMode = mode_t((e->ExternalAttributes >> 16) & 0777);
-        if ((e->VersionMadeBy >> 8) == kHostUnix && unixMode != 0) {
-            ::fchmod(temp.handle(), unixMode);
-        } else if (e->ExternalAttributes & 0x01) {
-            struct stat st{};
-            if (::fstat(temp.handle(), &st) == 0)
-                ::fchmod(temp.handle(), st.st_mode & 0555);
-        }
-        if (!temp.flush())
-            throw EZipFile(temp.errorString());
-        temp.close();
-        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            throw openFailure(systemMessage(errno));
-    } catch (...) {
-        temp.close();
-        temp.remove();
-        throw;
+        if (::fstat(temp.handle(), &st) == 0)
+            ::fchmod(temp.handle(), st.st_mode & 0555);
     }
+    const QString reason = CommitTemporaryFile(temp, target);
+    if (!reason.isEmpty())
+        throw writeFailure(target, reason);
 }
 
 TThZipSaveAs::TThZipSaveAs(TPlmZip *owner, std::shared_ptr<TZipFile> zip, const QString &fileName)

@@ -20,11 +20,25 @@ class QFileDevice;
 class TZipFile;
 class TZipFileEntry;
 
+// What went wrong with an archive, beside the message for the person.
+enum class TZipErrorKind {
+    Misuse,      // a call the archive cannot take: no such entry, nothing to save, adding after a save
+    TooLarge,    // beyond what the format's 32-bit fields hold
+    Corrupted,   // records missing or out of place, data that does not inflate to its size or fails its CRC
+    Unsupported, // several disks, a newer format version or another compression method
+    UnsafeName,  // an entry name that would leave the target folder
+    Io,          // a file that cannot be read or written
+};
+
 // Archive and file errors of the zip unit.
 class EZipFile : public ETessaly
 {
 public:
-    using ETessaly::ETessaly;
+    EZipFile(TZipErrorKind kind, const QString &message) : ETessaly(message), m_kind(kind) {}
+    TZipErrorKind Kind() const { return m_kind; }
+
+private:
+    TZipErrorKind m_kind;
 };
 
 // A zlib call failed.
@@ -124,7 +138,13 @@ public:
 private:
     void compressEntry(QFileDevice &out, TZipFileEntry *entry);
     void readCentralDirectory(QFile &file);
+    // Extracting one entry: a temporary file beside the target; the entry's
+    // data copied or inflated into it, answering its CRC; the CRC checked,
+    // time and mode set and the file committed in the target's place.
     void extractEntry(TZipFileEntry *entry, QFile &archive, const QString &target);
+    void openExtractTarget(const QString &target, QFile &temp) const;
+    quint32 copyOrInflate(TZipFileEntry *entry, QFile &archive, QFile &temp);
+    void finishExtracted(TZipFileEntry *entry, quint32 crc, QFile &temp, const QString &target);
 
     std::vector<std::unique_ptr<TZipFileEntry>> m_entries;
     QString m_fileName;

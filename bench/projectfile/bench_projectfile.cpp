@@ -1,8 +1,10 @@
 // Saves and loads a large project and prints the figures: file size, save
-// time, load time (defaults applied), peak memory, the time of a bare XML
-// pass over the same file, and last the ratio load / bare pass.
+// time, load time (defaults applied), peak memory, whether saving the loaded
+// project gives the same bytes, the time of a bare XML pass over the same
+// file, and last the ratio load / bare pass.
 //
 // bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
+// With BENCH_KEEP set to a folder, both saved files are copied there.
 // The liquid fuel chain and the crop production module are the real classes;
 // the other modules are stand-ins until theirs exist, each with the kind of
 // properties and tables a module of its kind writes. Defaults come from the
@@ -17,6 +19,7 @@
 #include "udmMarlo.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +27,8 @@
 #include <QXmlStreamReader>
 
 #include <cstdio>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -34,9 +39,9 @@ public:
     TRowFactory CloneClass() const override { return &RowFactory<BenchRow>; }
     void CreateProperties() override
     {
-        AddProperty(new TvykCoproductType(this, QStringLiteral("Type"), QStringLiteral("CoproductType")));
-        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Yield"), QStringLiteral("CoproductYield")));
-        AddProperty(new TVYKString(this, QString(), QStringLiteral("Note"), QStringLiteral("rowDesc")));
+        AddList<TvykCoproductType>({.name = u"CoproductType"_s, .caption = u"Type"_s});
+        rate = AddFloat({.name = u"CoproductYield"_s, .caption = u"Yield"_s});
+        AddString({.name = u"rowDesc"_s, .caption = u"Note"_s});
     }
     TVYKfloat *rate = nullptr;
 };
@@ -45,13 +50,14 @@ public:
 struct TKindInfo
 {
     const char *type;
-    int kind;
+    TKind kind;
     bool table;
 };
 constexpr TKindInfo ChainKinds[] = {
-    {"FuelChain1", 5, false},       {"CropProduction1", 8, true}, {"DryingStorage", 10, false},
-    {"FeedstockTrans", 12, false},  {"Conversion1", 16, true},    {"LiquidFuelTrans", 13, false},
-    {"BlendingDepot", 21, false},   {"FillingStation", 22, false},
+    {"FuelChain1", TKind::FuelChain1, false},       {"CropProduction1", TKind::CropProduction1, true},
+    {"DryingStorage", TKind::DryingStorage, false}, {"FeedstockTrans", TKind::FeedstockTrans, false},
+    {"Conversion1", TKind::Conversion1, true},      {"LiquidFuelTrans", TKind::LiquidFuelTrans, false},
+    {"BlendingDepot", TKind::BlendingDepot, false}, {"FillingStation", TKind::FillingStation, false},
 };
 
 template <int Index>
@@ -59,13 +65,13 @@ class BenchModule : public TElement
 {
 public:
     QString ElementType() const override { return QLatin1String(ChainKinds[Index].type); }
-    int Kind() const override { return ChainKinds[Index].kind; }
+    TKind Kind() const override { return ChainKinds[Index].kind; }
     void CreateProperties() override
     {
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"), QStringLiteral("Distance")));
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"), QStringLiteral("Efficiency")));
-        AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
-        AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy"), QStringLiteral("ModuleAccuracyLevel")));
+        AddFloat({.name = u"Distance"_s, .caption = u"Distance"_s});
+        AddFloat({.name = u"Efficiency"_s, .caption = u"Efficiency"_s});
+        AddList<TvykMode>({.name = u"Mode"_s, .caption = u"Mode"_s});
+        AddInteger({.name = u"ModuleAccuracyLevel"_s, .caption = u"Accuracy"_s});
         if (ChainKinds[Index].table)
             AddArray(QStringLiteral("Coproducts"), QString(), &RowFactory<BenchRow>);
     }
@@ -147,6 +153,23 @@ int CountElements(const TElement *element)
     return n;
 }
 
+// The file's bytes with the save stamps blanked: every save writes the time it ran.
+QByteArray WithoutSaveStamps(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray bytes = file.readAll();
+    for (const QByteArray key : {QByteArray(" date=\""), QByteArray(" LastModificationDate=\"")}) {
+        const qsizetype at = bytes.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype from = at + key.size();
+        bytes.remove(from, bytes.indexOf('"', from) - from);
+    }
+    return bytes;
+}
+
 long PeakMemoryKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -205,6 +228,16 @@ int main(int argc, char **argv)
     std::printf("load:             %.0f ms (with defaults applied; %d elements)\n", loadMs,
                 CountElements(loaded.get()));
     std::printf("peak memory:      %.0f MiB\n", PeakMemoryKiB() / 1024.0);
+
+    // Saving what was loaded must give the same file back.
+    const QString again = dir.filePath(QStringLiteral("again.ruq"));
+    loaded->SaveToFile(again);
+    std::printf("save after load:  %s\n",
+                WithoutSaveStamps(path) == WithoutSaveStamps(again) ? "same bytes" : "DIFFERENT BYTES");
+    if (const char *keep = getenv("BENCH_KEEP")) {
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("bench.ruq")));
+        QFile::copy(again, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("again.ruq")));
+    }
 
     timer.start();
     QFile file(path);

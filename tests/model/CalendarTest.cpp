@@ -26,9 +26,12 @@ private:
     QLocale m_saved;
 };
 
+// A company type number that is none of the known ones.
+constexpr TCompanyType kUnknownCompany = TCompanyType(-1);
+
 // The company type whose calendar a period type is (the month always follows
 // the project's own calendar).
-int CompanyOf(int periodType)
+TCompanyType CompanyOf(int periodType)
 {
     switch (periodType) {
     case ptFifteenth: return ctFossilSupplier;
@@ -54,50 +57,50 @@ TEST(Calendar, PeriodStartAndEnd)
 {
     const PeriodCase cases[] = {
         // April years of a renewable fuel supplier: short first and last periods.
-        {0, 1, 2015, 0, {2015, 4, 15}, {2015, 4, 30}},
-        {1, 1, 2015, 0, {2015, 5, 1}, {2015, 5, 31}},
-        {12, 1, 2015, 0, {2016, 4, 1}, {2016, 4, 14}},
+        {0, 1, 2015, ctRenewableSupplier, {2015, 4, 15}, {2015, 4, 30}},
+        {1, 1, 2015, ctRenewableSupplier, {2015, 5, 1}, {2015, 5, 31}},
+        {12, 1, 2015, ctRenewableSupplier, {2016, 4, 1}, {2016, 4, 14}},
         // Fossil fuel suppliers: 15th to 14th, crossing into the next calendar year.
-        {0, 0, 2015, 1, {2015, 4, 15}, {2015, 5, 14}},
-        {8, 0, 2013, 1, {2013, 12, 15}, {2014, 1, 14}},
-        {9, 0, 2013, 1, {2014, 1, 15}, {2014, 2, 14}},
-        {-1, 0, 2015, 1, {2015, 3, 15}, {2015, 4, 14}},
-        {13, 0, 2015, 1, {2016, 5, 15}, {2016, 6, 14}},
+        {0, 0, 2015, ctFossilSupplier, {2015, 4, 15}, {2015, 5, 14}},
+        {8, 0, 2013, ctFossilSupplier, {2013, 12, 15}, {2014, 1, 14}},
+        {9, 0, 2013, ctFossilSupplier, {2014, 1, 15}, {2014, 2, 14}},
+        {-1, 0, 2015, ctFossilSupplier, {2015, 3, 15}, {2015, 4, 14}},
+        {13, 0, 2015, ctFossilSupplier, {2016, 5, 15}, {2016, 6, 14}},
         // Bioliquids: whole months April to March.
-        {0, 2, 2015, 2, {2015, 4, 1}, {2015, 4, 30}},
-        {11, 2, 2015, 2, {2016, 3, 1}, {2016, 3, 31}},
+        {0, 2, 2015, ctBioliquidsGenerator, {2015, 4, 1}, {2015, 4, 30}},
+        {11, 2, 2015, ctBioliquidsGenerator, {2016, 3, 1}, {2016, 3, 31}},
         // The 2011 year ended on 14 December.
-        {8, 1, 2011, 0, {2011, 12, 1}, {2011, 12, 14}},
-        {7, 0, 2011, 1, {2011, 11, 15}, {2011, 12, 14}},
-        {8, 2, 2011, 2, {2011, 12, 1}, {2011, 12, 14}},
+        {8, 1, 2011, ctRenewableSupplier, {2011, 12, 1}, {2011, 12, 14}},
+        {7, 0, 2011, ctFossilSupplier, {2011, 11, 15}, {2011, 12, 14}},
+        {8, 2, 2011, ctBioliquidsGenerator, {2011, 12, 1}, {2011, 12, 14}},
         // The half year 2011.5: 15 December 2011 to 14 April 2012.
-        {9, 1, 2011.5, 0, {2011, 12, 15}, {2011, 12, 31}},
-        {10, 1, 2011.5, 0, {2012, 1, 1}, {2012, 1, 31}},
-        {13, 1, 2011.5, 0, {2012, 4, 1}, {2012, 4, 14}},
-        {8, 0, 2011.5, 1, {2011, 12, 15}, {2012, 1, 14}},
-        {11, 0, 2011.5, 1, {2012, 3, 15}, {2012, 4, 14}},
-        {9, 2, 2011.5, 2, {2011, 12, 15}, {2011, 12, 31}},
-        {12, 2, 2011.5, 2, {2012, 3, 1}, {2012, 3, 31}},
+        {9, 1, 2011.5, ctRenewableSupplier, {2011, 12, 15}, {2011, 12, 31}},
+        {10, 1, 2011.5, ctRenewableSupplier, {2012, 1, 1}, {2012, 1, 31}},
+        {13, 1, 2011.5, ctRenewableSupplier, {2012, 4, 1}, {2012, 4, 14}},
+        {8, 0, 2011.5, ctFossilSupplier, {2011, 12, 15}, {2012, 1, 14}},
+        {11, 0, 2011.5, ctFossilSupplier, {2012, 3, 15}, {2012, 4, 14}},
+        {9, 2, 2011.5, ctBioliquidsGenerator, {2011, 12, 15}, {2011, 12, 31}},
+        {12, 2, 2011.5, ctBioliquidsGenerator, {2012, 3, 1}, {2012, 3, 31}},
         // 2018 ends with December; afterwards calendar months for everybody.
-        {8, 1, 2018, 0, {2018, 12, 1}, {2018, 12, 31}},
-        {8, 2, 2018, 2, {2018, 12, 1}, {2018, 12, 31}},
-        {8, 0, 2018, 1, {2018, 12, 15}, {2019, 1, 14}},
-        {1, ptAutomatic, 2019, 0, {2019, 1, 1}, {2019, 1, 31}},
-        {12, ptAutomatic, 2019, 1, {2019, 12, 1}, {2019, 12, 31}},
-        {0, ptAutomatic, 2019, 2, {2019, 1, 1}, {2019, 1, 31}},
+        {8, 1, 2018, ctRenewableSupplier, {2018, 12, 1}, {2018, 12, 31}},
+        {8, 2, 2018, ctBioliquidsGenerator, {2018, 12, 1}, {2018, 12, 31}},
+        {8, 0, 2018, ctFossilSupplier, {2018, 12, 15}, {2019, 1, 14}},
+        {1, ptAutomatic, 2019, ctRenewableSupplier, {2019, 1, 1}, {2019, 1, 31}},
+        {12, ptAutomatic, 2019, ctFossilSupplier, {2019, 12, 1}, {2019, 12, 31}},
+        {0, ptAutomatic, 2019, ctBioliquidsGenerator, {2019, 1, 1}, {2019, 1, 31}},
         // A project without company type still reaches December after 2018.
-        {12, ptAutomatic, 2019, -1, {2019, 12, 1}, {2019, 12, 31}},
-        {12, ptAutomatic, 2019, 255, {2019, 12, 1}, {2019, 12, 31}},
+        {12, ptAutomatic, 2019, kUnknownCompany, {2019, 12, 1}, {2019, 12, 31}},
+        {12, ptAutomatic, 2019, ctNone, {2019, 12, 1}, {2019, 12, 31}},
         // Before 2019 it keeps the fifteenth-day calendar.
-        {0, ptAutomatic, 2015, -1, {2015, 4, 15}, {2015, 5, 14}},
+        {0, ptAutomatic, 2015, kUnknownCompany, {2015, 4, 15}, {2015, 5, 14}},
         // Calendar months: Irish scheme, or no project at all.
-        {0, 3, 2020, 3, {2020, 1, 1}, {2020, 1, 31}},
-        {2, 3, 2020, 3, {2020, 2, 1}, {2020, 2, 29}},
-        {5, ptAutomatic, 2015, 3, {2015, 5, 1}, {2015, 5, 31}},
+        {0, 3, 2020, ctIrishSupplier, {2020, 1, 1}, {2020, 1, 31}},
+        {2, 3, 2020, ctIrishSupplier, {2020, 2, 1}, {2020, 2, 29}},
+        {5, ptAutomatic, 2015, ctIrishSupplier, {2015, 5, 1}, {2015, 5, 31}},
         {4, ptAutomatic, 2015, std::nullopt, {2015, 4, 1}, {2015, 4, 30}},
         // Far-off period numbers are brought into range without walking there.
-        {12 * 1000 + 3, 0, 2000, 1, {3000, 7, 15}, {3000, 8, 14}},
-        {-12 * 100, 0, 2015, 1, {1915, 4, 15}, {1915, 5, 14}},
+        {12 * 1000 + 3, 0, 2000, ctFossilSupplier, {3000, 7, 15}, {3000, 8, 14}},
+        {-12 * 100, 0, 2015, ctFossilSupplier, {1915, 4, 15}, {1915, 5, 14}},
     };
     for (const PeriodCase &c : cases) {
         SCOPED_TRACE(QStringLiteral("p=%1 type=%2 year=%3").arg(c.p).arg(c.type).arg(c.year).toStdString());
@@ -110,20 +113,20 @@ TEST(Calendar, NormalizePeriodAdjustsYearAndPeriod)
 {
     double year = 2015;
     int p = -1;
-    EXPECT_EQ(NormalizePeriod(year, p, 0, 1), 3);
+    EXPECT_EQ(NormalizePeriod(year, p, 0, ctFossilSupplier), 3);
     EXPECT_EQ(year, 2015);
     EXPECT_EQ(p, 11);
 
     year = 2011.5;
     p = 9;
-    EXPECT_EQ(NormalizePeriod(year, p, 1, 0), 12);
+    EXPECT_EQ(NormalizePeriod(year, p, 1, ctRenewableSupplier), 12);
     EXPECT_EQ(year, 2011);
     EXPECT_EQ(p, 9);
 
     // Calendar months leave year and period alone; 0 or less is January.
     year = 2020;
     p = -4;
-    EXPECT_EQ(NormalizePeriod(year, p, 3, 3), 1);
+    EXPECT_EQ(NormalizePeriod(year, p, 3, ctIrishSupplier), 1);
     EXPECT_EQ(p, -4);
     EXPECT_EQ(year, 2020);
 }
@@ -131,10 +134,10 @@ TEST(Calendar, NormalizePeriodAdjustsYearAndPeriod)
 TEST(Calendar, DatesThatCannotExistRaise)
 {
     // Calendar period 13, and years pushed out of range by huge period numbers.
-    EXPECT_THROW(PeriodStart(13, 3, 2020, 3), EConvertError);
-    EXPECT_THROW(PeriodEnd(INT_MAX, 0, 2015, 1), EConvertError);
-    EXPECT_THROW(PeriodStart(INT_MIN, 1, 2015, 0), EConvertError);
-    EXPECT_THROW(PeriodStart(0, 0, std::nan(""), 1), EConvertError);
+    EXPECT_THROW(PeriodStart(13, 3, 2020, ctIrishSupplier), EConvertError);
+    EXPECT_THROW(PeriodEnd(INT_MAX, 0, 2015, ctFossilSupplier), EConvertError);
+    EXPECT_THROW(PeriodStart(INT_MIN, 1, 2015, ctRenewableSupplier), EConvertError);
+    EXPECT_THROW(PeriodStart(0, 0, std::nan(""), ctFossilSupplier), EConvertError);
 }
 
 // Within a year and from one year to the next, periods follow each other
@@ -142,7 +145,7 @@ TEST(Calendar, DatesThatCannotExistRaise)
 TEST(Calendar, PeriodsOfAprilYearsAreContiguous)
 {
     for (int type : {ptFifteenth, ptRenewable, ptWholeMonths}) {
-        const int company = CompanyOf(type);
+        const TCompanyType company = CompanyOf(type);
         QDate previousEnd;
         for (int code = 20080; code <= 20180; code = NextYearCode(code)) {
             const TPeriodRange r = PeriodRange(code, type, company);
@@ -175,15 +178,28 @@ TEST(Calendar, PeriodRangeOfEachType)
         TPeriodRange range;
     };
     const Case cases[] = {
-        {20150, 0, 1, {0, 11}},        {20150, 1, 0, {0, 12}},        {20150, 2, 2, {0, 11}},
-        {20110, 0, 1, {0, 7}},         {20110, 1, 0, {0, 8}},         {20110, 2, 2, {0, 8}},
-        {20115, 0, 1, {8, 11}},        {20115, 1, 0, {9, 13}},        {20115, 2, 2, {9, 12}},
-        {20180, 0, 1, {0, 8}},         {20180, 1, 0, {0, 8}},         {20180, 2, 2, {0, 8}},
-        {20180, 3, 3, {1, 12}},        {20190, 3, 3, {1, 12}},
-        {20190, ptAutomatic, 0, {1, 12}}, {20190, ptAutomatic, 1, {1, 12}},
-        {20190, ptAutomatic, 2, {1, 12}}, {20190, ptAutomatic, 3, {1, 12}},
-        {20190, ptAutomatic, -1, {1, 12}}, {20150, ptAutomatic, -1, {0, 11}},
-        {20115, ptAutomatic, 0, {9, 13}}, {20150, ptAutomatic, std::nullopt, {1, 12}},
+        {20150, 0, ctFossilSupplier, {0, 11}},
+        {20150, 1, ctRenewableSupplier, {0, 12}},
+        {20150, 2, ctBioliquidsGenerator, {0, 11}},
+        {20110, 0, ctFossilSupplier, {0, 7}},
+        {20110, 1, ctRenewableSupplier, {0, 8}},
+        {20110, 2, ctBioliquidsGenerator, {0, 8}},
+        {20115, 0, ctFossilSupplier, {8, 11}},
+        {20115, 1, ctRenewableSupplier, {9, 13}},
+        {20115, 2, ctBioliquidsGenerator, {9, 12}},
+        {20180, 0, ctFossilSupplier, {0, 8}},
+        {20180, 1, ctRenewableSupplier, {0, 8}},
+        {20180, 2, ctBioliquidsGenerator, {0, 8}},
+        {20180, 3, ctIrishSupplier, {1, 12}},
+        {20190, 3, ctIrishSupplier, {1, 12}},
+        {20190, ptAutomatic, ctRenewableSupplier, {1, 12}},
+        {20190, ptAutomatic, ctFossilSupplier, {1, 12}},
+        {20190, ptAutomatic, ctBioliquidsGenerator, {1, 12}},
+        {20190, ptAutomatic, ctIrishSupplier, {1, 12}},
+        {20190, ptAutomatic, kUnknownCompany, {1, 12}},
+        {20150, ptAutomatic, kUnknownCompany, {0, 11}},
+        {20115, ptAutomatic, ctRenewableSupplier, {9, 13}},
+        {20150, ptAutomatic, std::nullopt, {1, 12}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("code=%1 type=%2").arg(c.code).arg(c.type).toStdString());
@@ -193,29 +209,31 @@ TEST(Calendar, PeriodRangeOfEachType)
 
 TEST(Calendar, PeriodTypeOfYear)
 {
-    for (int company : {0, 1, 2, 3, -1, 255})
+    for (TCompanyType company :
+         {ctRenewableSupplier, ctFossilSupplier, ctBioliquidsGenerator, ctIrishSupplier, kUnknownCompany, ctNone})
         EXPECT_EQ(PeriodTypeOfYear(2019, company), ptCalendar) << company;
     EXPECT_EQ(PeriodTypeOfYear(2019, std::nullopt), ptCalendar);
-    EXPECT_EQ(PeriodTypeOfYear(2018, 0), ptRenewable);
-    EXPECT_EQ(PeriodTypeOfYear(2018, 1), ptFifteenth);
-    EXPECT_EQ(PeriodTypeOfYear(2018, 2), ptWholeMonths);
-    EXPECT_EQ(PeriodTypeOfYear(2018, 3), ptCalendar);
-    EXPECT_EQ(PeriodTypeOfYear(2018, -1), ptFifteenth);
+    EXPECT_EQ(PeriodTypeOfYear(2018, ctRenewableSupplier), ptRenewable);
+    EXPECT_EQ(PeriodTypeOfYear(2018, ctFossilSupplier), ptFifteenth);
+    EXPECT_EQ(PeriodTypeOfYear(2018, ctBioliquidsGenerator), ptWholeMonths);
+    EXPECT_EQ(PeriodTypeOfYear(2018, ctIrishSupplier), ptCalendar);
+    EXPECT_EQ(PeriodTypeOfYear(2018, kUnknownCompany), ptFifteenth);
     EXPECT_EQ(PeriodTypeOfYear(2018, std::nullopt), ptCalendar);
 }
 
 TEST_F(CalendarLabels, PeriodLabels)
 {
-    EXPECT_EQ(PeriodLabel(0, 0, 2015, 1), QStringLiteral("15 Apr 2015 to 14 May"));
-    EXPECT_EQ(PeriodLabel(9, 1, 2011.5, 0), QStringLiteral("15 Dec 2011 to 31 Dec"));
-    EXPECT_EQ(PeriodLabel(2, 3, 2020, 3), QStringLiteral("01 Feb 2020 to 29 Feb"));
+    EXPECT_EQ(PeriodLabel(0, 0, 2015, ctFossilSupplier), QStringLiteral("15 Apr 2015 to 14 May"));
+    EXPECT_EQ(PeriodLabel(9, 1, 2011.5, ctRenewableSupplier), QStringLiteral("15 Dec 2011 to 31 Dec"));
+    EXPECT_EQ(PeriodLabel(2, 3, 2020, ctIrishSupplier), QStringLiteral("01 Feb 2020 to 29 Feb"));
     // No usable year: the label carries no year at all.
-    EXPECT_EQ(PeriodLabel(0, 0, 1999, 1), QStringLiteral("15 Apr to 14 May"));
-    EXPECT_EQ(PeriodLabel(0, 0, std::nan(""), 1), QStringLiteral("15 Apr to 14 May"));
+    EXPECT_EQ(PeriodLabel(0, 0, 1999, ctFossilSupplier), QStringLiteral("15 Apr to 14 May"));
+    EXPECT_EQ(PeriodLabel(0, 0, std::nan(""), ctFossilSupplier), QStringLiteral("15 Apr to 14 May"));
 
-    EXPECT_EQ(PeriodRangeLabel(9, 13, 1, 2011.5, 2011.5, 0), QStringLiteral("15 Dec 2011 to 14 Apr 2012"));
-    EXPECT_EQ(PeriodRangeLabel(0, 2, 3, 2019, 2020, 3), QStringLiteral("01 Jan 2019 to 29 Feb 2020"));
-    EXPECT_EQ(PeriodRangeLabel(0, 1, 0, 0, 2015, 1), QStringLiteral("15 Apr to 14 Jun"));
+    EXPECT_EQ(PeriodRangeLabel(9, 13, 1, 2011.5, 2011.5, ctRenewableSupplier),
+              QStringLiteral("15 Dec 2011 to 14 Apr 2012"));
+    EXPECT_EQ(PeriodRangeLabel(0, 2, 3, 2019, 2020, ctIrishSupplier), QStringLiteral("01 Jan 2019 to 29 Feb 2020"));
+    EXPECT_EQ(PeriodRangeLabel(0, 1, 0, 0, 2015, ctFossilSupplier), QStringLiteral("15 Apr to 14 Jun"));
 }
 
 TEST_F(CalendarLabels, PeriodComboItems)
@@ -231,16 +249,16 @@ TEST_F(CalendarLabels, PeriodComboItems)
     EXPECT_EQ(transition[1], (TComboItem{QStringLiteral("May"), 1}));
     EXPECT_EQ(transition.last(), (TComboItem{QStringLiteral("December"), 8}));
 
-    EXPECT_EQ(PeriodComboItems(20190, stUK, 0), calendar);
-    EXPECT_EQ(PeriodComboItems(20150, stIrish, 3), calendar);
-    EXPECT_EQ(PeriodComboItems(20180, stUK, 0), transition);
+    EXPECT_EQ(PeriodComboItems(20190, stUK, ctRenewableSupplier), calendar);
+    EXPECT_EQ(PeriodComboItems(20150, stIrish, ctIrishSupplier), calendar);
+    EXPECT_EQ(PeriodComboItems(20180, stUK, ctRenewableSupplier), transition);
 
-    const TComboItems half = PeriodComboItems(20115, stUK, 0);
+    const TComboItems half = PeriodComboItems(20115, stUK, ctRenewableSupplier);
     ASSERT_EQ(half.size(), 5);
     EXPECT_EQ(half.first(), (TComboItem{QStringLiteral("15 Dec 2011 to 31 Dec"), 9}));
     EXPECT_EQ(half.last(), (TComboItem{QStringLiteral("01 Apr 2012 to 14 Apr"), 13}));
 
-    const TComboItems fossil = PeriodComboItems(20150, stUK, 1);
+    const TComboItems fossil = PeriodComboItems(20150, stUK, ctFossilSupplier);
     ASSERT_EQ(fossil.size(), 12);
     EXPECT_EQ(fossil.first().Object, 0);
     EXPECT_EQ(fossil.last(), (TComboItem{QStringLiteral("15 Mar 2016 to 14 Apr"), 11}));
@@ -262,7 +280,7 @@ TEST(YearCodes, YearCodeOfDate)
     struct Case
     {
         QDate date;
-        int scheme;
+        TSchemeType scheme;
         int code;
     };
     const Case cases[] = {
@@ -282,7 +300,7 @@ TEST(YearCodes, YearTitle)
     struct Case
     {
         double year;
-        int scheme;
+        TSchemeType scheme;
         const char *title;
     };
     const Case cases[] = {
@@ -328,6 +346,6 @@ TEST(TextTables, SchemesAndStandards)
     EXPECT_EQ(YesNoText(0), QStringLiteral("no"));
     EXPECT_EQ(YesNoText(-3), QStringLiteral("yes"));
 
-    EXPECT_TRUE(ShowsAccuracyLevel(0));
-    EXPECT_FALSE(ShowsAccuracyLevel(2));
+    EXPECT_TRUE(ShowsAccuracyLevel(ctRenewableSupplier));
+    EXPECT_FALSE(ShowsAccuracyLevel(ctBioliquidsGenerator));
 }

@@ -1,5 +1,6 @@
 #include "uClassRegistry.h"
 
+#include "KindTestSupport.h"
 #include "TessalyError.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 namespace {
 
-TElement *FakeElement(TElement *, int) { return nullptr; }
+TElement *FakeElement(TElement *, TDefaultsMode) { return nullptr; }
 TArrayElement *FakeRow(TVYKElement *) { return nullptr; }
 
 } // namespace
@@ -17,8 +18,10 @@ TEST(ClassRegistry, ExpectedClassesInKindOrder)
 {
     const TClassRegistry &global = TClassRegistry::Global();
     ASSERT_EQ(global.ElementClasses().size(), 24u);
-    for (int kind = 0; kind < TClassRegistry::KindCount; ++kind)
-        EXPECT_EQ(global.ElementClasses()[kind].Kind, kind);
+    for (int kind = 0; kind < TClassRegistry::KindCount; ++kind) {
+        EXPECT_EQ(global.ElementClasses()[kind].Kind, TKind(kind));
+        EXPECT_FALSE(global.ElementClasses()[kind].IsRow());
+    }
 
     const QStringList rows = {"Chemical", "CoProduct", "Fertiliser", "Fuelperhectare", "Fuelperbiofuel",
                               "Fuelpertfeedstock", "Residue", "TransportFuel", "OtherInput"};
@@ -28,24 +31,31 @@ TEST(ClassRegistry, ExpectedClassesInKindOrder)
 
     struct Case
     {
-        int kind;
+        TKind kind;
         const char *typeName;
         int moduleImage;
         int treeImage;
     };
     const Case cases[] = {
-        {0, "", -1, -1},           {1, "Project", 0, 0},         {3, "Month", 2, 2},
-        {4, "FuelChain", -1, -1},  {5, "FuelChain1", 0, 3},      {6, "FuelChain2", 1, 3},
-        {9, "CropProduction2", 3, -1}, {14, "GaseousFuelTrans", 7, -1}, {19, "ConversionETBE", 11, -1},
-        {20, "Depots", -1, -1},    {23, "Generic", 14, -1},
+        {TKind::Element, "", -1, -1},
+        {TKind::Project, "Project", 0, 0},
+        {TKind::Month, "Month", 2, 2},
+        {TKind::FuelChain, "FuelChain", -1, -1},
+        {TKind::FuelChain1, "FuelChain1", 0, 3},
+        {TKind::FuelChain2, "FuelChain2", 1, 3},
+        {TKind::CropProduction2, "CropProduction2", 3, -1},
+        {TKind::GaseousFuelTrans, "GaseousFuelTrans", 7, -1},
+        {TKind::ConversionETBE, "ConversionETBE", 11, -1},
+        {TKind::Depots, "Depots", -1, -1},
+        {TKind::Generic, "Generic", 14, -1},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(global.ElementClasses()[c.kind].TypeName, QString::fromLatin1(c.typeName));
+        EXPECT_EQ(global.ElementClasses()[size_t(c.kind)].TypeName, QString::fromLatin1(c.typeName));
         EXPECT_EQ(global.ModuleImageIndex(c.kind), c.moduleImage) << c.kind;
         EXPECT_EQ(global.TreeImageIndex(c.kind), c.treeImage) << c.kind;
     }
-    EXPECT_EQ(global.ModuleImageIndex(24), -1);
-    EXPECT_EQ(global.TreeImageIndex(-1), -1);
+    EXPECT_EQ(global.ModuleImageIndex(TKind(TClassRegistry::KindCount)), -1);
+    EXPECT_EQ(global.TreeImageIndex(TKind(-1)), -1);
 }
 
 TEST(ClassRegistry, RegisteredTagsResolve)

@@ -15,11 +15,11 @@ namespace {
 class FakeProject : public IOpenProject
 {
 public:
-    int scheme = stUK;
-    int company = ctRenewableSupplier;
-    int SchemeType() const override { return scheme; }
-    void SetSchemeType(int s) override { scheme = s; }
-    int CompanyType() const override { return company; }
+    TSchemeType scheme = stUK;
+    TCompanyType company = ctRenewableSupplier;
+    TSchemeType SchemeType() const override { return scheme; }
+    void SetSchemeType(TSchemeType s) override { scheme = s; }
+    TCompanyType CompanyType() const override { return company; }
     void ApplyDefaults(bool force) override { applied.append(force); }
     QList<bool> applied;
 };
@@ -82,14 +82,13 @@ TEST_F(DataModule, OneProgramInstance)
 TEST_F(DataModule, ProductAndVersion)
 {
     TdmMarlo dm(&ui, Locations());
+    int major = -1, minor = -1, build = -1;
+    FileVersionNumbers(major, minor, build);
     EXPECT_EQ(dm.ProductName(), QStringLiteral("Tessaly"));
-    EXPECT_EQ(dm.VersionMajor(), TESSALY_VERSION_MAJOR);
-    EXPECT_EQ(dm.VersionMinor(), TESSALY_VERSION_MINOR);
-    EXPECT_EQ(dm.VersionBuild(), TESSALY_VERSION_BUILD);
-    EXPECT_EQ(dm.VersionText(), QStringLiteral("%1.%2 (build %3)")
-                                    .arg(TESSALY_VERSION_MAJOR)
-                                    .arg(TESSALY_VERSION_MINOR)
-                                    .arg(TESSALY_VERSION_BUILD));
+    EXPECT_EQ(dm.VersionMajor(), major);
+    EXPECT_EQ(dm.VersionMinor(), minor);
+    EXPECT_EQ(dm.VersionBuild(), build);
+    EXPECT_EQ(dm.VersionText(), QStringLiteral("%1.%2 (build %3)").arg(major).arg(minor).arg(build));
     EXPECT_EQ(dm.ProgramFolder(), dir.path());
 }
 
@@ -180,7 +179,7 @@ TEST_F(DataModule, CalendarFollowsTheOpenProject)
     EXPECT_EQ(dm.PeriodType(), ptWholeMonths);
     EXPECT_EQ(dm.PeriodRange(20115, ptAutomatic), (TPeriodRange{9, 12}));
 
-    project.company = -1;
+    project.company = TCompanyType(-1);
     EXPECT_EQ(dm.PeriodRange(20190, ptAutomatic), (TPeriodRange{1, 12}));
     EXPECT_EQ(dm.PeriodEnd(12, ptAutomatic, 2019), QDate(2019, 12, 31));
 
@@ -252,7 +251,7 @@ TEST_F(DataModule, ShippedDefaultsBesideTheProgramOrInTheShareFolder)
     const QString beside = Place("irish.xml", QStringLiteral("bin/defaults.irish.xml"));
     EXPECT_EQ(dm.IrishDefaultsFileName(), beside);
     EXPECT_EQ(dm.UserDefaultsFile(stIrish), dir.filePath(QStringLiteral("user/defaults.irish.xml")));
-    EXPECT_EQ(dm.UserDefaultsFile(2), QString());
+    EXPECT_EQ(dm.UserDefaultsFile(TSchemeType(2)), QString());
 }
 
 TEST_F(DataModule, SchemeChoosesTheDefaultsFile)
@@ -267,7 +266,7 @@ TEST_F(DataModule, SchemeChoosesTheDefaultsFile)
 
     dm.LoadDefaults(stUK);
     EXPECT_EQ(Stamp(dm), QStringLiteral("20220301120000"));
-    for (int scheme : {2, -1, 255}) {
+    for (TSchemeType scheme : {TSchemeType(2), TSchemeType(-1), TSchemeType(255)}) {
         EXPECT_NO_THROW(dm.LoadDefaults(scheme));
         EXPECT_EQ(dm.Defaults(), nullptr) << scheme;
     }

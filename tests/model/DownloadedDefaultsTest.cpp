@@ -62,9 +62,9 @@ private:
 class OpenProjectSpy : public IOpenProject
 {
 public:
-    int SchemeType() const override { return stUK; }
-    void SetSchemeType(int) override {}
-    int CompanyType() const override { return ctRenewableSupplier; }
+    TSchemeType SchemeType() const override { return stUK; }
+    void SetSchemeType(TSchemeType) override {}
+    TCompanyType CompanyType() const override { return ctRenewableSupplier; }
     void ApplyDefaults(bool force) override { applied.append(force); }
     QList<bool> applied;
 };
@@ -105,22 +105,23 @@ protected:
 
 TEST_F(DownloadedDefaults, CheckAnswers)
 {
+    using Check = TdmMarlo::TDownloadCheck;
     struct Case
     {
         const char *loaded; // shipped fixture, empty = no database
         QByteArray download;
-        int answer;
+        Check answer;
     };
     const Case cases[] = {
-        {"uk-2022.xml", Fixture(QStringLiteral("uk-2023.xml")), 1},
-        {"uk-2023.xml", Fixture(QStringLiteral("uk-2022.xml")), 0},
-        {"uk-2022.xml", Fixture(QStringLiteral("uk-2022.xml")), 0}, // the loaded file itself
-        {"", Fixture(QStringLiteral("uk-2022.xml")), 1},
-        {"uk-2022.xml", Fixture(QStringLiteral("needs-newer-program.xml")), -1},
-        {"uk-2022.xml", QByteArray("this is not XML"), -100},
-        {"uk-2022.xml", Fixture(QStringLiteral("broken.xml")), -100},
-        {"uk-2022.xml", Fixture(QStringLiteral("not-defaults.xml")), -100},
-        {"uk-2022.xml", QByteArray(), -100},
+        {"uk-2022.xml", Fixture(QStringLiteral("uk-2023.xml")), Check::Newer},
+        {"uk-2023.xml", Fixture(QStringLiteral("uk-2022.xml")), Check::NotNewer},
+        {"uk-2022.xml", Fixture(QStringLiteral("uk-2022.xml")), Check::NotNewer}, // the loaded file itself
+        {"", Fixture(QStringLiteral("uk-2022.xml")), Check::Newer},
+        {"uk-2022.xml", Fixture(QStringLiteral("needs-newer-program.xml")), Check::NeedsNewerProgram},
+        {"uk-2022.xml", QByteArray("this is not XML"), Check::Unreadable},
+        {"uk-2022.xml", Fixture(QStringLiteral("broken.xml")), Check::Unreadable},
+        {"uk-2022.xml", Fixture(QStringLiteral("not-defaults.xml")), Check::Unreadable},
+        {"uk-2022.xml", QByteArray(), Check::Unreadable},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.download.left(120).constData());

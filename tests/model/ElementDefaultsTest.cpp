@@ -33,10 +33,10 @@ protected:
 TEST_F(ElementDefaults, ModulesTakeDefaultsByChainKeyAndOccurrence)
 {
     Build(1, 0, 0);
-    EXPECT_EQ(first->OccurrenceNumber(KindBit(12), true), 1);
-    EXPECT_EQ(second->OccurrenceNumber(KindBit(12), true), 2);
-    EXPECT_EQ(second->OccurrenceNumber(KindBit(12), false), 1);
-    EXPECT_EQ(conversion->OccurrenceNumber(KindBit(12) | KindBit(8), true), 3);
+    EXPECT_EQ(first->OccurrenceNumber({TKind::FeedstockTrans}, true), 1);
+    EXPECT_EQ(second->OccurrenceNumber({TKind::FeedstockTrans}, true), 2);
+    EXPECT_EQ(second->OccurrenceNumber({TKind::FeedstockTrans}, false), 1);
+    EXPECT_EQ(conversion->OccurrenceNumber({TKind::FeedstockTrans, TKind::CropProduction1}, true), 3);
 
     TFilterGUID filter;
     crop->GetFilterGuid(filter);

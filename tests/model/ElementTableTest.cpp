@@ -130,6 +130,42 @@ TEST_F(ElementTable, RowsMovedUpByADeleteKeepWhatTheyShow)
     EXPECT_FALSE(table->Delete(2));
 }
 
+// A table holds rows of its own class only: asking it for rows of another
+// class raises and adds nothing, and copying from an element whose table of
+// the same name holds other rows takes none of them.
+TEST_F(ElementTable, RowsOfAnotherClassAreRefused)
+{
+    class CopiedResidue : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Residue"); }
+        TRowFactory CloneClass() const override { return &RowFactory<CopiedResidue>; }
+    };
+    class ResidueHolder : public TElement
+    {
+    public:
+        void CreateProperties() override
+        {
+            AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<CopiedResidue>)->AddRow();
+        }
+    };
+
+    EXPECT_NO_THROW(table->Rows<TestResidue>()) << "an empty table holds no row of another class";
+    table->AddRow<TestFertiliser>()->rate->SetAsFloat(120);
+    table->AddRow<TestFertiliser>()->rate->SetAsFloat(80);
+    EXPECT_THROW(table->AddRow<TestResidue>(), ETessaly);
+    EXPECT_THROW(table->Rows<TestResidue>(), ETessaly);
+    QList<double> rates;
+    for (const TestFertiliser *row : table->Rows<TestFertiliser>())
+        rates << row->rate->AsFloat();
+    EXPECT_EQ(rates, (QList<double>{120, 80}));
+
+    std::unique_ptr<ResidueHolder> holder(CreateElement<ResidueHolder>(nullptr));
+    crop->CopyFrom(*holder);
+    EXPECT_EQ(table->Count(), 0);
+    EXPECT_NO_THROW(table->Rows<TestFertiliser>());
+}
+
 TEST_F(ElementTable, CellTextsAndGridDefaults)
 {
     table->SetDefaults(kValues, true, QString(), QString(), QString());
@@ -155,7 +191,7 @@ TEST_F(ElementTable, CellTextsAndGridDefaults)
 TEST_F(ElementTable, DependentsAndRelatedItems)
 {
     // A property whose default is the number of rows follows the table.
-    auto *count = crop->AddProperty(new TVYKInteger(crop, 0, QStringLiteral("Rows"), QStringLiteral("RowCount")));
+    auto *count = crop->AddInteger({.name = QStringLiteral("RowCount"), .caption = QStringLiteral("Rows")});
     count->OnGetDefault = [this](TVYKProperty *) { return QVariant(table->Count()); };
     table->AddDependent(count);
     table->AddDependent(count);

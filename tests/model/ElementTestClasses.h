@@ -4,6 +4,7 @@
 // names of the real classes for the length of one test (the registry is
 // restored afterwards), and a fixture with the element defaults file.
 
+#include "KindTestSupport.h"
 #include "TestSupport.h"
 #include "uElement.h"
 #include "uvykListProperties.h"
@@ -18,7 +19,7 @@ class TestMonth : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return 3; }
+    TKind Kind() const override { return TKind::Month; }
     TDefVersion *DefaultsVersion() override { return version; }
     bool ApplyDefaults(bool force) override { return ApplyMonthDefaults(force); }
 
@@ -45,7 +46,7 @@ class TestGeneric : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("Generic"); }
     QString ModuleTitle() const override { return QStringLiteral("Generic module"); }
-    int Kind() const override { return 23; }
+    TKind Kind() const override { return TKind::Generic; }
 };
 
 class TestFuelChain : public TestModule
@@ -53,15 +54,16 @@ class TestFuelChain : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("FuelChain1"); }
     QString ModuleTitle() const override { return QStringLiteral("Liquid fuel chain"); }
-    int Kind() const override { return 5; }
+    TKind Kind() const override { return TKind::FuelChain1; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        fuelType = AddProperty(
-            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
-        feedstock =
-            AddProperty(new TvykFeedstockType(this, QStringLiteral("Feedstock"), QStringLiteral("FeedstockType")));
-        process = AddProperty(new TvykProcessType(this, QStringLiteral("Process"), QStringLiteral("ProcessType")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
+        fuelType = AddList<TvykFuelTypeProduced>(
+            {.name = QStringLiteral("FuelTypeProduced"), .caption = QStringLiteral("Fuel type")});
+        feedstock = AddList<TvykFeedstockType>(
+            {.name = QStringLiteral("FeedstockType"), .caption = QStringLiteral("Feedstock")});
+        process =
+            AddList<TvykProcessType>({.name = QStringLiteral("ProcessType"), .caption = QStringLiteral("Process")});
     }
 
     TvykCountry *country = nullptr;
@@ -78,8 +80,9 @@ public:
     TRowFactory CloneClass() const override { return &RowFactory<TestFertiliser>; }
     void CreateProperties() override
     {
-        type = AddProperty(new TvykFertType(this, QStringLiteral("Fertiliser type"), QStringLiteral("FertType")));
-        rate = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Rate"), QStringLiteral("FertRate")));
+        type =
+            AddList<TvykFertType>({.name = QStringLiteral("FertType"), .caption = QStringLiteral("Fertiliser type")});
+        rate = AddFloat({.name = QStringLiteral("FertRate"), .caption = QStringLiteral("Rate")});
     }
 
     TvykFertType *type = nullptr;
@@ -93,7 +96,7 @@ public:
     QString ElementType() const override { return QStringLiteral("Residue"); }
     void CreateProperties() override
     {
-        AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Amount"), QStringLiteral("Amount")));
+        AddFloat({.name = QStringLiteral("Amount"), .caption = QStringLiteral("Amount")});
     }
 };
 
@@ -102,17 +105,16 @@ class TestCrop : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("CropProduction1"); }
     QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
-    int Kind() const override { return 8; }
+    TKind Kind() const override { return TKind::CropProduction1; }
     void CreateProperties() override
     {
-        cropYield = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Crop yield"),
-                                              QStringLiteral("CropYield")));
-        notes = AddProperty(new TVYKString(this, QString(), QStringLiteral("Notes"), QStringLiteral("Notes")));
-        accuracy = AddProperty(new TVYKInteger(this, 0, QStringLiteral("Accuracy level"),
-                                               QStringLiteral("ModuleAccuracyLevel")));
-        warn = AddProperty(new TVYKInteger(this, 1, QString(), QStringLiteral("WarnIfAllDefault")));
-        haulage = AddProperty(new TvykMode(this, QStringLiteral("Haulage"), QStringLiteral("Haulage")));
-        origin = AddProperty(new TvykCountry(this, QStringLiteral("Origin"), QStringLiteral("countryorigin")));
+        cropYield = AddFloat({.name = QStringLiteral("CropYield"), .caption = QStringLiteral("Crop yield")});
+        notes = AddString({.name = QStringLiteral("Notes"), .caption = QStringLiteral("Notes")});
+        accuracy =
+            AddInteger({.name = QStringLiteral("ModuleAccuracyLevel"), .caption = QStringLiteral("Accuracy level")});
+        warn = AddInteger({.name = QStringLiteral("WarnIfAllDefault"), .defaultValue = 1});
+        haulage = AddList<TvykMode>({.name = QStringLiteral("Haulage"), .caption = QStringLiteral("Haulage")});
+        origin = AddList<TvykCountry>({.name = QStringLiteral("countryorigin"), .caption = QStringLiteral("Origin")});
         fertilisers = AddArray(QStringLiteral("Fertilisers"), QString(), &RowFactory<TestFertiliser>);
     }
     bool KeyDataDefault() override { return cropYield->IsDefault() && fertilisers->IsDefault(); }
@@ -132,12 +134,11 @@ class TestTransport : public TestModule
 public:
     QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
     QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
-    int Kind() const override { return 12; }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
     void CreateProperties() override
     {
-        distance = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Distance"),
-                                             QStringLiteral("Distance")));
-        mode = AddProperty(new TvykMode(this, QStringLiteral("Mode"), QStringLiteral("Mode")));
+        distance = AddFloat({.name = QStringLiteral("Distance"), .caption = QStringLiteral("Distance")});
+        mode = AddList<TvykMode>({.name = QStringLiteral("Mode"), .caption = QStringLiteral("Mode")});
     }
 
     TVYKfloat *distance = nullptr;
@@ -148,11 +149,10 @@ class TestConversion : public TestModule
 {
 public:
     QString ElementType() const override { return QStringLiteral("Conversion1"); }
-    int Kind() const override { return 16; }
+    TKind Kind() const override { return TKind::Conversion1; }
     void CreateProperties() override
     {
-        efficiency = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Efficiency"),
-                                               QStringLiteral("Efficiency")));
+        efficiency = AddFloat({.name = QStringLiteral("Efficiency"), .caption = QStringLiteral("Efficiency")});
     }
 
     TVYKfloat *efficiency = nullptr;
@@ -163,7 +163,7 @@ class TestFillingStation : public TestModule
 {
 public:
     QString ElementType() const override { return QStringLiteral("FillingStation"); }
-    int Kind() const override { return 22; }
+    TKind Kind() const override { return TKind::FillingStation; }
     bool CanLinkTo(TElement *target) override
     {
         Q_UNUSED(target);

@@ -169,13 +169,13 @@ TEST_F(ElementTree, SearchesAlongLinks)
     EXPECT_EQ(conversion->FuelChain(), chain);
     EXPECT_EQ(chain->FuelChain(), nullptr) << "without self";
     EXPECT_EQ(chain->FindUpstream(ksFuelChains, true), chain);
-    EXPECT_EQ(conversion->FindUpstream(KindBit(8), false), crop);
+    EXPECT_EQ(conversion->FindUpstream({TKind::CropProduction1}, false), crop);
     EXPECT_EQ(loose->FuelChain(), nullptr);
 
-    EXPECT_EQ(crop->FindKind(16, true, false, false), conversion);
-    EXPECT_EQ(conversion->FindKind(5, false, false, true), chain);
-    EXPECT_EQ(conversion->FindKind(16, false, false, true), nullptr);
-    EXPECT_EQ(conversion->FindKind(16, false, true, false), conversion);
+    EXPECT_EQ(crop->FindKind(TKind::Conversion1, true, false, false), conversion);
+    EXPECT_EQ(conversion->FindKind(TKind::FuelChain1, false, false, true), chain);
+    EXPECT_EQ(conversion->FindKind(TKind::Conversion1, false, false, true), nullptr);
+    EXPECT_EQ(conversion->FindKind(TKind::Conversion1, false, true, false), conversion);
 
     QList<TElement *> list;
     transport->CollectChain(list, true);
@@ -263,7 +263,7 @@ TEST_F(ElementTree, BlockPictureFollowsTheWarningAndForgetsADeletedElement)
 {
     FakeBlock block;
     TestCrop *crop = Add<TestCrop>();
-    const int image = TClassRegistry::Global().ModuleImageIndex(8);
+    const int image = TClassRegistry::Global().ModuleImageIndex(TKind::CropProduction1);
 
     EXPECT_TRUE(crop->UpdateBlockIcon(&block, false));
     EXPECT_EQ(block.pictures.last(), qMakePair(image, true)) << "all default with WarnIfAllDefault set";

@@ -8,17 +8,19 @@
 
 #include <QLocale>
 
+#include <optional>
+
 class FakePropertyOwner : public IVYKPropertyOwner, public IVYKOwnerElement
 {
 public:
     void SetModified() override { ++modifiedCount; }
-    double ConversionFactor(int kind, double aDefault) const override
+    double ConversionFactor(TFactorKind kind, double aDefault) const override
     {
         return kind == factorKind ? factor : aDefault;
     }
     IVYKOwnerElement *OwnerElement() override { return isElement ? this : nullptr; }
     // Elements answer the data module's scheme.
-    int SchemeType() const override { return dmMarlo() ? dmMarlo()->SchemeType() : stUK; }
+    TSchemeType SchemeType() const override { return dmMarlo() ? dmMarlo()->SchemeType() : stUK; }
 
     TDefVersion *DefaultsVersion() override { return version; }
     TDefValues *ModuleDefaultValues(TDefVersion *v) override
@@ -30,7 +32,7 @@ public:
 
     int modifiedCount = 0;
     bool isElement = true;
-    int factorKind = -1;
+    std::optional<TFactorKind> factorKind;
     double factor = 1;
     TDefVersion *version = nullptr;
     QString moduleName;

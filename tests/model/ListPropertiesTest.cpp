@@ -7,6 +7,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString guid(int n)
@@ -66,11 +68,11 @@ protected:
 TEST(ListMapName, ClassNameLessItsPrefix)
 {
     const std::pair<std::unique_ptr<TVYKList>, const char *> cases[] = {
-        {std::make_unique<TvykCountry>(nullptr, QString(), QString()), "Country"},
-        {std::make_unique<TvykFuelTypeProduced>(nullptr, QString(), QString()), "FuelTypeProduced"},
-        {std::make_unique<TvykR09LUSoilType>(nullptr, QString(), QString()), "R09LUSoilType"},
-        {std::make_unique<TvykLandUse301105>(nullptr, QString(), QString()), "LandUse301105"},
-        {std::make_unique<TvykGHGdataType>(nullptr, QString(), QString()), "GHGdataType"},
+        {std::make_unique<TvykCountry>(nullptr, TListSpec{}), "Country"},
+        {std::make_unique<TvykFuelTypeProduced>(nullptr, TListSpec{}), "FuelTypeProduced"},
+        {std::make_unique<TvykR09LUSoilType>(nullptr, TListSpec{}), "R09LUSoilType"},
+        {std::make_unique<TvykLandUse301105>(nullptr, TListSpec{}), "LandUse301105"},
+        {std::make_unique<TvykGHGdataType>(nullptr, TListSpec{}), "GHGdataType"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.first->MapName(), QLatin1String(c.second));
@@ -96,7 +98,7 @@ TEST_F(ListProperties, ItemTextColumnsAndIndex)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString());
-        TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+        TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
         if (!c.value.isEmpty())
             p.SetAsText(c.value);
         EXPECT_EQ(p.ItemText(), QLatin1String(c.item));
@@ -110,13 +112,13 @@ TEST_F(ListProperties, ItemTextColumnsAndIndex)
 
 TEST_F(ListProperties, UnknownGuidIsKeptInTheFile)
 {
-    TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+    TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
     p.SetAsText(kNotInVersion);
     TSimpleXmlElem node(QStringLiteral("FuelChain1"));
     p.SaveToXML(&node);
     EXPECT_EQ(node.Attribute(QStringLiteral("CountryOrigin")), kNotInVersion);
 
-    TvykCountry q(&owner, QString(), QStringLiteral("CountryOrigin"));
+    TvykCountry q(&owner, {.name = u"CountryOrigin"_s});
     q.LoadXMLText(node.Attribute(QStringLiteral("CountryOrigin")));
     EXPECT_EQ(q.AsText(), kNotInVersion);
     EXPECT_EQ(q.DisplayText(), QString());
@@ -126,7 +128,7 @@ TEST_F(ListProperties, UnknownGuidIsKeptInTheFile)
 TEST_F(ListProperties, WithoutVersionEverythingIsEmpty)
 {
     owner.isElement = false;
-    TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+    TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
     p.SetAsText(guid(0));
     EXPECT_EQ(p.ItemText(), QString());
     EXPECT_EQ(p.ColumnText(nullptr, QStringLiteral("Code")), QString());
@@ -143,8 +145,8 @@ TEST_F(ListProperties, WithoutVersionEverythingIsEmpty)
 
 TEST_F(ListProperties, UnknownSpellings)
 {
-    TvykCountry country(&owner, QString(), QString());
-    TvykFueltype fuel(&owner, QString(), QString());
+    TvykCountry country(&owner, {});
+    TvykFueltype fuel(&owner, {});
     const QString item = QStringLiteral("Item");
     EXPECT_EQ(country.IndexOfItemText(nullptr, item, QStringLiteral("-")), 1);
     EXPECT_EQ(country.IndexOfItemText(nullptr, item, QStringLiteral("Unknown")), -1);
@@ -160,7 +162,7 @@ TEST_F(ListProperties, UnknownSpellings)
 
 TEST_F(ListProperties, DefaultFromTableCell)
 {
-    TvykCountry p(&owner, QString(), QStringLiteral("CountryOrigin"));
+    TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
     EXPECT_FALSE(p.HasDefault());
     p.SetDefaultFromTable(QStringLiteral("3"), false, 1, QStringLiteral("detail"), QStringLiteral("T"));
     EXPECT_TRUE(p.IsDefault());
@@ -186,7 +188,7 @@ TEST_F(ListProperties, DefaultFromTableCell)
 
 TEST_F(ListProperties, PickListsFiltersAndFirstItem)
 {
-    TvykCountry p(&owner, QString(), QString());
+    TvykCountry p(&owner, {});
     TPickItems items;
     p.FillPickList(items, nullptr);
     const TPickItems expected{{QStringLiteral("U/K"), 1},
@@ -215,16 +217,16 @@ TEST_F(ListProperties, PickListsFiltersAndFirstItem)
 
 TEST_F(ListProperties, ScalarDefaultsReadFromTheModuleDefaults)
 {
-    TVYKfloat yield(&owner, 3, QString(), QString(), QStringLiteral("Yield"));
+    TVYKfloat yield(&owner, {.name = u"Yield"_s});
     bool found = false;
     EXPECT_DOUBLE_EQ(yield.DefaultFromDatabaseValue(found).toDouble(), 12.5);
     EXPECT_TRUE(found);
 
-    TVYKInteger count(&owner, 0, QString(), QStringLiteral("Count"));
+    TVYKInteger count(&owner, {.name = u"Count"_s});
     count.DefaultFromDatabaseValue(found);
     EXPECT_FALSE(found); // "3.0" is not an integer text
 
-    TVYKString missing(&owner, QString(), QString(), QStringLiteral("Missing"));
+    TVYKString missing(&owner, {.name = u"Missing"_s});
     missing.DefaultFromDatabaseValue(found);
     EXPECT_FALSE(found);
 

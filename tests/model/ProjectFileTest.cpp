@@ -59,7 +59,7 @@ protected:
         project->ApplyDefaults(false);
         crop->cropYield->AcceptDefault();
         crop->fertilisers->SetIsDefault(false);
-        auto *row = static_cast<TestFertiliser *>(crop->fertilisers->AddRow());
+        auto *row = crop->fertilisers->AddRow<TestFertiliser>();
         row->rate->SetAsFloat(95.25);
         return project;
     }

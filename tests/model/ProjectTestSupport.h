@@ -56,7 +56,7 @@ protected:
     }
 
     // A new project of a company type; the data module's open project.
-    std::unique_ptr<TElemProject> NewProject(int companyType = ctRenewableSupplier, int scheme = stUK)
+    std::unique_ptr<TElemProject> NewProject(TCompanyType companyType = ctRenewableSupplier, TSchemeType scheme = stUK)
     {
         std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
         project->CompanyTypeProp()->SetAsInteger(companyType);

@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QChar kMark(0x00A2);
@@ -46,6 +48,11 @@ struct StateCase
     QString storedAccepted;
 };
 
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 std::unique_ptr<TVYKProperty> makeWithDefault(const StateCase &c, IVYKPropertyOwner *owner)
 {
     auto p = c.make(owner);
@@ -75,10 +82,10 @@ class FloatWithUnit : public ::testing::Test
 class SchemeProject : public IOpenProject
 {
 public:
-    int scheme = stUK;
-    int SchemeType() const override { return scheme; }
-    void SetSchemeType(int s) override { scheme = s; }
-    int CompanyType() const override { return 0; }
+    TSchemeType scheme = stUK;
+    TSchemeType SchemeType() const override { return scheme; }
+    void SetSchemeType(TSchemeType s) override { scheme = s; }
+    TCompanyType CompanyType() const override { return ctRenewableSupplier; }
     void ApplyDefaults(bool) override {}
 };
 
@@ -174,28 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
     EachClass, PropertyStates,
     ::testing::Values(
         StateCase{"String",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKString>(o, QString(), QString(), kName); },
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKString>(o, TStringSpec{.name = kName}); },
                   QStringLiteral("plain"), QStringLiteral("say \"hi\", ok; it's <b>"), QStringLiteral("plain"),
                   QStringLiteral("say \"hi\", ok; it's <b>"), QStringLiteral("say \\x22hi\\x22, ok; it's \\x3Cb\\x3E"),
                   kMark + QStringLiteral("plain")},
         StateCase{"Integer",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKInteger>(o, 0, QString(), kName); },
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKInteger>(o, TIntegerSpec{.name = kName}); },
                   QStringLiteral("7"), 42, QStringLiteral("7"), QStringLiteral("42"), QStringLiteral("42"),
                   kMark + QStringLiteral("7")},
         StateCase{"YesNoUnk",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykYesNoUnk>(o, 0, QString(), kName); },
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykYesNoUnk>(o, TIntegerSpec{.name = kName}); },
                   QStringLiteral("1"), 2, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2"),
                   kMark + QStringLiteral("1")},
         StateCase{"YesNoUnkNA",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykYesNoUnkNA>(o, 0, QString(), kName); },
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykYesNoUnkNA>(o, TIntegerSpec{.name = kName}); },
                   QStringLiteral("3"), 1, QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("1"),
                   kMark + QStringLiteral("3")},
         StateCase{"Boolean",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKBoolean>(o, false, QString(), kName); },
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKBoolean>(o, TBooleanSpec{.name = kName}); },
                   QStringLiteral("1"), false, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
                   kMark + QStringLiteral("1")},
         StateCase{"List",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykCountry>(o, QString(), kName); },
+                  [](IVYKPropertyOwner *o) { return std::make_unique<TvykCountry>(o, TListSpec{.name = kName}); },
                   QStringLiteral("00000000-0000-0000-0000-00000000000A"),
                   QStringLiteral("00000000-0000-0000-0000-00000000000B"),
                   QStringLiteral("00000000-0000-0000-0000-00000000000A"),
@@ -203,13 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("00000000-0000-0000-0000-00000000000B"),
                   kMark + QStringLiteral("00000000-0000-0000-0000-00000000000A")},
         StateCase{"Float",
-                  [](IVYKPropertyOwner *o) { return std::make_unique<TVYKfloat>(o, 3, QStringLiteral("%30"), QString(), kName); },
+                  [](IVYKPropertyOwner *o) {
+                      return std::make_unique<TVYKfloat>(o, TFloatSpec{.name = kName, .tolerance = u"%30"_s});
+                  },
                   QStringLiteral("12.5"), 3.25, QStringLiteral("12.5"), QStringLiteral("3.25"), QStringLiteral("3.25"),
                   kMark + QStringLiteral("12.5")},
         StateCase{"FloatWithUnit",
                   [](IVYKPropertyOwner *o) {
-                      return std::make_unique<TVYKfloatWithUnit>(o, 3, QString(), QStringLiteral("0:(CO2e)?(electricity)"),
-                                                                 &MakeUnit<TVYKUnitMassPerEnergy>, QString(), kName);
+                      return std::make_unique<TVYKfloatWithUnit>(
+                          o, TFloatWithUnitSpec{.name = kName,
+                                                .unitSpec = u"0:(CO2e)?(electricity)"_s,
+                                                .unit = UnitOf<TVYKUnitMassPerEnergy>});
                   },
                   QStringLiteral("12.5"), 3.25, QStringLiteral("12.5"), QStringLiteral("3.25"), QStringLiteral("3.25"),
                   kMark + QStringLiteral("12.5")}),
@@ -238,7 +249,7 @@ TEST(PropertyXml, LongValuesGoUnderPropAndEscapesRoundTrip)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.value.toStdString());
         FakePropertyOwner owner;
-        TVYKString p(&owner, c.value, QString(), kName);
+        TVYKString p(&owner, {.name = kName, .defaultText = c.value});
         if (c.accepted)
             p.AcceptDefault();
         else
@@ -250,14 +261,14 @@ TEST(PropertyXml, LongValuesGoUnderPropAndEscapesRoundTrip)
         TSimpleXmlElem *prop = node.FindChild(QStringLiteral("prop"));
         EXPECT_EQ(prop != nullptr, !c.asAttribute);
 
-        TVYKString q(&owner, QString(), QString(), kName);
+        TVYKString q(&owner, {.name = kName});
         q.LoadXMLText(storedText(p));
         EXPECT_EQ(q.AsText(), c.value);
         EXPECT_EQ(q.DefaultAccepted(), c.accepted);
     }
 
     FakePropertyOwner owner;
-    TVYKString p(&owner, QString(), QString(), kName);
+    TVYKString p(&owner, {.name = kName});
     p.SetAsText(QStringLiteral("a\r\nb\\c"));
     EXPECT_EQ(storedText(p), QStringLiteral("a\\r\\nb\\\\c"));
 }
@@ -271,12 +282,12 @@ TEST(PropertyXml, MarkInsideUserTextIsKept)
     for (const QString &text : texts) {
         SCOPED_TRACE(text.toStdString());
         FakePropertyOwner owner;
-        TVYKString p(&owner, QString(), QString(), kName);
+        TVYKString p(&owner, {.name = kName});
         p.SetAsText(text);
         const QString stored = storedText(p);
         EXPECT_FALSE(stored.startsWith(kMark));
 
-        TVYKString q(&owner, QString(), QString(), kName);
+        TVYKString q(&owner, {.name = kName});
         q.LoadXMLText(stored);
         EXPECT_EQ(q.AsText(), text);
         EXPECT_FALSE(q.DefaultAccepted());
@@ -285,13 +296,13 @@ TEST(PropertyXml, MarkInsideUserTextIsKept)
 
     // Files written before the mark was escaped: a mark inside the text is text.
     FakePropertyOwner owner;
-    TVYKString old(&owner, QStringLiteral("default"), QString(), kName);
+    TVYKString old(&owner, {.name = kName, .defaultText = u"default"_s});
     old.LoadXMLText(QStringLiteral("abc") + kMark + QStringLiteral("def"));
     EXPECT_EQ(old.AsText(), QStringLiteral("abc") + kMark + QStringLiteral("def"));
     EXPECT_FALSE(old.DefaultAccepted());
 
     // The mark alone is an accepted default with an empty text.
-    TVYKString empty(&owner, QStringLiteral("default"), QString(), kName);
+    TVYKString empty(&owner, {.name = kName, .defaultText = u"default"_s});
     empty.LoadXMLText(QString(kMark));
     EXPECT_TRUE(empty.DefaultAccepted());
     EXPECT_FALSE(empty.IsDefault());
@@ -301,18 +312,18 @@ TEST(PropertyXml, MarkInsideUserTextIsKept)
 TEST(PropertyXml, UnreadableNumbersFallBackToTheDefault)
 {
     FakePropertyOwner owner;
-    TVYKInteger i(&owner, 9, QString(), kName);
+    TVYKInteger i(&owner, {.name = kName, .defaultValue = 9});
     i.LoadXMLText(QStringLiteral("abc"));
     EXPECT_FALSE(i.IsDefault());
     EXPECT_EQ(i.AsInteger(), 9);
 
-    TVYKBoolean b(&owner, true, QString(), kName);
+    TVYKBoolean b(&owner, {.name = kName, .defaultValue = true});
     b.LoadXMLText(QStringLiteral("x"));
     EXPECT_TRUE(b.AsBoolean());
     b.LoadXMLText(QStringLiteral("2"));
     EXPECT_FALSE(b.AsBoolean());
 
-    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    TVYKfloat f(&owner, {.name = kName});
     f.SetDefaultValue(4.5);
     f.LoadXMLText(QStringLiteral("1,5"));
     EXPECT_DOUBLE_EQ(f.AsFloat(), 4.5);
@@ -325,9 +336,9 @@ TEST(PropertyXml, UnreadableNumbersFallBackToTheDefault)
 TEST(PropertyDependents, RefreshedOnceAndOnlyOneLevelDeep)
 {
     FakePropertyOwner owner;
-    TVYKfloat a(&owner, 3, QString(), QString(), QStringLiteral("A"));
-    TVYKfloat b(&owner, 3, QString(), QString(), QStringLiteral("B"));
-    TVYKfloat c(&owner, 3, QString(), QString(), QStringLiteral("C"));
+    TVYKfloat a(&owner, {.name = u"A"_s});
+    TVYKfloat b(&owner, {.name = u"B"_s});
+    TVYKfloat c(&owner, {.name = u"C"_s});
     int bAsked = 0;
     int cAsked = 0;
     b.OnGetDefault = [&](TVYKProperty *) { ++bAsked; return QVariant(a.AsFloat() * 2); };
@@ -344,7 +355,7 @@ TEST(PropertyDependents, RefreshedOnceAndOnlyOneLevelDeep)
 
     // A property of another owner is not taken on.
     FakePropertyOwner other;
-    TVYKfloat stranger(&other, 3, QString(), QString(), QStringLiteral("S"));
+    TVYKfloat stranger(&other, {.name = u"S"_s});
     a.AddDependent(&stranger);
     EXPECT_EQ(a.Dependents().size(), 1);
 
@@ -374,7 +385,7 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     FakePropertyOwner owner;
     for (const Case &c : asString) {
         SCOPED_TRACE(c.text.toStdString());
-        TVYKInteger p(&owner, 5, QString(), kName);
+        TVYKInteger p(&owner, {.name = kName, .defaultValue = 5});
         p.SetDefaultValueAsString(c.text);
         EXPECT_EQ(p.GetStoredDefault().toInt(), c.stored);
     }
@@ -384,12 +395,12 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     };
     for (const Case &c : applied) {
         SCOPED_TRACE(c.text.toStdString());
-        TVYKInteger p(&owner, 5, QString(), kName);
+        TVYKInteger p(&owner, {.name = kName, .defaultValue = 5});
         p.ApplyNewDefaultFromString(c.text, false, -1, QString(), QString(), true);
         EXPECT_EQ(p.AsInteger(), c.stored);
     }
 
-    TVYKBoolean b(&owner, true, QString(), kName);
+    TVYKBoolean b(&owner, {.name = kName, .defaultValue = true});
     b.SetDefaultValueAsString(QStringLiteral("0.0"));
     EXPECT_FALSE(b.AsBoolean());
     b.SetDefaultValueAsString(QStringLiteral("7"));
@@ -408,19 +419,19 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     EXPECT_TRUE(german.CLibraryActive()) << "no German C locale to test with";
     FakePropertyOwner owner;
 
-    TVYKInteger i(&owner, 0, QString(), kName);
+    TVYKInteger i(&owner, {.name = kName});
     i.ApplyNewDefaultFromString(QStringLiteral("3.0"), false, -1, QString(), QString(), true);
     EXPECT_EQ(i.AsInteger(), 3);
     EXPECT_EQ(i.LastDefaultText(), QStringLiteral("3"));
     i.SetDefaultValueAsString(QStringLiteral("2.5E1"));
     EXPECT_EQ(i.GetStoredDefault().toInt(), 25);
 
-    TVYKString s(&owner, QStringLiteral("0.5"), QString(), kName);
+    TVYKString s(&owner, {.name = kName, .defaultText = u"0.5"_s});
     EXPECT_DOUBLE_EQ(s.AsFloat(), 0.5);
     s.SetAsText(QStringLiteral("0,75")); // what the user typed follows the user's notation
     EXPECT_DOUBLE_EQ(s.AsFloat(), 0.75);
 
-    TVYKfloat f(&owner, 3, QStringLiteral("%15"), QString(), kName);
+    TVYKfloat f(&owner, {.name = kName, .tolerance = u"%15"_s});
     f.ApplyNewDefaultFromString(QStringLiteral("1.5"), false, -1, QString(), QString(), true);
     EXPECT_DOUBLE_EQ(f.AsFloat(), 1.5);
     EXPECT_EQ(f.AsText(), QStringLiteral("1,5"));
@@ -429,14 +440,14 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     EXPECT_EQ(f.XMLText(), QStringLiteral("2.25"));
 
     // A value with a unit comes back from its stored text whole.
-    TVYKfloatWithUnit u(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMassPerArea>, QString(), kName);
+    TVYKfloatWithUnit u(&owner, {.name = kName, .unitSpec = u"0:"_s, .unit = UnitOf<TVYKUnitMassPerArea>});
     u.SetAsFloat(1234.5);
     u.SetDisplayUnit(1);
     EXPECT_EQ(storedText(u), QStringLiteral("1234500|Tonnes/ha"));
     u.SetDisplayValue(0.75);
     EXPECT_EQ(storedText(u), QStringLiteral("750|Tonnes/ha"));
     u.SetAsFloat(-0.0625);
-    TVYKfloatWithUnit back(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMassPerArea>, QString(), kName);
+    TVYKfloatWithUnit back(&owner, {.name = kName, .unitSpec = u"0:"_s, .unit = UnitOf<TVYKUnitMassPerArea>});
     back.SetDefaultValue(9.0);
     back.LoadXMLText(storedText(u));
     EXPECT_FALSE(back.IsDefault());
@@ -447,11 +458,11 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
 {
     FakePropertyOwner owner;
-    TVYKInteger i(&owner, 4, QString(), kName);
+    TVYKInteger i(&owner, {.name = kName, .defaultValue = 4});
     EXPECT_THROW(i.SetAsText(QStringLiteral("4.5")), EConvertError);
-    TVYKBoolean b(&owner, false, QString(), kName);
+    TVYKBoolean b(&owner, {.name = kName});
     EXPECT_THROW(b.SetAsText(QStringLiteral("yes")), EConvertError);
-    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    TVYKfloat f(&owner, {.name = kName});
     EXPECT_THROW(f.SetAsText(QStringLiteral("12 kg")), EConvertError);
     for (TVYKProperty *p : {static_cast<TVYKProperty *>(&i), static_cast<TVYKProperty *>(&b),
                             static_cast<TVYKProperty *>(&f)})
@@ -469,14 +480,14 @@ TEST(PropertyConversions, NonFiniteWordsAreNoNumbers)
             SCOPED_TRACE(locale.name().toStdString() + " " + word);
             const QString text = QString::fromLatin1(word);
             FakePropertyOwner owner;
-            TVYKfloat f(&owner, 3, QString(), QString(), kName);
+            TVYKfloat f(&owner, {.name = kName});
             f.SetDefaultValue(2.0);
             EXPECT_THROW(f.SetAsText(text), EConvertError);
             EXPECT_TRUE(f.IsDefault());
             EXPECT_DOUBLE_EQ(f.AsFloat(), 2.0);
             EXPECT_THROW(VariantToFloat(text), EConvertError);
 
-            TVYKString s(&owner, QString(), QString(), kName);
+            TVYKString s(&owner, {.name = kName});
             s.SetAsText(text);
             EXPECT_DOUBLE_EQ(s.AsFloat(), 0);
         }
@@ -489,14 +500,14 @@ TEST(PropertyConversions, NotANumberAsWholeNumberIsZero)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     FakePropertyOwner owner;
-    TVYKInteger truncated(&owner, 4, QString(), kName);
+    TVYKInteger truncated(&owner, {.name = kName, .defaultValue = 4});
     truncated.SetAsFloat(nan);
     EXPECT_EQ(truncated.AsInteger(), 0);
-    TVYKInteger rounded(&owner, 4, QString(), kName);
+    TVYKInteger rounded(&owner, {.name = kName, .defaultValue = 4});
     rounded.SetValue(nan);
     EXPECT_EQ(rounded.AsInteger(), 0);
     EXPECT_EQ(VariantToInteger(nan), 0);
-    TVYKfloat f(&owner, 3, QString(), QString(), kName);
+    TVYKfloat f(&owner, {.name = kName});
     f.SetAsFloat(nan);
     EXPECT_EQ(f.AsInteger(), 0);
 }
@@ -504,7 +515,7 @@ TEST(PropertyConversions, NotANumberAsWholeNumberIsZero)
 TEST(PropertyConversions, YesNoAnswers)
 {
     FakePropertyOwner owner;
-    TvykYesNoUnk yn(&owner, 0, QString(), kName);
+    TvykYesNoUnk yn(&owner, {.name = kName});
     const char *texts[] = {"-", "No", "Yes"};
     for (int code = 0; code <= 2; ++code) {
         yn.SetValueKind(code);
@@ -517,7 +528,7 @@ TEST(PropertyConversions, YesNoAnswers)
     yn.SetValueKind(7); // ignored
     EXPECT_EQ(yn.AsInteger(), 2);
 
-    TvykYesNoUnkNA na(&owner, 0, QString(), kName);
+    TvykYesNoUnkNA na(&owner, {.name = kName});
     const struct
     {
         const char *text;
@@ -546,20 +557,20 @@ TEST(PropertyConversions, YesNoAnswers)
     } defaults[] = {
         {"stored default",
          [&owner] {
-             auto p = std::make_unique<TvykYesNoUnk>(&owner, 0, QString(), kName);
+             auto p = std::make_unique<TvykYesNoUnk>(&owner, TIntegerSpec{.name = kName});
              p->ApplyNewDefaultFromString(QStringLiteral("2"), false, -1, QString(), QString(), true);
              return p;
          },
          "Yes", 1, "No"},
         {"worked-out default",
          [&owner] {
-             auto p = std::make_unique<TvykYesNoUnkNA>(&owner, 0, QString(), kName);
+             auto p = std::make_unique<TvykYesNoUnkNA>(&owner, TIntegerSpec{.name = kName});
              p->OnGetDefault = [](TVYKProperty *) { return QVariant(3); };
              return p;
          },
          "n/a", 2, "Yes"},
-        {"unanswered", [&owner] { return std::make_unique<TvykYesNoUnkNA>(&owner, 0, QString(), kName); }, "-", 1,
-         "No"},
+        {"unanswered", [&owner] { return std::make_unique<TvykYesNoUnkNA>(&owner, TIntegerSpec{.name = kName}); }, "-",
+         1, "No"},
     };
     for (const auto &c : defaults) {
         SCOPED_TRACE(c.label);
@@ -577,14 +588,14 @@ TEST(PropertyConversions, YesNoAnswers)
 TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)
 {
     FakePropertyOwner owner;
-    TVYKInteger source(&owner, 3, QString(), QStringLiteral("Source"));
+    TVYKInteger source(&owner, {.name = u"Source"_s, .defaultValue = 3});
     source.SetAsInteger(8);
-    TvykYesNoUnk other(&owner, 0, QString(), QStringLiteral("Other"));
+    TvykYesNoUnk other(&owner, {.name = u"Other"_s});
     other.Assign(source);
     EXPECT_TRUE(other.IsDefault());
     EXPECT_EQ(other.Name(), QStringLiteral("Other"));
 
-    TVYKInteger target(&owner, 0, QStringLiteral("Caption"), QStringLiteral("Target"));
+    TVYKInteger target(&owner, {.name = u"Target"_s, .caption = u"Caption"_s});
     target.Assign(source);
     EXPECT_EQ(target.Name(), QStringLiteral("Source"));
     EXPECT_EQ(target.Caption(), QStringLiteral("Caption"));
@@ -615,7 +626,7 @@ TEST(FloatTolerance, OutOfToleranceTable)
     FakePropertyOwner owner;
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.spec) + " " + std::to_string(c.def) + " " + std::to_string(c.value));
-        TVYKfloat f(&owner, 3, QLatin1String(c.spec), QString(), kName);
+        TVYKfloat f(&owner, {.name = kName, .tolerance = QLatin1String(c.spec)});
         f.SetDefaultValue(c.def);
         f.SetAsFloat(c.value);
         EXPECT_EQ(f.OutOfTolerance(), c.out);
@@ -626,7 +637,7 @@ TEST(FloatTolerance, OutOfToleranceTable)
 TEST(FloatTolerance, WarningTextsCombine)
 {
     FakePropertyOwner owner;
-    TVYKfloat f(&owner, 3, QStringLiteral("%15"), QString(), kName);
+    TVYKfloat f(&owner, {.name = kName, .tolerance = u"%15"_s});
     f.SetDefaultValue(10.0);
     f.SetAsFloat(20);
     const QString tolerance = QStringLiteral("The input data you have provided is different \r\n"
@@ -649,7 +660,7 @@ TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
     FakePropertyOwner owner;
     FakePropertyTable fertilisers(&owner);
     FakePropertyTable residues(&owner);
-    TVYKfloat yield(&owner, 3, QString(), QStringLiteral("Yield"), QStringLiteral("Yield"));
+    TVYKfloat yield(&owner, {.name = u"Yield"_s, .caption = u"Yield"_s});
     yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
     yield.AddRelatedArray(&residues, QStringLiteral("Residues"));
     yield.AddRelatedArray(&fertilisers, QStringLiteral("Fertilisers"));
@@ -676,10 +687,10 @@ TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
 TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
 {
     FakePropertyOwner owner;
-    TVYKString plain(&owner, QStringLiteral("abc"), QString(), kName);
+    TVYKString plain(&owner, {.name = kName, .defaultText = u"abc"_s});
     EXPECT_EQ(plain.Hint(), QStringLiteral("default value: abc"));
 
-    TVYKfloat f(&owner, 3, QStringLiteral("%30"), QString(), kName);
+    TVYKfloat f(&owner, {.name = kName, .tolerance = u"%30"_s});
     f.ApplyNewDefaultFromString(QStringLiteral("12.5"), false, -1, QStringLiteral("<b>trial</b> & co"),
                                 QStringLiteral("c"), true);
     EXPECT_EQ(f.Hint(), QStringLiteral("default value: 12.5, magnitude: Conservative, range: 30 %"
@@ -692,7 +703,7 @@ TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
     };
     EXPECT_TRUE(f.Hint().endsWith(QStringLiteral("&amp; co<br><i>estimated</i>")));
 
-    TVYKString s(&owner, QString(), QString(), kName);
+    TVYKString s(&owner, {.name = kName});
     s.ApplyNewDefaultFromString(QStringLiteral("a<b"), false, -1, QString(), QStringLiteral("Measured"), true);
     EXPECT_EQ(s.Hint(), QStringLiteral("default value: a&lt;b, magnitude: Measured"));
 }
@@ -702,8 +713,8 @@ TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
 
 std::unique_ptr<TVYKfloatWithUnit> massPerArea(IVYKPropertyOwner *owner, const QString &spec)
 {
-    return std::make_unique<TVYKfloatWithUnit>(owner, 3, QString(), spec, &MakeUnit<TVYKUnitMassPerArea>,
-                                               QString(), QStringLiteral("Yield"));
+    return std::make_unique<TVYKfloatWithUnit>(
+        owner, TFloatWithUnitSpec{.name = u"Yield"_s, .unitSpec = spec, .unit = UnitOf<TVYKUnitMassPerArea>});
 }
 
 TEST_F(FloatWithUnit, ShownUnitIsStoredBesideTheBaseValue)
@@ -740,6 +751,9 @@ TEST_F(FloatWithUnit, ShownUnitIsStoredBesideTheBaseValue)
     r->LoadXMLText(QStringLiteral("7|furlongs"));
     EXPECT_EQ(r->Unit()->CurrentIndex(), 0);
     EXPECT_DOUBLE_EQ(r->AsFloat(), 7);
+
+    // A declaration that names no unit family is refused.
+    EXPECT_THROW(TVYKfloatWithUnit(&owner, {.name = u"Yield"_s, .unitSpec = u"0:"_s}), ETessaly);
 }
 
 TEST_F(FloatWithUnit, SwitchingUnitKeepsTheShownNumber)
@@ -765,8 +779,8 @@ TEST_F(FloatWithUnit, SwitchingUnitKeepsTheShownNumber)
 TEST_F(FloatWithUnit, DisplayTextRoundsToSignificantDigits)
 {
     FakePropertyOwner owner;
-    TVYKfloatWithUnit p(&owner, 3, QString(), QStringLiteral("0:(CO2e)?(electricity)"), &MakeUnit<TVYKUnitMassPerEnergy>,
-                        QString(), QStringLiteral("Factor"));
+    TVYKfloatWithUnit p(
+        &owner, {.name = u"Factor"_s, .unitSpec = u"0:(CO2e)?(electricity)"_s, .unit = UnitOf<TVYKUnitMassPerEnergy>});
     p.SetAsFloat(123.45678);
     EXPECT_EQ(p.DisplayText(false), QStringLiteral("123 kg(CO2e)/MJ(electricity)"));
     EXPECT_EQ(p.DisplayText(true), QStringLiteral("123 kg/MJ"));
@@ -788,20 +802,20 @@ TEST_F(FloatWithUnit, UnitsAskTheSchemeAndTheOwningElement)
     IOpenProject *const previous = dm->OpenProject();
     SchemeProject project;
     dm->SetOpenProject(&project);
-    for (int scheme : {stUK, stIrish}) {
+    for (TSchemeType scheme : {stUK, stIrish}) {
         project.scheme = scheme;
         FakePropertyOwner owner;
-        TVYKfloatWithUnit quantity(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitMass>, QString(),
-                                   QStringLiteral("FuelQuantity"));
+        TVYKfloatWithUnit quantity(&owner,
+                                   {.name = u"FuelQuantity"_s, .unitSpec = u"0:"_s, .unit = UnitOf<TVYKUnitMass>});
         EXPECT_EQ(quantity.Unit()->UnitCount(), scheme == stIrish ? 4 : 3);
     }
     dm->SetOpenProject(previous);
 
     FakePropertyOwner owner;
-    owner.factorKind = 0;
+    owner.factorKind = TFactorKind::Density;
     owner.factor = 0.8;
-    TVYKfloatWithUnit volume(&owner, 3, QString(), QStringLiteral("0:"), &MakeUnit<TVYKUnitVolumeOfFuelProduced>,
-                             QString(), QStringLiteral("Volume"));
+    TVYKfloatWithUnit volume(&owner,
+                             {.name = u"Volume"_s, .unitSpec = u"0:"_s, .unit = UnitOf<TVYKUnitVolumeOfFuelProduced>});
     volume.SetAsFloat(10); // m3
     volume.SetDisplayUnit(2);
     EXPECT_DOUBLE_EQ(volume.AsFloat(), 12.5); // 10 Tonnes / 0.8

@@ -48,7 +48,9 @@ TEST_P(ShippedDefaults, EveryVersionIsUsableAndStartsAMethodologyPeriod)
 {
     auto db = LoadShipped(GetParam().name);
     ASSERT_GT(db->Versions->Count(), 0);
-    EXPECT_FALSE(db->NeedsNewerProgram(TESSALY_VERSION_MAJOR, TESSALY_VERSION_MINOR));
+    int major = 0, minor = 0, build = 0;
+    FileVersionNumbers(major, minor, build);
+    EXPECT_FALSE(db->NeedsNewerProgram(major, minor));
     EXPECT_GT(db->Versions->LastModificationDate(), 0.0);
     EXPECT_TRUE(db->Versions->DefaultsURL.isEmpty());
     EXPECT_TRUE(db->Versions->UpgradeURL.isEmpty());

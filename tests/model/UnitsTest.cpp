@@ -14,12 +14,15 @@ namespace {
 struct FakeOwner : IVYKUnitOwner
 {
     QString name;
-    int scheme = 0;
-    QMap<int, double> factors; // conversion factor by kind; missing kinds answer the default
+    TSchemeType scheme = stUK;
+    QMap<TFactorKind, double> factors; // missing kinds answer the default
 
     QString UnitOwnerName() const override { return name; }
-    double OwnerConversionFactor(int kind, double aDefault) const override { return factors.value(kind, aDefault); }
-    int UnitOwnerSchemeType() const override { return scheme; }
+    double OwnerConversionFactor(TFactorKind kind, double aDefault) const override
+    {
+        return factors.value(kind, aDefault);
+    }
+    TSchemeType UnitOwnerSchemeType() const override { return scheme; }
 };
 
 // The calls of a combo box that the unit helpers make.
@@ -112,9 +115,9 @@ struct ConversionCase
     int index;
     double inUnit;  // a value given in unit `index`
     double inPivot; // the same value in unit 0
-    QMap<int, double> factors = {};
+    QMap<TFactorKind, double> factors = {};
     QString ownerName = {};
-    int scheme = 0;
+    TSchemeType scheme = stUK;
 };
 
 class UnitConversion : public ::testing::TestWithParam<ConversionCase>
@@ -161,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"nautical mile", &MakeUnit<TVYKUnitDistance>, 2, 10, 18.52},
         ConversionCase{"Tonnes", &MakeUnit<TVYKUnitMass>, 1, 2.5, 2500},
         ConversionCase{"grams", &MakeUnit<TVYKUnitMass>, 2, 500, 0.5},
-        ConversionCase{"Nm3 with density", &MakeUnit<TVYKUnitMass>, 3, 2, 1400, {{0, 0.7}}, "FuelQuantity", 1},
+        ConversionCase{"Nm3 with density", &MakeUnit<TVYKUnitMass>, 3, 2, 1400, {{TFactorKind::Density, 0.7}},
+                       "FuelQuantity", stIrish},
         ConversionCase{"Tonnes/ha", &MakeUnit<TVYKUnitMassPerArea>, 1, 3, 3000},
         ConversionCase{"grams/ha", &MakeUnit<TVYKUnitMassPerArea>, 2, 250, 0.25},
         ConversionCase{"Tonnes/Tonnes", &MakeUnit<TVYKUnitMassPerMass>, 1, 0.5, 0.5},
@@ -173,13 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"coproduct2 kg/Tonnes", &MakeUnit<TVYKUnitMassPerMassForCoproducts2>, 2, 40, 0.04},
         ConversionCase{"coproduct2 kg/MJ", &MakeUnit<TVYKUnitMassPerMassForCoproducts2>, 4, 7, 7},
         ConversionCase{"gas kg/Tonnes", &MakeUnit<TVYKUnitGazMassPerMass>, 2, 500, 0.5},
-        ConversionCase{"gas MJ/Tonnes", &MakeUnit<TVYKUnitGazMassPerMass>, 1, 100000, 2, {{1, 50}}, "Yield"},
+        ConversionCase{"gas MJ/Tonnes", &MakeUnit<TVYKUnitGazMassPerMass>, 1, 100000, 2,
+                       {{TFactorKind::EnergyPerMass, 50}}, "Yield"},
         ConversionCase{"gas MJ/Tonnes of a plant yield", &MakeUnit<TVYKUnitGazMassPerMass>, 1, 100000, 5,
-                       {{1, 50}, {3, 20}}, "plantYIELD"},
+                       {{TFactorKind::EnergyPerMass, 50}, {TFactorKind::PlantYieldEnergyPerMass, 20}}, "plantYIELD"},
         ConversionCase{"MJ/mile", &MakeUnit<TVYKUnitEnergyPerDistance>, 1, 1.609344, 1},
         ConversionCase{"MJ/nautical mile", &MakeUnit<TVYKUnitEnergyPerDistance>, 2, 3.704, 2},
         ConversionCase{"kJ/ha", &MakeUnit<TVYKUnitFuelPerArea>, 1, 5000, 5},
-        ConversionCase{"l/ha", &MakeUnit<TVYKUnitFuelPerArea>, 2, 10, 360, {{2, 36}}},
+        ConversionCase{"l/ha", &MakeUnit<TVYKUnitFuelPerArea>, 2, 10, 360, {{TFactorKind::EnergyPerLitre, 36}}},
         ConversionCase{"kJ/MJ", &MakeUnit<TVYKUnitEnergyPerEnergy>, 1, 250, 0.25},
         ConversionCase{"MJ/kg", &MakeUnit<TVYKUnitEnergyPerMass>, 1, 2, 2000},
         ConversionCase{"kWh/Tonnes", &MakeUnit<TVYKUnitEnergyPerMass>, 2, 2, 7.2},
@@ -197,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"kg/kg(biofuel)", &MakeUnit<TVYKUnitMassPerBiofuel>, 2, 0.2, 200},
         ConversionCase{"kJ/Tonnes(output)", &MakeUnit<TVYKUnitEnergyPerBiofuel>, 1, 5000, 5},
         ConversionCase{"l of fuel", &MakeUnit<TVYKUnitVolumeOfFuelProduced>, 1, 1500, 1.5},
-        ConversionCase{"Tonnes of fuel", &MakeUnit<TVYKUnitVolumeOfFuelProduced>, 2, 4, 5, {{0, 0.8}}},
+        ConversionCase{"Tonnes of fuel", &MakeUnit<TVYKUnitVolumeOfFuelProduced>, 2, 4, 5,
+                       {{TFactorKind::Density, 0.8}}},
         ConversionCase{"value/g", &MakeUnit<TVYKUnitMoneyPerMass>, 1, 0.002, 2},
         ConversionCase{"value/t", &MakeUnit<TVYKUnitMoneyPerMass>, 2, 3000, 3}),
     caseName);
@@ -210,7 +216,7 @@ TEST(Units, FuelDependentUnitsWithoutUsableFactor)
         const char *what;
         TVYKUnitClass unitClass;
         int index;
-        QMap<int, double> factors;
+        QMap<TFactorKind, double> factors;
         bool withOwner;
         double value, toPivot, fromPivot;
     };
@@ -220,9 +226,9 @@ TEST(Units, FuelDependentUnitsWithoutUsableFactor)
         {"gas, no owner", &MakeUnit<TVYKUnitGazMassPerMass>, 1, {}, false, 3000, 3, 3000000},
         {"litres, no owner", &MakeUnit<TVYKUnitFuelPerArea>, 2, {}, false, 10, 0, 0},
         // factors of 0: the value is kept, except litres, which answer 0
-        {"volume, density 0", &MakeUnit<TVYKUnitVolumeOfFuelProduced>, 2, {{0, 0}}, true, 6, 6, 0},
-        {"gas, energy 0", &MakeUnit<TVYKUnitGazMassPerMass>, 1, {{1, 0}}, true, 3000, 3000, 0},
-        {"litres, energy 0", &MakeUnit<TVYKUnitFuelPerArea>, 2, {{2, 0}}, true, 10, 0, 0},
+        {"volume, density 0", &MakeUnit<TVYKUnitVolumeOfFuelProduced>, 2, {{TFactorKind::Density, 0}}, true, 6, 6, 0},
+        {"gas, energy 0", &MakeUnit<TVYKUnitGazMassPerMass>, 1, {{TFactorKind::EnergyPerMass, 0}}, true, 3000, 3000, 0},
+        {"litres, energy 0", &MakeUnit<TVYKUnitFuelPerArea>, 2, {{TFactorKind::EnergyPerLitre, 0}}, true, 10, 0, 0},
     };
     for (const Case &c : cases) {
         FakeOwner owner;
@@ -234,8 +240,8 @@ TEST(Units, FuelDependentUnitsWithoutUsableFactor)
 
     FakeOwner irish;
     irish.name = QStringLiteral("FuelQuantity");
-    irish.scheme = SchemeTypeIrish;
-    irish.factors = {{0, 0.0}};
+    irish.scheme = stIrish;
+    irish.factors = {{TFactorKind::Density, 0.0}};
     const auto mass = MakeUnit<TVYKUnitMass>(&irish, QString());
     ASSERT_EQ(mass->UnitCount(), 4);
     EXPECT_EQ(mass->FromBase(3, 1234.0), 1234.0) << "Nm³ with density 0 keeps the value";
@@ -249,24 +255,24 @@ TEST(Units, NormalCubicMetresOnlyForIrishFuelQuantities)
     struct Case
     {
         const char *name;
-        int scheme;
+        TSchemeType scheme;
         bool withOwner;
         bool hasNm3;
     };
     const Case cases[] = {
-        {"FuelQuantity", SchemeTypeIrish, true, true},
-        {"fuelquantityOUTPUT", SchemeTypeIrish, true, true},
-        {"FuelQuantity", 0, true, false},
-        {"FuelQuantityOutput", 0, true, false},
-        {"Quantity", SchemeTypeIrish, true, false},
-        {"FuelQuantity2", SchemeTypeIrish, true, false},
-        {"", SchemeTypeIrish, false, false},
+        {"FuelQuantity", stIrish, true, true},
+        {"fuelquantityOUTPUT", stIrish, true, true},
+        {"FuelQuantity", stUK, true, false},
+        {"FuelQuantityOutput", stUK, true, false},
+        {"Quantity", stIrish, true, false},
+        {"FuelQuantity2", stIrish, true, false},
+        {"", stIrish, false, false},
     };
     for (const Case &c : cases) {
         FakeOwner owner;
         owner.name = QString::fromLatin1(c.name);
         owner.scheme = c.scheme;
-        owner.factors = {{0, 0.5}};
+        owner.factors = {{TFactorKind::Density, 0.5}};
         const auto unit = MakeUnit<TVYKUnitMass>(c.withOwner ? &owner : nullptr, QStringLiteral("1:"));
         const std::string what = std::string(c.name) + " scheme " + std::to_string(c.scheme);
         if (c.hasNm3) {
@@ -284,9 +290,9 @@ TEST(Units, NormalCubicMetresOnlyForIrishFuelQuantities)
     // The choice is made at creation; a later scheme change does not add or remove it.
     FakeOwner owner;
     owner.name = QStringLiteral("FuelQuantity");
-    owner.scheme = SchemeTypeIrish;
+    owner.scheme = stIrish;
     const auto unit = MakeUnit<TVYKUnitMass>(&owner, QString());
-    owner.scheme = 0;
+    owner.scheme = stUK;
     EXPECT_EQ(unit->UnitCount(), 4);
     EXPECT_EQ(unit->SetFromStored(QStringLiteral("5|nm³")), QStringLiteral("5"));
     EXPECT_EQ(unit->CurrentIndex(), 3);

@@ -44,7 +44,7 @@ TEST_F(YearMonth, NextMonthNumberFillsTheFirstGapOfTheRange)
 {
     struct Case
     {
-        int companyType;
+        TCompanyType companyType;
         int code;
         QList<int> months;
         int expected;
@@ -70,7 +70,7 @@ TEST_F(YearMonth, MonthDatesAndCaptions)
 {
     struct Case
     {
-        int companyType;
+        TCompanyType companyType;
         int code;
         int number;
         QDate start;
@@ -127,7 +127,7 @@ TEST_F(YearMonth, DefaultsVersionInForceAtTheStartOfThePeriod)
 {
     struct Case
     {
-        int companyType;
+        TCompanyType companyType;
         int number;
         const char *ident;
     };
@@ -170,7 +170,7 @@ TEST_F(YearMonth, ShippedVersionOfEveryPeriodFollowsItsYear)
     dm->LoadDefaults(stUK);
     ASSERT_NE(dm->Defaults(), nullptr);
 
-    for (int company : {ctRenewableSupplier, ctFossilSupplier, ctBioliquidsGenerator}) {
+    for (TCompanyType company : {ctRenewableSupplier, ctFossilSupplier, ctBioliquidsGenerator}) {
         auto project = NewProject(company);
         for (int code = 20080; code <= 20230; code = NextYearCode(code)) {
             TElemYear *year = AddYear(project.get(), code);
@@ -202,7 +202,7 @@ TEST_F(YearMonth, CachedVersionFollowsAReloadedDatabase)
     EXPECT_EQ(month->DefaultsVersion(), fresh);
 
     // Without a database there is no version.
-    dm->LoadDefaults(7);
+    dm->LoadDefaults(TSchemeType(7));
     EXPECT_EQ(month->DefaultsVersion(), nullptr);
 }
 

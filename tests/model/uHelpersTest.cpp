@@ -61,15 +61,12 @@ TEST(Helpers, RoundingTables)
         EXPECT_DOUBLE_EQ(double(RoundSignificant(c.x, c.digits)), c.expected) << double(c.x) << " to " << c.digits;
 }
 
-TEST(Helpers, ToleranceAndSafeDivide)
+TEST(Helpers, SafeDivide)
 {
     EXPECT_DOUBLE_EQ(double(SafeDivide(1, 1e-13L, 0, 1e-12L)), 0);
     EXPECT_DOUBLE_EQ(double(SafeDivide(1, 1e-12L, 0, 1e-12L)), 1e12); // the bound itself divides
     EXPECT_DOUBLE_EQ(double(SafeDivide(3, -1e-13L, 7, 1e-12L)), 7);
     EXPECT_DOUBLE_EQ(double(SafeDivide(3, -2, 7, 1e-12L)), -1.5);
-    EXPECT_TRUE(WithinTolerance(1.0L, 1.0000001L, 1e-6L));
-    EXPECT_FALSE(WithinTolerance(1.0L, 1.5L, 0.5L)); // strictly below eps
-    EXPECT_TRUE(WithinTolerance(-1.0L, -1.4L, 0.5L));
 }
 
 TEST(Helpers, DisplayFormatsFollowTheUserLocale)
@@ -88,10 +85,6 @@ TEST(Helpers, DisplayFormatsFollowTheUserLocale)
     EXPECT_EQ(s(FloatToStr(2.5e-7L)), "2,5E-7");
     // Stored numbers keep the invariant form.
     EXPECT_EQ(s(FloatToStrInv(-1234.5678L)), "-1234.5678");
-    const TFormatSettings inv = GetInvariantSettings();
-    EXPECT_EQ(inv.DecimalSeparator, u'.');
-    EXPECT_EQ(inv.ThousandSeparator, u'\'');
-    EXPECT_EQ(inv.ListSeparator, u',');
 }
 
 TEST(Helpers, InvariantNumberText)
@@ -224,21 +217,14 @@ TEST(Helpers, TrimmingTouchesOnlyBlanksAndTabs)
 {
     const struct
     {
-        const char16_t *text, *left, *right, *both;
+        const char16_t *text, *trimmed;
     } cases[] = {
-        {u" \tab \t", u"ab \t", u" \tab", u"ab"},
-        {u" a\r", u"a\r", u" a\r", u"a\r"}, // a trailing CR stays
-        {u"\t \t ", u"", u"", u""},
-        {u"\u00a0x\n", u"\u00a0x\n", u"\u00a0x\n", u"\u00a0x\n"},
-        {u"", u"", u"", u""},
+        {u" \tab \t", u"ab"}, {u" a\r", u"a\r"}, // a trailing CR stays
+        {u"\t \t ", u""},     {u"\u00a0x\n", u"\u00a0x\n"},
+        {u"", u""},
     };
-    for (const auto &c : cases) {
-        const QString t = QString::fromUtf16(c.text);
-        EXPECT_EQ(TrimLeftBlanks(t), QString::fromUtf16(c.left));
-        EXPECT_EQ(TrimRightBlanks(t), QString::fromUtf16(c.right));
-        EXPECT_EQ(TrimBlanks(t), QString::fromUtf16(c.both));
-    }
-    EXPECT_EQ(CountChar(QStringLiteral("a,b,,c"), u','), 3);
+    for (const auto &c : cases)
+        EXPECT_EQ(TrimBlanks(QString::fromUtf16(c.text)), QString::fromUtf16(c.trimmed));
 }
 
 TEST(Helpers, DequoteAndFetch)
@@ -274,9 +260,6 @@ TEST(Helpers, DequoteAndFetch)
 
 TEST(Helpers, DelimitedFields)
 {
-    EXPECT_EQ(s(NormalizeDelimiters(QStringLiteral(";a,;b;"), QStringLiteral(",;"), false)), ",a,,b,");
-    EXPECT_EQ(s(NormalizeDelimiters(QStringLiteral(";a,;b;"), QStringLiteral(",;"), true)), "a,b");
-
     const struct
     {
         const char *text, *set;
@@ -320,15 +303,13 @@ TEST(Helpers, DelimitedFields)
     }
 }
 
-TEST(Helpers, SplitAndJoin)
+TEST(Helpers, SplitTextAndIntegers)
 {
     TAString items{QStringLiteral("old")};
     SplitText(QStringLiteral("a,,b,"), u',', items);
     EXPECT_EQ(items, (TAString{QStringLiteral("a"), QString(), QStringLiteral("b")}));
-    EXPECT_EQ(s(JoinText(items, u';')), "a;;b");
     SplitText(QString(), u',', items);
     EXPECT_TRUE(items.isEmpty());
-    EXPECT_EQ(s(JoinText(items, u',')), "");
 
     const struct
     {
@@ -373,14 +354,6 @@ TEST(Helpers, MakeIdentifier)
     };
     for (const auto &c : cases)
         EXPECT_EQ(s(MakeIdentifier(QString::fromUtf16(c.text), c.capitalise)), c.expected);
-}
-
-TEST(Helpers, HexDigitValue)
-{
-    const std::pair<char16_t, int> cases[] = {{u'0', 0}, {u'9', 9}, {u'A', 10}, {u'f', 15},
-                                              {u'g', 0}, {u' ', 0}, {u'\u0660', 0}};
-    for (const auto &[c, v] : cases)
-        EXPECT_EQ(HexDigitValue(QChar(c)), v);
 }
 
 // ---------------------------------------------------------------------------
@@ -473,36 +446,41 @@ TEST(Helpers, GuidText)
 // ---------------------------------------------------------------------------
 // Arrays
 
-TEST(Helpers, ArrayHelpers)
+// Two meanings of "equal but for case": names the program writes fold the
+// ASCII letters only (and sort as capitals); people's texts fold every letter.
+TEST(Helpers, TextsEqualButForCase)
+{
+    const struct
+    {
+        const char16_t *a, *b;
+        bool ascii, unicode;
+    } cases[] = {
+        {u"FuelChain1", u"fuelchain1", true, true},
+        {u"\u00c9t\u00e9", u"\u00e9t\u00e9", false, true},
+        {u"Stra\u00dfe", u"STRASSE", false, false},
+        {u"abc", u"abcd", false, false},
+        {u"", u"", true, true},
+    };
+    for (const auto &c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        SCOPED_TRACE((a + u'|' + b).toStdString());
+        EXPECT_EQ(SameTextIgnoringAsciiCase(a, b), c.ascii);
+        EXPECT_EQ(SameTextIgnoringCase(a, b), c.unicode);
+    }
+    EXPECT_TRUE(SameTextIgnoringCase(u"n/A", "N/a"));
+    // Sorting: capitals, then the rest by code, so "_" comes after every letter.
+    EXPECT_LT(CompareTextIgnoringAsciiCase(u"ab", u"AC"), 0);
+    EXPECT_GT(CompareTextIgnoringAsciiCase(u"a_", u"AZ"), 0);
+    EXPECT_LT(CompareTextIgnoringAsciiCase(u"Ab", u"abc"), 0);
+}
+
+TEST(Helpers, IndexOfText)
 {
     const TAString names{QStringLiteral("Alpha"), QStringLiteral(u"\u00c9t\u00e9"), QStringLiteral("beta")};
     EXPECT_EQ(IndexOfText(names, QStringLiteral("BETA"), -1), 2);
     EXPECT_EQ(IndexOfText(names, QStringLiteral("alpha"), -1), 0);
     EXPECT_EQ(IndexOfText(names, QStringLiteral(u"\u00e9t\u00e9"), -1), -1); // ASCII letters only
     EXPECT_EQ(IndexOfText(names, QStringLiteral("gamma"), 7), 7);
-    EXPECT_EQ(IndexOfTextIn({QStringLiteral("x"), QStringLiteral("Year")}, QStringLiteral("YEAR"), -1), 1);
-    EXPECT_EQ(IndexOfTextIn({}, QStringLiteral("x"), -5), -5);
-
-    TAInteger ints;
-    EXPECT_EQ(AppendInt(ints, 5), 0);
-    EXPECT_EQ(AppendInt(ints, 9), 1);
-    EXPECT_EQ(AppendInt(ints, 5), 2);
-    EXPECT_EQ(IndexOfInt(ints, 5, -1), 0);
-    EXPECT_EQ(IndexOfInt(ints, 4, -1), -1);
-
-    TAAInteger matrix{ints, ints};
-    ClearIntMatrix(matrix);
-    EXPECT_TRUE(matrix.isEmpty());
-    TAAString strings{names};
-    ClearStringMatrix(strings);
-    EXPECT_TRUE(strings.isEmpty());
-    TAString copy = names;
-    ClearStringArray(copy);
-    EXPECT_TRUE(copy.isEmpty());
-    EXPECT_EQ(names.size(), 3); // value semantics: the original is untouched
-
-    EXPECT_EQ(IfThenVariant(true, 1, QStringLiteral("b")), QVariant(1));
-    EXPECT_EQ(IfThenVariant(false, 1, QStringLiteral("b")), QVariant(QStringLiteral("b")));
 }
 
 // ---------------------------------------------------------------------------
@@ -525,9 +503,6 @@ TEST(Helpers, ReadAndWriteFiles)
 
     const QString bad = dir.filePath(QStringLiteral("no/such/dir/file"));
     EXPECT_THROW(WriteFileText(bad, "x"), EInOutError);
-    EXPECT_FALSE(TryWriteFileText(bad, "x").isEmpty());
-    EXPECT_TRUE(TryWriteFileText(path, "again").isEmpty());
-    EXPECT_EQ(readAll(path), QByteArray("again"));
 }
 
 TEST(Helpers, MakeFileWritable)
@@ -550,60 +525,6 @@ TEST(Helpers, MakeFileWritable)
     EXPECT_TRUE(QFile::permissions(path) & QFileDevice::ReadOwner); // other bits kept
 }
 
-TEST(Helpers, RegisterFileTypeWritesXdgFiles)
-{
-    QTemporaryDir dir;
-    const QString base = dir.path();
-    const QString program = QStringLiteral("/opt/te st/$HOME/100%/tessaly");
-    ASSERT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
-                                 false, base));
-
-    TSimpleXml mime;
-    mime.LoadFromFile(base + QStringLiteral("/mime/packages/verdalis.xml"));
-    EXPECT_EQ(s(mime.Root()->Name()), "mime-info");
-    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type"), QStringLiteral("type"), QString())),
-              "application/x-verdalis");
-    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type/glob"), QStringLiteral("pattern"), QString())),
-              "*.ruq");
-    EXPECT_EQ(s(XmlReadText(mime.Root(), QStringLiteral("mime-type/comment"), QString(), QString())),
-              "Verdalis files");
-
-    const QString desktopPath = base + QStringLiteral("/applications/verdalis.desktop");
-    const QString desktop = QString::fromUtf8(readAll(desktopPath));
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nExec=\"/opt/te st/\\\\$HOME/100%%/tessaly\" %f\n"))) << s(desktop);
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nMimeType=application/x-verdalis;\n")));
-    EXPECT_TRUE(desktop.contains(QStringLiteral("\nIcon=") + program + u'\n'));
-
-    if (haveProgram(QStringLiteral("desktop-file-validate"))) {
-        QByteArray out, err;
-        EXPECT_EQ(runProgram(QStringLiteral("desktop-file-validate"), {desktopPath}, {}, &out, &err), 0)
-            << out.constData() << err.constData();
-    }
-    // The shared-mime-info tool accepted the package and maps the extension.
-    if (haveProgram(QStringLiteral("update-mime-database"))) {
-        EXPECT_TRUE(readAll(base + QStringLiteral("/mime/globs2")).contains("application/x-verdalis:*.ruq"));
-    }
-
-    // A second start finds everything in place.
-    const QByteArray before = readAll(desktopPath);
-    EXPECT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
-                                 false, base));
-    EXPECT_EQ(readAll(desktopPath), before);
-
-    // A description replaces the generic comment; a folder that cannot be made fails.
-    EXPECT_TRUE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, QString(),
-                                 QStringLiteral("Tessaly project"), false, base));
-    EXPECT_TRUE(readAll(desktopPath).contains("\nComment=Tessaly project\n"));
-    EXPECT_FALSE(readAll(desktopPath).contains("\nIcon="));
-    const QString blocker = base + QStringLiteral("/file");
-    writeAll(blocker, "x");
-    EXPECT_FALSE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(),
-                                  false, blocker));
-    // Names that would leave the folder are refused.
-    EXPECT_FALSE(RegisterFileType(QStringLiteral("ruq"), QStringLiteral("../.."), program, program, QString(), false,
-                                  base));
-}
-
 // ---------------------------------------------------------------------------
 // XML shortcuts
 
@@ -612,19 +533,6 @@ TEST(Helpers, XmlShortcuts)
     TSimpleXml doc;
     doc.LoadFromString(QStringLiteral("<root><a n=\" 42 \" bad=\"4x\"><b v=\"deep\">text</b></a><a n=\"2\"/></root>"));
     TSimpleXmlElem *root = doc.Root();
-
-    EXPECT_EQ(XmlChild(nullptr, QStringLiteral("a"), true, true), nullptr);
-    EXPECT_EQ(XmlChild(root, QStringLiteral("a")), root->Child(0));
-    EXPECT_EQ(XmlChild(root, QStringLiteral("zz")), nullptr);
-    TSimpleXmlElem *made = XmlChild(root, QStringLiteral("zz"), true, true);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(root->IndexOfChild(made), 2);
-    try {
-        XmlChild(root, QStringLiteral("missing"), false, true);
-        FAIL() << "no error";
-    } catch (const ETessaly &e) {
-        EXPECT_EQ(s(e.message()), "required tag missing missing in root");
-    }
 
     const struct
     {

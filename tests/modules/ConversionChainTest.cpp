@@ -13,9 +13,9 @@ TEST_F(ConversionTest, PlantAndDepotsCarryTheChainToItsCarbonIntensity)
 {
     QLocale::setDefault(QLocale::c());
     auto *chain = NewChain(0); // biodiesel from France, 37 MJ/kg, comparator 94
-    auto *crop = NewStage(8, 800);
+    auto *crop = NewStage(TKind::CropProduction1, 800);
     auto *plant = CreateElement<TElemConversion1>(month);
-    auto *transport = NewStage(13, 10);
+    auto *transport = NewStage(TKind::LiquidFuelTrans, 10);
     auto *depot = CreateElement<TElemBlendingDepot>(month);
     auto *station = CreateElement<TElemFillingStation>(month);
     Link({chain, crop, plant, transport, depot, station});

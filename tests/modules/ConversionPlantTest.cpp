@@ -30,15 +30,15 @@ protected:
 
     template <class Plant> Plant *NewPlant() { return CreateElement<Plant>(month); }
 
-    // A plant of kind 16 to 19.
-    TElemConversion *NewPlantOfKind(int kind)
+    // A plant of one of the four plant kinds.
+    TElemConversion *NewPlantOfKind(TKind kind)
     {
         switch (kind) {
-        case 16:
+        case TKind::Conversion1:
             return NewPlant<TElemConversion1>();
-        case 17:
+        case TKind::Conversion2:
             return NewPlant<TElemConversion2>();
-        case 18:
+        case TKind::Conversion3:
             return NewPlant<TElemConversion3>();
         default:
             return NewPlant<TElemConversionETBE>();
@@ -47,7 +47,7 @@ protected:
 
     static void AddCoproduct(TElemConversion *plant, double yield, double mv, double credit, double energy)
     {
-        auto *row = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
+        auto *row = plant->Coproducts->AddRow<TvykCoproduct>();
         row->CoproductYield->SetAsFloat(yield);
         row->CoproductMV->SetAsFloat(mv);
         row->CoproductCredit->SetAsFloat(credit);
@@ -62,10 +62,10 @@ protected:
         plant->ConvProduct->SetAsText(Guid("ConvProduct", pCrudeOil));
         plant->ElectricityEF->SetAsFloat(0.1);
         plant->ElectricityUsed->SetAsFloat(100);
-        auto *chemical = static_cast<TvykChemical *>(plant->Chemicals->AddRow());
+        auto *chemical = plant->Chemicals->AddRow<TvykChemical>();
         chemical->ChemicalEF->SetAsFloat(2);
         chemical->ChemicalUsed->SetAsFloat(5);
-        auto *fuel = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+        auto *fuel = plant->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
         fuel->FuelEF->SetAsFloat(0.05);
         fuel->FuelUseMJperbiofuel->SetAsFloat(100);
         AddCoproduct(plant, 0.1, 0, -50, 0);
@@ -167,14 +167,16 @@ TEST_F(ConversionPlant, KeyDataAreDefaultUntilAKeyInputChanges)
     // Each plant and one of its inputs: whether changing it counts.
     const struct
     {
-        int kind;
+        TKind kind;
         const char *input;
         bool counts;
     } cases[] = {
-        {16, "ElectricityUsed", true}, {16, "PlantYield", true},      {16, "Chemicals", true},
-        {16, "Losses", false},         {17, "CreditAWM", true},       {17, "Coproducts", true},
-        {18, "Chemicals", false},      {18, "Fuelperbiofuels", true}, {19, "EthanolInput", true},
-        {19, "PlantYield", false},     {19, "ETBECredit", false},
+        {TKind::Conversion1, "ElectricityUsed", true}, {TKind::Conversion1, "PlantYield", true},
+        {TKind::Conversion1, "Chemicals", true},       {TKind::Conversion1, "Losses", false},
+        {TKind::Conversion2, "CreditAWM", true},       {TKind::Conversion2, "Coproducts", true},
+        {TKind::Conversion3, "Chemicals", false},      {TKind::Conversion3, "Fuelperbiofuels", true},
+        {TKind::ConversionETBE, "EthanolInput", true}, {TKind::ConversionETBE, "PlantYield", false},
+        {TKind::ConversionETBE, "ETBECredit", false},
     };
     month->version = old;
     for (const auto &c : cases) {
@@ -256,7 +258,7 @@ TEST_F(ConversionPlant, MissingElectricityFactorWarnsExceptForRfnboHydrogen)
         TElemFuelChain *chain =
             c.gasChain ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>(c.fuel)) : NewChain(c.fuel);
         chain->CountryOrigin->SetAsText(Guid("Country", 0)); // no grid factor
-        auto *stage = NewStage(12);
+        auto *stage = NewStage(TKind::FeedstockTrans);
         auto *plant = NewPlant<TElemConversion1>();
         Link({chain, stage, plant});
         month->ApplyDefaults(false);
@@ -333,27 +335,30 @@ TEST_F(ConversionPlant, DefaultsFollowTheChainAndThePlantsProduct)
 
 TEST_F(ConversionPlant, EachPlantDecidesWhatMayFollowIt)
 {
-    const int kinds[] = {8, 12, 13, 14, 16, 17, 18, 19, 21, 23};
+    const TKind kinds[] = {TKind::CropProduction1,  TKind::FeedstockTrans, TKind::LiquidFuelTrans,
+                           TKind::GaseousFuelTrans, TKind::Conversion1,    TKind::Conversion2,
+                           TKind::Conversion3,      TKind::ConversionETBE, TKind::BlendingDepot,
+                           TKind::Generic};
     const struct
     {
-        int plant;
-        std::vector<int> allowed;
+        TKind plant;
+        std::vector<TKind> allowed;
     } cases[] = {
-        {16, {12, 13, 16, 23}},
-        {17, {13, 23}},
-        {18, {14, 16, 18, 23}},
-        {19, {13, 23}},
+        {TKind::Conversion1, {TKind::FeedstockTrans, TKind::LiquidFuelTrans, TKind::Conversion1, TKind::Generic}},
+        {TKind::Conversion2, {TKind::LiquidFuelTrans, TKind::Generic}},
+        {TKind::Conversion3, {TKind::GaseousFuelTrans, TKind::Conversion1, TKind::Conversion3, TKind::Generic}},
+        {TKind::ConversionETBE, {TKind::LiquidFuelTrans, TKind::Generic}},
     };
     for (const auto &c : cases) {
         std::unique_ptr<TElemConversion> plant(NewPlantOfKind(c.plant));
-        for (int kind : kinds) {
+        for (TKind kind : kinds) {
             std::unique_ptr<ConvTestStage> target(NewStage(kind));
             const bool allowed = std::find(c.allowed.begin(), c.allowed.end(), kind) != c.allowed.end();
             EXPECT_EQ(plant->CanLinkTo(target.get()), allowed) << c.plant << " -> " << kind;
         }
         // The base rule comes first: a target with an upstream module is taken.
-        std::unique_ptr<ConvTestStage> taken(NewStage(23));
-        std::unique_ptr<ConvTestStage> other(NewStage(23));
+        std::unique_ptr<ConvTestStage> taken(NewStage(TKind::Generic));
+        std::unique_ptr<ConvTestStage> other(NewStage(TKind::Generic));
         ASSERT_TRUE(other->LinkTo(taken.get()));
         EXPECT_FALSE(plant->CanLinkTo(taken.get())) << c.plant;
     }
@@ -375,7 +380,7 @@ TEST_F(ConversionPlant, AGaseousPlantEndsInAFillingStationOnlyWithoutAChainFuel)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TElemFuelChain2> chain;
-        std::unique_ptr<ConvTestStage> stage(NewStage(8));
+        std::unique_ptr<ConvTestStage> stage(NewStage(TKind::CropProduction1));
         std::unique_ptr<TElemConversion3> plant(NewPlant<TElemConversion3>());
         if (c.withChain) {
             chain.reset(NewChain<TElemFuelChain2>(fBiomethaneGas));
@@ -408,7 +413,7 @@ TEST_F(ConversionPlant, PlantsTotalZeroForAFuelTheirVersionDoesNotCode)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TElemFuelChain1> chain;
-        std::unique_ptr<ConvTestStage> stage(NewStage(12));
+        std::unique_ptr<ConvTestStage> stage(NewStage(TKind::FeedstockTrans));
         std::unique_ptr<TElemConversion1> one(NewPlant<TElemConversion1>());
         std::unique_ptr<TElemConversion2> two(NewPlant<TElemConversion2>());
         std::unique_ptr<TElemConversionETBE> etbe(NewPlant<TElemConversionETBE>());
@@ -465,13 +470,13 @@ TEST_F(ConversionPlant, EachPlantFormsItsTotalFromTheSharedTerms)
 {
     // Shared terms: 10 + 10 + 5 − 5 = 20, factor 1, conservative 1.5, capture 3.
     auto *liquid = NewChain(fBiodiesel);
-    auto *stage = NewStage(12);
+    auto *stage = NewStage(TKind::FeedstockTrans);
     auto *one = NewPlant<TElemConversion1>();
     auto *two = NewPlant<TElemConversion2>();
     Link({liquid, one});
     Link({one, stage, two});
     auto *gas = NewChain<TElemFuelChain2>(fBiomethaneGas, fsRapeseed);
-    auto *crop = NewStage(8);
+    auto *crop = NewStage(TKind::CropProduction1);
     auto *three = NewPlant<TElemConversion3>();
     Link({gas, crop, three});
     auto *etbe = NewPlant<TElemConversionETBE>();
@@ -515,7 +520,7 @@ TEST_F(ConversionPlant, ManureCreditOnlyForWetManureBiomethaneFromPeriodSix)
         SCOPED_TRACE(c.name);
         year->CaptionProp()->SetAsText(QLatin1String(c.year));
         std::unique_ptr<TElemFuelChain2> chain(NewChain<TElemFuelChain2>(c.fuel, c.feedstock));
-        std::unique_ptr<ConvTestStage> crop(NewStage(8));
+        std::unique_ptr<ConvTestStage> crop(NewStage(TKind::CropProduction1));
         std::unique_ptr<TElemConversion3> first(NewPlant<TElemConversion3>());
         std::unique_ptr<TElemConversion3> second(NewPlant<TElemConversion3>());
         Link({chain.get(), crop.get(), first.get(), second.get()});
@@ -532,7 +537,7 @@ TEST_F(ConversionPlant, ManureCreditOnlyForWetManureBiomethaneFromPeriodSix)
 TEST_F(ConversionPlant, ManureCreditDefaultComesFromTheDatabaseUnlessDataAreActual)
 {
     auto *chain = NewChain<TElemFuelChain2>(fBiomethaneGas, fsWetManure);
-    auto *crop = NewStage(8);
+    auto *crop = NewStage(TKind::CropProduction1);
     auto *plant = NewPlant<TElemConversion3>();
     auto *loose = NewPlant<TElemConversion3>();
     Link({chain, crop, plant});
@@ -551,21 +556,22 @@ TEST_F(ConversionPlant, ManureCreditDefaultComesFromTheDatabaseUnlessDataAreActu
 TEST_F(ConversionPlant, GaseousPlantConvertsItsYieldByChainAndProduct)
 {
     auto *chain = NewChain<TElemFuelChain2>(fBiomethaneGas);
-    auto *crop = NewStage(8);
+    auto *crop = NewStage(TKind::CropProduction1);
     auto *plant = NewPlant<TElemConversion3>();
     auto *loose = NewPlant<TElemConversion3>();
     Link({chain, crop, plant});
     plant->ConvProduct->SetAsText(Guid("ConvProduct", pETBE));
-    EXPECT_DOUBLE_EQ(plant->ConversionFactor(1, 7), 50.0);
-    EXPECT_DOUBLE_EQ(plant->ConversionFactor(3, 7), 36.0);
-    EXPECT_DOUBLE_EQ(plant->ConversionFactor(2, 7), 7.0);
-    EXPECT_DOUBLE_EQ(loose->ConversionFactor(1, 7), 1.0) << "without a chain the heating value is 1";
+    EXPECT_DOUBLE_EQ(plant->ConversionFactor(TFactorKind::EnergyPerMass, 7), 50.0);
+    EXPECT_DOUBLE_EQ(plant->ConversionFactor(TFactorKind::PlantYieldEnergyPerMass, 7), 36.0);
+    EXPECT_DOUBLE_EQ(plant->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 7.0);
+    EXPECT_DOUBLE_EQ(loose->ConversionFactor(TFactorKind::EnergyPerMass, 7), 1.0)
+        << "without a chain the heating value is 1";
     EXPECT_EQ(plant->FieldText(QStringLiteral("ConvProduct"), false), QStringLiteral("Biomethane"));
 }
 
 TEST_F(ConversionPlant, EthanolInputCarriesUpstreamEmissionsIntoTheETBE)
 {
-    auto *upstream = NewStage(13, 100);
+    auto *upstream = NewStage(TKind::LiquidFuelTrans, 100);
     auto *etbe = NewPlant<TElemConversionETBE>();
     Link({upstream, etbe});
     etbe->EthanolInput->SetAsFloat(0.4);

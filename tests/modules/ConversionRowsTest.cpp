@@ -23,19 +23,19 @@ protected:
 
     TvykChemical *NewChemical(int type)
     {
-        auto *row = static_cast<TvykChemical *>(plant->Chemicals->AddRow());
+        auto *row = plant->Chemicals->AddRow<TvykChemical>();
         row->ChemicalType->SetAsText(Guid("ChemicalType", type));
         return row;
     }
     TvykFuelperbiofuel *NewFuel(int type)
     {
-        auto *row = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+        auto *row = plant->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
         row->FuelType->SetAsText(Guid("Fueltype", type));
         return row;
     }
     TvykCoproduct *NewCoproduct(int type, int use, double yield)
     {
-        auto *row = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
+        auto *row = plant->Coproducts->AddRow<TvykCoproduct>();
         row->CoproductType->SetAsText(Guid("CoproductType", type));
         row->CoproductUse->SetAsText(Guid("CoproductUse", use));
         row->CoproductYield->SetAsFloat(yield);
@@ -60,8 +60,9 @@ TEST_F(ConversionRows, ChemicalAndFuelRowsMultiplyUseByTheFactorOfTheirItem)
     TvykFuelperbiofuel *diesel = NewFuel(2);
     diesel->FuelUseMJperbiofuel->SetAsFloat(1000);
     EXPECT_NEAR(double(diesel->RowEmissions()), 87.6, 1e-9);
-    EXPECT_DOUBLE_EQ(diesel->ConversionFactor(2, 7), 35.9) << "litres of fuel convert by its heating value";
-    EXPECT_DOUBLE_EQ(diesel->ConversionFactor(1, 7), 7.0);
+    EXPECT_DOUBLE_EQ(diesel->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 35.9)
+        << "litres of fuel convert by its heating value";
+    EXPECT_DOUBLE_EQ(diesel->ConversionFactor(TFactorKind::EnergyPerMass, 7), 7.0);
 
     // A user factor wins over the item's.
     diesel->FuelEF->SetAsFloat(0.1);
@@ -79,7 +80,7 @@ TEST_F(ConversionRows, RowsWithoutOwnerEmitNothing)
     fuel->FuelUseMJperbiofuel->SetAsFloat(100);
     EXPECT_EQ(fuel->FuelEF->AsFloat(), 0.0);
     EXPECT_EQ(fuel->RowEmissions(), 0.0L);
-    EXPECT_EQ(fuel->ConversionFactor(2, 7), 0.0);
+    EXPECT_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 0.0);
 
     std::unique_ptr<TvykCoproduct> coproduct(CreateRow<TvykCoproduct>(nullptr));
     EXPECT_EQ(coproduct->CoproductMV->AsFloat(), 0.0);

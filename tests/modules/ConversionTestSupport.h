@@ -44,11 +44,11 @@ class ConvTestStage : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Stage"); }
-    int Kind() const override { return kind; }
+    TKind Kind() const override { return kind; }
     TExtended Yield() override { return yield; }
     TExtended ModuleTotal() override { return total; }
 
-    int kind = 8;
+    TKind kind = TKind::CropProduction1;
     TExtended yield = 1;
     TExtended total = 0;
 };
@@ -94,7 +94,7 @@ protected:
         return chain;
     }
 
-    ConvTestStage *NewStage(int kind, TExtended total = 0, TExtended yield = 1)
+    ConvTestStage *NewStage(TKind kind, TExtended total = 0, TExtended yield = 1)
     {
         auto *stage = CreateElement<ConvTestStage>(month);
         stage->kind = kind;

@@ -130,9 +130,9 @@ TEST_F(CropLandUse, CompanyTypeTwoSkipsTheDeclaredLandUseCheck)
 {
     struct Project : IOpenProject
     {
-        int SchemeType() const override { return 0; }
-        void SetSchemeType(int) override {}
-        int CompanyType() const override { return 2; }
+        TSchemeType SchemeType() const override { return stUK; }
+        void SetSchemeType(TSchemeType) override {}
+        TCompanyType CompanyType() const override { return ctBioliquidsGenerator; }
         void ApplyDefaults(bool) override {}
     } project;
     QTemporaryDir dir;

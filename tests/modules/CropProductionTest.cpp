@@ -15,7 +15,7 @@ protected:
     // A fertiliser row of the crop: emissions EF x rate / yield.
     static TvykFertiliser *AddFertiliser(TElemCropProduction *crop, double ef, double rate, double nContent = 0)
     {
-        auto *row = static_cast<TvykFertiliser *>(crop->Fertilisers()->AddRow());
+        auto *row = crop->Fertilisers()->AddRow<TvykFertiliser>();
         row->FertEF->SetAsFloat(ef);
         row->FertRate->SetAsFloat(rate);
         row->FertNcontent->SetAsFloat(nContent);
@@ -24,7 +24,7 @@ protected:
     }
     static TvykResidue *AddResidue(TElemCropProduction1 *crop, double mv, double yield, double credit = 0)
     {
-        auto *row = static_cast<TvykResidue *>(crop->Residues()->AddRow());
+        auto *row = crop->Residues()->AddRow<TvykResidue>();
         row->ResidueMV->SetAsFloat(mv);
         row->ResidueYield->SetAsFloat(yield);
         row->ResidueCredit->SetAsFloat(credit);
@@ -36,10 +36,10 @@ protected:
     {
         crop->CropYieldProp()->SetAsFloat(5);
         AddFertiliser(crop, 5, 100); // 100
-        auto *fuel = static_cast<TvykFuelperhectare *>(crop->Fuelperhectares()->AddRow());
+        auto *fuel = crop->Fuelperhectares()->AddRow<TvykFuelperhectare>();
         fuel->FuelEF->SetAsFloat(0.1);
         fuel->FuelUseMJperha->SetAsFloat(1000); // 20
-        auto *other = static_cast<TvykOtherInput *>(crop->OtherInputs()->AddRow());
+        auto *other = crop->OtherInputs()->AddRow<TvykOtherInput>();
         other->EmissionFactor->SetAsFloat(0.5);
         other->OtherUsed->SetAsFloat(100); // 10
         Set(crop, "Pesticide", 2);
@@ -300,11 +300,13 @@ TEST_F(CropProduction, WhatMayFollow)
 {
     auto *crop = NewCrop<TElemCropProduction1>();
     auto *cane = NewCrop<TElemCropProduction2>();
-    const std::tuple<int, bool, bool> cases[] = {
-        // kind, after a crop, after sugarcane
-        {10, true, false}, {12, true, true}, {23, true, true}, {16, false, false}, {8, false, false}};
+    // kind, after a crop, after sugarcane
+    const std::tuple<TKind, bool, bool> cases[] = {
+        {TKind::DryingStorage, true, false}, {TKind::FeedstockTrans, true, true},    {TKind::Generic, true, true},
+        {TKind::Conversion1, false, false},  {TKind::CropProduction1, false, false},
+    };
     for (const auto &[kind, afterCrop, afterCane] : cases) {
-        SCOPED_TRACE(kind);
+        SCOPED_TRACE(testing::PrintToString(kind));
         auto *next = CreateElement<KindModule>(month.get());
         next->kind = kind;
         EXPECT_EQ(crop->CanLinkTo(next), afterCrop);

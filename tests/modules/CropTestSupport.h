@@ -3,6 +3,7 @@
 // A month with the crop defaults fixture, a liquid fuel chain in it, and
 // crop modules linked below the chain.
 
+#include "KindTestSupport.h"
 #include "TestSupport.h"
 #include "uElemFuelChain1.h"
 #include "uElemCropProduction.h"
@@ -19,7 +20,7 @@ class CropMonth : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return 3; }
+    TKind Kind() const override { return TKind::Month; }
     TDefVersion *DefaultsVersion() override { return version; }
 
     TDefVersion *version = nullptr;
@@ -29,8 +30,8 @@ public:
 class KindModule : public TElement
 {
 public:
-    int Kind() const override { return kind; }
-    int kind = 0;
+    TKind Kind() const override { return kind; }
+    TKind kind = TKind::Element;
 };
 
 class CropTest : public ::testing::Test

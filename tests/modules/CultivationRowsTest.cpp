@@ -4,14 +4,6 @@
 
 namespace {
 
-template <class R>
-R *Row(TVYKArray *table)
-{
-    auto *row = dynamic_cast<R *>(table->AddRow());
-    EXPECT_NE(row, nullptr);
-    return row;
-}
-
 class CultivationRows : public CropTest
 {
 protected:
@@ -36,7 +28,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
     const Case cases[] = {
         {"fertiliser 5.88 x 120 / 7", 7,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFertiliser>(c->Fertilisers());
+             auto *r = c->Fertilisers()->AddRow<TvykFertiliser>();
              r->FertEF->SetAsFloat(5.88);
              r->FertRate->SetAsFloat(120);
              return r;
@@ -44,7 +36,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          100.8},
         {"fuel 0.0874 x 2000 / 3", 3,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFuelperhectare>(c->Fuelperhectares());
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
              r->FuelEF->SetAsFloat(0.0874);
              r->FuelUseMJperha->SetAsFloat(2000);
              return r;
@@ -52,7 +44,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          58.27},
         {"residue credit 2 x -150 / 7", 7,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykResidue>(c->Residues());
+             auto *r = c->Residues()->AddRow<TvykResidue>();
              r->ResidueYield->SetAsFloat(2);
              r->ResidueCredit->SetAsFloat(-150);
              return r;
@@ -60,7 +52,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          -42.86},
         {"other input 0.13 x 1000 / 4", 4,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykOtherInput>(c->OtherInputs());
+             auto *r = c->OtherInputs()->AddRow<TvykOtherInput>();
              r->EmissionFactor->SetAsFloat(0.13);
              r->OtherUsed->SetAsFloat(1000);
              return r;
@@ -69,7 +61,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
         // binary arithmetic lands a few units in the last place off a typed half
         {"fuel 0.0635 x 3729.3 / 0.93 is 254.635", 0.93,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFuelperhectare>(c->Fuelperhectares());
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
              r->FuelEF->SetAsFloat(0.0635);
              r->FuelUseMJperha->SetAsFloat(3729.3);
              return r;
@@ -77,7 +69,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          254.64},
         {"fuel 0.056 x 2905.1 / 1.76 is 92.435", 1.76,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFuelperhectare>(c->Fuelperhectares());
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
              r->FuelEF->SetAsFloat(0.056);
              r->FuelUseMJperha->SetAsFloat(2905.1);
              return r;
@@ -85,7 +77,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          92.44},
         {"fuel 0.056 x 2905.09 / 1.76 is short of the half", 1.76,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFuelperhectare>(c->Fuelperhectares());
+             auto *r = c->Fuelperhectares()->AddRow<TvykFuelperhectare>();
              r->FuelEF->SetAsFloat(0.056);
              r->FuelUseMJperha->SetAsFloat(2905.09);
              return r;
@@ -93,7 +85,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          92.43},
         {"tie 0.125 rounds up", 1,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFertiliser>(c->Fertilisers());
+             auto *r = c->Fertilisers()->AddRow<TvykFertiliser>();
              r->FertEF->SetAsFloat(0.125);
              r->FertRate->SetAsFloat(1);
              return r;
@@ -101,7 +93,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          0.13},
         {"tie -0.005 rounds away from zero", 1,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykResidue>(c->Residues());
+             auto *r = c->Residues()->AddRow<TvykResidue>();
              r->ResidueYield->SetAsFloat(0.005);
              r->ResidueCredit->SetAsFloat(-1);
              return r;
@@ -109,7 +101,7 @@ TEST_F(CultivationRows, EmissionsPerTonneRoundHalfAwayToTwoDecimals)
          -0.01},
         {"crop yield 0", 0,
          [](TElemCropProduction1 *c) {
-             auto *r = Row<TvykFertiliser>(c->Fertilisers());
+             auto *r = c->Fertilisers()->AddRow<TvykFertiliser>();
              r->FertEF->SetAsFloat(5.88);
              r->FertRate->SetAsFloat(120);
              return r;
@@ -141,30 +133,30 @@ TEST_F(CultivationRows, RowOutsideACropModuleHasNoEmissionsAndNoDefaults)
 
 TEST_F(CultivationRows, DefaultsFollowTheSelectedItem)
 {
-    auto *fert = Row<TvykFertiliser>(crop->Fertilisers());
+    auto *fert = crop->Fertilisers()->AddRow<TvykFertiliser>();
     fert->FertType->SetAsText(Guid("FertType", 1));
     EXPECT_DOUBLE_EQ(fert->FertEF->AsFloat(), 3.3);
     EXPECT_DOUBLE_EQ(fert->FertNcontent->AsFloat(), 0.46);
     fert->FertRate->SetAsFloat(120);
     EXPECT_NEAR(fert->N2OTerm(), 0.46 * 120 * 6.163, 1e-9);
 
-    auto *fuel = Row<TvykFuelperhectare>(crop->Fuelperhectares());
+    auto *fuel = crop->Fuelperhectares()->AddRow<TvykFuelperhectare>();
     fuel->FuelType->SetAsText(Guid("Fueltype", 0));
     EXPECT_DOUBLE_EQ(fuel->FuelEF->AsFloat(), 0.0874);
-    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(2, 7), 35.9);
-    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(1, 7), 7);
+    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 35.9);
+    EXPECT_DOUBLE_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerMass, 7), 7);
     fuel->FuelType->SetAsText(Guid("Fueltype", 1)); // no numbers in its columns
     EXPECT_EQ(fuel->FuelEF->AsFloat(), 0.0);
-    EXPECT_EQ(fuel->ConversionFactor(2, 7), 0.0);
+    EXPECT_EQ(fuel->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 0.0);
 
-    auto *other = Row<TvykOtherInput>(crop->OtherInputs());
+    auto *other = crop->OtherInputs()->AddRow<TvykOtherInput>();
     other->OtherType->SetAsText(Guid("OtherType", 1));
     EXPECT_DOUBLE_EQ(other->EmissionFactor->AsFloat(), 0.5);
 }
 
 TEST_F(CultivationRows, ResidueDefaultsComeFromLookupsByFeedstockAndUse)
 {
-    auto *residue = Row<TvykResidue>(crop->Residues());
+    auto *residue = crop->Residues()->AddRow<TvykResidue>();
     residue->ResidueUse->SetAsText(Guid("ResidueUse", 0));
     EXPECT_DOUBLE_EQ(residue->ResidueCredit->AsFloat(), -150);
     EXPECT_DOUBLE_EQ(residue->ResidueMV->AsFloat(), 0.02);
@@ -173,7 +165,7 @@ TEST_F(CultivationRows, ResidueDefaultsComeFromLookupsByFeedstockAndUse)
     EXPECT_EQ(residue->ResidueCredit->AsFloat(), 0.0);
 
     auto *unlinked = NewCrop<TElemCropProduction1>(false);
-    auto *loose = Row<TvykResidue>(unlinked->Residues());
+    auto *loose = unlinked->Residues()->AddRow<TvykResidue>();
     loose->ResidueUse->SetAsText(Guid("ResidueUse", 0));
     EXPECT_EQ(loose->ResidueCredit->AsFloat(), 0.0);
 }
@@ -184,7 +176,7 @@ TEST_F(CultivationRows, ChoosingATypeInTheGrid)
     ASSERT_EQ(crop->Fertilisers()->Count(), 1);
     auto *untouched = static_cast<TvykFertiliser *>(crop->Fertilisers()->Row(0));
     ASSERT_DOUBLE_EQ(untouched->FertRate->AsFloat(), 120);
-    auto *typed = Row<TvykFertiliser>(crop->Fertilisers());
+    auto *typed = crop->Fertilisers()->AddRow<TvykFertiliser>();
     typed->FertRate->SetAsFloat(90);
 
     for (TvykFertiliser *row : {untouched, typed})
@@ -211,12 +203,12 @@ TEST_F(CultivationRows, ChoosingATypeInTheGrid)
     EXPECT_FALSE(other->EmissionFactor->IsDefault());
 
     // A fuel row takes only its factor; a residue row its yield, credit and value.
-    auto *fuel = Row<TvykFuelperhectare>(crop->Fuelperhectares());
+    auto *fuel = crop->Fuelperhectares()->AddRow<TvykFuelperhectare>();
     EXPECT_TRUE(fuel->ApplyCellEditor(0, 0)); // Diesel
     EXPECT_TRUE(fuel->FuelEF->DefaultAccepted());
     EXPECT_DOUBLE_EQ(fuel->FuelEF->AsFloat(), 0.0874);
     EXPECT_TRUE(fuel->FuelUseMJperha->IsDefault());
-    auto *residue = Row<TvykResidue>(crop->Residues());
+    auto *residue = crop->Residues()->AddRow<TvykResidue>();
     EXPECT_TRUE(residue->ApplyCellEditor(0, 0)); // Straw for energy
     for (TVYKProperty *p : {static_cast<TVYKProperty *>(residue->ResidueYield),
                             static_cast<TVYKProperty *>(residue->ResidueCredit),
@@ -228,8 +220,8 @@ TEST_F(CultivationRows, ChoosingATypeInTheGrid)
 
 TEST_F(CultivationRows, EditingAValueClearsTheAcceptedMarkOnlyInFertiliserAndFuelRows)
 {
-    auto *fert = Row<TvykFertiliser>(crop->Fertilisers());
-    auto *residue = Row<TvykResidue>(crop->Residues());
+    auto *fert = crop->Fertilisers()->AddRow<TvykFertiliser>();
+    auto *residue = crop->Residues()->AddRow<TvykResidue>();
     fert->FertRate->AcceptDefault();
     residue->ResidueYield->AcceptDefault();
     ASSERT_TRUE(fert->FertRate->DefaultAccepted());
@@ -249,7 +241,7 @@ TEST_F(CultivationRows, EditingAValueClearsTheAcceptedMarkOnlyInFertiliserAndFue
 
 TEST_F(CultivationRows, ChangingTheUnitKeepsTheShownNumber)
 {
-    auto *residue = Row<TvykResidue>(crop->Residues());
+    auto *residue = crop->Residues()->AddRow<TvykResidue>();
     residue->ResidueYield->SetAsFloat(2); // t/ha, the base unit
     const QString before = residue->CellText(3);
     const TVYKUnit *unit = residue->ResidueYield->Unit();
@@ -266,7 +258,7 @@ TEST_F(CultivationRows, ChangingTheUnitKeepsTheShownNumber)
 TEST_F(CultivationRows, GridColumnsAndCells)
 {
     crop->CropYieldProp()->SetAsFloat(3);
-    auto *fuel = Row<TvykFuelperhectare>(crop->Fuelperhectares());
+    auto *fuel = crop->Fuelperhectares()->AddRow<TvykFuelperhectare>();
     fuel->FuelType->SetAsText(Guid("Fueltype", 0));
     fuel->FuelUseMJperha->SetAsFloat(3590); // 100 litres of diesel
 

@@ -28,7 +28,7 @@ protected:
     {
         TElemFuelChain *chain = gas ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>(fuel, 0, process))
                                     : NewChain(fuel, 0, process);
-        auto *transport = NewStage(12);
+        auto *transport = NewStage(TKind::FeedstockTrans);
         auto *station = CreateElement<TElemFillingStation>(month);
         Link({chain, transport, station});
         month->ApplyDefaults(false);
@@ -40,14 +40,15 @@ TEST_F(Depot, FillingStationEndsEveryChainWhileABlendingDepotFollowsTheBaseRule)
 {
     auto *station = CreateElement<TElemFillingStation>(month);
     auto *depot = CreateElement<TElemBlendingDepot>(month);
-    for (int kind : {8, 13, 16, 22, 23}) {
+    for (TKind kind :
+         {TKind::CropProduction1, TKind::LiquidFuelTrans, TKind::Conversion1, TKind::FillingStation, TKind::Generic}) {
         std::unique_ptr<ConvTestStage> target(NewStage(kind));
         EXPECT_FALSE(station->CanLinkTo(target.get())) << kind;
         EXPECT_TRUE(depot->CanLinkTo(target.get())) << kind;
     }
     EXPECT_FALSE(station->CanLinkTo(depot));
     EXPECT_TRUE(depot->LinkTo(station));
-    std::unique_ptr<ConvTestStage> taken(NewStage(23));
+    std::unique_ptr<ConvTestStage> taken(NewStage(TKind::Generic));
     EXPECT_FALSE(station->CanLinkTo(taken.get()));
     auto *other = CreateElement<TElemBlendingDepot>(month);
     EXPECT_FALSE(other->CanLinkTo(station)) << "the station already has a depot upstream";
@@ -75,7 +76,7 @@ TEST_F(Depot, TotalsAreRoundedHalfAwayFromZeroToTwoDecimals)
 TEST_F(Depot, TotalAddsFuelsAndElectricity)
 {
     auto *depot = CreateElement<TElemBlendingDepot>(month);
-    auto *fuel = static_cast<TvykFuelperbiofuel *>(depot->Fuelperbiofuels->AddRow());
+    auto *fuel = depot->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
     fuel->FuelType->SetAsText(Guid("Fueltype", 2));
     fuel->FuelUseMJperbiofuel->SetAsFloat(100); // 8.76
     depot->ElectricityEF->SetAsFloat(0.1);
@@ -166,7 +167,7 @@ TEST_F(Depot, StationHintsExplainHydrogenElectricity)
 TEST_F(Depot, DepotsFollowTheChainsCountry)
 {
     auto *chain = NewChain(fBiodiesel);
-    auto *transport = NewStage(12);
+    auto *transport = NewStage(TKind::FeedstockTrans);
     auto *depot = CreateElement<TElemBlendingDepot>(month);
     auto *station = CreateElement<TElemFillingStation>(month);
     Link({chain, transport, depot, station});

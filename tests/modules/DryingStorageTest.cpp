@@ -3,6 +3,8 @@
 #include "uvykFuelpertfeedstock.h"
 #include "uvykTransportFuel.h"
 
+#include <optional>
+
 namespace {
 
 TvykFuelpertfeedstock *FuelRow(TElemDryingStorage *drying, int i)
@@ -66,17 +68,20 @@ TEST_F(DryingStorageTest, ElectricityFactorFromCountryAndItsWarning)
 // Rows count only in drying and storage and the renewable and UCO/tallow plants.
 TEST_F(DryingStorageTest, RowCountsOnlyInModulesThatBurnFuelPerFeedstock)
 {
-    for (int kind : {10, 12, 15, 16, 17, 18, -1}) {
-        SCOPED_TRACE(kind);
+    const std::optional<TKind> owners[] = {TKind::DryingStorage, TKind::FeedstockTrans, TKind::Conversion,
+                                           TKind::Conversion1,   TKind::Conversion2,    TKind::Conversion3,
+                                           std::nullopt};
+    for (const std::optional<TKind> &kind : owners) {
+        SCOPED_TRACE(kind ? testing::PrintToString(*kind) : "no owner");
         TestKindModule *owner = nullptr;
-        if (kind >= 0) {
+        if (kind) {
             owner = CreateElement<TestKindModule>(month.get());
-            owner->kind = kind;
+            owner->kind = *kind;
         }
         std::unique_ptr<TvykFuelpertfeedstock> row(CreateRow<TvykFuelpertfeedstock>(owner));
         row->FuelEF->SetAsFloat(0.1);
         row->FuelUseMJpertfeedstock->SetAsFloat(0.05);
-        const bool counts = kind == 10 || kind == 16 || kind == 17;
+        const bool counts = kind == TKind::DryingStorage || kind == TKind::Conversion1 || kind == TKind::Conversion2;
         EXPECT_NEAR(double(row->Emissions()), counts ? 0.01 : 0, 1e-12); // 0.005 away from zero
     }
 }
@@ -116,9 +121,10 @@ TEST_F(DryingStorageTest, KeyDataByMethodology)
 
 TEST_F(DryingStorageTest, WhichModulesMayFollow)
 {
-    const std::vector<int> allowed = {12, 16, 17, 18, 19, 23};
+    const std::vector<TKind> allowed = {TKind::FeedstockTrans, TKind::Conversion1,    TKind::Conversion2,
+                                        TKind::Conversion3,    TKind::ConversionETBE, TKind::Generic};
     auto *drying = CreateElement<TElemDryingStorage>(month.get());
-    for (int kind = 1; kind < 24; ++kind) {
+    for (TKind kind : EveryKind()) {
         auto *target = CreateElement<TestKindModule>(month.get());
         target->kind = kind;
         EXPECT_EQ(drying->CanLinkTo(target), std::count(allowed.begin(), allowed.end(), kind) == 1) << kind;

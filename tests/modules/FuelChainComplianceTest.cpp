@@ -406,7 +406,7 @@ TEST_F(Compliance, DefaultCarbonIntensityWithoutCompliantRegion)
     struct Case
     {
         const char *name;
-        int scheme;
+        TSchemeType scheme;
         const char *country;
         const char *region;
         double alone;

@@ -16,15 +16,15 @@ TEST_F(Element, ClassesRegisterAndOrderTheirProperties)
     struct Case
     {
         const char *tag;
-        int kind;
+        TKind kind;
         const char *title;
         int quantityIndex;
         const char *quantityCaption;
     };
     const Case cases[] = {
-        {"FuelChain", 4, "", 12, "Mass of biofuel"},
-        {"FuelChain1", 5, "Fuel chain Liquid", 0, "Volume of biofuel"},
-        {"FuelChain2", 6, "Fuel chain Gas", 12, "Mass of biofuel"},
+        {"FuelChain", TKind::FuelChain, "", 12, "Mass of biofuel"},
+        {"FuelChain1", TKind::FuelChain1, "Fuel chain Liquid", 0, "Volume of biofuel"},
+        {"FuelChain2", TKind::FuelChain2, "Fuel chain Gas", 12, "Mass of biofuel"},
     };
     for (const Case &c : cases) {
         const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromLatin1(c.tag));
@@ -36,7 +36,7 @@ TEST_F(Element, ClassesRegisterAndOrderTheirProperties)
         EXPECT_EQ(chain->ElementType(), QString::fromLatin1(c.tag));
         EXPECT_EQ(chain->ModuleTitle(), QString::fromLatin1(c.title));
         EXPECT_EQ(chain->EditorFormClass(), QStringLiteral("TfmFuelChain"));
-        EXPECT_EQ(chain->IsGasChain(), c.kind == 6);
+        EXPECT_EQ(chain->IsGasChain(), c.kind == TKind::FuelChain2);
         // 40 own properties, then Caption, Description, xPos, yPos, linkedto.
         ASSERT_EQ(chain->PropertyCount(), 45) << c.tag;
         EXPECT_EQ(chain->Property(c.quantityIndex), chain->FuelQuantity) << c.tag;
@@ -57,18 +57,18 @@ TEST_F(Element, FirstModuleAllowedByFuelType)
     {
         bool gas;
         const char *fuel; // "" = no fuel type
-        int kind;
+        TKind kind;
         bool allowed;
     };
     const Case cases[] = {
-        {false, "", 18, true},
-        {false, "Liquid Hydrogen - RFNBO", 18, true},
-        {false, "Biodiesel", 18, false},
-        {false, "Biodiesel", 16, true},
-        {true, "Biomethane", 16, false},
-        {true, "Biomethane", 18, false},
-        {true, "Compressed hydrogen - RFNBO", 18, true},
-        {true, "", 18, true},
+        {false, "", TKind::Conversion3, true},
+        {false, "Liquid Hydrogen - RFNBO", TKind::Conversion3, true},
+        {false, "Biodiesel", TKind::Conversion3, false},
+        {false, "Biodiesel", TKind::Conversion1, true},
+        {true, "Biomethane", TKind::Conversion1, false},
+        {true, "Biomethane", TKind::Conversion3, false},
+        {true, "Compressed hydrogen - RFNBO", TKind::Conversion3, true},
+        {true, "", TKind::Conversion3, true},
     };
     for (const Case &c : cases) {
         TElemFuelChain *chain = c.gas ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>())
@@ -86,11 +86,13 @@ TEST_F(Element, FirstModuleAllowedByFuelType)
     // Whatever the fuel: these may start a chain, the others may not.
     for (bool gas : {false, true}) {
         TElemFuelChain *chain = gas ? static_cast<TElemFuelChain *>(Gas()) : Liquid();
-        for (int kind : {8, 9, 12, 23, 10, 13, 14, 17, 19, 21, 22}) {
+        const TKindSet first{TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Generic};
+        for (TKind kind : {TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Generic,
+                           TKind::DryingStorage, TKind::LiquidFuelTrans, TKind::GaseousFuelTrans, TKind::Conversion2,
+                           TKind::ConversionETBE, TKind::BlendingDepot, TKind::FillingStation}) {
             auto *target = CreateElement<TestModule>(month, dmNone);
             target->kind = kind;
-            const bool first = kind == 8 || kind == 9 || kind == 12 || kind == 23;
-            EXPECT_EQ(chain->CanLinkTo(target), first) << gas << " -> " << kind;
+            EXPECT_EQ(chain->CanLinkTo(target), first.Contains(kind)) << gas << " -> " << kind;
             delete target;
         }
         delete chain;
@@ -166,8 +168,8 @@ TEST_F(Element, RFNBOFuelsFrom2018ImposeLandUseAndSoilCarbon)
 {
     struct Case
     {
-        int scheme;
-        int company;
+        TSchemeType scheme;
+        TCompanyType company;
         const char *year;
         int period;
         const char *fuel;
@@ -249,7 +251,7 @@ TEST_F(Element, AccuracyLevelOfTheChain)
         chain->accLallDataInAllModulActual->SetAsBoolean(c.allActual);
         TElement *last = chain;
         for (int level : c.levels) {
-            TestModule *m = AddModule(last, 1, last == chain ? 8 : 12);
+            TestModule *m = AddModule(last, 1, last == chain ? TKind::CropProduction1 : TKind::FeedstockTrans);
             m->accuracy = level;
             last = m;
         }
@@ -348,8 +350,8 @@ TEST_F(Element, WhereTheChainIs)
 {
     struct Case
     {
-        int scheme;
-        int company;
+        TSchemeType scheme;
+        TCompanyType company;
         const char *year;
         int period;
         int obligationYear, calendarYear;
@@ -388,7 +390,7 @@ TEST_F(Element, ReportValuesAndHints)
     Pick(chain->NUTS2Region, "Galicia");
     chain->InternalBatch->SetAsText(QStringLiteral("B-1"));
     TestModule *crop = AddModule(chain, 1000);
-    TestModule *transport = AddModule(crop, 850, 12);
+    TestModule *transport = AddModule(crop, 850, TKind::FeedstockTrans);
     transport->typeName = QStringLiteral("FeedstockTrans");
 
     EXPECT_EQ(chain->ModuleTagList(), QStringLiteral("FuelChain1,CropProduction1,FeedstockTrans"));

@@ -31,7 +31,7 @@ TEST_F(Numbers, CarbonIntensityFromModuleTotalsAndHeatingValues)
         chain->OtherFuelLHV->SetAsFloat(c.otherFuelLHV);
         // Two modules: the chain adds their contributions.
         TestModule *first = AddModule(chain, c.total / 4);
-        AddModule(first, c.total * 3 / 4, 12);
+        AddModule(first, c.total * 3 / 4, TKind::FeedstockTrans);
         EXPECT_NEAR(double(chain->CarbonIntensity()), c.expected, 1e-9) << c.name;
         EXPECT_TRUE(chain->IsComputable()) << c.name;
         delete chain;
@@ -69,7 +69,7 @@ TEST_F(Numbers, SavingAgainstTheComparatorOfEachCompanyType)
 {
     struct Case
     {
-        int company;
+        TCompanyType company;
         double comparator;
     };
     const Case cases[] = {
@@ -106,8 +106,8 @@ TEST_F(Numbers, PeriodIndexOfTheOwningMonth)
     struct Case
     {
         const char *name;
-        int scheme;
-        int company;
+        TSchemeType scheme;
+        TCompanyType company;
         const char *year;
         int period;
         int expected;
@@ -140,8 +140,8 @@ TEST_F(Numbers, MaximumCarbonIntensityBeforeAndAfter2022)
     struct Case
     {
         const char *name;
-        int scheme;
-        int company;
+        TSchemeType scheme;
+        TCompanyType company;
         const char *fuel;
         const char *plant;
         const char *year;
@@ -253,8 +253,8 @@ namespace {
 TEST_F(Numbers, DensityAndHeatingValueOfListedAndOtherFuels)
 {
     TElemFuelChain1 *listed = Liquid("Biodiesel");
-    EXPECT_NEAR(listed->ConversionFactor(0, 7), 0.89, 1e-12);
-    EXPECT_EQ(listed->ConversionFactor(1, 7), 7);
+    EXPECT_NEAR(listed->ConversionFactor(TFactorKind::Density, 7), 0.89, 1e-12);
+    EXPECT_EQ(listed->ConversionFactor(TFactorKind::EnergyPerMass, 7), 7);
     EXPECT_NEAR(double(listed->FuelLHVPerKg()), 37, 1e-12);
     EXPECT_FALSE(listed->IsOtherFuel());
 
@@ -264,7 +264,7 @@ TEST_F(Numbers, DensityAndHeatingValueOfListedAndOtherFuels)
     other->OtherFuelLHV->SetAsFloat(42000);
     EXPECT_TRUE(other->IsOtherFuel());
     EXPECT_EQ(other->FieldText(QStringLiteral("OtherFuel"), true), QStringLiteral("1"));
-    EXPECT_NEAR(other->ConversionFactor(0, 7), 0.85, 1e-12);
+    EXPECT_NEAR(other->ConversionFactor(TFactorKind::Density, 7), 0.85, 1e-12);
     EXPECT_NEAR(double(other->FuelLHVPerKg()), 42, 1e-12);
 }
 

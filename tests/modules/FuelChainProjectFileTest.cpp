@@ -35,7 +35,7 @@ TEST_F(FuelChainFile, ChainsLoadMigrateAndSurviveASave)
     TElemFuelChain *gas = Chain(*loaded, 1);
     ASSERT_NE(old, nullptr);
     ASSERT_NE(gas, nullptr);
-    EXPECT_EQ(old->Kind(), 5);
+    EXPECT_EQ(old->Kind(), TKind::FuelChain1);
     EXPECT_TRUE(gas->IsGasChain());
 
     // The old plant answer became a plant date; a file with both keeps its date.

@@ -1,5 +1,6 @@
 #include "uFuelChainRules.h"
 
+#include "KindTestSupport.h"
 #include "uCalendar.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ struct PeriodCase
     const char *name;
     QDate start;
     QDate end;
-    int scheme;
+    TSchemeType scheme;
     int expected;
 };
 
@@ -32,7 +33,7 @@ TEST(FuelChainRules, PeriodIndexAtEveryBoundary)
         {"Irish uses the last day", QDate(2017, 12, 15), QDate(2018, 1, 14), stIrish, 4},
         {"Irish April 2018 ends in period 5", QDate(2018, 4, 1), QDate(2018, 4, 30), stIrish, 5},
         {"Irish 2022", QDate(2022, 6, 1), QDate(2022, 6, 30), stIrish, 6},
-        {"another scheme", QDate(2022, 6, 1), QDate(2022, 6, 30), 7, 0},
+        {"another scheme", QDate(2022, 6, 1), QDate(2022, 6, 30), TSchemeType(7), 0},
         {"no dates", QDate(), QDate(), stUK, 0},
     };
     for (const PeriodCase &c : cases)
@@ -62,7 +63,7 @@ TEST(FuelChainRules, UkMonthAcrossABoundaryTakesThePeriodOfItsStart)
 
 struct SavingCase
 {
-    int scheme;
+    TSchemeType scheme;
     int period;
     int plant;
     double expected;
@@ -146,15 +147,22 @@ TEST(FuelChainRules, FuelTypeAllowedPerChainAndCompany)
 {
     struct Case
     {
-        int bits, kind, company;
+        int bits;
+        TKind kind;
+        TCompanyType company;
         bool expected;
     };
     const Case cases[] = {
-        {-1, 5, ctRenewableSupplier, false},      {ftLiquid, 5, ctRenewableSupplier, true},
-        {ftLiquid, 6, ctRenewableSupplier, false}, {0, 6, ctRenewableSupplier, true},
-        {0, 5, ctRenewableSupplier, false},       {ftLiquid | ftOther, 5, ctRenewableSupplier, false},
-        {ftOther, 6, ctIrishSupplier, false},      {ftLiquid | ftOther, 5, ctBioliquidsGenerator, true},
-        {ftLiquid, 6, ctBioliquidsGenerator, false}, {0, 6, ctBioliquidsGenerator, false},
+        {-1, TKind::FuelChain1, ctRenewableSupplier, false},
+        {ftLiquid, TKind::FuelChain1, ctRenewableSupplier, true},
+        {ftLiquid, TKind::FuelChain2, ctRenewableSupplier, false},
+        {0, TKind::FuelChain2, ctRenewableSupplier, true},
+        {0, TKind::FuelChain1, ctRenewableSupplier, false},
+        {ftLiquid | ftOther, TKind::FuelChain1, ctRenewableSupplier, false},
+        {ftOther, TKind::FuelChain2, ctIrishSupplier, false},
+        {ftLiquid | ftOther, TKind::FuelChain1, ctBioliquidsGenerator, true},
+        {ftLiquid, TKind::FuelChain2, ctBioliquidsGenerator, false},
+        {0, TKind::FuelChain2, ctBioliquidsGenerator, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FuelTypeAllowedFor(c.bits, c.kind, c.company), c.expected)

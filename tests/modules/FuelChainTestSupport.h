@@ -6,6 +6,7 @@
 // value-list items by their text.
 
 #include "FakeUserInterface.h"
+#include "KindTestSupport.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
@@ -30,11 +31,11 @@ inline void PrintTo(const QString &text, std::ostream *os)
 class FakeOpenProject : public IOpenProject
 {
 public:
-    int scheme = stUK;
-    int company = ctFossilSupplier; // months from the 15th to the 14th before 2019
-    int SchemeType() const override { return scheme; }
-    void SetSchemeType(int s) override { scheme = s; }
-    int CompanyType() const override { return company; }
+    TSchemeType scheme = stUK;
+    TCompanyType company = ctFossilSupplier; // months from the 15th to the 14th before 2019
+    TSchemeType SchemeType() const override { return scheme; }
+    void SetSchemeType(TSchemeType s) override { scheme = s; }
+    TCompanyType CompanyType() const override { return company; }
     void ApplyDefaults(bool) override {}
 };
 
@@ -42,12 +43,12 @@ class TestProject : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Project"); }
-    int Kind() const override { return 1; }
+    TKind Kind() const override { return TKind::Project; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        fuelType = AddProperty(
-            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
+        fuelType = AddList<TvykFuelTypeProduced>(
+            {.name = QStringLiteral("FuelTypeProduced"), .caption = QStringLiteral("Fuel type")});
     }
     TvykCountry *country = nullptr;
     TvykFuelTypeProduced *fuelType = nullptr;
@@ -67,12 +68,12 @@ class TestModule : public TElement
 {
 public:
     QString ElementType() const override { return typeName; }
-    int Kind() const override { return kind; }
+    TKind Kind() const override { return kind; }
     TExtended ModuleTotal() override { return total; }
     int AccuracyLevel() override { return accuracy; }
 
     QString typeName = QStringLiteral("CropProduction1");
-    int kind = 8;
+    TKind kind = TKind::CropProduction1;
     TExtended total = 0;
     int accuracy = 0;
 };
@@ -83,7 +84,7 @@ public:
     TestGeneric()
     {
         typeName = QStringLiteral("Generic");
-        kind = 23;
+        kind = TKind::Generic;
     }
     bool ReplacementIncomplete() override { return incomplete; }
     bool incomplete = false;
@@ -149,7 +150,7 @@ public:
         Pick(chain->FuelTypeProduced, fuel);
         return chain;
     }
-    TestModule *AddModule(TElement *upstream, TExtended total, int kind = 8)
+    TestModule *AddModule(TElement *upstream, TExtended total, TKind kind = TKind::CropProduction1)
     {
         auto *module = CreateElement<TestModule>(month, dmNone);
         module->kind = kind;

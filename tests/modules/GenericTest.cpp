@@ -96,6 +96,6 @@ TEST_F(GenericTest, RegisteredAndRoundTripped)
     ASSERT_NE(again, nullptr);
     EXPECT_DOUBLE_EQ(double(again->ModuleTotal()), 120);
     EXPECT_EQ(again->AccuracyLevel(), 6);
-    EXPECT_EQ(again->Kind(), 23);
+    EXPECT_EQ(again->Kind(), TKind::Generic);
     EXPECT_EQ(again->EditorFormClass(), QStringLiteral("TfmGeneric"));
 }

@@ -36,7 +36,7 @@ protected:
     // One diesel row: 0.0876 kg CO2e/MJ × `megajoules` per tonne.
     static void DieselRow(TElemTransport *transport, double megajoules)
     {
-        auto *row = static_cast<TvykTransportFuel *>(transport->TransportFuels->AddRow());
+        auto *row = transport->TransportFuels->AddRow<TvykTransportFuel>();
         row->FuelEF->SetAsFloat(0.0876);
         row->FuelUsed->SetAsFloat(megajoules);
     }
@@ -88,11 +88,11 @@ TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
     //               kg/ha, / 5 = 50.29008 (not rounded)
     //   no residues, so nothing is shared off: total 226.47008.
     crop->CropYieldProp()->SetAsFloat(5);
-    auto *tractor = static_cast<TvykFuelperhectare *>(crop->Fuelperhectares()->AddRow());
+    auto *tractor = crop->Fuelperhectares()->AddRow<TvykFuelperhectare>();
     tractor->FuelEF->SetAsFloat(0.0876);
     tractor->FuelUseMJperha->SetAsFloat(2000);
     crop->Fuelperhectares()->SetIsDefault(false);
-    auto *nitrate = static_cast<TvykFertiliser *>(crop->Fertilisers()->AddRow());
+    auto *nitrate = crop->Fertilisers()->AddRow<TvykFertiliser>();
     nitrate->FertEF->SetAsFloat(5.881);
     nitrate->FertRate->SetAsFloat(120);
     nitrate->FertNcontent->SetAsFloat(0.34);
@@ -156,13 +156,13 @@ TEST_F(GoldenChain, UsedCookingOilToTheFillingStation)
     plant->ElectricityUsed->SetAsFloat(100);
     plant->ConvProduct->SetAsText(Guid("ConvProduct", 0));
     plant->AllReportedDataActual->SetAsBoolean(true);
-    auto *methanol = static_cast<TvykChemical *>(plant->Chemicals->AddRow());
+    auto *methanol = plant->Chemicals->AddRow<TvykChemical>();
     methanol->ChemicalType->SetAsText(Guid("ChemicalType", 0));
     methanol->ChemicalUsed->SetAsFloat(110);
-    auto *gas = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+    auto *gas = plant->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
     gas->FuelType->SetAsText(Guid("Fueltype", 0));
     gas->FuelUseMJperbiofuel->SetAsFloat(2000);
-    auto *glycerine = static_cast<TvykCoproduct *>(plant->Coproducts->AddRow());
+    auto *glycerine = plant->Coproducts->AddRow<TvykCoproduct>();
     glycerine->CoproductType->SetAsText(Guid("CoproductType", 0));
     glycerine->CoproductUse->SetAsText(Guid("CoproductUse", 0));
     glycerine->CoproductYield->SetAsFloat(0.1);
@@ -207,7 +207,7 @@ TEST_F(GoldenChain, WetManureBiomethaneWithItsManureCredit)
     plant->ElectricityUsed->SetAsFloat(500);
     plant->Losses->SetAsFloat(0.0001);
     plant->LossesEF->SetAsFloat(25);
-    auto *naturalGas = static_cast<TvykFuelperbiofuel *>(plant->Fuelperbiofuels->AddRow());
+    auto *naturalGas = plant->Fuelperbiofuels->AddRow<TvykFuelperbiofuel>();
     naturalGas->FuelType->SetAsText(Guid("Fueltype", 0));
     naturalGas->FuelUseMJperbiofuel->SetAsFloat(1000);
     // Gaseous transport: 0.0876 × 200 = 17.52. Station: 30 × 0.02 = 0.6.

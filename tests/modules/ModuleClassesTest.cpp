@@ -25,7 +25,7 @@ TEST(ModuleClasses, EveryConcreteClassIsCreatableFromItsTag)
         const TElementClass *found = registry.ClassByTag(c.TypeName.toLower());
         ASSERT_NE(found, nullptr);
         ASSERT_NE(found->CreateElement, nullptr);
-        std::unique_ptr<TElement> element(found->CreateElement(nullptr, 0));
+        std::unique_ptr<TElement> element(found->CreateElement(nullptr, dmNone));
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->ElementType(), c.TypeName);
         EXPECT_EQ(element->Kind(), c.Kind);

@@ -3,6 +3,7 @@
 // Small stand-ins for the elements around the process modules (project,
 // month, fuel chain) and a fixture with the transport defaults loaded.
 
+#include "KindTestSupport.h"
 #include "SimpleXml.h"
 #include "TestSupport.h"
 #include "uElemDryingStorage.h"
@@ -33,10 +34,10 @@ class TestProject : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Project"); }
-    int Kind() const override { return 1; }
+    TKind Kind() const override { return TKind::Project; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
     }
     TvykCountry *country = nullptr;
 };
@@ -46,7 +47,7 @@ class TestMonth : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Month"); }
-    int Kind() const override { return 3; }
+    TKind Kind() const override { return TKind::Month; }
     TDefVersion *DefaultsVersion() override { return version ? version : TElement::DefaultsVersion(); }
     bool ApplyDefaults(bool force) override { return ApplyMonthDefaults(force); }
     TDefVersion *version = nullptr;
@@ -57,12 +58,12 @@ class TestFuelChain : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("FuelChain1"); }
-    int Kind() const override { return 5; }
+    TKind Kind() const override { return TKind::FuelChain1; }
     void CreateProperties() override
     {
-        country = AddProperty(new TvykCountry(this, QStringLiteral("Country"), QStringLiteral("CountryOrigin")));
-        fuelType = AddProperty(
-            new TvykFuelTypeProduced(this, QStringLiteral("Fuel type"), QStringLiteral("FuelTypeProduced")));
+        country = AddList<TvykCountry>({.name = QStringLiteral("CountryOrigin"), .caption = QStringLiteral("Country")});
+        fuelType = AddList<TvykFuelTypeProduced>(
+            {.name = QStringLiteral("FuelTypeProduced"), .caption = QStringLiteral("Fuel type")});
     }
     QString CountryGuid() override { return country->ValidGuid(); }
     TVYKList *FuelTypeProducedProperty() override { return fuelType; }
@@ -75,8 +76,8 @@ public:
 class TestKindModule : public TElement
 {
 public:
-    int Kind() const override { return kind; }
-    int kind = 0;
+    TKind Kind() const override { return kind; }
+    TKind kind = TKind::Element;
 };
 
 // Item indices of the fixture's value lists.

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A process module with one value the user entered and no emissions.
@@ -25,12 +27,8 @@ class UserModule : public TElement
 public:
     QString ElementType() const override { return QStringLiteral("CropProduction1"); }
     QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
-    int Kind() const override { return 8; }
-    void CreateProperties() override
-    {
-        cropYield = AddProperty(new TVYKfloat(this, 3, QString(), QStringLiteral("Crop yield"),
-                                              QStringLiteral("CropYield")));
-    }
+    TKind Kind() const override { return TKind::CropProduction1; }
+    void CreateProperties() override { cropYield = AddFloat({.name = u"CropYield"_s, .caption = u"Crop yield"_s}); }
     TVYKfloat *cropYield = nullptr;
 };
 

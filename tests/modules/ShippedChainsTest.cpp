@@ -270,8 +270,8 @@ private:
 struct TShippedFile
 {
     const char *name;
-    int scheme;
-    int companyType;
+    TSchemeType scheme;
+    TCompanyType companyType;
 };
 
 void PrintTo(const TShippedFile &file, std::ostream *os)
@@ -834,11 +834,9 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
     auto *crop = dynamic_cast<TElemCropProduction *>(chain.modules.value(0));
     ASSERT_NE(crop, nullptr);
     TvykFertiliser *nitrogen = nullptr;
-    for (int r = 0; r < crop->Fertilisers()->Count(); ++r) {
-        auto *row = dynamic_cast<TvykFertiliser *>(crop->Fertilisers()->Row(r));
-        if (row && row->FertType->ItemIndex() == index("FertType", "N"))
+    for (TvykFertiliser *row : crop->Fertilisers()->Rows<TvykFertiliser>())
+        if (row->FertType->ItemIndex() == index("FertType", "N"))
             nitrogen = row;
-    }
     ASSERT_NE(nitrogen, nullptr);
 
     const double lhv = double(chain.head->FuelLHVPerKg());

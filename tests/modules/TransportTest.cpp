@@ -75,8 +75,8 @@ TEST_F(TransportTest, RowWithoutOwnerHasNoDefaults)
     EXPECT_EQ(row->DistanceTimesIntensity(), 0);
     EXPECT_EQ(row->FuelUsed->AsFloat(), 0);
     EXPECT_EQ(row->FuelEF->AsFloat(), 0);
-    EXPECT_EQ(row->ConversionFactor(2, 7), 0);
-    EXPECT_EQ(row->ConversionFactor(0, 7), 7);
+    EXPECT_EQ(row->ConversionFactor(TFactorKind::EnergyPerLitre, 7), 0);
+    EXPECT_EQ(row->ConversionFactor(TFactorKind::Density, 7), 7);
 }
 
 TEST_F(TransportTest, LiquidHydrogenLeakage)
@@ -160,7 +160,7 @@ TEST_F(TransportTest, RowOutsideAChainTakesTheModeOnlyForTheModesFuel)
     transport->Mode->SetAsText(Guid("Mode", truck));
     transport->Distance->SetAsFloat(500);
     transport->EnergyIntensity->SetAsFloat(0.5);
-    auto *row = static_cast<TvykTransportFuel *>(transport->TransportFuels->AddRow());
+    auto *row = transport->TransportFuels->AddRow<TvykTransportFuel>();
     EXPECT_EQ(row->FuelType->AsText(), QString());
     EXPECT_EQ(row->FuelUsed->AsFloat(), 0);
 
@@ -266,20 +266,22 @@ TEST_F(TransportTest, WhichModulesMayFollow)
     struct Case
     {
         TElemTransport *(*make)(TElement *owner);
-        std::initializer_list<int> kinds;
+        std::initializer_list<TKind> kinds;
     };
     const Case cases[] = {
         {[](TElement *o) -> TElemTransport * { return CreateElement<TElemFeedstockTrans>(o); },
-         {10, 12, 16, 17, 18, 21, 23}},
+         {TKind::DryingStorage, TKind::FeedstockTrans, TKind::Conversion1, TKind::Conversion2, TKind::Conversion3,
+          TKind::BlendingDepot, TKind::Generic}},
         {[](TElement *o) -> TElemTransport * { return CreateElement<TElemLiquidFuelTrans>(o); },
-         {13, 16, 19, 21, 22, 23}},
+         {TKind::LiquidFuelTrans, TKind::Conversion1, TKind::ConversionETBE, TKind::BlendingDepot,
+          TKind::FillingStation, TKind::Generic}},
         {[](TElement *o) -> TElemTransport * { return CreateElement<TElemGaseousFuelTrans>(o); },
-         {14, 18, 21, 22, 23}},
+         {TKind::GaseousFuelTrans, TKind::Conversion3, TKind::BlendingDepot, TKind::FillingStation, TKind::Generic}},
     };
     for (const Case &c : cases) {
         TElemTransport *transport = c.make(month.get());
         SCOPED_TRACE(transport->ElementType().toStdString());
-        for (int kind = 1; kind < 24; ++kind) {
+        for (TKind kind : EveryKind()) {
             auto *target = CreateElement<TestKindModule>(month.get());
             target->kind = kind;
             const bool allowed = std::find(c.kinds.begin(), c.kinds.end(), kind) != c.kinds.end();
@@ -287,7 +289,7 @@ TEST_F(TransportTest, WhichModulesMayFollow)
         }
         // The base rule still holds: no second element upstream.
         auto *taken = CreateElement<TestKindModule>(month.get());
-        taken->kind = 23;
+        taken->kind = TKind::Generic;
         auto *other = CreateElement<TestKindModule>(month.get());
         ASSERT_TRUE(other->LinkTo(taken));
         EXPECT_FALSE(transport->CanLinkTo(taken));
@@ -317,12 +319,15 @@ TEST_F(TransportTest, HintsAndTitles)
         TElemTransport *module;
         const char *type;
         const char *title;
-        int kind;
+        TKind kind;
     };
     const Title titles[] = {
-        {CreateElement<TElemFeedstockTrans>(month.get()), "FeedstockTrans", "Feedstock transport", 12},
-        {CreateElement<TElemLiquidFuelTrans>(month.get()), "LiquidFuelTrans", "Liquid fuel transport", 13},
-        {CreateElement<TElemGaseousFuelTrans>(month.get()), "GaseousFuelTrans", "Gaseous fuel transport", 14},
+        {CreateElement<TElemFeedstockTrans>(month.get()), "FeedstockTrans", "Feedstock transport",
+         TKind::FeedstockTrans},
+        {CreateElement<TElemLiquidFuelTrans>(month.get()), "LiquidFuelTrans", "Liquid fuel transport",
+         TKind::LiquidFuelTrans},
+        {CreateElement<TElemGaseousFuelTrans>(month.get()), "GaseousFuelTrans", "Gaseous fuel transport",
+         TKind::GaseousFuelTrans},
     };
     for (const Title &t : titles) {
         EXPECT_EQ(t.module->ElementType(), QLatin1String(t.type));

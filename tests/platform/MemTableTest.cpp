@@ -38,6 +38,11 @@ struct SortCase
     QList<int> expected;
 };
 
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.fields;
+}
+
 class MemTableSort : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(MemTableSort, OrdersRowsStably)

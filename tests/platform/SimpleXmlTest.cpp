@@ -5,7 +5,15 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace testsupport;
+
+std::ostream &operator<<(std::ostream &os, TXmlErrorKind kind)
+{
+    const char *const names[] = {"Syntax", "Encoding", "NoRoot", "TooDeep", "ExternalEntity", "NotStorable"};
+    return os << names[int(kind)];
+}
 
 namespace {
 
@@ -60,6 +68,11 @@ struct EncodingCase
     QByteArray bytes;
     TSimpleXmlEncoding detected;
 };
+
+void PrintTo(const EncodingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SimpleXmlEncodingTest : public ::testing::TestWithParam<EncodingCase>
 {
@@ -185,32 +198,47 @@ TEST(SimpleXml, PythonReadsTheSavedDocument)
 
 TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
 {
-    const std::vector<std::pair<const char *, QByteArray>> bad = {
-        {"unclosed element", "<r><a></r>"},
-        {"no root", "<?xml version=\"1.0\"?>"},
-        {"empty", ""},
-        {"two roots", "<a/><b/>"},
-        {"undeclared entity", "<r>&nope;</r>"},
-        {"declared UTF-8 but not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>"},
-        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><r/>"},
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        TXmlErrorKind kind;
+    } bad[] = {
+        {"unclosed element", "<r><a></r>", TXmlErrorKind::Syntax},
+        {"no root", "<?xml version=\"1.0\"?>", TXmlErrorKind::Syntax},
+        {"empty", "", TXmlErrorKind::Syntax},
+        {"two roots", "<a/><b/>", TXmlErrorKind::Syntax},
+        {"undeclared entity", "<r>&nope;</r>", TXmlErrorKind::Syntax},
+        {"declared UTF-8 but not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>",
+         TXmlErrorKind::Encoding},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><r/>", TXmlErrorKind::Encoding},
         // Nested entities that would expand without bound.
         {"entity expansion",
          "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;&e;</r>"},
+         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;&e;</r>",
+         TXmlErrorKind::Syntax},
         // An external entity is never fetched: the reference is refused.
         {"external entity",
-         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]><r>&ext;</r>"},
+         "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]><r>&ext;</r>",
+         TXmlErrorKind::ExternalEntity},
         // Nesting no document of ours comes near; a tree that deep overflows the stack.
-        {"nesting beyond reason", QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000)},
+        {"nesting beyond reason", QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000),
+         TXmlErrorKind::TooDeep},
     };
-    for (const auto &[what, bytes] : bad) {
+    for (const auto &c : bad) {
         TSimpleXml doc;
         doc.LoadFromString(QStringLiteral("<keep a=\"1\"><x/></keep>"));
         TSimpleXmlElem *root = doc.Root();
-        EXPECT_THROW(doc.LoadFromBytes(bytes), EXmlError) << what;
-        EXPECT_EQ(doc.Root(), root) << what;
-        EXPECT_EQ(dump(doc.Root()), std::string("<keep a=1[]<x []>>")) << what;
+        std::optional<TXmlErrorKind> kind;
+        try {
+            doc.LoadFromBytes(c.bytes);
+        } catch (const EXmlError &e) {
+            kind = e.Kind();
+        }
+        EXPECT_EQ(kind, c.kind) << c.what;
+        EXPECT_EQ(doc.Root(), root) << c.what;
+        EXPECT_EQ(dump(doc.Root()), std::string("<keep a=1[]<x []>>")) << c.what;
     }
 
     try {
@@ -218,7 +246,9 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
         doc.LoadFromString(QStringLiteral("<r>\n<a>\n</r>"));
         FAIL() << "no error raised";
     } catch (const EXmlError &e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("line 3"))) << e.what();
+        EXPECT_EQ(e.Kind(), TXmlErrorKind::Syntax);
+        EXPECT_EQ(e.Line(), 3) << e.what();
+        EXPECT_EQ(e.Column(), 4) << e.what();
     }
 
     TSimpleXml doc;
@@ -377,7 +407,13 @@ TEST(SimpleXml, UnwritableTreesRaise)
         if (!c.attr.isEmpty())
             doc.Root()->SetAttribute(c.attr, c.value);
         doc.Root()->SetText(c.text);
-        EXPECT_THROW(doc.SaveToBytes(), EXmlError) << c.what;
+        std::optional<TXmlErrorKind> kind;
+        try {
+            doc.SaveToBytes();
+        } catch (const EXmlError &e) {
+            kind = e.Kind();
+        }
+        EXPECT_EQ(kind, TXmlErrorKind::NotStorable) << c.what;
     }
     // The same name is fine once the encoding can carry it.
     TSimpleXml doc;

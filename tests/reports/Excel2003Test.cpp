@@ -133,6 +133,11 @@ struct StyleCase
     const char *rendering; // lines joined with "|"
 };
 
+void PrintTo(const StyleCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
+
 class Excel2003StyleRendering : public ::testing::TestWithParam<StyleCase>
 {
 };

@@ -38,9 +38,9 @@ namespace {
 struct HeaderCase
 {
     const char *name;
-    int scheme;
+    TSchemeType scheme;
     int methodology;
-    int company;
+    TCompanyType company;
     const char *header;
 };
 
@@ -92,9 +92,9 @@ TEST(MonthlyCSVColumns, HeaderLineOfEachColumnSet)
 
 TEST(MonthlyCSVColumns, MethodologyBandsShareTheirSet)
 {
-    EXPECT_EQ(MonthlyCSVColumnSet(stUK, 0, 0), MonthlyCSVColumnSet(stUK, 1, 0));
-    EXPECT_EQ(MonthlyCSVColumnSet(stUK, 3, 0), MonthlyCSVColumnSet(stUK, 6, 0));
-    EXPECT_EQ(MonthlyCSVColumnSet(stIrish, 0, 3), MonthlyCSVColumnSet(stIrish, 6, 3));
+    EXPECT_EQ(MonthlyCSVColumnSet(stUK, 0, ctRenewableSupplier), MonthlyCSVColumnSet(stUK, 1, ctRenewableSupplier));
+    EXPECT_EQ(MonthlyCSVColumnSet(stUK, 3, ctRenewableSupplier), MonthlyCSVColumnSet(stUK, 6, ctRenewableSupplier));
+    EXPECT_EQ(MonthlyCSVColumnSet(stIrish, 0, ctIrishSupplier), MonthlyCSVColumnSet(stIrish, 6, ctIrishSupplier));
     EXPECT_EQ(&MonthlyCSVTitlesInForce(stUK, 2), &MonthlyCSVTitlesEarly);
     EXPECT_EQ(&MonthlyCSVTitlesInForce(stUK, 3), &MonthlyCSVTitlesUK);
     EXPECT_FALSE(MonthlyCSVHasHeader(1));

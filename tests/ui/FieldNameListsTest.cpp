@@ -8,6 +8,7 @@
 #include "uDefaults.h"
 #include "uElement.h"
 #include "uFillFieldNamesToList.h"
+#include "uHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(FieldNameLists, EveryListValuedFieldExistsAndItsValueListIsShipped)
     const TDefMaps *maps = shipped.Versions->Version(0)->Maps;
     auto shippedList = [&](const QString &name) {
         for (int i = 0; i < maps->Count(); ++i)
-            if (SameText(maps->Map(i)->Ident, name))
+            if (SameTextIgnoringAsciiCase(maps->Map(i)->Ident, name))
                 return true;
         return false;
     };

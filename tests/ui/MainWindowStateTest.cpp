@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr int None = 0, Project = 1, Year = 2, Month = 3;
+constexpr std::optional<TKind> None;
+constexpr TKind Project = TKind::Project, Year = TKind::Year, Month = TKind::Month;
 
 // Enabled whatever the facts (ac__HelpUpdateDefaults and ac__HelpUpgrade
 // included: their online side is another matter).
@@ -34,7 +35,7 @@ TUIFacts OpenProject(bool modified = false)
     f.HasProject = true;
     f.Modified = modified;
     f.CountrySelected = f.FuelTypeSelected = true;
-    f.CompanyType = 0;
+    f.CompanyType = ctRenewableSupplier;
     return f;
 }
 
@@ -68,9 +69,9 @@ TEST(MainWindowState, ActionsFollowProjectSelectionAndCompanyType)
         {"no company type", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = -1; }), {"ac__FileSaveAs"}},
         {"company type 255", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = 255; }),
          yearActions + QStringList{"ac__FileSaveAs"}},
-        {"generator", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = 2; }),
+        {"generator", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = ctBioliquidsGenerator; }),
          yearActions + QStringList{"ac__FileSaveAs"}},
-        {"Irish supplier", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = 3; }),
+        {"Irish supplier", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = ctIrishSupplier; }),
          yearActions + QStringList{"ac__FileSaveAs"}},
         {"no default country", with(OpenProject(), [](TUIFacts &f) { f.CountrySelected = false; }),
          {"ac__FileSaveAs"}},
@@ -102,7 +103,7 @@ TEST(MainWindowState, ActionsFollowProjectSelectionAndCompanyType)
         for (const QString &name : Always)
             EXPECT_TRUE(state.Enabled.value(name)) << name.toStdString();
         EXPECT_EQ(state.CanAddYear, c.enabled.contains(QStringLiteral("ac__FileNewYear")));
-        const bool generator = c.facts.CompanyType == 2;
+        const bool generator = c.facts.CompanyType == ctBioliquidsGenerator;
         EXPECT_EQ(state.ReportAnnualVisible, !generator);
         EXPECT_EQ(state.CsvImportVisible, !generator);
         EXPECT_EQ(state.NewProjectGroupVisible, true) << "no project has a year here";
@@ -121,16 +122,17 @@ TEST(MainWindowState, PasteFollowsClipboardKindAndSelection)
                                      {false, false, true, false},
                                      {false, false, true, true},
                                      {false, false, false, true}};
-    for (int kind = None; kind <= Month; ++kind)
+    const std::optional<TKind> selections[4] = {None, Project, Year, Month};
+    for (int kind = 0; kind < 4; ++kind)
         for (int clip = 0; clip <= 3; ++clip) {
-            SCOPED_TRACE(testing::Message() << "kind " << kind << ", clipboard " << clip);
+            SCOPED_TRACE(testing::Message() << "selection " << kind << ", clipboard " << clip);
             TUIFacts f = OpenProject();
-            f.SelectedKind = kind;
+            f.SelectedKind = selections[kind];
             f.ClipboardKind = clip;
             const TUIState state = ComputeUIState(f);
             EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__ElemPaste")), elementPaste[kind][clip]);
             // Modules paste only into the diagram a month shows: modules or a month.
-            EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__BlockPaste")), kind == Month && (clip == 1 || clip == 3));
+            EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__BlockPaste")), selections[kind] == Month && (clip == 1 || clip == 3));
         }
 }
 

@@ -21,11 +21,29 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace testsupport;
 
+std::ostream &operator<<(std::ostream &os, TZipErrorKind kind)
+{
+    const char *const names[] = {"Misuse", "TooLarge", "Corrupted", "Unsupported", "UnsafeName", "Io"};
+    return os << names[int(kind)];
+}
+
 namespace {
+
+// The kind of the archive error that f raises; none when it raises none.
+std::optional<TZipErrorKind> zipErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const EZipFile &e) {
+        return e.Kind();
+    }
+    return std::nullopt;
+}
 
 quint16 le16(const QByteArray &b, qsizetype at)
 {
@@ -256,7 +274,7 @@ TEST_F(ZipTest, FailedSaveKeepsThePreviousArchiveAndLeavesNoPartialFile)
     TZipFile zip;
     zip.AddFile(path(QStringLiteral("src/small.txt")));
     zip.AddFile(path(QStringLiteral("src/huge.bin")));
-    EXPECT_THROW(zip.SaveAs(path(QStringLiteral("package.zip"))), EZipFile);
+    EXPECT_EQ(zipErrorOf([&] { zip.SaveAs(path(QStringLiteral("package.zip"))); }), TZipErrorKind::TooLarge);
     EXPECT_EQ(readAll(path(QStringLiteral("package.zip"))), QByteArray("previous"));
     EXPECT_EQ(entriesOf(m_dir.path()), (QStringList{QStringLiteral("package.zip"), QStringLiteral("src")}));
     EXPECT_TRUE(zip.FileName().isEmpty());
@@ -288,6 +306,7 @@ TEST_F(ZipTest, MisuseGivesTheArchiveMessages)
         try {
             f();
         } catch (const EZipFile &e) {
+            EXPECT_EQ(e.Kind(), TZipErrorKind::Misuse) << e.what();
             return e.message();
         }
         return QStringLiteral("no EZipFile");
@@ -312,6 +331,11 @@ struct ForeignCase
     // Builds the archive of the folder src at the path dst.
     std::function<void(const QString &src, const QString &dst)> make;
 };
+
+void PrintTo(const ForeignCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const char *const kPythonZipper =
     "import sys, os, zipfile\n"
@@ -406,7 +430,13 @@ struct DamageCase
     std::function<QByteArray(QByteArray)> damage;
     bool failsOnOpen;
     const char *message;
+    std::optional<TZipErrorKind> kind; // none: a zlib error, not the archive's
 };
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Offsets in the archive of one entry "a.txt" written by us.
 constexpr int kLocal = 0;
@@ -434,14 +464,19 @@ TEST_P(DamagedArchive, GivesItsMessageAndLeavesNoFile)
     QDir().mkpath(dest);
     TZipFile zip;
     QString message;
+    std::optional<TZipErrorKind> kind;
     try {
         zip.Open(path(QStringLiteral("bad.zip")));
         ASSERT_FALSE(c.failsOnOpen) << "opened";
         zip.Extract(0, dest);
+    } catch (const EZipFile &e) {
+        message = e.message();
+        kind = e.Kind();
     } catch (const ETessaly &e) {
         message = e.message();
     }
     EXPECT_EQ(message.toStdString(), c.message);
+    EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(entriesOf(dest), QStringList());
     if (c.failsOnOpen) {
         EXPECT_EQ(zip.Count(), 0);
@@ -453,73 +488,73 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedArchive,
     ::testing::Values(
         DamageCase{"NotAnArchive", [](QByteArray) { return compressibleText(50); }, true,
-                   "corrupted file: can not find EndOfCentralDir"},
+                   "corrupted file: can not find EndOfCentralDir", TZipErrorKind::Corrupted},
         DamageCase{"Truncated", [](QByteArray b) { return b.left(b.size() / 2); }, true,
-                   "corrupted file: can not find EndOfCentralDir"},
-        DamageCase{"OnlyAnEndRecord", [](QByteArray b) { return b.right(22).replace(8, 4, QByteArray(4, '\0')); },
-                   true, "corrupted file: error while reading Central directory"},
+                   "corrupted file: can not find EndOfCentralDir", TZipErrorKind::Corrupted},
+        DamageCase{"OnlyAnEndRecord", [](QByteArray b) { return b.right(22).replace(8, 4, QByteArray(4, '\0')); }, true,
+                   "corrupted file: error while reading Central directory", TZipErrorKind::Corrupted},
         DamageCase{"MultiDisk",
                    [](QByteArray b) {
                        set16(b, b.size() - 22 + 4, 1);
                        return b;
                    },
-                   true, "Multi disk zip not yet implemented !"},
+                   true, "Multi disk zip not yet implemented !", TZipErrorKind::Unsupported},
         DamageCase{"BadCentralSignature",
                    [](QByteArray b) {
                        b[centralOf(b)] = 'X';
                        return b;
                    },
-                   true, "corrupted file: error while reading Central directory"},
+                   true, "corrupted file: error while reading Central directory", TZipErrorKind::Corrupted},
         DamageCase{"NoLocalHeaderAtTheStartNorAfterAPrefix",
                    [](QByteArray b) {
                        b.prepend(QByteArray(128, 'P'));
                        b[128] = 'X';
                        return b;
                    },
-                   true, "corrupted file: error while reading Central directory"},
+                   true, "corrupted file: error while reading Central directory", TZipErrorKind::Corrupted},
         DamageCase{"BadCrc",
                    [](QByteArray b) {
                        b[kLocal + 14] = char(b[kLocal + 14] ^ 0x55);
                        return b;
                    },
-                   false, "Data corrupted in a.txt"},
+                   false, "Data corrupted in a.txt", TZipErrorKind::Corrupted},
         DamageCase{"WrongSize",
                    [](QByteArray b) {
                        set16(b, kLocal + 22, quint16(le16(b, kLocal + 22) + 1));
                        return b;
                    },
-                   false, "decompression error in file"},
+                   false, "decompression error in file", TZipErrorKind::Corrupted},
         DamageCase{"BrokenDeflateStream",
                    [](QByteArray b) {
                        b[kData] = char(0x07); // final block of the reserved type
                        return b;
                    },
-                   false, "error in decompression : data error"},
+                   false, "error in decompression : data error", std::nullopt},
         DamageCase{"UnsupportedMethod",
                    [](QByteArray b) {
                        set16(b, kLocal + 8, 6);
                        return b;
                    },
-                   false, "ZIP file error: unable to decompress this algorythm (6)"},
+                   false, "ZIP file error: unable to decompress this algorythm (6)", TZipErrorKind::Unsupported},
         DamageCase{"UnknownMethod",
                    [](QByteArray b) {
                        set16(b, kLocal + 8, 99);
                        return b;
                    },
-                   false, "ZIP file error: unknown compress algorythm"},
+                   false, "ZIP file error: unknown compress algorythm", TZipErrorKind::Unsupported},
         DamageCase{"NewerVersion",
                    [](QByteArray b) {
                        set16(b, kLocal + 4, 45);
                        return b;
                    },
-                   false, "ZIP file error: need a new version to extract"},
+                   false, "ZIP file error: need a new version to extract", TZipErrorKind::Unsupported},
         DamageCase{"LocalHeaderMissing",
                    [](QByteArray b) {
                        const qsizetype cd = centralOf(b);
                        b[cd + 42] = char(b[cd + 42] + 1); // offset points one byte too far
                        return b;
                    },
-                   false, "ZIP file corrupted : signature is not a LocalFileHeader"}),
+                   false, "ZIP file corrupted : signature is not a LocalFileHeader", TZipErrorKind::Corrupted}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
 
 // An entry that inflates to more than its header gives is cut off at that
@@ -546,13 +581,7 @@ TEST_F(ZipTest, InflatingPastTheGivenSizeStopsThere)
     zip.Open(path(QStringLiteral("bad.zip")));
     qint64 mostWritten = 0;
     zip.OnExtracting = [&](TZipFile *, TZipFileEntry *, qint64 processed) { mostWritten = qMax(mostWritten, processed); };
-    QString message;
-    try {
-        zip.Extract(0, dest);
-    } catch (const EZipFile &e) {
-        message = e.message();
-    }
-    EXPECT_EQ(message, QStringLiteral("decompression error in file"));
+    EXPECT_EQ(zipErrorOf([&] { zip.Extract(0, dest); }), TZipErrorKind::Corrupted);
     EXPECT_LE(mostWritten, 10);
     EXPECT_EQ(entriesOf(dest), QStringList());
 }
@@ -580,8 +609,7 @@ TEST_F(ZipTest, NamesThatLeaveTheTargetFolderAreRefused)
             zip.Extract(i, target);
             ADD_FAILURE() << "extracted " << names[i].toStdString();
         } catch (const EZipFile &e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("ZIP file error: the entry name leaves the target folder")))
-                << e.what();
+            EXPECT_EQ(e.Kind(), TZipErrorKind::UnsafeName) << e.what();
         }
     }
     EXPECT_EQ(entriesOf(path(QStringLiteral("base"))), QStringList{QStringLiteral("target")});
@@ -628,6 +656,41 @@ TEST_F(ZipTest, ExistingTargetIsReplacedOnlyWithOverwriting)
     EXPECT_EQ(readAll(target), QByteArray("new updater"));
     EXPECT_EQ(events, (QStringList{QStringLiteral("new update.exe"), QStringLiteral("11")}));
     EXPECT_EQ(entriesOf(path(QStringLiteral("download"))), QStringList{QStringLiteral("update.exe")});
+
+    // A link in the target's place is replaced itself: nothing is written
+    // through it to the file it points at.
+    makeFile(path(QStringLiteral("outside.txt")), "outside");
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), target));
+    zip.Extract(index, path(QStringLiteral("download")));
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_EQ(readAll(target), QByteArray("new updater"));
+    EXPECT_EQ(readAll(path(QStringLiteral("outside.txt"))), QByteArray("outside"));
+}
+
+// A disk that fills up while an entry is extracted: the file that was there
+// stays as it was and no part of the new one is left beside it.
+TEST_F(ZipTest, FailedExtractionKeepsThePreviousFileAndLeavesNoPart)
+{
+    makeFile(path(QStringLiteral("src/data.txt")), compressibleText(4000));
+    TZipFile writer;
+    writer.AddFile(path(QStringLiteral("src/data.txt")));
+    writer.SaveAs(path(QStringLiteral("package.zip")));
+    const QString target = path(QStringLiteral("download/data.txt"));
+    makeFile(target, "previous");
+
+    TZipFile zip;
+    zip.Open(path(QStringLiteral("package.zip")));
+    zip.Overwrite = true;
+    {
+        testsupport::DiskFull full(4096);
+        EXPECT_THROW(zip.Extract(0, path(QStringLiteral("download"))), ETessaly);
+    }
+    EXPECT_EQ(readAll(target), QByteArray("previous"));
+    EXPECT_EQ(entriesOf(path(QStringLiteral("download"))), QStringList{QStringLiteral("data.txt")});
+
+    zip.Extract(0, path(QStringLiteral("download")));
+    EXPECT_EQ(readAll(target), readAll(path(QStringLiteral("src/data.txt"))));
 }
 
 // ---- saving in a worker thread ----------------------------------------------------------

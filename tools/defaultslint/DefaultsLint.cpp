@@ -104,7 +104,7 @@ QList<const TSimpleXmlElem *> TLinter::Children(const TSimpleXmlElem *elem, cons
 {
     QList<const TSimpleXmlElem *> out;
     for (int i = 0; elem && i < elem->ChildCount(); ++i)
-        if (SameText(elem->Child(i)->Name(), QLatin1String(name)))
+        if (SameTextIgnoringAsciiCase(elem->Child(i)->Name(), QString::fromLatin1(name)))
             out.append(elem->Child(i));
     return out;
 }
@@ -183,7 +183,7 @@ void TLinter::CheckListValue(int line, const QString &value, const QString &prop
 {
     QString list = propName;
     for (auto [prop, alias] : kListAliases)
-        if (SameText(propName, QLatin1String(prop)))
+        if (SameTextIgnoringAsciiCase(propName, QString::fromLatin1(prop)))
             list = QLatin1String(alias);
     if (!lists.contains(list.toLower()))
         return; // not a list-valued property
@@ -389,7 +389,7 @@ QList<TLintProblem> TLinter::Run(const QByteArray &data)
     number(doc.Root());
 
     const TSimpleXmlElem *root = doc.Root();
-    if (!SameText(root->Name(), TDefDefaults::ClassTagName())) {
+    if (!SameTextIgnoringAsciiCase(root->Name(), TDefDefaults::ClassTagName())) {
         Problem(LineOf(root), QStringLiteral("the root element is not <VYK>"));
         return m_problems;
     }

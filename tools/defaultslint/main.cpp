@@ -2,6 +2,7 @@
 // and exits with 1 when any file has a problem.
 
 #include "DefaultsLint.h"
+#include "uHelpers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -15,9 +16,11 @@ int main(int argc, char **argv)
         err << "usage: defaultslint FILE...\n";
         return 2;
     }
+    int major = 0, minor = 0, build = 0;
+    FileVersionNumbers(major, minor, build);
     int problems = 0;
     for (const QString &file : files) {
-        const QList<TLintProblem> found = LintDefaultsFile(file, TESSALY_VERSION_MAJOR, TESSALY_VERSION_MINOR);
+        const QList<TLintProblem> found = LintDefaultsFile(file, major, minor);
         for (const TLintProblem &p : found)
             err << file << ':' << p.Line << ": " << p.Message << '\n';
         problems += int(found.size());

@@ -36,9 +36,9 @@ TdmMarlo *DataModule()
 
 // The defaults of the last scheme loaded; reloading costs a parse of the
 // shipped file, so it happens only when the scheme changes.
-void UseScheme(TdmMarlo *dm, int scheme)
+void UseScheme(TdmMarlo *dm, TSchemeType scheme)
 {
-    static int loaded = 0;
+    static TSchemeType loaded = stUK;
     if (scheme == loaded)
         return;
     dm->LoadDefaults(scheme);

@@ -16,8 +16,9 @@ TEST(DefDefaults, LoadsVersionsNewestFirstWithTheFileAttributes)
     EXPECT_EQ(db->Versions->UpgradeURL, "http://127.0.0.1:8000/upgrades/");
     EXPECT_EQ(db->Versions->LastModificationDate(), Day(2022, 3, 1, 12));
     EXPECT_EQ(db->Versions->Version(1)->ListLastModification(), Day(2022, 3, 1, 12));
-    EXPECT_FALSE(db->NeedsNewerProgram(TESSALY_VERSION_MAJOR, TESSALY_VERSION_MINOR))
-        << "the fixture must suit the program being built";
+    int major = 0, minor = 0, build = 0;
+    FileVersionNumbers(major, minor, build);
+    EXPECT_FALSE(db->NeedsNewerProgram(major, minor)) << "the fixture must suit the program being built";
 }
 
 TEST(DefDefaults, FindByDateAnswersTheVersionInForce)

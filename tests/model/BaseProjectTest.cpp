@@ -2,6 +2,7 @@
 
 #include "SimpleXml.h"
 #include "TestSupport.h"
+#include "uHelpers.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -198,7 +199,9 @@ TEST(BaseElemList, FindIndexUsesThePredicate)
 {
     TPlainList list;
     Fill(list, {"a", "B", "b"});
-    auto sameIdent = [](const TBaseElem *child, const QString &text) { return SameText(child->Ident, text); };
+    auto sameIdent = [](const TBaseElem *child, const QString &text) {
+        return SameTextIgnoringAsciiCase(child->Ident, text);
+    };
     EXPECT_EQ(list.FindIndex(sameIdent, "b"), 1);
     EXPECT_EQ(list.FindIndex(sameIdent, "z"), -1);
     EXPECT_EQ(list.FindIndex(nullptr, "a"), -1);
@@ -267,8 +270,9 @@ TEST(BaseProject, SyntaxErrorInAFileNamesTheFileAndLine)
         root.LoadFromFile(path);
         FAIL() << "expected an error";
     } catch (const EXmlError &e) {
-        EXPECT_TRUE(e.message().contains("broken.xml")) << e.what();
-        EXPECT_TRUE(e.message().contains("line 4")) << e.what();
+        EXPECT_TRUE(e.message().startsWith(QDir::toNativeSeparators(path) + u':')) << e.what();
+        EXPECT_EQ(e.Kind(), TXmlErrorKind::Syntax);
+        EXPECT_EQ(e.Line(), 4) << e.what();
     }
     EXPECT_THROW(root.LoadFromXMLString("<ROOT><list></ROOT>"), EXmlError);
 }
