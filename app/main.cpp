@@ -2,6 +2,7 @@
 // window and the data module (RunTessaly). The command line is not read.
 
 #include "Application.h"
+#include "ModuleEditors.h"
 #include "uModuleClasses.h"
 #include "uNetTask.h"
 #include "ufmMain.h"
@@ -17,9 +18,9 @@ int main(int argc, char **argv)
         TApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
         RegisterAllElementClasses();
-        // The online updates and the modules' editor forms join here
-        // (TProgramParts) once they are built.
-        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(), {});
+        // The online updates join here (TProgramParts) once they are built.
+        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
+                            {.EditorFactory = &MakeModuleEditor});
         // No transfer may outlive the window it reports to.
         NetTask::CancelAllAndWait();
     }

@@ -338,6 +338,7 @@ public:
     bool IsDefault() const { return FIsDefault; }
     void SetIsDefault(bool value) { FIsDefault = value; }
     bool IsCalcDefault() const { return FIsCalcDefault; }
+    void SetIsCalcDefault(bool value) { FIsCalcDefault = value; }
     const QString &DefaultValues() const { return FDefaultValues; }
     const QString &DefaultMagnitudes() const { return FDefaultMagnitudes; }
     const QString &DefaultDetails() const { return FDefaultDetails; }

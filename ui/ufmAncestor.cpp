@@ -418,6 +418,14 @@ int TfmAncestor::BindProperty(TVYKProperty *property, QWidget *editor, QWidget *
     return index;
 }
 
+void TfmAncestor::Unbind()
+{
+    FPropertyBindings.clear();
+    for (const TTableBinding &binding : FTableBindings)
+        delete binding.Editing;
+    FTableBindings.clear();
+}
+
 int TfmAncestor::BindTable(TVYKArray *table, QTableView *grid, QWidget *helpLabel, QWidget *warningImage,
                            ImageButton *resetButton, ImageButton *deleteButton, ImageButton *addButton)
 {
@@ -431,14 +439,23 @@ int TfmAncestor::BindTable(TVYKArray *table, QTableView *grid, QWidget *helpLabe
         index = int(FTableBindings.size()) - 1;
     }
     TTableBinding &binding = FTableBindings[index];
-    if (grid)
+    if (grid && (!binding.Editing || binding.Grid != grid)) {
+        delete binding.Editing;
         binding.Grid = grid;
+        binding.Editing = new TGridEditing(*this, table, grid);
+    }
     if (addButton)
         binding.AddButton = addButton;
     if (deleteButton)
         binding.DeleteButton = deleteButton;
     if (resetButton)
         binding.ResetButton = resetButton;
+    // Whichever of grid and button is bound second joins them.
+    if (binding.Editing) {
+        binding.Editing->ConnectButton(binding.AddButton, &TGridEditing::AddRowClick);
+        binding.Editing->ConnectButton(binding.DeleteButton, &TGridEditing::DeleteRowClick);
+        binding.Editing->ConnectButton(binding.ResetButton, &TGridEditing::ResetTableClick);
+    }
     if (warningImage)
         binding.WarningImage = warningImage;
     if (helpLabel) {
@@ -633,9 +650,14 @@ void TfmAncestor::UnitChanged(QComboBox *combo)
 
 void TfmAncestor::ReloadGrid(const TTableBinding &binding)
 {
-    // A grid reads its rows through its model when it paints.
-    if (binding.Grid)
-        binding.Grid->viewport()->update();
+    if (binding.Editing)
+        binding.Editing->ReloadGrid();
+}
+
+TGridEditing *TfmAncestor::GridEditingOf(const TVYKArray *table) const
+{
+    const int index = FindTableBinding(table);
+    return index < 0 ? nullptr : FTableBindings.at(index).Editing.data();
 }
 
 void TfmAncestor::SetEditorFont(QWidget *editor, bool bold)
@@ -664,6 +686,11 @@ void TfmAncestor::SetWarningImage(QWidget *image, bool incomplete, const QString
 
 // ---------------------------------------------------------------------------
 // Hooks through the host
+
+void TfmAncestor::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersion *version)
+{
+    Host().FillListCombo(property, combo, version);
+}
 
 void TfmAncestor::RefillListCombos(TDefVersion *version)
 {
@@ -768,16 +795,19 @@ void TfmAncestor::ShowWarningBalloon(QWidget *control)
 
 QString TfmAncestor::HelpTextOf(const QWidget *control) const
 {
-    QString text;
-    if (const TVYKProperty *property = PropertyOfControl(control)) {
-        const bool number = dynamic_cast<const TVYKInteger *>(property) || dynamic_cast<const TVYKfloat *>(property);
-        if (number && VariantToFloat(property->GetDefaultValue()) != 0)
-            text = QStringLiteral("<b>") + property->Caption() + QStringLiteral(":</b><br>") + property->Hint();
-    }
+    QString text = PropertyHelpText(PropertyOfControl(control));
     const QString hint = ControlHint(control);
     if (!hint.isEmpty())
         text += QStringLiteral("<br><i>") + hint + QStringLiteral("</i>");
     return text;
+}
+
+QString TfmAncestor::PropertyHelpText(const TVYKProperty *property)
+{
+    const bool number = dynamic_cast<const TVYKInteger *>(property) || dynamic_cast<const TVYKfloat *>(property);
+    if (!number || VariantToFloat(property->GetDefaultValue()) == 0)
+        return QString();
+    return QStringLiteral("<b>") + property->Caption() + QStringLiteral(":</b><br>") + property->Hint();
 }
 
 bool TfmAncestor::ShowHelpText(const QString &text)

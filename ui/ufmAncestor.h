@@ -39,7 +39,9 @@
 // once. Forms that write into bound controls themselves do so inside
 // `auto quiet = binding.Updating();`.
 
+#include "GridEditing.h"
 #include "uElement.h"
+#include "uNumericEdit.h"
 #include "uvykListProperties.h"
 
 #include <QList>
@@ -48,10 +50,13 @@
 #include <QString>
 
 class QComboBox;
+class QLineEdit;
 class QTableView;
 class QWidget;
 class ImageButton;
 class TfmAncestor;
+class TGridEditing;
+class TNumericEdit;
 
 // The hooks a form implements; every one has the base behaviour.
 class IBindingHost
@@ -101,6 +106,8 @@ struct TTableBinding
     QPointer<ImageButton> ResetButton;
     QPointer<QWidget> WarningImage;
     QPointer<QWidget> HelpLabel;
+    // The grid's in-place editing, made when the grid is bound.
+    QPointer<TGridEditing> Editing;
 };
 
 // What FindBinding answers: the record's index (-1 none) and the role.
@@ -128,6 +135,8 @@ public:
     // container (not the container itself); then the host's AfterBind.
     // Table records are kept: a table bound again completes its record.
     void BindControls(TVYKElement *element, QWidget *container);
+    // Forgets every record (the element is going); the grids show nothing.
+    void Unbind();
     // Binds one control by its name (the rule above).
     void BindControl(TVYKElement *element, QWidget *control);
     // The container's candidate controls, labels and images first.
@@ -137,6 +146,8 @@ public:
     int BindProperty(TVYKProperty *property, QWidget *editor, QWidget *helpLabel, QWidget *warningImage,
                      QWidget *unitCombo);
     // Adds or completes the table's record (grid, buttons, label, image).
+    // A grid shows the table and edits it in place (GridEditing.h); the
+    // buttons add, delete and reset its rows once record holds the grid.
     int BindTable(TVYKArray *table, QTableView *grid, QWidget *helpLabel, QWidget *warningImage,
                   ImageButton *resetButton, ImageButton *deleteButton, ImageButton *addButton);
 
@@ -159,7 +170,20 @@ public:
     // counts as modified; then Refresh(true) and unitChanged.
     void UnitChanged(QComboBox *combo);
 
+    // --- in-place cell editors (GridEditing.cpp), owned by `parent` ---
+    // The editor the row class asks for; nullptr for a cell without one.
+    QWidget *CreateCellEditor(QWidget *parent, const TCellEditorSpec &spec, TDefVersion *version);
+    TNumericEdit *CreateNumericEditor(QWidget *parent, TValueRange range, int decimals, double value);
+    QLineEdit *CreateTextEditor(QWidget *parent, const QString &text);
+    // The property's pick list (the host's FillListCombo), its item selected.
+    QComboBox *CreateListEditor(QWidget *parent, TVYKList *property, TDefVersion *version);
+    // The property's units, the current one selected.
+    QComboBox *CreateUnitEditor(QWidget *parent, TVYKfloatWithUnit *property);
+    // The grid editing of the table's bound grid; nullptr without one.
+    TGridEditing *GridEditingOf(const TVYKArray *table) const;
+
     // --- hooks, through the host ---
+    void FillListCombo(TVYKList *property, QComboBox *combo, TDefVersion *version);
     void RefillListCombos(TDefVersion *version);
     // FillListCombo of every bound list property whose editor is a combo box.
     void RefillBoundListCombos(TDefVersion *version);
@@ -186,6 +210,9 @@ public:
     // "<b>caption:</b><br>" + hint for a number property whose default is
     // not 0, then "<br><i>" + the control's own help hint when it has one.
     QString HelpTextOf(const QWidget *control) const;
+    // "<b>caption:</b><br>" + hint for a number property whose default is
+    // not 0; empty otherwise (also for nullptr).
+    static QString PropertyHelpText(const TVYKProperty *property);
     // Shows the text, or the default help text when it is blank; answers
     // whether it was blank.
     bool ShowHelpText(const QString &text);

@@ -5,6 +5,7 @@
 
 #include "BindingTestForm.h"
 #include "Clock.h"
+#include "ModuleEditors.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "TestSupport.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QTableView>
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
@@ -176,6 +179,35 @@ TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
         clock.Advance(1);
         EXPECT_FALSE(balloon->isVisible());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The base module form on a crop module, opened as the diagram opens it,
+// with a fuel row just added and its type in edit.
+TEST_F(RealWindow, ModuleFormOnTheScreen)
+{
+    BoundProject data(fixture.dm(), 20150, "2");
+    auto *crop = data.Below<TElemCropProduction1>();
+    SetEditorFactory(&MakeModuleEditor);
+    prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [](QDialog &d) {
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        Click(d, "bbAddFuelperhectares");
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        EXPECT_NE(qobject_cast<QComboBox *>(QApplication::focusWidget()), nullptr);
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("module-form")));
+        const QPoint centre = d.screen()->availableGeometry().center();
+        EXPECT_LE((d.frameGeometry().center() - centre).manhattanLength(), 60);
+        return Click(d, "bbClose");
+    });
+    crop->ShowEditor();
+    SetEditorFactory(nullptr);
+    EXPECT_TRUE(prompts.Done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

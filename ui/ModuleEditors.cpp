@@ -1,0 +1,52 @@
+#include "ModuleEditors.h"
+
+#include "ufmSimpleModule.h"
+
+#include <QHash>
+
+const QStringList ModuleFormClasses = {
+    QStringLiteral("TfmSimpleModule"), QStringLiteral("TfmFuelChain"),     QStringLiteral("TfmCrop"),
+    QStringLiteral("TfmTransport"),    QStringLiteral("TfmDryingStorage"), QStringLiteral("TfmConversion"),
+    QStringLiteral("TfmDepots"),       QStringLiteral("TfmGeneric"),
+};
+
+namespace {
+
+QHash<QString, TModuleFormFactory> &Registry()
+{
+    static QHash<QString, TModuleFormFactory> registry;
+    return registry;
+}
+
+TfmSimpleModule *BaseForm(TElement *element)
+{
+    auto *form = new TfmSimpleModule;
+    form->AddTableBlocks(element);
+    return form;
+}
+
+} // namespace
+
+void RegisterModuleForm(const QString &formClass, TModuleFormFactory factory)
+{
+    Registry().insert(formClass, factory);
+}
+
+TfmSimpleModule *CreateModuleForm(const QString &formClass, TElement *element)
+{
+    TModuleFormFactory factory = Registry().value(formClass);
+    if (!factory) {
+        if (!ModuleFormClasses.contains(formClass))
+            return nullptr;
+        factory = &BaseForm;
+    }
+    TfmSimpleModule *form = factory(element);
+    form->SetElement(element);
+    return form;
+}
+
+IElementEditor *MakeModuleEditor(const QString &formClass, TElement *element)
+{
+    TfmSimpleModule *form = CreateModuleForm(formClass, element);
+    return form ? form->Link() : nullptr;
+}
