@@ -5,6 +5,7 @@
 #include "Prompter.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +41,8 @@ public:
     void Follow()
     {
         auto *model = qobject_cast<TMemTableModel *>(m_grid->model());
+        if (auto *rows = qobject_cast<QAbstractProxyModel *>(m_grid->model()); rows && !model)
+            model = qobject_cast<TMemTableModel *>(rows->sourceModel());
         if (model == m_model)
             return;
         if (m_model)

@@ -35,9 +35,10 @@ int CheckedRadioIndex(const QList<QRadioButton *> &buttons);
 // answers the index checked before. An index out of range only unchecks.
 int CheckRadioIndex(const QList<QRadioButton *> &buttons, int index);
 
-// The grid shows a TMemTableModel, whose columns are exactly the table's
-// visible fields. From this call on, each column keeps its width, by field,
-// across the model resets that showing or hiding a field causes.
+// The grid shows a TMemTableModel (directly or through a proxy that keeps
+// its columns), whose columns are exactly the table's visible fields. From
+// this call on, each column keeps its width, by field, across the model
+// resets that showing or hiding a field causes.
 void SyncGridColumnsVisible(QTableView *grid);
 
 // Replace the items of a combo box by the texts, each with its number as

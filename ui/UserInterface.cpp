@@ -8,6 +8,7 @@
 #include "ReportPreview.h"
 #include "udmMarlo.h"
 #include "ufmAbout.h"
+#include "ufmDefaults.h"
 #include "ufmReportAnnual.h"
 #include "ufmReportMonthlyCSV.h"
 #include "ufmGetPassword.h"
@@ -110,4 +111,10 @@ void TUserInterface::ReportYearOverview(int yearCode)
 {
     if (!m_host || m_host->ReminderAllowsReport())
         ShowYearOverview(yearCode);
+}
+
+void TUserInterface::ShowDefaults(bool showItemIndices)
+{
+    if (TdmMarlo *dm = dmMarlo())
+        OpenDefaultsViewer(dm->Defaults(), QString(), showItemIndices);
 }

@@ -100,6 +100,8 @@ public:
     void ShowYearOverview(int yearCode) override;
     // The module report of the data module's list, in the report preview.
     void ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain) override;
+    // The defaults viewer on the data module's database, newest version first.
+    void ShowDefaults(bool showItemIndices) override;
 
     // The main window's report commands: the update reminder, then the
     // monthly CSV report of a month, or the year overview of a year.

@@ -322,6 +322,7 @@ void TfmMain::ConnectActionHandlers()
     SetHandler(acFileSaveAs, [this] { FileSaveAsClick(); });
     SetHandler(acFileQuit, [this] { close(); });
     SetHandler(acSelectScheme, [] { dmMarlo()->SelectScheme(); });
+    SetHandler(acOptionsDefaultValues, [] { dmMarlo()->ShowDefaults(); });
     SetHandler(acHelpSearch, [] { dmMarlo()->ShowUserManual(); });
     SetHandler(acHelpUpdateDefaults, [this] {
         dmMarlo()->RunDefaultsWizard();
@@ -356,9 +357,8 @@ void TfmMain::ConnectActionHandlers()
             acReportMonthlyCSV->trigger();
     });
     SetHandler(acReportProjects, [] { ShowProjectsReport(); });
-    // The others join with their units: the diagram (the module actions),
-    // the clipboard and imports (cut, copy, paste, the imports) and the
-    // defaults viewer (ac__OptionsDefaultValues).
+    // The others join with their units: the diagram (the module actions)
+    // and the clipboard and imports (cut, copy, paste, the imports).
 }
 
 void TfmMain::CreateClientArea()

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 
 namespace {
@@ -94,35 +95,41 @@ TEST(FormRoutines, EveryRoutineCaseByCase)
         EXPECT_EQ(box.view()->minimumWidth(), expected);
     }
 
-    // --- grid columns keep their widths, by field, across resets ---
-    TMemTable table;
-    for (const char *name : {"Fuel", "Volume", "Share"})
-        table.addField(QLatin1String(name), TMemFieldType::String);
-    TMemTableModel model(&table);
-    QTableView grid;
-    grid.setModel(&model);
-    SyncGridColumnsVisible(&grid);
-    SyncGridColumnsVisible(&grid); // again: still one keeper
-    grid.setColumnWidth(0, 150);
-    grid.setColumnWidth(1, 61);
-    grid.setColumnWidth(2, 43);
-    const struct
-    {
-        const char *field;
-        bool visible;
-        QList<int> widths; // of the columns shown after the change
-    } gridCases[] = {
-        {"Volume", false, {150, 43}},
-        {"Volume", true, {150, 61, 43}},
-        {"Fuel", false, {61, 43}},
-        {"Fuel", true, {150, 61, 43}},
-    };
-    for (const auto &c : gridCases) {
-        table.setFieldVisible(QLatin1String(c.field), c.visible);
-        QList<int> widths;
-        for (int i = 0; i < model.columnCount(); ++i)
-            widths << grid.columnWidth(i);
-        EXPECT_EQ(widths, c.widths) << c.field << (c.visible ? " shown" : " hidden");
+    // --- grid columns keep their widths, by field, across resets, also
+    // when the grid sees the table's model through a proxy ---
+    for (const bool throughProxy : {false, true}) {
+        SCOPED_TRACE(throughProxy ? "through a proxy" : "on the model");
+        TMemTable table;
+        for (const char *name : {"Fuel", "Volume", "Share"})
+            table.addField(QLatin1String(name), TMemFieldType::String);
+        TMemTableModel model(&table);
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        QTableView grid;
+        grid.setModel(throughProxy ? static_cast<QAbstractItemModel *>(&proxy) : &model);
+        SyncGridColumnsVisible(&grid);
+        SyncGridColumnsVisible(&grid); // again: still one keeper
+        grid.setColumnWidth(0, 150);
+        grid.setColumnWidth(1, 61);
+        grid.setColumnWidth(2, 43);
+        const struct
+        {
+            const char *field;
+            bool visible;
+            QList<int> widths; // of the columns shown after the change
+        } gridCases[] = {
+            {"Volume", false, {150, 43}},
+            {"Volume", true, {150, 61, 43}},
+            {"Fuel", false, {61, 43}},
+            {"Fuel", true, {150, 61, 43}},
+        };
+        for (const auto &c : gridCases) {
+            table.setFieldVisible(QLatin1String(c.field), c.visible);
+            QList<int> widths;
+            for (int i = 0; i < model.columnCount(); ++i)
+                widths << grid.columnWidth(i);
+            EXPECT_EQ(widths, c.widths) << c.field << (c.visible ? " shown" : " hidden");
+        }
     }
 }
 

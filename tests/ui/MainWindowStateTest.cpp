@@ -239,7 +239,7 @@ TEST(MainWindowState, WindowPutsTheStateOnItsActions)
             }
         }
         for (const char *handled : {"ac__FileNew", "ac__FileOpen", "ac__FileSave", "ac__FileSaveAs", "ac__FileQuit",
-                                    "ac__SelectScheme", "ac__HelpSearch", "ac__HelpAbout"})
+                                    "ac__SelectScheme", "ac__HelpSearch", "ac__HelpAbout", "ac__OptionsDefaultValues"})
             EXPECT_EQ(window.Action(QLatin1String(handled))->isEnabled(), state.Enabled.value(QLatin1String(handled)))
                 << handled;
     };

@@ -14,6 +14,9 @@
 #include "UserInterface.h"
 #include "uNumericEdit.h"
 #include "ufmTrace.h"
+#include "uDefaults.h"
+#include "ufmChainModels.h"
+#include "ufmDefaults.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmProxyParams.h"
@@ -151,6 +154,18 @@ TEST_F(RealWindow, ProxyDialogOnTheScreen)
     });
     TProxyParams params;
     EXPECT_FALSE(ShowProxyDialog(store, params, UpgradeEnglishText));
+    EXPECT_TRUE(prompts.Done());
+}
+
+TEST_F(RealWindow, DefaultsViewerAndChainChooserOnTheScreen)
+{
+    TDefDefaults shipped;
+    shipped.LoadFromFile(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"));
+    ExpectShown("fmDefaults", "defaults-viewer", QDialog::Accepted);
+    OpenDefaultsViewer(&shipped, QString(), false);
+    ExpectShown("fmChainModels", "chain-models");
+    TChainChoice choice;
+    EXPECT_FALSE(ChooseDefaultChain(shipped.Versions->FindByIdent(QStringLiteral("20130415000000")), choice));
     EXPECT_TRUE(prompts.Done());
 }
 
