@@ -37,7 +37,10 @@ private:
     TElemProject *m_project;
 };
 
-QString ProgramVersionText() { return dmMarlo() ? dmMarlo()->VersionText() : FileVersionText(); }
+QString ProgramVersionText()
+{
+    return dmMarlo() ? dmMarlo()->VersionText() : FileVersionText();
+}
 
 QByteArray KeySalt()
 {
@@ -128,7 +131,10 @@ TCompanyType TElemProject::CompanyType() const
     return value >= ctRenewableSupplier && value <= ctIrishSupplier ? TCompanyType(value) : ctNone;
 }
 
-int TElemProject::PeriodType() const { return PeriodTypeOfCompanyType(CompanyType()); }
+int TElemProject::PeriodType() const
+{
+    return PeriodTypeOfCompanyType(CompanyType());
+}
 
 void TElemProject::SetPassword(const QString &password)
 {
@@ -160,8 +166,7 @@ void TElemProject::SaveToFile(const QString &fileName)
     if (!FPassword.isEmpty()) {
         TSimpleXml wrapped;
         wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
-        ProtectDocument(wrapped, bytes, FPassword, appVersion, DateTimeText(QDateTime::currentDateTime()),
-                        KeySalt());
+        ProtectDocument(wrapped, bytes, FPassword, appVersion, DateTimeText(QDateTime::currentDateTime()), KeySalt());
         bytes = wrapped.SaveToBytes();
     }
     // Through a temporary file: a failed save leaves the previous file whole.

@@ -50,7 +50,10 @@ QByteArray ProtectedTextBytes(const QString &text)
     return StringToWindows1252(text);
 }
 
-QByteArray PasswordDigest(const QString &password) { return Md5Text(ProtectedTextBytes(password), 0); }
+QByteArray PasswordDigest(const QString &password)
+{
+    return Md5Text(ProtectedTextBytes(password), 0);
+}
 
 QByteArray ZlibCompress(const QByteArray &data)
 {
@@ -58,9 +61,9 @@ QByteArray ZlibCompress(const QByteArray &data)
         throw ETessaly(QStringLiteral("The project is too large to protect."));
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), '\0');
-    const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()),
-                             Z_DEFAULT_COMPRESSION);
+    const int rc =
+        compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         throw ETessaly(QString::fromLatin1(SCompressionCheckFailed));
     out.resize(qsizetype(size));

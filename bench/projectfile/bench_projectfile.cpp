@@ -130,8 +130,9 @@ std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *v
                             continue;
                         table->SetIsDefault(false);
                         for (int r = 0; r < 3; ++r)
-                            table->AddRow()->FindProperty(name[0] == 'F' ? QStringLiteral("FertRate")
-                                                                         : QStringLiteral("CoproductYield"))
+                            table->AddRow()
+                                ->FindProperty(name[0] == 'F' ? QStringLiteral("FertRate")
+                                                              : QStringLiteral("CoproductYield"))
                                 ->SetAsFloat(40.5 * (r + 1));
                     }
                     if (previous)
