@@ -13,7 +13,9 @@
 
 // ---------------------------------------------------------------------------
 
-TBaseElem::TBaseElem(TBaseElem *owner) : Owner(owner) {}
+TBaseElem::TBaseElem(TBaseElem *owner) : Owner(owner)
+{
+}
 
 TBaseElem::~TBaseElem()
 {
@@ -56,7 +58,9 @@ QString TBaseElem::ClassName() const
 
 // ---------------------------------------------------------------------------
 
-TBaseElemList::TBaseElemList(TBaseElem *owner) : TBaseElem(owner) {}
+TBaseElemList::TBaseElemList(TBaseElem *owner) : TBaseElem(owner)
+{
+}
 
 TBaseElemList::~TBaseElemList()
 {
@@ -227,7 +231,9 @@ TSimpleXmlElem *TBaseElemList::SaveToXML(TSimpleXmlElem *parent)
 
 // ---------------------------------------------------------------------------
 
-TBaseProject::TBaseProject(const QString &fileName) : TBaseElem(nullptr), FileName(fileName) {}
+TBaseProject::TBaseProject(const QString &fileName) : TBaseElem(nullptr), FileName(fileName)
+{
+}
 
 void TBaseProject::LoadDocumentRoot(const TSimpleXmlElem *root)
 {

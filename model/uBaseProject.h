@@ -21,8 +21,7 @@ struct TBaseElemClass
 template <class T>
 const TBaseElemClass &ClassOf()
 {
-    static const TBaseElemClass cls{&T::ClassTagName,
-                                    [](TBaseElem *owner) -> TBaseElem * { return new T(owner); }};
+    static const TBaseElemClass cls{&T::ClassTagName, [](TBaseElem *owner) -> TBaseElem * { return new T(owner); }};
     return cls;
 }
 

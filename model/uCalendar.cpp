@@ -15,7 +15,10 @@ namespace {
 constexpr double HalfYear = 2011.5;
 constexpr int LastAprilYear = 2018;
 
-bool IsHalfYear(double year) { return year == HalfYear; }
+bool IsHalfYear(double year)
+{
+    return year == HalfYear;
+}
 
 // Trunc for values that may be anything a caller parsed; NaN gives 0 and
 // out-of-range values stick to the int limits instead of being undefined.
@@ -46,16 +49,24 @@ int ResolveType(int periodType, double year, TCompanyContext company)
 
 // --- scheme and company ---------------------------------------------------
 
-bool ShowsAccuracyLevel(TCompanyType companyType) { return companyType != ctBioliquidsGenerator; }
+bool ShowsAccuracyLevel(TCompanyType companyType)
+{
+    return companyType != ctBioliquidsGenerator;
+}
 
 int PeriodTypeOfCompanyType(TCompanyType companyType)
 {
     switch (companyType) {
-    case ctRenewableSupplier: return ptRenewable;
-    case ctFossilSupplier: return ptFifteenth;
-    case ctBioliquidsGenerator: return ptWholeMonths;
-    case ctIrishSupplier: return ptCalendar;
-    default: return ptFifteenth;
+    case ctRenewableSupplier:
+        return ptRenewable;
+    case ctFossilSupplier:
+        return ptFifteenth;
+    case ctBioliquidsGenerator:
+        return ptWholeMonths;
+    case ctIrishSupplier:
+        return ptCalendar;
+    default:
+        return ptFifteenth;
     }
 }
 
@@ -66,7 +77,10 @@ int PeriodTypeOfYear(double year, TCompanyContext company)
     return PeriodTypeOfCompanyType(*company);
 }
 
-int MonthsPerYear(int periodType) { return periodType == ptRenewable ? 13 : 12; }
+int MonthsPerYear(int periodType)
+{
+    return periodType == ptRenewable ? 13 : 12;
+}
 
 // --- calendar ---------------------------------------------------------------
 
@@ -105,10 +119,17 @@ QDate PeriodStart(int p, int periodType, double year, TCompanyContext company)
     const int month = NormalizePeriod(y, p, ptAutomatic, company);
     int day = 1;
     switch (periodType) {
-    case ptFifteenth: day = 15; break;
-    case ptRenewable: day = (p == 0 || (half && month == 12)) ? 15 : 1; break;
-    case ptWholeMonths: day = (half && month == 12) ? 15 : 1; break;
-    default: break;
+    case ptFifteenth:
+        day = 15;
+        break;
+    case ptRenewable:
+        day = (p == 0 || (half && month == 12)) ? 15 : 1;
+        break;
+    case ptWholeMonths:
+        day = (half && month == 12) ? 15 : 1;
+        break;
+    default:
+        break;
     }
     return MakeDate(y, month, day);
 }
@@ -184,8 +205,8 @@ QString PeriodRangeLabel(int firstP, int lastP, int periodType, double firstYear
         lastYear = 1900;
     const QString format = withYear ? QStringLiteral("dd MMM yyyy") : QStringLiteral("dd MMM");
     const QLocale locale;
-    return locale.toString(PeriodStart(firstP, periodType, firstYear, company), format) +
-           QStringLiteral(" to ") + locale.toString(PeriodEnd(lastP, periodType, lastYear, company), format);
+    return locale.toString(PeriodStart(firstP, periodType, firstYear, company), format) + QStringLiteral(" to ") +
+           locale.toString(PeriodEnd(lastP, periodType, lastYear, company), format);
 }
 
 TComboItems PeriodComboItems(int yearCode, TSchemeType schemeType, TCompanyContext company)
@@ -220,18 +241,27 @@ TComboItems CalendarMonthItems()
 
 // --- year codes -----------------------------------------------------------
 
-int YearCodeOfValue(double year) { return TruncToInt(year * 10); }
+int YearCodeOfValue(double year)
+{
+    return TruncToInt(year * 10);
+}
 
-double YearValueOfCode(int yearCode) { return yearCode / 10.0; }
+double YearValueOfCode(int yearCode)
+{
+    return yearCode / 10.0;
+}
 
 int NextYearCode(std::optional<int> lastYearCode)
 {
     if (!lastYearCode)
         return QDate::currentDate().year() * 10;
     switch (*lastYearCode) {
-    case 20110: return 20115;
-    case 20115: return 20120;
-    default: return *lastYearCode + 10;
+    case 20110:
+        return 20115;
+    case 20115:
+        return 20120;
+    default:
+        return *lastYearCode + 10;
     }
 }
 
@@ -267,10 +297,8 @@ QString YearTitle(double year, TSchemeType schemeType)
         return QStringLiteral("Year 3: 15 April 2010 - 14 April 2011 ('RED-ready methodology' as described "
                               "in C&S Technical Guidance Year 3 & 4)");
     const int y = TruncToInt(year);
-    const QString head = QStringLiteral("Year %1: 15 April %2 - 14 April %3")
-                             .arg(TruncToInt(year - 2007))
-                             .arg(y)
-                             .arg(y + 1);
+    const QString head =
+        QStringLiteral("Year %1: 15 April %2 - 14 April %3").arg(TruncToInt(year - 2007)).arg(y).arg(y + 1);
     if (year >= 2010)
         return head + QStringLiteral(" (RED-compliant methodology)");
     return head + QStringLiteral(" (Vantor methodology as described in C&S Technical Guidance Year 1 & 2)");
@@ -278,7 +306,10 @@ QString YearTitle(double year, TSchemeType schemeType)
 
 // --- text tables ------------------------------------------------------------
 
-QString YesNoText(int n) { return n == 0 ? QStringLiteral("no") : QStringLiteral("yes"); }
+QString YesNoText(int n)
+{
+    return n == 0 ? QStringLiteral("no") : QStringLiteral("yes");
+}
 
 QString VoluntarySchemeName(int index, int methodology)
 {

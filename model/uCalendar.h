@@ -29,10 +29,10 @@ enum TCompanyType : int {
 };
 
 // Period types; ptAutomatic asks for the type in force for the year.
-inline constexpr int ptFifteenth = 0;     // 15th to 14th, April year
-inline constexpr int ptRenewable = 1;     // 13 periods: 15-30 April, May..March, 1-14 April
-inline constexpr int ptWholeMonths = 2;   // whole months April..March
-inline constexpr int ptCalendar = 3;      // calendar months January..December
+inline constexpr int ptFifteenth = 0;   // 15th to 14th, April year
+inline constexpr int ptRenewable = 1;   // 13 periods: 15-30 April, May..March, 1-14 April
+inline constexpr int ptWholeMonths = 2; // whole months April..March
+inline constexpr int ptCalendar = 3;    // calendar months January..December
 inline constexpr int ptAutomatic = 255;
 
 // The company type of the project a calendar question is about; nullopt
@@ -53,13 +53,12 @@ inline constexpr std::array<TSchemeData, 2> SchemeData = {{
      "https://energy.ec.europa.eu/topics/renewable-energy/bioenergy/voluntary-schemes_en"},
 }};
 
-inline constexpr std::array<const char *, 12> MonthNames = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+inline constexpr std::array<const char *, 12> MonthNames = {"January",   "February", "March",    "April",
+                                                            "May",       "June",     "July",     "August",
+                                                            "September", "October",  "November", "December"};
 
 inline constexpr std::array<const char *, 3> VoluntarySchemeNames = {"", "QS", "Vantor"};
-inline constexpr std::array<const char *, 3> StandardNames = {"None", "Qualifying Standard",
-                                                              "Vantor Meta-Standard"};
+inline constexpr std::array<const char *, 3> StandardNames = {"None", "Qualifying Standard", "Vantor Meta-Standard"};
 inline constexpr std::array<const char *, 3> NoYesUnknownTexts = {"No", "Yes", "U/K"};
 inline constexpr std::array<const char *, 4> UnknownNoYesNATexts = {"-", "No", "Yes", "n/a"};
 inline constexpr std::array<const char *, 2> NoYesTexts = {"No", "Yes"};
@@ -68,15 +67,13 @@ inline constexpr std::array<const char *, 2> NoYesTexts = {"No", "Yes"};
 // level does not exist for that methodology.
 inline constexpr std::array<std::array<const char *, 8>, 7> AccuracyLevelTexts = {{
     {"0: FeedStock is unknown", "1: Origin is Unknown", "2: Origin and feedstock are known",
-     "3: Selected defaults - Ruq defined", "4: Selected defaults - industry defined", "5: Actual data", "",
-     ""},
+     "3: Selected defaults - Ruq defined", "4: Selected defaults - industry defined", "5: Actual data", "", ""},
     {"0: Fuel default", "1: Feedstock default", "2: Process default", "3: Selected defaults - Ruq defined",
-     "4: Selected defaults - Industry defined or NUTS 2 data", "5: Actual data", "6: Cultivation actual data",
-     ""},
+     "4: Selected defaults - Industry defined or NUTS 2 data", "5: Actual data", "6: Cultivation actual data", ""},
     {"0: Fuel default value", "1: Feedstock default value", "2: Process default value",
-     "3: Actual data provided for transport or drying and storage",
-     "4: Actual data provided for process module(s)", "5: NUTS 2 or other regional cultivation emissions",
-     "6: Actual \"collected\" cultivation data", "7: Actual data provided for the entire fuel chain"},
+     "3: Actual data provided for transport or drying and storage", "4: Actual data provided for process module(s)",
+     "5: NUTS 2 or other regional cultivation emissions", "6: Actual \"collected\" cultivation data",
+     "7: Actual data provided for the entire fuel chain"},
     {"", "", "", "", "", "", "", ""},
     {"", "", "", "", "", "", "", ""},
     {"", "", "", "", "", "", "", ""},

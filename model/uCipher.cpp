@@ -28,11 +28,11 @@ public:
     AesEcb(const QByteArray &keyText, bool encrypt) : m_ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free)
     {
         const QByteArray key = aesKey(keyText);
-        if (!m_ctx
-            || EVP_CipherInit_ex(m_ctx.get(), EVP_aes_128_ecb(), nullptr,
-                                 reinterpret_cast<const unsigned char *>(key.constData()), nullptr, encrypt ? 1 : 0)
-                   != 1
-            || EVP_CIPHER_CTX_set_padding(m_ctx.get(), 0) != 1)
+        if (!m_ctx ||
+            EVP_CipherInit_ex(m_ctx.get(), EVP_aes_128_ecb(), nullptr,
+                              reinterpret_cast<const unsigned char *>(key.constData()), nullptr,
+                              encrypt ? 1 : 0) != 1 ||
+            EVP_CIPHER_CTX_set_padding(m_ctx.get(), 0) != 1)
             throw ETessaly(QStringLiteral("The AES cipher could not be set up."));
     }
 
@@ -42,9 +42,8 @@ public:
         QByteArray out(data.size(), '\0');
         int written = 0;
         if (EVP_CipherUpdate(m_ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &written,
-                             reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()))
-                != 1
-            || written != data.size())
+                             reinterpret_cast<const unsigned char *>(data.constData()), int(data.size())) != 1 ||
+            written != data.size())
             throw ETessaly(QStringLiteral("The AES cipher failed."));
         return out;
     }

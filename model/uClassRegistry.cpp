@@ -52,8 +52,8 @@ static_assert(InKindOrder(), "the registry's index is the kind");
 
 // Searched in this order, before the element classes.
 constexpr const char *ExpectedRows[] = {
-    "Chemical", "CoProduct", "Fertiliser", "Fuelperhectare", "Fuelperbiofuel",
-    "Fuelpertfeedstock", "Residue", "TransportFuel", "OtherInput",
+    "Chemical",          "CoProduct", "Fertiliser",    "Fuelperhectare", "Fuelperbiofuel",
+    "Fuelpertfeedstock", "Residue",   "TransportFuel", "OtherInput",
 };
 
 template <typename List>

@@ -249,7 +249,9 @@ bool ContainsIndex(const TPickItems &items, int index)
 // ---------------------------------------------------------------------------
 // Value lists
 
-TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner) {}
+TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
+{
+}
 
 bool TDefMap::LoadFromXML(const TSimpleXmlElem *elem)
 {
@@ -403,7 +405,9 @@ void ReplaceUnknownItem(TPickItems *list, const QString &text)
 // ---------------------------------------------------------------------------
 // Lookup tables
 
-TDefLookup::TDefLookup(TBaseElem *owner) : TBaseElem(owner) {}
+TDefLookup::TDefLookup(TBaseElem *owner) : TBaseElem(owner)
+{
+}
 
 bool TDefLookup::LoadFromXML(const TSimpleXmlElem *elem)
 {
@@ -502,8 +506,7 @@ QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TA
     return {};
 }
 
-bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids,
-                                 double &value) const
+bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const
 {
     return TryStrToFloatInv(TrimBlanks(ValueByGuids(maps, names, guids)), value);
 }
@@ -652,7 +655,9 @@ bool MatchAlternative(const TAString &wanted, const QString &alternative)
 
 } // namespace
 
-TDefProperty::TDefProperty(TBaseElem *owner) : TBaseElem(owner) {}
+TDefProperty::TDefProperty(TBaseElem *owner) : TBaseElem(owner)
+{
+}
 
 bool TDefProperty::LoadFromXML(const TSimpleXmlElem *elem)
 {
@@ -941,7 +946,9 @@ bool MatchTemplate(const std::array<int, 4> &key, const std::array<int, 4> &want
 
 } // namespace
 
-TDefChains::TDefChains(TBaseElem *owner) : TBaseElem(owner) {}
+TDefChains::TDefChains(TBaseElem *owner) : TBaseElem(owner)
+{
+}
 
 bool TDefChains::LoadFromXML(const TSimpleXmlElem *elem)
 {
@@ -1223,8 +1230,7 @@ int TDefVersion::FillPickList(const QString &mapName, int column, const TPickFil
     return target->size();
 }
 
-int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const TAInteger &indices,
-                                       TPickItems *target)
+int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const TAInteger &indices, TPickItems *target)
 {
     if (!target)
         return 0;
@@ -1372,7 +1378,9 @@ double TDefVersions::LastModificationDate() const
 // ---------------------------------------------------------------------------
 // Root
 
-TDefDefaults::TDefDefaults(const QString &fileName) : TBaseProject(fileName), Versions(new TDefVersions(this)) {}
+TDefDefaults::TDefDefaults(const QString &fileName) : TBaseProject(fileName), Versions(new TDefVersions(this))
+{
+}
 
 TDefDefaults::~TDefDefaults()
 {

@@ -55,7 +55,7 @@ using TFilterIndices = std::array<int, 5>;
 struct TChainInfo
 {
     int LineIndex = -1;
-    QString Modules;                  // module type names joined with ","
+    QString Modules; // module type names joined with ","
     bool RED09 = false;
     std::array<int, 4> Key{-1, -1, -1, -1}; // fuel type, country, feedstock, process; -1 = any
 };
@@ -150,8 +150,7 @@ public:
 
     // Exact match of the items' indices; empty when none.
     QString ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
-    bool TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids,
-                         double &value) const;
+    bool TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const;
 
     // Table queries; -1 in a wanted index or a table cell matches any item.
     // The index table is built once per (result list, query names).
@@ -159,8 +158,8 @@ public:
              int &resultIndex) const;
     int FindRow(TDefMaps *maps, const QString &resultList, const TAString &queryNames, int resultIndex,
                 const TAInteger &wanted) const;
-    void MatchingResults(TDefMaps *maps, const QString &resultList, const TAString &queryNames,
-                         const TAInteger &wanted, TAInteger &results) const;
+    void MatchingResults(TDefMaps *maps, const QString &resultList, const TAString &queryNames, const TAInteger &wanted,
+                         TAInteger &results) const;
 
     TAString FilterLists;
     TAString Lines;

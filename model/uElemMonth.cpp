@@ -13,9 +13,15 @@ constexpr TKindSet ksAnyFuelChain = ksFuelChains | TKindSet{TKind::FuelChain};
 
 } // namespace
 
-TElemYear *TElemMonth::Year() const { return dynamic_cast<TElemYear *>(Owner()); }
+TElemYear *TElemMonth::Year() const
+{
+    return dynamic_cast<TElemYear *>(Owner());
+}
 
-int TElemMonth::Number() const { return CaptionNumber(this); }
+int TElemMonth::Number() const
+{
+    return CaptionNumber(this);
+}
 
 QDate TElemMonth::StartDate() const
 {

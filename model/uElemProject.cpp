@@ -38,7 +38,10 @@ private:
     TElemProject *m_project;
 };
 
-QString ProgramVersionText() { return dmMarlo() ? dmMarlo()->VersionText() : FileVersionText(); }
+QString ProgramVersionText()
+{
+    return dmMarlo() ? dmMarlo()->VersionText() : FileVersionText();
+}
 
 QByteArray KeySalt()
 {
@@ -152,7 +155,10 @@ TCompanyType TElemProject::CompanyType() const
     return value >= ctRenewableSupplier && value <= ctIrishSupplier ? TCompanyType(value) : ctNone;
 }
 
-int TElemProject::PeriodType() const { return PeriodTypeOfCompanyType(CompanyType()); }
+int TElemProject::PeriodType() const
+{
+    return PeriodTypeOfCompanyType(CompanyType());
+}
 
 void TElemProject::SetPassword(const QString &password)
 {

@@ -369,8 +369,7 @@ void TArrayElement::LoadDefaultRow(const TAString &columnNames, const TAString &
         int reference = CellAt(references, i).trimmed().toInt(&ok);
         if (!ok)
             reference = -1;
-        property->SetDefaultFromTable(CellAt(cells, i), force, reference, CellAt(details, i),
-                                      CellAt(magnitudes, i));
+        property->SetDefaultFromTable(CellAt(cells, i), force, reference, CellAt(details, i), CellAt(magnitudes, i));
     }
 }
 
@@ -475,8 +474,7 @@ void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
             if (!row)
                 return;
         }
-        row->LoadDefaultRow(columns, rows.at(i), force, RowAt(references, i), RowAt(details, i),
-                            RowAt(magnitudes, i));
+        row->LoadDefaultRow(columns, rows.at(i), force, RowAt(references, i), RowAt(details, i), RowAt(magnitudes, i));
     }
 }
 
@@ -1066,8 +1064,7 @@ TExtended TElement::RoundForMethodology(TExtended value)
 
 TExtended TElement::Contribution()
 {
-    return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() /
-                               DownstreamYield());
+    return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() / DownstreamYield());
 }
 
 // One pass from the last module up: each module's contribution takes the
@@ -1213,8 +1210,7 @@ QString TElement::Path() const
 QString TElement::HintHeader() const
 {
     return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + FCaptionProp->AsText() +
-           QStringLiteral("<br><br>") + QStringLiteral("<i>") + FDescriptionProp->AsText() +
-           QStringLiteral("</i><br>");
+           QStringLiteral("<br><br>") + QStringLiteral("<i>") + FDescriptionProp->AsText() + QStringLiteral("</i><br>");
 }
 
 QString TElement::ResultsHint()
@@ -1224,10 +1220,9 @@ QString TElement::ResultsHint()
            QStringLiteral("</b> kg(CO2e)/t(crop) <br>") +
            QStringLiteral("Contribution of this module to fuel chain: <b>") +
            FormatSignificant(3, none, Contribution()) + QStringLiteral("</b> kg(CO2e)/t(biofuel) <br>") +
-           QStringLiteral("Percentage contribution to chain: <b>") +
-           RoundedFloatToStr(ContributionShare() * 100, 0) + QStringLiteral("</b> % <br>") +
-           QStringLiteral("Total emissions up to this module: <b>") + FormatSignificant(3, none, CumulativeTotal()) +
-           QStringLiteral("</b> kg(CO2e)/t(output) <br>");
+           QStringLiteral("Percentage contribution to chain: <b>") + RoundedFloatToStr(ContributionShare() * 100, 0) +
+           QStringLiteral("</b> % <br>") + QStringLiteral("Total emissions up to this module: <b>") +
+           FormatSignificant(3, none, CumulativeTotal()) + QStringLiteral("</b> kg(CO2e)/t(output) <br>");
 }
 
 QString TElement::FieldText(const QString &name, bool display)

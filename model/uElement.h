@@ -512,8 +512,8 @@ public:
     QString SaveToXMLText(TSimpleXmlElem *parent, const QStringList *pairs);
     void LinkedUids(const QStringList *pairs, QString &all, QString &kept) const;
     QString MapCellText(const QString &listName, const QString &itemText, const QString &columnName);
-    void ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QString &batch, int moduleOrder,
-                            int periodType, int periodNumber);
+    void ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QString &batch, int moduleOrder, int periodType,
+                            int periodNumber);
 
     // --- overrides of TVYKElement ---
     TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs) override;
@@ -593,12 +593,12 @@ public:
     TDefValues *ModuleDefaultValues(TDefVersion *version) override;
     bool ApplyModuleDefaults(TDefVersion *version, bool force);
     bool ApplyDefaultValues(TDefValues *set, TDefVersion *version, const TFilterIndices &indices, bool force);
-    void ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
-                          const TFilterIndices &indices, bool force, bool &changed);
+    void ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version, const TFilterIndices &indices,
+                          bool force, bool &changed);
     void ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
                            bool &changed);
-    void ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices,
-                            bool force, bool &changed);
+    void ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices, bool force,
+                            bool &changed);
     bool ApplyChainDefaults(bool force, TElement *except);
     // The month's order: every fuel chain followed by what lies below it,
     // then every unlinked child followed by what lies below it.

@@ -175,8 +175,8 @@ void TElement::ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, c
                                   bool force, bool &changed)
 {
     const TDefaultTexts cell = entry->DefaultFor(property->Name(), indices, 0);
-    if (property->ApplyNewDefaultFromString(cell.Value, force, ReferenceOf(cell.Reference), cell.Detail,
-                                            cell.Magnitude, true))
+    if (property->ApplyNewDefaultFromString(cell.Value, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
+                                            true))
         changed = true;
 }
 

@@ -41,7 +41,10 @@ namespace {
 QString generalText(long double x, QChar decimalPoint)
 {
     if (x == 0 || !std::isfinite(x))
-        return std::isnan(x) ? QStringLiteral("NAN") : x == 0 ? QStringLiteral("0") : x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return std::isnan(x) ? QStringLiteral("NAN")
+               : x == 0      ? QStringLiteral("0")
+               : x > 0       ? QStringLiteral("INF")
+                             : QStringLiteral("-INF");
     // Not printf: the C library's number format follows the system locale
     // (Qt sets it at start-up), and a German one writes a decimal comma here.
     char buf[64];
@@ -195,8 +198,8 @@ bool TryStrToFloatInv(const QString &text, double &value)
     const auto m = re.match(text);
     if (!m.hasMatch())
         return false;
-    const QByteArray number = (m.captured(1) == u"-" ? QStringLiteral("-") : QString()).toLatin1()
-        + m.captured(2).toLatin1();
+    const QByteArray number =
+        (m.captured(1) == u"-" ? QStringLiteral("-") : QString()).toLatin1() + m.captured(2).toLatin1();
     const char *first = number.constData();
     const char *last = first + number.size();
     double v = 0;
@@ -273,8 +276,8 @@ QDateTime DoubleToDateTime(double value)
 QString DateTimeText(const QDateTime &dateTime)
 {
     const QLocale locale;
-    return locale.toString(dateTime, locale.dateFormat(QLocale::ShortFormat) + u' ' +
-                                         locale.timeFormat(QLocale::LongFormat));
+    return locale.toString(dateTime,
+                           locale.dateFormat(QLocale::ShortFormat) + u' ' + locale.timeFormat(QLocale::LongFormat));
 }
 
 // ---------------------------------------------------------------------------
@@ -551,20 +554,36 @@ QString UnescapeText(const QString &text, QChar escape)
         }
         const QChar d = text.at(i + 1);
         switch (d.unicode()) {
-        case u'b': out += QChar(8); i += 2; continue;
-        case u't': out += QChar(9); i += 2; continue;
-        case u'n': out += QChar(10); i += 2; continue;
-        case u'f': out += QChar(12); i += 2; continue;
-        case u'r': out += QChar(13); i += 2; continue;
-        default: break;
+        case u'b':
+            out += QChar(8);
+            i += 2;
+            continue;
+        case u't':
+            out += QChar(9);
+            i += 2;
+            continue;
+        case u'n':
+            out += QChar(10);
+            i += 2;
+            continue;
+        case u'f':
+            out += QChar(12);
+            i += 2;
+            continue;
+        case u'r':
+            out += QChar(13);
+            i += 2;
+            continue;
+        default:
+            break;
         }
         if (d == escape) {
             out += escape;
             i += 2;
         } else if (isOctalDigit(d)) {
             if (i + 3 < n && isOctalDigit(text.at(i + 2)) && isOctalDigit(text.at(i + 3))) {
-                const int code = (d.unicode() - '0') * 64 + (text.at(i + 2).unicode() - '0') * 8
-                    + (text.at(i + 3).unicode() - '0');
+                const int code =
+                    (d.unicode() - '0') * 64 + (text.at(i + 2).unicode() - '0') * 8 + (text.at(i + 3).unicode() - '0');
                 out += Windows1252ByteToChar(static_cast<unsigned char>(code & 0xFF));
                 i += 4;
             } else {
@@ -581,8 +600,8 @@ QString UnescapeText(const QString &text, QChar escape)
                 ++i;
             }
         } else if (d == u'u' || d == u'U') {
-            if (i + 5 < n && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4))
-                && isHexDigit(text.at(i + 5))) {
+            if (i + 5 < n && isHexDigit(text.at(i + 2)) && isHexDigit(text.at(i + 3)) && isHexDigit(text.at(i + 4)) &&
+                isHexDigit(text.at(i + 5))) {
                 int code = 0;
                 for (int k = 2; k < 6; ++k)
                     code = code * 16 + hexDigitValue(text.at(i + k));
@@ -629,7 +648,10 @@ QByteArray ReadFileText(const QString &fileName, qint64 maxBytes)
     return data;
 }
 
-void WriteFileText(const QString &fileName, const QByteArray &text) { WriteWholeFileOrRaise(fileName, text); }
+void WriteFileText(const QString &fileName, const QByteArray &text)
+{
+    WriteWholeFileOrRaise(fileName, text);
+}
 
 bool MakeFileWritable(const QString &fileName, bool clear)
 {
@@ -677,8 +699,8 @@ int XmlReadInt(const TSimpleXmlElem *elem, const QString &path, const QString &a
 {
     int v = defaultValue;
     return parseDecimalInt(TrimBlanks(XmlReadText(elem, path, attrName, QString::number(defaultValue))), v)
-        ? v
-        : defaultValue;
+               ? v
+               : defaultValue;
 }
 
 // ---------------------------------------------------------------------------

@@ -65,7 +65,10 @@ QString ProtectedDateText(const QDateTime &moment)
     return FitsWindows1252(text) ? text : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QByteArray PasswordDigest(const QString &password) { return Md5Text(ProtectedTextBytes(password), 0); }
+QByteArray PasswordDigest(const QString &password)
+{
+    return Md5Text(ProtectedTextBytes(password), 0);
+}
 
 QByteArray ZlibCompress(const QByteArray &data)
 {
@@ -73,9 +76,9 @@ QByteArray ZlibCompress(const QByteArray &data)
         throw ETessaly(QStringLiteral("The project is too large to protect."));
     uLongf size = compressBound(uLong(data.size()));
     QByteArray out(qsizetype(size), '\0');
-    const int rc = compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                             reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size()),
-                             Z_DEFAULT_COMPRESSION);
+    const int rc =
+        compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                  uLong(data.size()), Z_DEFAULT_COMPRESSION);
     if (rc != Z_OK)
         throw ETessaly(QString::fromLatin1(SCompressionCheckFailed));
     out.resize(qsizetype(size));

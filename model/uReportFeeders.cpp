@@ -50,7 +50,10 @@ QString Text(const TElement *chain, const char *name)
 
 } // namespace
 
-void SetChainFiguresReader(TChainFiguresReader reader) { g_chainFigures = reader; }
+void SetChainFiguresReader(TChainFiguresReader reader)
+{
+    g_chainFigures = reader;
+}
 
 TChainReportFigures ChainReportFigures(TElement *fuelChain)
 {
@@ -68,8 +71,8 @@ void TElemMonth::FeedAnnualReport(TAnnualReport &report)
     CollectFuelChains(chains);
     for (TElement *chain : chains) {
         const TChainReportFigures f = ChainReportFigures(chain);
-        AddAnnualReportChain(report, ItemText(chain, "FuelTypeProduced"), ItemText(chain, "CountryOrigin"),
-                             f.GHGSaving, f.CarbonIntensity, Amount(chain, quantity), f.DataReportedShare,
+        AddAnnualReportChain(report, ItemText(chain, "FuelTypeProduced"), ItemText(chain, "CountryOrigin"), f.GHGSaving,
+                             f.CarbonIntensity, Amount(chain, quantity), f.DataReportedShare,
                              f.MeetsVoluntaryScheme ? 1 : 0, Integer(chain, "SocialLevel"), Integer(chain, "EnvLevel"),
                              ItemText(chain, "LandUse301105"), ItemText(chain, "Standard"),
                              ItemText(chain, "FeedstockType"));

@@ -14,9 +14,18 @@ struct UnitStep
     double factor;
 };
 
-constexpr UnitStep Pivot(const char16_t *name) { return {name, Op::Multiply, 1.0}; }
-constexpr UnitStep Times(const char16_t *name, double f) { return {name, Op::Multiply, f}; }
-constexpr UnitStep Over(const char16_t *name, double f) { return {name, Op::Divide, f}; }
+constexpr UnitStep Pivot(const char16_t *name)
+{
+    return {name, Op::Multiply, 1.0};
+}
+constexpr UnitStep Times(const char16_t *name, double f)
+{
+    return {name, Op::Multiply, f};
+}
+constexpr UnitStep Over(const char16_t *name, double f)
+{
+    return {name, Op::Divide, f};
+}
 
 // A division by zero leaves the value as it is rather than producing inf/nan.
 double divideOrKeep(double value, double divisor)
@@ -93,7 +102,7 @@ constexpr UnitStep EnergyPerDistanceSteps[] = {Pivot(u"MJ?/?km"), Over(u"MJ?/?mi
 // Unit 2 depends on the fuel; it is converted apart.
 constexpr UnitStep FuelPerAreaSteps[] = {Pivot(u"MJ?/ha?"), Over(u"kJ?/ha?", 1000), Pivot(u"l?/ha?")};
 constexpr UnitStep EnergyPerEnergySteps[] = {Pivot(u"MJ?/MJ?"), Over(u"kJ?/MJ?", 1000)};
-constexpr UnitStep EnergyPerMassSteps[] = {Pivot(u"MJ?/Tonnes?"),      Times(u"MJ?/kg?", 1000),
+constexpr UnitStep EnergyPerMassSteps[] = {Pivot(u"MJ?/Tonnes?"),       Times(u"MJ?/kg?", 1000),
                                            Times(u"kWh?/Tonnes?", 3.6), Times(u"MWh?/Tonnes?", 3600),
                                            Times(u"kWh?/kg?", 3600),    Times(u"MWh?/kg?", 3600000)};
 constexpr UnitStep EnergyPerVolumeSteps[] = {Pivot(u"MJ?/m³?"), Times(u"kWh?/m³?", 3.6), Times(u"MWh?/m³?", 3600)};
@@ -221,14 +230,23 @@ double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 
 // ---------------------------------------------------------------- families whose factors are constants
 
-#define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                       \
-    Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec) { fillNames(); } \
-    double Name::ToPivot(int index, double value) const { return stepToPivot(Steps, index, value); } \
-    double Name::FromPivot(int index, double value) const                                          \
-    {                                                                                              \
-        return stepFromPivot(Steps, index, value);                                                 \
-    }                                                                                              \
-    void Name::FillUnitNames(QStringList &list) const { appendNames(Steps, list); }
+#define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                                           \
+    Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)                                      \
+    {                                                                                                                  \
+        fillNames();                                                                                                   \
+    }                                                                                                                  \
+    double Name::ToPivot(int index, double value) const                                                                \
+    {                                                                                                                  \
+        return stepToPivot(Steps, index, value);                                                                       \
+    }                                                                                                                  \
+    double Name::FromPivot(int index, double value) const                                                              \
+    {                                                                                                                  \
+        return stepFromPivot(Steps, index, value);                                                                     \
+    }                                                                                                                  \
+    void Name::FillUnitNames(QStringList &list) const                                                                  \
+    {                                                                                                                  \
+        appendNames(Steps, list);                                                                                      \
+    }
 
 TESSALY_CONSTANT_FAMILY(TVYKUnitDistance, DistanceSteps)
 TESSALY_CONSTANT_FAMILY(TVYKUnitMassPerArea, MassPerAreaSteps)
@@ -256,8 +274,8 @@ TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit
     fillNames();
     if (owner && owner->UnitOwnerSchemeType() == stIrish) {
         const QString name = owner->UnitOwnerName();
-        if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
             FUnitNames.append(QStringLiteral("Nm³"));
     }
 }

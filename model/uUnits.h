@@ -75,7 +75,8 @@ public:
     // Combo helpers, written against the QComboBox calls so that the model
     // needs no widget header: clear/addItem/count/itemData/setCurrentIndex/
     // setEnabled/currentIndex.
-    template <class Combo> void FillUnitList(Combo &combo) const
+    template <class Combo>
+    void FillUnitList(Combo &combo) const
     {
         combo.clear();
         for (int i = 0; i < UnitCount(); ++i)
@@ -84,7 +85,8 @@ public:
 
     // Selects the current unit (else the base unit, else the first item).
     // A combo with one item or none is disabled; it is never enabled here.
-    template <class Combo> void SelectInCombo(Combo &combo) const
+    template <class Combo>
+    void SelectInCombo(Combo &combo) const
     {
         const int n = combo.count();
         if (n >= 2) {
@@ -99,7 +101,8 @@ public:
         }
     }
 
-    template <class Combo> static int UnitIndexOfCombo(const Combo &combo)
+    template <class Combo>
+    static int UnitIndexOfCombo(const Combo &combo)
     {
         const int row = combo.currentIndex();
         if (row < 0)
@@ -118,7 +121,8 @@ protected:
     QStringList FUnitNames;
 
 private:
-    template <class Combo> static int findRow(const Combo &combo, int unitIndex)
+    template <class Combo>
+    static int findRow(const Combo &combo, int unitIndex)
     {
         for (int row = 0; row < combo.count(); ++row) {
             bool ok = false;
@@ -139,7 +143,8 @@ private:
 // constructor. Use UnitOf<TVYKUnitMass> and so on.
 using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
 
-template <class U> std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
+template <class U>
+std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
 {
     return std::make_unique<U>(owner, spec);
 }
@@ -147,14 +152,14 @@ template <class U> std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, cons
 template <class U>
 inline constexpr TVYKUnitClass UnitOf = &MakeUnit<U>;
 
-#define TESSALY_UNIT_FAMILY(Name)                                                                  \
-    class Name final : public TVYKUnit                                                             \
-    {                                                                                              \
-    public:                                                                                        \
-        Name(IVYKUnitOwner *owner, const QString &spec);                                           \
-        double ToPivot(int index, double value) const override;                                    \
-        double FromPivot(int index, double value) const override;                                  \
-        void FillUnitNames(QStringList &list) const override;                                      \
+#define TESSALY_UNIT_FAMILY(Name)                                                                                      \
+    class Name final : public TVYKUnit                                                                                 \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Name(IVYKUnitOwner *owner, const QString &spec);                                                               \
+        double ToPivot(int index, double value) const override;                                                        \
+        double FromPivot(int index, double value) const override;                                                      \
+        void FillUnitNames(QStringList &list) const override;                                                          \
     };
 
 TESSALY_UNIT_FAMILY(TVYKUnitDistance)

@@ -25,9 +25,15 @@ T &EntryOf(std::vector<T> &entries, Key key, const QString &name)
 }
 
 // Report percentages and averages: half away from zero, one decimal.
-double R(TExtended x) { return double(RoundHalfAway(x, 1)); }
+double R(TExtended x)
+{
+    return double(RoundHalfAway(x, 1));
+}
 
-double Percent(TExtended part, TExtended whole) { return R(part / whole * 100); }
+double Percent(TExtended part, TExtended whole)
+{
+    return R(part / whole * 100);
+}
 
 struct TFieldSpec
 {
@@ -104,10 +110,10 @@ void ClearAnnualReport(TAnnualReport &report)
     report.Total = 0;
 }
 
-void AddAnnualReportChain(TAnnualReport &report, const QString &fuelType, const QString &country,
-                          TExtended ghgSaving, TExtended carbonIntensity, TExtended quantity,
-                          TExtended dataReportedShare, int meetsScheme, int socialLevel, int envLevel,
-                          const QString &landUse, const QString &standard, const QString &feedstock)
+void AddAnnualReportChain(TAnnualReport &report, const QString &fuelType, const QString &country, TExtended ghgSaving,
+                          TExtended carbonIntensity, TExtended quantity, TExtended dataReportedShare, int meetsScheme,
+                          int socialLevel, int envLevel, const QString &landUse, const QString &standard,
+                          const QString &feedstock)
 {
     const TExtended q = quantity;
     report.Total += q;
@@ -179,9 +185,8 @@ void FillAnnualFuelTable(TMemTable &table, const TAnnualReport &report)
             // A weight for the template, kept as a plain fraction.
             const double share = grand != 0 ? double(q / grand) : 0.0;
             fill.Append({fuel.Name, line.Feedstock, Percent(q, fuel.Quantity), Percent(line.ReportedQuantity, q),
-                         Percent(line.EnvQuantity, q), Percent(line.SocialQuantity, q),
-                         Percent(line.SchemeQuantity, q), R(line.CIQuantity / q), Percent(line.SavingQuantity, q),
-                         share});
+                         Percent(line.EnvQuantity, q), Percent(line.SocialQuantity, q), Percent(line.SchemeQuantity, q),
+                         R(line.CIQuantity / q), Percent(line.SavingQuantity, q), share});
         }
     }
 }
@@ -231,12 +236,11 @@ void ClearProjectReport(TProjectReport &report)
     report.Datas.clear();
 }
 
-void AddProjectDetail(TProjectReport &report, int yearCode, int period, TExtended ghgSaving,
-                      TExtended carbonIntensity, bool isGas, TExtended outputQuantity, TExtended quantity,
-                      TExtended dataReportedShare, int accuracyLevel, int meetsScheme, int socialLevel, int envLevel,
-                      const QString &landUse, const QString &standardCode, const QString &feedstock,
-                      const QString &country, const QString &fuelType, const QString &versionIdent,
-                      const QString &batch, quint8 periodType)
+void AddProjectDetail(TProjectReport &report, int yearCode, int period, TExtended ghgSaving, TExtended carbonIntensity,
+                      bool isGas, TExtended outputQuantity, TExtended quantity, TExtended dataReportedShare,
+                      int accuracyLevel, int meetsScheme, int socialLevel, int envLevel, const QString &landUse,
+                      const QString &standardCode, const QString &feedstock, const QString &country,
+                      const QString &fuelType, const QString &versionIdent, const QString &batch, quint8 periodType)
 {
     Q_UNUSED(dataReportedShare);
     Q_UNUSED(versionIdent);
@@ -279,11 +283,10 @@ void AddProjectDetail(TProjectReport &report, int yearCode, int period, TExtende
     d.AccuracyLevel = accuracyLevel;
 }
 
-int AddProjectDataRow(TProjectDatas &datas, int yearCode, int period, int rowIndex, bool emptyTable,
-                      int rowNumber, const QString &tableName, const QString &value, const QString &unit,
-                      const QString &fieldName, const QString &description, const QString &caption,
-                      const QString &moduleTitle, TElement *module, int moduleOrder, const QString &batch,
-                      quint8 periodType)
+int AddProjectDataRow(TProjectDatas &datas, int yearCode, int period, int rowIndex, bool emptyTable, int rowNumber,
+                      const QString &tableName, const QString &value, const QString &unit, const QString &fieldName,
+                      const QString &description, const QString &caption, const QString &moduleTitle, TElement *module,
+                      int moduleOrder, const QString &batch, quint8 periodType)
 {
     if (rowIndex < 0 || rowIndex >= int(datas.size())) {
         rowIndex = -1;
@@ -317,7 +320,10 @@ int AddProjectDataRow(TProjectDatas &datas, int yearCode, int period, int rowInd
     return rowIndex;
 }
 
-int ReportYearMonth(int yearCode, int period) { return (yearCode / 10) * 100 + period; }
+int ReportYearMonth(int yearCode, int period)
+{
+    return (yearCode / 10) * 100 + period;
+}
 
 void FillSummaryTable(TMemTable &table, const TProjectSummary &summary)
 {

@@ -72,10 +72,10 @@ struct TAnnualReport
 void ClearAnnualReport(TAnnualReport &report);
 // Adds one fuel chain. Names are matched without case; the first spelling
 // met is the one kept. `meetsScheme` is 0 or 1.
-void AddAnnualReportChain(TAnnualReport &report, const QString &fuelType, const QString &country,
-                          TExtended ghgSaving, TExtended carbonIntensity, TExtended quantity,
-                          TExtended dataReportedShare, int meetsScheme, int socialLevel, int envLevel,
-                          const QString &landUse, const QString &standard, const QString &feedstock);
+void AddAnnualReportChain(TAnnualReport &report, const QString &fuelType, const QString &country, TExtended ghgSaving,
+                          TExtended carbonIntensity, TExtended quantity, TExtended dataReportedShare, int meetsScheme,
+                          int socialLevel, int envLevel, const QString &landUse, const QString &standard,
+                          const QString &feedstock);
 // Fills each table given (nullptr skips it), then clears the record, also
 // when filling fails.
 void FillAnnualReportTables(TMemTable *fuelTable, TMemTable *feedstockTable, TAnnualReport &report);
@@ -174,20 +174,18 @@ struct TProjectReport
 void ClearProjectReport(TProjectReport &report);
 // Adds one chain batch to the summary and appends its detail. The share and
 // the defaults version are not kept.
-void AddProjectDetail(TProjectReport &report, int yearCode, int period, TExtended ghgSaving,
-                      TExtended carbonIntensity, bool isGas, TExtended outputQuantity, TExtended quantity,
-                      TExtended dataReportedShare, int accuracyLevel, int meetsScheme, int socialLevel, int envLevel,
-                      const QString &landUse, const QString &standardCode, const QString &feedstock,
-                      const QString &country, const QString &fuelType, const QString &versionIdent,
-                      const QString &batch, quint8 periodType);
+void AddProjectDetail(TProjectReport &report, int yearCode, int period, TExtended ghgSaving, TExtended carbonIntensity,
+                      bool isGas, TExtended outputQuantity, TExtended quantity, TExtended dataReportedShare,
+                      int accuracyLevel, int meetsScheme, int socialLevel, int envLevel, const QString &landUse,
+                      const QString &standardCode, const QString &feedstock, const QString &country,
+                      const QString &fuelType, const QString &versionIdent, const QString &batch, quint8 periodType);
 // Appends one non-default value. With rowIndex −1 the entry of the module
 // element is found (or appended) and its heading is set; with an index that
 // entry is used as it is. Answers the entry's index for the next values.
-int AddProjectDataRow(TProjectDatas &datas, int yearCode, int period, int rowIndex, bool emptyTable,
-                      int rowNumber, const QString &tableName, const QString &value, const QString &unit,
-                      const QString &fieldName, const QString &description, const QString &caption,
-                      const QString &moduleTitle, TElement *module, int moduleOrder, const QString &batch,
-                      quint8 periodType);
+int AddProjectDataRow(TProjectDatas &datas, int yearCode, int period, int rowIndex, bool emptyTable, int rowNumber,
+                      const QString &tableName, const QString &value, const QString &unit, const QString &fieldName,
+                      const QString &description, const QString &caption, const QString &moduleTitle, TElement *module,
+                      int moduleOrder, const QString &batch, quint8 periodType);
 // Fills the three tables, then clears the record, also when filling fails.
 void FillProjectReportTables(TMemTable &summaryTable, TMemTable &detailTable, TMemTable &dataTable,
                              TProjectReport &report);

@@ -45,9 +45,12 @@ const QString KeySaltSettingKey = QStringLiteral("projectfile\\KeySalt");
 QString DefaultsBaseName(TSchemeType schemeType)
 {
     switch (schemeType) {
-    case stUK: return QStringLiteral("defaults.xml");
-    case stIrish: return QStringLiteral("defaults.irish.xml");
-    default: return {};
+    case stUK:
+        return QStringLiteral("defaults.xml");
+    case stIrish:
+        return QStringLiteral("defaults.irish.xml");
+    default:
+        return {};
     }
 }
 
@@ -59,8 +62,7 @@ std::unique_ptr<TDefDefaults> ReadDefaults(const QString &fileName)
     auto db = std::make_unique<TDefDefaults>(fileName);
     db->LoadFromFile(fileName);
     if (db->Versions->Count() == 0)
-        throw EInOutError(
-            QStringLiteral("\"%1\" holds no defaults data.").arg(QDir::toNativeSeparators(fileName)));
+        throw EInOutError(QStringLiteral("\"%1\" holds no defaults data.").arg(QDir::toNativeSeparators(fileName)));
     return db;
 }
 
@@ -119,7 +121,10 @@ std::unique_ptr<QSaveFile> StageCopy(const QString &source, const QString &targe
 
 } // namespace
 
-TdmMarlo *dmMarlo() { return g_instance; }
+TdmMarlo *dmMarlo()
+{
+    return g_instance;
+}
 
 TdmMarlo::TLocations TdmMarlo::TLocations::ForRunningProgram()
 {
@@ -159,9 +164,15 @@ TdmMarlo::~TdmMarlo()
         g_instance = nullptr;
 }
 
-void TdmMarlo::SetUi(IUserInterface *ui) { m_ui = ui ? ui : &m_headless; }
+void TdmMarlo::SetUi(IUserInterface *ui)
+{
+    m_ui = ui ? ui : &m_headless;
+}
 
-QString TdmMarlo::ProgramFolder() const { return QFileInfo(m_locations.ProgramFile).absolutePath(); }
+QString TdmMarlo::ProgramFolder() const
+{
+    return QFileInfo(m_locations.ProgramFile).absolutePath();
+}
 
 QString TdmMarlo::DeveloperModeFileName() const
 {
@@ -195,9 +206,15 @@ void TdmMarlo::SetSchemeType(TSchemeType schemeType)
     m_ui->FlushSettings();
 }
 
-TCompanyType TdmMarlo::CompanyType() const { return m_project ? m_project->CompanyType() : ctRenewableSupplier; }
+TCompanyType TdmMarlo::CompanyType() const
+{
+    return m_project ? m_project->CompanyType() : ctRenewableSupplier;
+}
 
-int TdmMarlo::PeriodType() const { return m_project ? ::PeriodTypeOfCompanyType(CompanyType()) : ptFifteenth; }
+int TdmMarlo::PeriodType() const
+{
+    return m_project ? ::PeriodTypeOfCompanyType(CompanyType()) : ptFifteenth;
+}
 
 bool TdmMarlo::SameTrimmedText(const QString &a, const QString &b)
 {

@@ -256,10 +256,7 @@ public:
 
     // --- text tables ---
     static QString YesNoText(int n) { return ::YesNoText(n); }
-    static QString VoluntarySchemeName(int index, int methodology)
-    {
-        return ::VoluntarySchemeName(index, methodology);
-    }
+    static QString VoluntarySchemeName(int index, int methodology) { return ::VoluntarySchemeName(index, methodology); }
     static int VoluntarySchemeIndex(const QString &text, int defaultIndex)
     {
         return ::VoluntarySchemeIndex(text, defaultIndex);

@@ -46,12 +46,12 @@ protected:
 };
 
 // Each list class differs only in its name, which names its value list.
-#define TESSALY_LIST_PROPERTY(ListName)                                                                  \
-    class Tvyk##ListName final : public TVYKList                                                        \
-    {                                                                                                   \
-    public:                                                                                             \
-        using TVYKList::TVYKList;                                                                       \
-        QString MapName() const override { return QStringLiteral(#ListName); }                          \
+#define TESSALY_LIST_PROPERTY(ListName)                                                                                \
+    class Tvyk##ListName final : public TVYKList                                                                       \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        using TVYKList::TVYKList;                                                                                      \
+        QString MapName() const override { return QStringLiteral(#ListName); }                                         \
     };
 
 TESSALY_LIST_PROPERTY(Country)

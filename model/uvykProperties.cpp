@@ -333,8 +333,8 @@ QString TVYKProperty::BaseWarning() const
         QStringList messages;
         for (const auto &related : FRelated)
             messages << related.first;
-        return QStringLiteral("Please also provide actual data for \"") + messages.join(QStringLiteral(", "))
-            + QLatin1Char('"');
+        return QStringLiteral("Please also provide actual data for \"") + messages.join(QStringLiteral(", ")) +
+               QLatin1Char('"');
     }
     QString message;
     Validate(message);
@@ -372,9 +372,11 @@ QString TVYKProperty::BuildHint(const QString &rangePart) const
 {
     // The hint is shown as HTML: texts from the defaults database are escaped,
     // only our own line breaks stay markup.
-    QString hint = FormatHintPart(hpDefaultValue, kBr + QStringLiteral("default value: ") + DefaultAsText().toHtmlEscaped());
-    hint += FormatHintPart(hpMagnitude, FMagnitude.isEmpty() ? QString()
-                                                             : QStringLiteral(", magnitude: ") + MagnitudeText().toHtmlEscaped());
+    QString hint =
+        FormatHintPart(hpDefaultValue, kBr + QStringLiteral("default value: ") + DefaultAsText().toHtmlEscaped());
+    hint += FormatHintPart(hpMagnitude, FMagnitude.isEmpty()
+                                            ? QString()
+                                            : QStringLiteral(", magnitude: ") + MagnitudeText().toHtmlEscaped());
     hint += FormatHintPart(hpRange, rangePart);
     QString reference;
     if (FReferenceIndex != -1) {
@@ -789,8 +791,8 @@ void TVYKInteger::SetFromXMLText(const QString &text)
     NotifyDependents();
 }
 
-bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
-                                            const QString &detail, const QString &magnitude, bool found)
+bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                            const QString &magnitude, bool found)
 {
     const QString whole = wholeNumberText(text);
     FLastDefaultText = whole;
@@ -941,8 +943,8 @@ void TVYKBoolean::SetFromXMLText(const QString &text)
     NotifyDependents();
 }
 
-bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
-                                            const QString &detail, const QString &magnitude, bool found)
+bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                            const QString &magnitude, bool found)
 {
     FLastDefaultText = text;
     int value = 0;
@@ -1048,8 +1050,7 @@ void TVYKfloat::SetFromXMLText(const QString &text)
 
 QString TVYKfloat::Hint() const
 {
-    return BuildHint(FHasTolerance ? QStringLiteral(", range: ") + FloatToStr(FTolerance * 100)
-                                         + QStringLiteral(" %")
+    return BuildHint(FHasTolerance ? QStringLiteral(", range: ") + FloatToStr(FTolerance * 100) + QStringLiteral(" %")
                                    : QString());
 }
 
@@ -1098,8 +1099,9 @@ QString TVYKfloat::Warning() const
 {
     QString text;
     if (OutOfTolerance())
-        text = QStringLiteral("The input data you have provided is different \r\nfrom the default value by more than ")
-            + QChar(0x00B1) + ToleranceText() + QStringLiteral("%\r\nPlease check that your value is correct.");
+        text =
+            QStringLiteral("The input data you have provided is different \r\nfrom the default value by more than ") +
+            QChar(0x00B1) + ToleranceText() + QStringLiteral("%\r\nPlease check that your value is correct.");
     const QString base = BaseWarning();
     if (!base.isEmpty())
         text = text.isEmpty() ? base : text + QStringLiteral("\r\n\r\n") + base;
@@ -1182,7 +1184,8 @@ QString TVYKfloatWithUnit::DisplayText(bool storedName) const
 QString TVYKfloatWithUnit::FormatInUnit(bool convert, bool storedName, double value) const
 {
     const double shown = convert ? FUnit->FromBase(-1, value) : value;
-    return FormatSignificant(FDigits, QStringLiteral("0"), shown) + QLatin1Char(' ') + FUnit->CurrentUnitName(storedName);
+    return FormatSignificant(FDigits, QStringLiteral("0"), shown) + QLatin1Char(' ') +
+           FUnit->CurrentUnitName(storedName);
 }
 
 void TVYKfloatWithUnit::SetDisplayUnit(int unitIndex)

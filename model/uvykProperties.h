@@ -104,8 +104,8 @@ public:
     // Answers whether the property held a user value.
     virtual bool ResetToDefault();
     virtual void AdoptDefault() = 0;
-    virtual bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex,
-                                           const QString &detail, const QString &magnitude, bool found);
+    virtual bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                           const QString &magnitude, bool found);
     virtual void RefreshDefault() = 0;
     virtual QVariant GetStoredDefault() const = 0;
     virtual QVariant DefaultFromDatabaseValue(bool &found) = 0;

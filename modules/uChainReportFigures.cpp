@@ -20,4 +20,7 @@ TChainReportFigures ReadFuelChain(TElement *element)
 
 } // namespace
 
-void InstallChainReportFigures() { SetChainFiguresReader(&ReadFuelChain); }
+void InstallChainReportFigures()
+{
+    SetChainFiguresReader(&ReadFuelChain);
+}

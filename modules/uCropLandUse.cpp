@@ -24,8 +24,8 @@ bool Is(int index, int category)
     return index >= 0 && index == category;
 }
 
-bool HasRow(TDefVersion *version, const char *lookup, const char *resultList, const TAString &queryNames,
-            int result, const TAInteger &wanted)
+bool HasRow(TDefVersion *version, const char *lookup, const char *resultList, const TAString &queryNames, int result,
+            const TAInteger &wanted)
 {
     return version->Lookups->LookupByIdent(QLatin1String(lookup))
                ->FindRow(version->Maps, QLatin1String(resultList), queryNames, result, wanted) >= 0;
@@ -149,15 +149,15 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
 
     if (actual) {
         c.LandUse = FR09LULandUseAct->ItemIndexIn(version);
-        if (!HasRow(version, "Feedsk2R09LU", "R09LULandUse", {QStringLiteral("FeedstockType")}, c.LandUse,
-                    {feedstock}))
+        if (!HasRow(version, "Feedsk2R09LU", "R09LULandUse", {QStringLiteral("FeedstockType")}, c.LandUse, {feedstock}))
             return false;
     } else {
         c.LandUse = FR09LULandUseRef->ItemIndexIn(version);
         // Company type 2 declares no land use of its own to check against.
         const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-        if (companyType != ctBioliquidsGenerator && !HasRow(version, "LU3011052R09LU", "R09LULandUse",
-                                        {QStringLiteral("LandUse301105")}, c.LandUse, {declaredLandUse}))
+        if (companyType != ctBioliquidsGenerator &&
+            !HasRow(version, "LU3011052R09LU", "R09LULandUse", {QStringLiteral("LandUse301105")}, c.LandUse,
+                    {declaredLandUse}))
             return false;
     }
 
@@ -184,15 +184,15 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
                     {QStringLiteral("R09LUCropManagement")}, c.CropInput, {c.CropManagement}))
             return false;
     }
-    if (needs.EcologicalZone &&
-        !HasRow(version, "R09LU2R09EcoZone", "R09LUEcologicalZone", {QStringLiteral("R09LULandUse")},
-                c.EcologicalZone, {c.LandUse}))
+    if (needs.EcologicalZone && !HasRow(version, "R09LU2R09EcoZone", "R09LUEcologicalZone",
+                                        {QStringLiteral("R09LULandUse")}, c.EcologicalZone, {c.LandUse}))
         return false;
     if (!needs.Continent)
         return true;
-    return HasRow(version, "R09LU2R09Continent", "R09LUContinent",
-                  {QStringLiteral("R09LULandUse"), QStringLiteral("R09LUDomain"), QStringLiteral("R09LUEcologicalZone")},
-                  c.Continent, {c.LandUse, c.Domain, c.EcologicalZone});
+    return HasRow(
+        version, "R09LU2R09Continent", "R09LUContinent",
+        {QStringLiteral("R09LULandUse"), QStringLiteral("R09LUDomain"), QStringLiteral("R09LUEcologicalZone")},
+        c.Continent, {c.LandUse, c.Domain, c.EcologicalZone});
 }
 
 bool TElemCropProduction::VegetationCarbon(int landUse, int domain, int ecologicalZone, int continent,
@@ -203,13 +203,11 @@ bool TElemCropProduction::VegetationCarbon(int landUse, int domain, int ecologic
     if (!version || version->Methodology() < 2)
         return false;
     // The climate region goes as it is: -1 here matches any entry.
-    return FoundNumber(version, "CVEG",
-                       {QStringLiteral("R09LULandUse"), QStringLiteral("R09LUDomain"),
-                        QStringLiteral("R09LUEcologicalZone"), QStringLiteral("R09LUContinent"),
-                        QStringLiteral("R09LUClimateRegion")},
-                       {Unchosen(landUse), Unchosen(domain), Unchosen(ecologicalZone), Unchosen(continent),
-                        climateRegion},
-                       value);
+    return FoundNumber(
+        version, "CVEG",
+        {QStringLiteral("R09LULandUse"), QStringLiteral("R09LUDomain"), QStringLiteral("R09LUEcologicalZone"),
+         QStringLiteral("R09LUContinent"), QStringLiteral("R09LUClimateRegion")},
+        {Unchosen(landUse), Unchosen(domain), Unchosen(ecologicalZone), Unchosen(continent), climateRegion}, value);
 }
 
 bool TElemCropProduction::SoilCarbon(int climateRegion, int soilType, double &value)
@@ -270,7 +268,7 @@ int TElemCropProduction::LandUseNeedMask(bool actual)
     TLandUseChoiceIndices c;
     LandUseChoices(actual, c);
     // Highest bit first: continent (256) down to land use (1).
-    const int order[] = {c.Continent, c.EcologicalZone, c.Domain,         c.ClimateRegion, c.SoilType,
+    const int order[] = {c.Continent, c.EcologicalZone, c.Domain,      c.ClimateRegion, c.SoilType,
                          c.CropInput, c.CropManagement, c.LandUseType, c.LandUse};
     int mask = 0;
     for (const int index : order)

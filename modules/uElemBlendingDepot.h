@@ -14,5 +14,6 @@ public:
 
 protected:
     TElemBlendingDepot() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

@@ -21,7 +21,8 @@ namespace {
 // Below this a denominator counts as zero.
 constexpr TExtended kZero = 1e-12L;
 
-template <class Row> TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
+template <class Row>
+TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
 {
     TExtended sum = 0;
     for (const Row *row : table->Rows<Row>())

@@ -62,7 +62,8 @@ public:
 
 protected:
     TElemConversion() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // The shared set in its order; plants that register their own yield
     // first leave it out.

@@ -26,5 +26,6 @@ public:
 
 protected:
     TElemConversion1() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

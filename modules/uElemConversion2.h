@@ -23,5 +23,6 @@ public:
 
 protected:
     TElemConversion2() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

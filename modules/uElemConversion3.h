@@ -31,7 +31,8 @@ public:
 
 protected:
     TElemConversion3() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
 private:
     QVariant ManureCreditDefault();

@@ -27,5 +27,6 @@ public:
 
 protected:
     TElemConversionETBE() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 };

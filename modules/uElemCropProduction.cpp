@@ -360,12 +360,12 @@ double TElemCropProduction::LandUseChangeImpactDefault()
     auto itemGuid = [version](const TVYKList *list) {
         return list->ItemIndexIn(version) < 0 ? QString() : list->AsText();
     };
-    const QString text = version->Lookups->LookupByIdent(QStringLiteral("LandUseChangeImpact"))
-                             ->ValueByGuids(version->Maps,
-                                            {QStringLiteral("LandUse301105"), QStringLiteral("FeedstockType"),
-                                             QStringLiteral("Country")},
-                                            {itemGuid(chain->LandUse301105), itemGuid(chain->FeedstockType),
-                                             itemGuid(chain->CountryOrigin)});
+    const QString text =
+        version->Lookups->LookupByIdent(QStringLiteral("LandUseChangeImpact"))
+            ->ValueByGuids(
+                version->Maps,
+                {QStringLiteral("LandUse301105"), QStringLiteral("FeedstockType"), QStringLiteral("Country")},
+                {itemGuid(chain->LandUse301105), itemGuid(chain->FeedstockType), itemGuid(chain->CountryOrigin)});
     return StrToFloatDefInv(text.trimmed(), 0.0);
 }
 

@@ -101,8 +101,7 @@ public:
     static bool LandUseCategoryIndices(TDefMaps *maps, TLandUseIndices &indices);
     // Answers the land-use type flag.
     static bool LandUseNeeds(const TLandUseIndices &indices, int landUse, int climateRegion, TLandUseNeedFlags &needs);
-    bool VegetationCarbon(int landUse, int domain, int ecologicalZone, int continent, int climateRegion,
-                          double &value);
+    bool VegetationCarbon(int landUse, int domain, int ecologicalZone, int continent, int climateRegion, double &value);
     bool SoilCarbon(int climateRegion, int soilType, double &value);
     bool StockFactors(int landUse, int landUseType, int cropManagement, int cropInput, int climateRegion, double &f1,
                       double &f2, double &f3);

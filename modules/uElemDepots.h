@@ -45,7 +45,8 @@ public:
 
 protected:
     TElemDepots() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     // The shared set, in its order.
     void CreateDepotProperties();

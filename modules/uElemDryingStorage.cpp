@@ -115,10 +115,10 @@ bool TElemDryingStorage::CanLinkTo(TElement *target)
 
 QString TElemDryingStorage::HintHeader() const
 {
-    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText()
-        + QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText())
-        + HintLineWithBaseUnit(ElectricityUsed) + QStringLiteral("<i>") + DescriptionProp()->AsText()
-        + QStringLiteral("</i><br>");
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText() +
+           QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText()) +
+           HintLineWithBaseUnit(ElectricityUsed) + QStringLiteral("<i>") + DescriptionProp()->AsText() +
+           QStringLiteral("</i><br>");
 }
 
 void RegisterDryingStorageClasses()

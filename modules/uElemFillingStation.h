@@ -24,7 +24,8 @@ public:
 
 protected:
     TElemFillingStation() = default;
-    template <class T> friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
+    template <class T>
+    friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
     TExtended UnroundedTotal() override;
 

@@ -118,7 +118,7 @@ void TElemFuelChain::AfterCreate()
 {
     TElement::AfterCreate();
     for (TVYKProperty *p : std::initializer_list<TVYKProperty *>{FuelQuantity, FuelQuantityOutput, InternalBatch,
-                                                                  FeedstockType, FuelTypeProduced, CountryOrigin})
+                                                                 FeedstockType, FuelTypeProduced, CountryOrigin})
         p->SetReportable(false);
 
     EnvLevel->OnGetDefault = [this](TVYKProperty *) { return EnvLevelDefault(); };
@@ -137,9 +137,9 @@ void TElemFuelChain::AfterCreate()
     };
 
     auto validate = [this](TVYKProperty *p, QString &message) { return ValidateProperty(p, message); };
-    for (TVYKProperty *p : std::initializer_list<TVYKProperty *>{PlantInOp, SoilCarbonAccumulation, VoluntaryScheme1,
-                                                                  VoluntaryScheme2, VoluntaryScheme3,
-                                                                  TotalContributionMJWhenAlone, FuelTypeProduced})
+    for (TVYKProperty *p :
+         std::initializer_list<TVYKProperty *>{PlantInOp, SoilCarbonAccumulation, VoluntaryScheme1, VoluntaryScheme2,
+                                               VoluntaryScheme3, TotalContributionMJWhenAlone, FuelTypeProduced})
         p->OnValidate = validate;
 
     Standard->AddDependent(EnvLevel);
@@ -290,8 +290,8 @@ QVariant TElemFuelChain::FuelTypeDefault()
     int bits = -1;
     if (version && !guid.isEmpty())
         bits = ColumnInteger(version->Maps->MapByIdent(FuelTypeProduced->MapName())
-                             ->ItemColumnTextByGuid(guid, QStringLiteral("FuelTypeType"), QString()),
-                         -1);
+                                 ->ItemColumnTextByGuid(guid, QStringLiteral("FuelTypeType"), QString()),
+                             -1);
     if (FuelTypeAllowed(bits))
         return guid;
     return FuelTypeProduced->DefaultItemGuid(version);
@@ -381,8 +381,8 @@ bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
     } else if (property == VoluntaryScheme1) {
         if (!AnyVoluntarySchemeGiven()) {
             if (scheme == stIrish)
-                message = QStringLiteral(
-                    "Please ensure you have reported the voluntary schemes, if any, the biofuel has been certified by.");
+                message = QStringLiteral("Please ensure you have reported the voluntary schemes, if any, the biofuel "
+                                         "has been certified by.");
             else
                 message = QStringLiteral("You have not supplied information on whether a voluntary scheme has been "
                                          "used.\r\n\r\nAlthough this is not required for ") +

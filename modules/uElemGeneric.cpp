@@ -109,18 +109,18 @@ bool TElemGeneric::ReplacementIncomplete()
 
 QString TElemGeneric::FieldText(const QString &name, bool display)
 {
-    if (name.compare(QStringLiteral("ShareOfEmissions"), Qt::CaseInsensitive) == 0
-        || name.compare(QStringLiteral("CoproductAllocationFactor"), Qt::CaseInsensitive) == 0)
+    if (name.compare(QStringLiteral("ShareOfEmissions"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QStringLiteral("CoproductAllocationFactor"), Qt::CaseInsensitive) == 0)
         return ShareText(AllocationFactor());
     return TElement::FieldText(name, display);
 }
 
 QString TElemGeneric::HintHeader() const
 {
-    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText()
-        + QStringLiteral("<br><br>") + HintLineWithBaseUnit(Efficiency)
-        + HintLine(ShareOfEmissions->Caption(), ShareText(ShareOfEmissions->AsFloat()))
-        + QStringLiteral("<i>") + DescriptionProp()->AsText() + QStringLiteral("</i><br>");
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText() +
+           QStringLiteral("<br><br>") + HintLineWithBaseUnit(Efficiency) +
+           HintLine(ShareOfEmissions->Caption(), ShareText(ShareOfEmissions->AsFloat())) + QStringLiteral("<i>") +
+           DescriptionProp()->AsText() + QStringLiteral("</i><br>");
 }
 
 QString TElemGeneric::ResultsHint()

@@ -35,10 +35,10 @@ TExtended TElemLiquidFuelTrans::HydrogenLeakage()
     const QString liquidHydrogen = QStringLiteral("Liquid Hydrogen - RFNBO");
     if (!fuel || fuel->ItemText().compare(liquidHydrogen, Qt::CaseInsensitive) != 0)
         return 0;
-    const TExtended ef = InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"),
-                                                     QStringLiteral("FuelEF")));
-    const TExtended lhv = InvariantNumber(MapCellText(QStringLiteral("FuelTypeProduced"), liquidHydrogen,
-                                                      QStringLiteral("FuelLHVperkg")));
+    const TExtended ef =
+        InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));
+    const TExtended lhv = InvariantNumber(
+        MapCellText(QStringLiteral("FuelTypeProduced"), liquidHydrogen, QStringLiteral("FuelLHVperkg")));
     // MJ per kg of hydrogen × kg CO2e per MJ × share lost, per tonne.
     return lhv * (ef * H2emissions->AsFloat()) * 1000;
 }

@@ -117,10 +117,10 @@ bool TElemTransport::TransportKeyDataDefault(bool belowTwoTrue)
 
 QString TElemTransport::HintHeader() const
 {
-    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText()
-        + QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText())
-        + HintLineWithBaseUnit(Distance) + HintLine(Mode->Caption(), Mode->ItemText()) + QStringLiteral("<i>")
-        + DescriptionProp()->AsText() + QStringLiteral("</i><br>");
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionText() +
+           QStringLiteral("<br><br>") + HintLine(CountryOrigin->Caption(), CountryOrigin->ItemText()) +
+           HintLineWithBaseUnit(Distance) + HintLine(Mode->Caption(), Mode->ItemText()) + QStringLiteral("<i>") +
+           DescriptionProp()->AsText() + QStringLiteral("</i><br>");
 }
 
 QString TElemTransport::ResultsHint()

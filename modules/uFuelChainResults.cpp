@@ -189,9 +189,8 @@ int TElemFuelChain::CheckNUTS2(quint8 &status, QString &countryText, QString &re
     TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("NUTS2Compliant"));
     if (!lookup)
         return 0;
-    return ColumnInteger(lookup->ValueByGuids(version->Maps, NUTS2QueryNames(),
-                                          {FeedstockType->AsText(), NUTS2Region->AsText()}),
-                     0);
+    return ColumnInteger(
+        lookup->ValueByGuids(version->Maps, NUTS2QueryNames(), {FeedstockType->AsText(), NUTS2Region->AsText()}), 0);
 }
 
 int TElemFuelChain::NUTS2ComplianceCode()
@@ -448,7 +447,6 @@ void TElemFuelChain::GetREDResultsOld(int methodology, TREDResults &results)
 
     results.Biodiversity = !trading && (BiodiversityCode(false) == 1 || BiodiversityCode(true) == 1);
     const int landStock = CarbonStockCode(false);
-    results.CarbonStock =
-        !trading && (landStock == 1 || CarbonStockCode(true) == 1 || (landStock == 2 && met));
+    results.CarbonStock = !trading && (landStock == 1 || CarbonStockCode(true) == 1 || (landStock == 2 && met));
     results.REDReady = results.GHGReady && results.Biodiversity && results.CarbonStock;
 }

@@ -78,8 +78,7 @@ void TFuelRowGrid::SetupGridColumns(TGridColumns &grid) const
 {
     grid.clear();
     for (const TFuelRowColumn &column : FColumns)
-        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width,
-                      column.Alignment);
+        AddGridColumn(grid, QString::fromLatin1(column.Caption), TColumnColour::Window, column.Width, column.Alignment);
     grid.back().Colour = TColumnColour::TotalGrey; // the total
 }
 
@@ -105,8 +104,8 @@ TVYKProperty *TFuelRowGrid::ColumnProperty(int column, TVYKProperty *type, TVYKP
     }
 }
 
-TCellEditorSpec TFuelRowGrid::CellEditorSpec(int column, TVYKProperty *type, TVYKString *description,
-                                             TVYKProperty *use, TVYKProperty *factor) const
+TCellEditorSpec TFuelRowGrid::CellEditorSpec(int column, TVYKProperty *type, TVYKString *description, TVYKProperty *use,
+                                             TVYKProperty *factor) const
 {
     TCellEditorSpec spec;
     spec.Kind = ColumnEditorKind(column);
@@ -141,8 +140,8 @@ QString TFuelRowGrid::CellText(int column, TVYKList *type, TVYKString *descripti
     }
 }
 
-bool TFuelRowGrid::ApplyPlainColumn(const QVariant &value, int column, TVYKString *description,
-                                    TVYKfloatWithUnit *use, TVYKfloatWithUnit *factor) const
+bool TFuelRowGrid::ApplyPlainColumn(const QVariant &value, int column, TVYKString *description, TVYKfloatWithUnit *use,
+                                    TVYKfloatWithUnit *factor) const
 {
     switch (column) {
     case fcDescription:

@@ -28,13 +28,13 @@ QString HintLineWithBaseUnit(const TVYKfloatWithUnit *property)
 QString OutputResultsHint(TElement *element, const QString &contributionCaption)
 {
     const QString none = QStringLiteral("---");
-    return QStringLiteral("Total for this module: <b>") + FormatSignificant(3, none, element->ModuleTotal())
-        + QStringLiteral("</b> kg(CO2e)/t(output) <br>") + contributionCaption
-        + FormatSignificant(3, QStringLiteral("0"), element->Contribution())
-        + QStringLiteral("</b> kg(CO2e)/t(biofuel) <br>") + QStringLiteral("Percentage contribution to chain: <b>")
-        + RoundedFloatToStr(element->ContributionShare() * 100, 0) + QStringLiteral("</b> % <br>")
-        + QStringLiteral("Total emissions up to this module: <b>")
-        + FormatSignificant(3, none, element->CumulativeTotal()) + QStringLiteral("</b> kg(CO2e)/t(output) <br>");
+    return QStringLiteral("Total for this module: <b>") + FormatSignificant(3, none, element->ModuleTotal()) +
+           QStringLiteral("</b> kg(CO2e)/t(output) <br>") + contributionCaption +
+           FormatSignificant(3, QStringLiteral("0"), element->Contribution()) +
+           QStringLiteral("</b> kg(CO2e)/t(biofuel) <br>") + QStringLiteral("Percentage contribution to chain: <b>") +
+           RoundedFloatToStr(element->ContributionShare() * 100, 0) + QStringLiteral("</b> % <br>") +
+           QStringLiteral("Total emissions up to this module: <b>") +
+           FormatSignificant(3, none, element->CumulativeTotal()) + QStringLiteral("</b> kg(CO2e)/t(output) <br>");
 }
 
 bool OwnUserCountryGuid(const TvykCountry *country, QString &guid)

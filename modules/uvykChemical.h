@@ -22,7 +22,8 @@ public:
 
 protected:
     TvykChemical() = default;
-    template <class T> friend T *CreateRow(TVYKElement *owner);
+    template <class T>
+    friend T *CreateRow(TVYKElement *owner);
 
     const TFuelRowGrid &Grid() const override;
     void AcceptTypeDefaults() override;

@@ -39,7 +39,8 @@ public:
 
 protected:
     TvykCoproduct() = default;
-    template <class T> friend T *CreateRow(TVYKElement *owner);
+    template <class T>
+    friend T *CreateRow(TVYKElement *owner);
 
 private:
     // The number of a lookup of the owner's defaults version for the row's

@@ -26,7 +26,8 @@ public:
 
 protected:
     TvykFuelperbiofuel() = default;
-    template <class T> friend T *CreateRow(TVYKElement *owner);
+    template <class T>
+    friend T *CreateRow(TVYKElement *owner);
 
     const TFuelRowGrid &Grid() const override;
     void AcceptTypeDefaults() override;

@@ -10,12 +10,9 @@ namespace {
 constexpr TRowColumn kColumns[] = {
     {"Type", 110, TColumnAlignment::Left, TColumnEditorKind::ListCombo, "FuelType", 0, TCellTextKind::Item},
     {"Description", 110, TColumnAlignment::Left, TColumnEditorKind::Text, "rowDesc", 0, TCellTextKind::Description},
-    {"Use", 100, TColumnAlignment::Right, TColumnEditorKind::Numeric, "FuelUseMJperha", 2,
-     TCellTextKind::Significant},
-    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "FuelUseMJperha", 0,
-     TCellTextKind::UnitName},
-    {"Emissions factor", 120, TColumnAlignment::Right, TColumnEditorKind::Numeric, "FuelEF", 4,
-     TCellTextKind::General},
+    {"Use", 100, TColumnAlignment::Right, TColumnEditorKind::Numeric, "FuelUseMJperha", 2, TCellTextKind::Significant},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "FuelUseMJperha", 0, TCellTextKind::UnitName},
+    {"Emissions factor", 120, TColumnAlignment::Right, TColumnEditorKind::Numeric, "FuelEF", 4, TCellTextKind::General},
     {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "FuelEF", 0, TCellTextKind::UnitName},
     {"Total emissions", 100, TColumnAlignment::Right, TColumnEditorKind::None, nullptr, 0, TCellTextKind::Emissions},
 };

@@ -11,8 +11,7 @@ constexpr TRowColumn kColumns[] = {
     {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "OtherUsed", 0, TCellTextKind::UnitName},
     {"Emissions factor", 120, TColumnAlignment::Right, TColumnEditorKind::Numeric, "EmissionFactor", 3,
      TCellTextKind::General},
-    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "EmissionFactor", 0,
-     TCellTextKind::UnitName},
+    {"Unit", 100, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, "EmissionFactor", 0, TCellTextKind::UnitName},
     {"Total emissions", 100, TColumnAlignment::Right, TColumnEditorKind::None, nullptr, 0, TCellTextKind::Emissions},
 };
 

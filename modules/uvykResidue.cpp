@@ -53,9 +53,10 @@ double TvykResidue::LookupDefault(const QString &lookupName) const
     TDefVersion *version = crop ? crop->DefaultsVersion() : nullptr;
     if (!version)
         return 0.0;
-    const QString text = version->Lookups->LookupByIdent(lookupName)->ValueByGuids(
-        version->Maps, {QStringLiteral("FeedstockType"), QStringLiteral("ResidueUse")},
-        {crop->FeedstockGuid(), ResidueUse->AsText()});
+    const QString text =
+        version->Lookups->LookupByIdent(lookupName)
+            ->ValueByGuids(version->Maps, {QStringLiteral("FeedstockType"), QStringLiteral("ResidueUse")},
+                           {crop->FeedstockGuid(), ResidueUse->AsText()});
     return StrToFloatDefInv(text.trimmed(), 0.0);
 }
 

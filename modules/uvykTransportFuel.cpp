@@ -20,11 +20,11 @@ const TFuelRowColumns kColumns = {
 
 bool isHydrogenGas(const QString &fuelText)
 {
-    return fuelText.compare(QStringLiteral("Biohydrogen"), Qt::CaseInsensitive) == 0
-        || fuelText.compare(QStringLiteral("Compressed hydrogen - RFNBO"), Qt::CaseInsensitive) == 0;
+    return fuelText.compare(QStringLiteral("Biohydrogen"), Qt::CaseInsensitive) == 0 ||
+           fuelText.compare(QStringLiteral("Compressed hydrogen - RFNBO"), Qt::CaseInsensitive) == 0;
 }
 
-}
+} // namespace
 
 TVYKfloatWithUnit *TvykTransportFuel::AddUseProperty()
 {

@@ -9,9 +9,15 @@ TClock *g_clock = &g_systemClock;
 
 } // namespace
 
-QDateTime TClock::Now() const { return QDateTime::currentDateTime(); }
+QDateTime TClock::Now() const
+{
+    return QDateTime::currentDateTime();
+}
 
-TClock &Clock() { return *g_clock; }
+TClock &Clock()
+{
+    return *g_clock;
+}
 
 // ---------------------------------------------------------------------------
 
@@ -21,7 +27,10 @@ TClockTimer::TClockTimer(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &TClockTimer::fire);
 }
 
-TClockTimer::~TClockTimer() { stop(); }
+TClockTimer::~TClockTimer()
+{
+    stop();
+}
 
 void TClockTimer::start()
 {
@@ -43,7 +52,10 @@ void TClockTimer::stop()
     m_manual = nullptr;
 }
 
-bool TClockTimer::isActive() const { return m_manual || m_timer.isActive(); }
+bool TClockTimer::isActive() const
+{
+    return m_manual || m_timer.isActive();
+}
 
 void TClockTimer::fire()
 {
@@ -53,7 +65,10 @@ void TClockTimer::fire()
 
 // ---------------------------------------------------------------------------
 
-TManualClock::TManualClock(const QDateTime &start) : m_now(start), m_previous(g_clock) { g_clock = this; }
+TManualClock::TManualClock(const QDateTime &start) : m_now(start), m_previous(g_clock)
+{
+    g_clock = this;
+}
 
 TManualClock::~TManualClock()
 {
@@ -63,7 +78,10 @@ TManualClock::~TManualClock()
     g_clock = m_previous;
 }
 
-void TManualClock::Remove(TClockTimer *timer) { std::erase(m_timers, timer); }
+void TManualClock::Remove(TClockTimer *timer)
+{
+    std::erase(m_timers, timer);
+}
 
 void TManualClock::Set(const QDateTime &when)
 {

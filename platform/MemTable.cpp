@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-TMemTable::TMemTable(QObject *parent) : QObject(parent) {}
+TMemTable::TMemTable(QObject *parent) : QObject(parent)
+{
+}
 
 int TMemTable::addField(const QString &name, TMemFieldType type, int size, const QString &label)
 {
@@ -149,8 +151,7 @@ QVariant TMemTable::convert(int field, const QVariant &value) const
         return {};
     const TMemField &f = m_fields.at(field);
     auto refuse = [&]() {
-        return EConvertError(
-            QStringLiteral("'%1' is not a valid value for field '%2'").arg(value.toString(), f.name));
+        return EConvertError(QStringLiteral("'%1' is not a valid value for field '%2'").arg(value.toString(), f.name));
     };
     switch (f.type) {
     case TMemFieldType::String: {
@@ -163,16 +164,16 @@ QVariant TMemTable::convert(int field, const QVariant &value) const
         return value.toString();
     case TMemFieldType::Integer: {
         bool ok = false;
-        const qlonglong n = value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong(&ok)
-                                                                 : value.toLongLong(&ok);
+        const qlonglong n =
+            value.typeId() == QMetaType::QString ? value.toString().trimmed().toLongLong(&ok) : value.toLongLong(&ok);
         if (!ok)
             throw refuse();
         return n;
     }
     case TMemFieldType::Float: {
         bool ok = false;
-        const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                              : value.toDouble(&ok);
+        const double d =
+            value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
         if (!ok)
             throw refuse();
         return d;
@@ -216,8 +217,7 @@ int compareValues(const QVariant &a, const QVariant &b, const SortKey &key)
     switch (key.type) {
     case TMemFieldType::String:
     case TMemFieldType::Memo:
-        return QString::compare(a.toString(), b.toString(),
-                                key.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return QString::compare(a.toString(), b.toString(), key.ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
     case TMemFieldType::Integer: {
         const qlonglong x = a.toLongLong(), y = b.toLongLong();
         return x < y ? -1 : (x > y ? 1 : 0);

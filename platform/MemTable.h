@@ -47,9 +47,9 @@ public:
 
     // Rows.
     int rowCount() const { return int(m_rows.size()); }
-    void clear();                                    // empties the table, keeps the fields
-    int append();                                    // a row of nulls; answers its index
-    int appendRow(const QVariantList &values);       // values in field order; missing ones stay null
+    void clear();                              // empties the table, keeps the fields
+    int append();                              // a row of nulls; answers its index
+    int appendRow(const QVariantList &values); // values in field order; missing ones stay null
     void setValue(int row, int field, const QVariant &value);
     void setValue(int row, const QString &field, const QVariant &value);
     QVariant value(int row, int field) const;

@@ -21,7 +21,10 @@ QStringList KeyParts(const QString &key)
     return parts;
 }
 
-bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
 // XML cannot carry most control characters; a setting loses them rather than
 // making the whole file unwritable.
@@ -55,8 +58,8 @@ QString TSettingsStore::ElementName(const QString &part)
     QString name = part;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        const bool allowed = IsAsciiLetter(c) || c == u'_' ||
-                             (i > 0 && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.'));
+        const bool allowed =
+            IsAsciiLetter(c) || c == u'_' || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'-' || c == u'.'));
         if (!allowed)
             name[i] = u'_';
     }
@@ -148,7 +151,10 @@ void TSettingsStore::WriteBoolean(const QString &key, bool value)
     WriteString(key, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
-void TSettingsStore::WriteInteger(const QString &key, int value) { WriteString(key, QString::number(value)); }
+void TSettingsStore::WriteInteger(const QString &key, int value)
+{
+    WriteString(key, QString::number(value));
+}
 
 void TSettingsStore::WriteDateTime(const QString &key, double value)
 {

@@ -14,7 +14,9 @@
 // ---------------------------------------------------------------------------
 // TSimpleXmlElem
 
-TSimpleXmlElem::TSimpleXmlElem(const QString &name) : m_name(name) {}
+TSimpleXmlElem::TSimpleXmlElem(const QString &name) : m_name(name)
+{
+}
 
 TSimpleXmlElem::~TSimpleXmlElem() = default;
 
@@ -225,9 +227,9 @@ bool isWindows1252Alias(const QString &name)
     // Latin-1 and ASCII documents are read as windows-1252, of which they are
     // the common subset; 8-bit files labelled Latin-1 often hold code page text.
     static const QStringList names = {
-        QStringLiteral("windows-1252"), QStringLiteral("cp1252"),     QStringLiteral("x-cp1252"),
-        QStringLiteral("iso-8859-1"),   QStringLiteral("iso8859-1"),  QStringLiteral("iso_8859-1"),
-        QStringLiteral("latin1"),       QStringLiteral("latin-1"),    QStringLiteral("l1"),
+        QStringLiteral("windows-1252"), QStringLiteral("cp1252"),    QStringLiteral("x-cp1252"),
+        QStringLiteral("iso-8859-1"),   QStringLiteral("iso8859-1"), QStringLiteral("iso_8859-1"),
+        QStringLiteral("latin1"),       QStringLiteral("latin-1"),   QStringLiteral("l1"),
         QStringLiteral("us-ascii"),     QStringLiteral("ascii"),
     };
     return names.contains(name);
@@ -369,18 +371,17 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
 
 bool isXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Calls f(code point) for each character; a lone surrogate comes through as is.
-template<typename F>
+template <typename F>
 void forEachCodePoint(const QString &s, F f)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t c = s.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
-            {
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
             c = QChar::surrogateToUcs4(s.at(i).unicode(), s.at(i + 1).unicode());
             ++i;
         }
@@ -407,7 +408,8 @@ bool isNameChar(char32_t c, bool first)
         return !first && ((c >= '0' && c <= '9') || c == '-' || c == '.');
     if (c == 0xB7)
         return !first;
-    return c >= 0xC0 && isXmlChar(c) && c != 0xD7 && c != 0xF7 && !(c >= 0x2000 && c <= 0x206F && c != 0x200C && c != 0x200D);
+    return c >= 0xC0 && isXmlChar(c) && c != 0xD7 && c != 0xF7 &&
+           !(c >= 0x2000 && c <= 0x206F && c != 0x200C && c != 0x200D);
 }
 
 void checkName(const QString &name, TSimpleXmlEncoding encoding)
@@ -495,7 +497,9 @@ QByteArray encodeWindows1252(const QString &text)
 // ---------------------------------------------------------------------------
 // TSimpleXml
 
-TSimpleXml::TSimpleXml() : m_root(std::make_unique<TSimpleXmlElem>()) {}
+TSimpleXml::TSimpleXml() : m_root(std::make_unique<TSimpleXmlElem>())
+{
+}
 
 TSimpleXml::~TSimpleXml() = default;
 

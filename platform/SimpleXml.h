@@ -81,8 +81,8 @@ public:
 
     // Attributes in document order. Names are compared ignoring letter case.
     int AttributeCount() const { return int(m_attrs.size()); }
-    QString AttributeName(int index) const;  // empty outside the range
-    QString AttributeValue(int index) const; // empty outside the range
+    QString AttributeName(int index) const;          // empty outside the range
+    QString AttributeValue(int index) const;         // empty outside the range
     int IndexOfAttribute(const QString &name) const; // -1 when absent
     bool HasAttribute(const QString &name) const { return IndexOfAttribute(name) >= 0; }
     QString Attribute(const QString &name, const QString &defaultValue = QString()) const;
@@ -110,7 +110,7 @@ public:
     // The first child of that name, ignoring letter case; nullptr when none.
     TSimpleXmlElem *FindChild(const QString &name) const;
     int IndexOfChild(const TSimpleXmlElem *child) const; // -1 when not a child
-    bool RemoveChild(TSimpleXmlElem *child); // frees it; false when not a child
+    bool RemoveChild(TSimpleXmlElem *child);             // frees it; false when not a child
     void ClearChildren();
 
     // Removes attributes, children and text; keeps name and data slot.

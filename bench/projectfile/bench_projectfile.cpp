@@ -69,10 +69,12 @@ std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *v
                     module->YPosProp()->SetAsInteger(20 + 105 * c);
                     SetFloat(module, "Distance", 10.0 * (k + 1) + c);
                     if (k == 0) {
-                        SetText(module, "CountryOrigin", version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
+                        SetText(module, "CountryOrigin",
+                                version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
                         SetText(module, "FuelTypeProduced",
                                 version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
-                        SetText(module, "FeedstockType", version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
+                        SetText(module, "FeedstockType",
+                                version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
                         SetFloat(module, "FuelQuantity", 1000.0 + c);
                         SetText(module, "InternalBatch", QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
                     }

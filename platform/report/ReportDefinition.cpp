@@ -95,7 +95,8 @@ QString TReportFormat::apply(const QVariant &value) const
     if (!number || !std::isfinite(d))
         return value.toString();
     QString s = QString::number(d, 'f', decimals);
-    if (s.startsWith(QLatin1Char('-')) && QString(s).remove(QLatin1Char('-')).remove(QLatin1Char('.')).remove(QLatin1Char('0')).isEmpty())
+    if (s.startsWith(QLatin1Char('-')) &&
+        QString(s).remove(QLatin1Char('-')).remove(QLatin1Char('.')).remove(QLatin1Char('0')).isEmpty())
         s.remove(0, 1); // no "-0.0"
     const bool negative = s.startsWith(QLatin1Char('-'));
     if (negative)
@@ -172,8 +173,8 @@ std::unique_ptr<TReportBand> dataBand(const QString &bandName, const TReportData
 
 } // namespace
 
-TReportBand &TReportBand::addData(const QString &bandName, const TReportDataSource *source,
-                                  const QString &sourceName, double heightMm)
+TReportBand &TReportBand::addData(const QString &bandName, const TReportDataSource *source, const QString &sourceName,
+                                  double heightMm)
 {
     children.push_back(dataBand(bandName, source, sourceName, heightMm));
     return *children.back();
@@ -194,12 +195,12 @@ TReportBand &TReportBand::addFooter(const QString &bandName, double heightMm)
 TReportGroup &TReportBand::addGroup(const QString &field, double headerHeightMm, double footerHeightMm,
                                     bool keepTogether)
 {
-    return addGroup([field](const TReportContext &ctx) { return ctx.field(field); }, headerHeightMm,
-                    footerHeightMm, keepTogether);
+    return addGroup([field](const TReportContext &ctx) { return ctx.field(field); }, headerHeightMm, footerHeightMm,
+                    keepTogether);
 }
 
-TReportGroup &TReportBand::addGroup(std::function<QVariant(const TReportContext &)> condition,
-                                    double headerHeightMm, double footerHeightMm, bool keepTogether)
+TReportGroup &TReportBand::addGroup(std::function<QVariant(const TReportContext &)> condition, double headerHeightMm,
+                                    double footerHeightMm, bool keepTogether)
 {
     TReportGroup g;
     g.condition = std::move(condition);
@@ -211,8 +212,7 @@ TReportGroup &TReportBand::addGroup(std::function<QVariant(const TReportContext 
     return groups.back();
 }
 
-TReportAggregate &TReportBand::addSum(const QString &aggregateName,
-                                      std::function<double(const TReportContext &)> value)
+TReportAggregate &TReportBand::addSum(const QString &aggregateName, std::function<double(const TReportContext &)> value)
 {
     TReportAggregate a;
     a.name = aggregateName;
@@ -295,8 +295,8 @@ TReportBand &TReportPage::addBand(const QString &bandName, double heightMm)
     return *bands.back();
 }
 
-TReportBand &TReportPage::addData(const QString &bandName, const TReportDataSource *source,
-                                  const QString &sourceName, double heightMm)
+TReportBand &TReportPage::addData(const QString &bandName, const TReportDataSource *source, const QString &sourceName,
+                                  double heightMm)
 {
     bands.push_back(dataBand(bandName, source, sourceName, heightMm));
     return *bands.back();

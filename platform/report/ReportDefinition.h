@@ -142,13 +142,14 @@ public:
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool wordWrap = true;
     TReportFrame frame;
-    QColor fill;                  // invalid: transparent
+    QColor fill; // invalid: transparent
     QColor color = Qt::black;
     TReportFormat format;
     TStretch stretch = TStretch::None;
     bool visible = true;
     double padX = 0.8, padY = 0.3; // mm between frame and text
 
+    // clang-format off
     TReportObject &align(Qt::Alignment a) { alignment = a; return *this; }
     TReportObject &framed(int sides = FrameAll, double width = 0.2) { frame.sides = sides; frame.width = width; return *this; }
     TReportObject &filled(const QColor &c) { fill = c; return *this; }
@@ -157,12 +158,15 @@ public:
     TReportObject &withFormat(const TReportFormat &f) { format = f; return *this; }
     TReportObject &stretching(TStretch s = TStretch::Grow) { stretch = s; return *this; }
     TReportObject &singleLine() { wordWrap = false; return *this; }
+    // clang-format on
 };
 
 // ---------------------------------------------------------------- bands
 
+// clang-format off
 enum class TBandKind { PageHeader, PageFooter, ReportTitle, ReportSummary, Header, Data, Footer,
                        GroupHeader, GroupFooter, Child };
+// clang-format on
 
 // Running sum or weighted mean over the rows of a data band, kept by a
 // footer band: reset when its group (or the data band) starts, fed by every
@@ -177,7 +181,11 @@ struct TReportAggregate
     double sum = 0;
     double weights = 0;
 
-    void reset() { sum = 0; weights = 0; }
+    void reset()
+    {
+        sum = 0;
+        weights = 0;
+    }
     QVariant result() const;
 };
 
@@ -213,7 +221,7 @@ public:
 
     // Data bands only.
     const TReportDataSource *source = nullptr;
-    QString sourceName; // for [Source."field"]
+    QString sourceName;                  // for [Source."field"]
     std::unique_ptr<TReportBand> header; // once before the first row
     std::unique_ptr<TReportBand> footer; // once after the last row
     std::vector<TReportGroup> groups;    // outermost first
@@ -239,8 +247,7 @@ public:
     TReportAggregate &addSum(const QString &aggregateName, std::function<double(const TReportContext &)> value);
     TReportAggregate &addSum(const QString &aggregateName, const QString &field);
     TReportAggregate &addCount(const QString &aggregateName);
-    TReportAggregate &addWeightedMean(const QString &aggregateName,
-                                      std::function<double(const TReportContext &)> value,
+    TReportAggregate &addWeightedMean(const QString &aggregateName, std::function<double(const TReportContext &)> value,
                                       std::function<double(const TReportContext &)> weight);
     const TReportAggregate *aggregate(const QString &aggregateName) const;
 };

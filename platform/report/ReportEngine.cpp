@@ -170,8 +170,8 @@ bool TReportContext::resolve(const QString &expression, QVariant *value) const
     } else if (const auto m = sourceField.match(name); m.hasMatch()) {
         found = false;
         for (auto it = m_cursors.rbegin(); it != m_cursors.rend() && !found; ++it)
-            if (it->band->sourceName.compare(m.captured(1), Qt::CaseInsensitive) == 0
-                && it->band->source->hasField(m.captured(2))) {
+            if (it->band->sourceName.compare(m.captured(1), Qt::CaseInsensitive) == 0 &&
+                it->band->source->hasField(m.captured(2))) {
                 v = it->band->source->value(it->row, m.captured(2));
                 found = true;
             }
@@ -388,8 +388,8 @@ public:
             if (!o->visible)
                 continue;
             Placed p{o.get(), o->rect, {}};
-            const QString text = o->textFn ? withoutMarks(o->textFn(m_ctx))
-                                           : (o->expressions ? expand(o->text, o->format) : o->text);
+            const QString text =
+                o->textFn ? withoutMarks(o->textFn(m_ctx)) : (o->expressions ? expand(o->text, o->format) : o->text);
             if (!text.isEmpty())
                 p.lines = reporttext::breakLines(o->font, text, o->rect.width() - 2 * o->padX, o->wordWrap);
             const double textHeight = p.lines.size() * reporttext::lineHeight(o->font) + 2 * o->padY;
@@ -446,8 +446,8 @@ public:
             stream.push_back(Entry{Entry::PageBreak, {}, 0});
         Instance inst = evaluate(band);
         if (inst.height > kEps || !inst.items.empty())
-            stream.push_back(Entry{Entry::Band, inst, 0, band.kind == TBandKind::Header,
-                                   band.kind == TBandKind::GroupHeader});
+            stream.push_back(
+                Entry{Entry::Band, inst, 0, band.kind == TBandKind::Header, band.kind == TBandKind::GroupHeader});
         for (const auto &child : band.children)
             emitBand(child.get());
         return inst;
@@ -616,8 +616,7 @@ private:
 class Paginator
 {
 public:
-    Paginator(TReport &report, TReportContext &ctx, Builder &builder)
-        : m_report(report), m_ctx(ctx), m_builder(builder)
+    Paginator(TReport &report, TReportContext &ctx, Builder &builder) : m_report(report), m_ctx(ctx), m_builder(builder)
     {
     }
 

@@ -113,7 +113,7 @@ private:
 
 // Fonts and text widths in mm, the same for layout, screen and print.
 namespace reporttext {
-QFont qfont(const TReportFont &font);       // pixel size in hundredths of a mm
+QFont qfont(const TReportFont &font); // pixel size in hundredths of a mm
 double width(const TReportFont &font, const QString &text);
 double lineHeight(const TReportFont &font);
 double ascent(const TReportFont &font);

@@ -86,7 +86,7 @@ bool canChangeLayout(QPrinter &printer)
 
 // Pages on their own paper (A4 in the page's orientation), or, with
 // `onDevicePaper`, on the paper the device has (a page setup's choice).
-template<typename Device>
+template <typename Device>
 void renderPages(const TReportLayout &layout, Device &device, bool onDevicePaper = false)
 {
     if (layout.pages.empty())
@@ -172,14 +172,15 @@ QByteArray withDocumentInfo(QByteArray pdf, const QString &title, const QString 
     info += "/Subject " + pdfText(subject) + "\n";
     info += "/Creator " + pdfText(QCoreApplication::applicationName()) + "\n";
     info += "/Producer " + pdfText(QStringLiteral("Tessaly report engine")) + "\n";
-    info += "/CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
-            + "Z)\n>>\nendobj\n";
+    info +=
+        "/CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+        "Z)\n>>\nendobj\n";
     pdf += info;
     const qsizetype xrefAt = pdf.size();
     pdf += "xref\n" + QByteArray::number(object) + " 1\n";
     pdf += QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1()
-           + "\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + prev.captured(1).toLatin1() + "\n";
+    pdf += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1() +
+           "\n/Info " + QByteArray::number(object) + " 0 R\n/Prev " + prev.captured(1).toLatin1() + "\n";
     if (const auto id = idRe.match(trailer); id.hasMatch())
         pdf += "/ID " + id.captured(1).toLatin1() + "\n";
     pdf += ">>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
@@ -225,7 +226,8 @@ QByteArray pdfBytes(const TReportLayout &layout)
         if (layout.pages.empty()) {
             // A document needs a page; an empty report gives a blank one.
             TReportLayout blank = layout;
-            blank.pages.push_back(TLayoutPage{0, QPageLayout::Portrait, QPageSize(QPageSize::A4).size(QPageSize::Millimeter), {}, {}});
+            blank.pages.push_back(
+                TLayoutPage{0, QPageLayout::Portrait, QPageSize(QPageSize::A4).size(QPageSize::Millimeter), {}, {}});
             renderPages(blank, writer);
         } else {
             renderPages(layout, writer);

@@ -39,8 +39,7 @@ void setUpPrinter(const TReportLayout &layout, QPrinter &printer);
 
 // Asks for a printer and prints; false when the user cancels. The print
 // dialog is shown by `exec` (its modal result), by default QDialog::exec.
-bool printWithDialog(const TReportLayout &layout, QWidget *parent,
-                     const std::function<int(QDialog &)> &exec = {});
+bool printWithDialog(const TReportLayout &layout, QWidget *parent, const std::function<int(QDialog &)> &exec = {});
 // The same on a printer set up before (see renderLayout for the paper).
 bool printWithDialog(const TReportLayout &layout, QPrinter &printer, bool onPrinterPaper, QWidget *parent,
                      const std::function<int(QDialog &)> &exec = {});

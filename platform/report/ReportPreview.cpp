@@ -24,7 +24,10 @@ TReportPreviewHooks *g_hooks = &g_defaultHooks;
 
 } // namespace
 
-int TReportPreviewHooks::ExecDialog(QDialog &dialog) { return dialog.exec(); }
+int TReportPreviewHooks::ExecDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
 
 void TReportPreviewHooks::ShowError(QWidget *parent, const QString &title, const QString &text)
 {
@@ -47,11 +50,20 @@ QString TReportPreviewHooks::AskPdfFileName(QWidget *parent, const QString &capt
     return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 }
 
-void TReportPreviewHooks::OpenFile(const QString &fileName) { QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)); }
+void TReportPreviewHooks::OpenFile(const QString &fileName)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
 
-TReportPreviewHooks &TReportPreviewHooks::Current() { return *g_hooks; }
+TReportPreviewHooks &TReportPreviewHooks::Current()
+{
+    return *g_hooks;
+}
 
-void TReportPreviewHooks::Install(TReportPreviewHooks *hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+void TReportPreviewHooks::Install(TReportPreviewHooks *hooks)
+{
+    g_hooks = hooks ? hooks : &g_defaultHooks;
+}
 
 TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent)
     : QDialog(parent), m_layout(std::move(layout)), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)),
@@ -78,33 +90,44 @@ TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStringLiteral("actPrint"), tr("&Print..."), QStyle::SP_DialogOkButton, [this] { printReport(); },
+    add(
+        QStringLiteral("actPrint"), tr("&Print..."), QStyle::SP_DialogOkButton, [this] { printReport(); },
         QKeySequence::Print);
-    add(QStringLiteral("actExportPdf"), tr("Export to &PDF..."), QStyle::SP_DialogSaveButton, [this] { exportPdf(); },
+    add(
+        QStringLiteral("actExportPdf"), tr("Export to &PDF..."), QStyle::SP_DialogSaveButton, [this] { exportPdf(); },
         QKeySequence::Save);
     add(QStringLiteral("actPageSetup"), tr("Page set&up..."), QStyle::SP_FileDialogDetailedView,
         [this] { pageSetup(); });
-    add(QStringLiteral("actFind"), tr("&Find..."), QStyle::SP_FileDialogContentsView, [this] { find(); },
+    add(
+        QStringLiteral("actFind"), tr("&Find..."), QStyle::SP_FileDialogContentsView, [this] { find(); },
         QKeySequence::Find);
     bar->addSeparator();
-    add(QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, [this] { m_preview->zoomIn(); },
+    add(
+        QStringLiteral("actZoomIn"), tr("Zoom in"), QStyle::SP_ArrowUp, [this] { m_preview->zoomIn(); },
         QKeySequence::ZoomIn);
-    add(QStringLiteral("actZoomOut"), tr("Zoom out"), QStyle::SP_ArrowDown, [this] { m_preview->zoomOut(); },
+    add(
+        QStringLiteral("actZoomOut"), tr("Zoom out"), QStyle::SP_ArrowDown, [this] { m_preview->zoomOut(); },
         QKeySequence::ZoomOut);
-    add(QStringLiteral("actFitWidth"), tr("Fit width"), QStyle::SP_TitleBarMaxButton, [this] { m_preview->fitToWidth(); });
-    add(QStringLiteral("actFitPage"), tr("Whole page"), QStyle::SP_TitleBarNormalButton, [this] { m_preview->fitInView(); });
+    add(QStringLiteral("actFitWidth"), tr("Fit width"), QStyle::SP_TitleBarMaxButton,
+        [this] { m_preview->fitToWidth(); });
+    add(QStringLiteral("actFitPage"), tr("Whole page"), QStyle::SP_TitleBarNormalButton,
+        [this] { m_preview->fitInView(); });
     bar->addSeparator();
-    add(QStringLiteral("actFirstPage"), tr("First page"), QStyle::SP_MediaSkipBackward, [this] { goToPage(1); },
+    add(
+        QStringLiteral("actFirstPage"), tr("First page"), QStyle::SP_MediaSkipBackward, [this] { goToPage(1); },
         QKeySequence::MoveToStartOfDocument);
-    add(QStringLiteral("actPriorPage"), tr("Previous page"), QStyle::SP_MediaSeekBackward,
+    add(
+        QStringLiteral("actPriorPage"), tr("Previous page"), QStyle::SP_MediaSeekBackward,
         [this] { goToPage(currentPage() - 1); }, QKeySequence::MoveToPreviousPage);
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("laPage"));
     m_pageLabel->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pageLabel);
-    add(QStringLiteral("actNextPage"), tr("Next page"), QStyle::SP_MediaSeekForward,
+    add(
+        QStringLiteral("actNextPage"), tr("Next page"), QStyle::SP_MediaSeekForward,
         [this] { goToPage(currentPage() + 1); }, QKeySequence::MoveToNextPage);
-    add(QStringLiteral("actLastPage"), tr("Last page"), QStyle::SP_MediaSkipForward, [this] { goToPage(pageCount()); },
+    add(
+        QStringLiteral("actLastPage"), tr("Last page"), QStyle::SP_MediaSkipForward, [this] { goToPage(pageCount()); },
         QKeySequence::MoveToEndOfDocument);
     bar->addSeparator();
     add(QStringLiteral("actClose"), tr("&Close"), QStyle::SP_DialogCloseButton, [this] { accept(); });
@@ -188,8 +211,9 @@ void TReportPreviewDialog::pageSetup()
 void TReportPreviewDialog::printReport()
 {
     try {
-        reportoutput::printWithDialog(m_layout, *m_printPrinter, m_paperChosen, this,
-                                      [](QDialog &dialog) { return TReportPreviewHooks::Current().ExecDialog(dialog); });
+        reportoutput::printWithDialog(m_layout, *m_printPrinter, m_paperChosen, this, [](QDialog &dialog) {
+            return TReportPreviewHooks::Current().ExecDialog(dialog);
+        });
     } catch (const ETessaly &e) {
         TReportPreviewHooks::Current().ShowError(this, windowTitle(), e.message());
     }

@@ -113,7 +113,8 @@ std::unique_ptr<TSimpleXml> Parse(const QString &xml)
 TEST(BaseElemList, QuickSortPermutesEqualKeysAsTheIndexQuickSortDoes)
 {
     // Lists without a key still go through the sort; callers see this order.
-    struct Case {
+    struct Case
+    {
         QStringList in;
         QString out;
     };

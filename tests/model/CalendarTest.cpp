@@ -34,10 +34,14 @@ constexpr TCompanyType kUnknownCompany = TCompanyType(-1);
 TCompanyType CompanyOf(int periodType)
 {
     switch (periodType) {
-    case ptFifteenth: return ctFossilSupplier;
-    case ptRenewable: return ctRenewableSupplier;
-    case ptWholeMonths: return ctBioliquidsGenerator;
-    default: return ctIrishSupplier;
+    case ptFifteenth:
+        return ctFossilSupplier;
+    case ptRenewable:
+        return ctRenewableSupplier;
+    case ptWholeMonths:
+        return ctBioliquidsGenerator;
+    default:
+        return ctIrishSupplier;
     }
 }
 
@@ -284,9 +288,9 @@ TEST(YearCodes, YearCodeOfDate)
         int code;
     };
     const Case cases[] = {
-        {{2016, 2, 20}, stUK, 20150},   {{2019, 2, 20}, stUK, 20190},   {{2016, 4, 1}, stUK, 20160},
-        {{2011, 12, 15}, stUK, 20115},  {{2012, 3, 31}, stUK, 20115},   {{2012, 4, 1}, stUK, 20120},
-        {{2011, 11, 30}, stUK, 20110},  {{2016, 2, 20}, stIrish, 20160},
+        {{2016, 2, 20}, stUK, 20150},  {{2019, 2, 20}, stUK, 20190},    {{2016, 4, 1}, stUK, 20160},
+        {{2011, 12, 15}, stUK, 20115}, {{2012, 3, 31}, stUK, 20115},    {{2012, 4, 1}, stUK, 20120},
+        {{2011, 11, 30}, stUK, 20110}, {{2016, 2, 20}, stIrish, 20160},
     };
     for (const Case &c : cases)
         EXPECT_EQ(YearCodeOfDate(c.date, c.scheme), c.code) << c.date.toString(Qt::ISODate).toStdString();

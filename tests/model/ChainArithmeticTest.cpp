@@ -113,7 +113,7 @@ TEST_F(ChainArithmetic, WholeNumbersTiesToEvenBelowMethodologyTwo)
         bool noVersion;
         TExtended total, expected;
     } cases[] = {
-        {true, false, 12.5L, 12}, {true, false, 13.5L, 14}, {true, false, -2.5L, -2}, {true, false, 12.4L, 12},
+        {true, false, 12.5L, 12}, {true, false, 13.5L, 14}, {true, false, -2.5L, -2},     {true, false, 12.4L, 12},
         {true, false, 12.6L, 13}, {false, true, 13.5L, 14}, {false, false, 12.5L, 12.5L},
     };
     for (const auto &tc : cases) {
@@ -147,8 +147,7 @@ TEST_F(ChainArithmetic, ResultsHintAndReportFields)
                              "Percentage contribution to chain: <b>25</b> % <br>"
                              "Total emissions up to this module: <b>10</b> kg(CO2e)/t(output) <br>"));
     EXPECT_EQ(c->ResultsHint().left(36), QStringLiteral("Total for this module: <b>---</b> kg"));
-    EXPECT_EQ(a->HintHeader(),
-              QStringLiteral("<b>Generic module</b><br>Wheat field<br><br><i>north</i><br>"));
+    EXPECT_EQ(a->HintHeader(), QStringLiteral("<b>Generic module</b><br>Wheat field<br><br><i>north</i><br>"));
 
     EXPECT_EQ(a->FieldText(QStringLiteral("TotalModule"), false), QStringLiteral("10"));
     EXPECT_EQ(c->FieldText(QStringLiteral("TotalContribution"), false), QStringLiteral("0"));

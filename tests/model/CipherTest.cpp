@@ -135,8 +135,8 @@ TEST(Cipher, AesFramingByPlainLength)
         int plainLength;
         int framedLength;
     };
-    for (const Case &c : {Case{0, 4}, Case{1, 20}, Case{15, 20}, Case{16, 20}, Case{17, 36}, Case{32, 36},
-                          Case{33, 52}, Case{256, 260}}) {
+    for (const Case &c : {Case{0, 4}, Case{1, 20}, Case{15, 20}, Case{16, 20}, Case{17, 36}, Case{32, 36}, Case{33, 52},
+                          Case{256, 260}}) {
         const QByteArray plain = source.left(c.plainLength);
         const QByteArray framed = AesEncryptText(plain, key);
         EXPECT_EQ(framed.size(), c.framedLength) << c.plainLength;

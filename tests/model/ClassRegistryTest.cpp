@@ -9,6 +9,7 @@
 
 namespace {
 
+// clang-format off
 TElement *FakeElement(TElement *, TDefaultsMode) { return nullptr; }
 TArrayElement *FakeRow(TVYKElement *) { return nullptr; }
 
@@ -35,6 +36,7 @@ TEST(ClassRegistry, ExpectedClassesInKindOrder)
         const char *typeName;
         int moduleImage;
         int treeImage;
+        // clang-format on
     };
     const Case cases[] = {
         {TKind::Element, "", -1, -1},

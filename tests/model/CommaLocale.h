@@ -49,11 +49,11 @@ private:
     static bool compiledLocalePath()
     {
         static QTemporaryDir dir;
-        static const bool built = dir.isValid()
-            && testsupport::runProgram(QStringLiteral("localedef"),
-                                       {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                        QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))})
-                == 0;
+        static const bool built =
+            dir.isValid() &&
+            testsupport::runProgram(QStringLiteral("localedef"),
+                                    {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                     QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))}) == 0;
         if (built)
             setenv("LOCPATH", dir.path().toLocal8Bit().constData(), 1);
         return built;

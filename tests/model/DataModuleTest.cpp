@@ -50,8 +50,8 @@ protected:
         const QString path = dir.filePath(target);
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("datamodule/") + QLatin1String(fixture)),
-                                path));
+        EXPECT_TRUE(
+            QFile::copy(testsupport::fixturePath(QStringLiteral("datamodule/") + QLatin1String(fixture)), path));
         return path;
     }
     static QString Stamp(const TdmMarlo &dm)
@@ -195,7 +195,7 @@ TEST_F(DataModule, DefaultsLocationRule)
     {
         const char *shipped; // fixture or nullptr for none
         const char *user;
-        const char *stamp;   // Lastmodification of the database in force; "" for none
+        const char *stamp; // Lastmodification of the database in force; "" for none
         bool fromUser;
         bool raises;
     };
@@ -377,8 +377,8 @@ TEST_F(DataModule, ClipboardDocument)
         QString elementType;
         QString clipType;
     };
-    for (const Case &c : {Case{QStringLiteral("Year"), QStringLiteral("Year")},
-                          Case{QString(), QStringLiteral("modules")}}) {
+    for (const Case &c :
+         {Case{QStringLiteral("Year"), QStringLiteral("Year")}, Case{QString(), QStringLiteral("modules")}}) {
         const std::unique_ptr<TSimpleXml> doc = dm.NewClipboardDocument(c.elementType);
         const TSimpleXmlElem *root = doc->Root();
         EXPECT_EQ(root->Name(), QStringLiteral("vykclipboard"));

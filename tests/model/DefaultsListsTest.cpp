@@ -28,16 +28,17 @@ TEST(DefMap, ItemLinesSplitIntoGuidItemAndSubColumns)
                      "G2=|a\\\\x7Cb|x\\\\x3Dy\r\n"
                      "NoEquals\n</map>");
     ASSERT_EQ(map.Count(), 4) << "a trailing line break adds no line";
-    struct Case {
+    struct Case
+    {
         int index;
         int column;
         const char *text;
     };
     const Case cases[] = {
-        {0, -1, "G0"}, {0, 0, "Urea"}, {0, 1, "3.3"}, {0, 2, ""}, {0, 3, ""}, {0, -2, ""},
-        {1, 0, ""},    {1, 1, ""},     // ends right after "="
-        {2, 0, "a|b"}, {2, 1, "x=y"}, // escaped twice: a bar inside one field
-        {3, -1, "NoEquals"}, {3, 0, ""}, {4, 0, ""}, {-1, -1, ""},
+        {0, -1, "G0"},       {0, 0, "Urea"}, {0, 1, "3.3"}, {0, 2, ""},
+        {0, 3, ""},          {0, -2, ""},    {1, 0, ""},    {1, 1, ""}, // ends right after "="
+        {2, 0, "a|b"},       {2, 1, "x=y"},                             // escaped twice: a bar inside one field
+        {3, -1, "NoEquals"}, {3, 0, ""},     {4, 0, ""},    {-1, -1, ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(map.ItemText(c.index, c.column), c.text) << c.index << "/" << c.column;
@@ -102,7 +103,8 @@ TEST(DefMaps, ListsAreSortedByNameAndAMissingNameAddsAnEmptyList)
 
 TEST(PickList, OrderIsSortedWithUnknownFirstAndOtherLast)
 {
-    struct Case {
+    struct Case
+    {
         QStringList items;
         const char *expected;
     };
@@ -172,7 +174,8 @@ TEST(DefLookup, ValueByGuidsNeedsTheExactIndices)
     const QString wheat = v->ItemGuidByIndex("FeedstockType", 0);
     const QString rape = v->ItemGuidByIndex("FeedstockType", 1);
     const QStringList names{"Country", "FeedstockType"};
-    struct Case {
+    struct Case
+    {
         QStringList names;
         QStringList guids;
         const char *value;
@@ -182,7 +185,7 @@ TEST(DefLookup, ValueByGuidsNeedsTheExactIndices)
         {names, {brazil, wheat}, "1250"}, // second alternative of the same line
         {{"FeedstockType", "Country"}, {rape, brazil}, "1250"},
         {{"country", "COUNTRY"}, {brazil, brazil}, ""}, // a name twice
-        {names, {germany, wheat}, ""}, // "3,*" matches only table queries
+        {names, {germany, wheat}, ""},                  // "3,*" matches only table queries
         {names, {brazil, "not-a-guid"}, ""},
         {{"Country"}, {brazil}, ""},
         {{"Country", "Mode"}, {brazil, rape}, ""},
@@ -196,10 +199,9 @@ TEST(DefLookup, ValueByGuidsNeedsTheExactIndices)
     EXPECT_FALSE(luc->TryFloatByGuids(v->Maps, names, {germany, wheat}, value));
 
     TDefLookup *endUse = v->Lookups->LookupByIdent("fuelenduse");
-    EXPECT_EQ(endUse->ValueByGuids(v->Maps, {"FuelTypeProduced"}, {v->ItemGuidByIndex("FuelTypeProduced", 2)}),
-              "Gas");
-    EXPECT_FALSE(endUse->TryFloatByGuids(v->Maps, {"FuelTypeProduced"},
-                                         {v->ItemGuidByIndex("FuelTypeProduced", 2)}, value));
+    EXPECT_EQ(endUse->ValueByGuids(v->Maps, {"FuelTypeProduced"}, {v->ItemGuidByIndex("FuelTypeProduced", 2)}), "Gas");
+    EXPECT_FALSE(
+        endUse->TryFloatByGuids(v->Maps, {"FuelTypeProduced"}, {v->ItemGuidByIndex("FuelTypeProduced", 2)}, value));
 }
 
 TEST(DefLookup, LineParts)
@@ -228,19 +230,16 @@ TEST(DefLookup, TableQueriesTreatMinusOneAsAnyItem)
     TDefLookup lookup;
     LoadSnippet(lookup, "<lookup ident='L' FilterLists='A,B'>1,2;4,5=first\n3,*=second\n*,7=third\n</lookup>");
     const QStringList names{"A", "B"};
-    struct Case {
+    struct Case
+    {
         TAInteger wanted;
         int row;
         int result;
     };
     const Case cases[] = {
-        {{4, -1}, 1, 0}, // the second alternative of line 0
-        {{1, 2}, 0, 0},
-        {{3, 7}, 2, 1},  // "*" in the table matches
-        {{9, 7}, 3, 2},
-        {{9, 8}, -1, -1},
-        {{-1, -1}, 0, 0},
-        {{1}, -1, -1}, // too few wanted indices
+        {{4, -1}, 1, 0},                                                    // the second alternative of line 0
+        {{1, 2}, 0, 0},  {{3, 7}, 2, 1},                                    // "*" in the table matches
+        {{9, 7}, 3, 2},  {{9, 8}, -1, -1}, {{-1, -1}, 0, 0}, {{1}, -1, -1}, // too few wanted indices
     };
     for (const Case &c : cases) {
         int result = 99;

@@ -38,7 +38,8 @@ TEST(DefProperty, FirstMatchingLineWinsInFileOrder)
 
 TEST(DefProperty, AlternativesMatchOnTheWantedFieldsOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char *key;
         TFilterIndices wanted;
         bool matches;
@@ -64,7 +65,8 @@ TEST(DefProperty, AlternativesMatchOnTheWantedFieldsOnly)
 
 TEST(DefProperty, CellsDecodeIntoValueMagnitudeReferenceAndDetail)
 {
-    struct Case {
+    struct Case
+    {
         const char *cell;
         TDefCell expected;
     };
@@ -93,7 +95,8 @@ TEST(DefProperty, TableDefaultAsAWholeAndCellByCell)
     EXPECT_EQ(whole.Reference, "2,3;-1");
     EXPECT_EQ(whole.Detail, QStringLiteral("a\u00A6b|"));
 
-    struct Case {
+    struct Case
+    {
         const char *column;
         int row;
         TDefaultTexts expected;
@@ -147,7 +150,8 @@ TEST(DefModules, ValueSetsFromTheFixture)
 {
     auto db = LoadUkFixture();
     TDefVersion *v = db->Versions->FindByIdent("20130415000000");
-    struct Case {
+    struct Case
+    {
         int occurrence;
         const char *distance;
     };
@@ -167,7 +171,8 @@ TEST(DefModules, ValueSetsFromTheFixture)
     EXPECT_EQ(v->ReferenceText(yield.Reference.toInt()), "Crop survey 2012");
 
     TDefValues *conversion = v->ModuleValues("Conversion1", 1, 1);
-    struct Eff {
+    struct Eff
+    {
         TFilterIndices indices;
         const char *value;
     };
@@ -207,7 +212,8 @@ TEST(DefModules, LoadingPermutesEntriesWithoutSortKey)
 {
     // Entries are applied in list order, and the list goes through the sort
     // with every comparison equal.
-    struct Case {
+    struct Case
+    {
         const char *props;
         QStringList expected;
     };
@@ -265,11 +271,12 @@ std::unique_ptr<TDefChains> Chains(const QString &modules, const QStringList &li
 
 TEST(DefChains, TemplateValuesAndTheRed09Prefix)
 {
-    const auto c = Chains("FuelChain1,\"Crop Production\",Depot CHP,X,Y",
-                                {"1,0,0,0=1:0,1,2", "1,0,0,0=0:0,1", "1,0,0,0=0,2", "1,0,0,0= 1 :2,9,-1,x,1",
-                                 " 2, 3 ,*,=7:0", "1,0,0,0="});
+    const auto c =
+        Chains("FuelChain1,\"Crop Production\",Depot CHP,X,Y", {"1,0,0,0=1:0,1,2", "1,0,0,0=0:0,1", "1,0,0,0=0,2",
+                                                                "1,0,0,0= 1 :2,9,-1,x,1", " 2, 3 ,*,=7:0", "1,0,0,0="});
     EXPECT_EQ(c->Modules, (QStringList{"FuelChain1", "Crop Production", "Depot", "CHP", "X", "Y"}));
-    struct Case {
+    struct Case
+    {
         int line;
         const char *modules;
         bool red09;
@@ -277,7 +284,7 @@ TEST(DefChains, TemplateValuesAndTheRed09Prefix)
     const Case cases[] = {
         {0, "FuelChain1 -> Crop Production -> Depot", true},
         {1, "FuelChain1 -> Crop Production", false},
-        {2, "FuelChain1 -> Depot", true}, // no prefix
+        {2, "FuelChain1 -> Depot", true},      // no prefix
         {3, "Depot -> Crop Production", true}, // 9, -1 and x skipped
         {4, "FuelChain1", false},
         {5, "", true},

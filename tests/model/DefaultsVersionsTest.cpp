@@ -24,7 +24,8 @@ TEST(DefDefaults, LoadsVersionsNewestFirstWithTheFileAttributes)
 TEST(DefDefaults, FindByDateAnswersTheVersionInForce)
 {
     const auto db = LoadUkFixture();
-    struct Case {
+    struct Case
+    {
         double date;
         const char *ident;
     };
@@ -58,7 +59,8 @@ TEST(DefDefaults, FindByIdent)
 
 TEST(DefDefaults, StampsAreNaiveWallClockDates)
 {
-    struct Case {
+    struct Case
+    {
         const char *stamp;
         double date;
     };
@@ -83,7 +85,8 @@ TEST(DefDefaults, StampsAreNaiveWallClockDates)
 
 TEST(DefVersion, MethodologyOfVersionsAndYearCodes)
 {
-    struct Case {
+    struct Case
+    {
         const char *ident;
         int index;
     };
@@ -128,7 +131,8 @@ TEST(DefDefaults, NeedsNewerProgramComparesMajorAndMinor)
     EXPECT_EQ(plain->MinAppVersionMinor, 0);
     EXPECT_EQ(db.Versions->FindByIdent("20150101000000")->MinAppVersionMajor, 1) << "not a number: the default";
 
-    struct Case {
+    struct Case
+    {
         int major, minor;
         bool needs;
     };

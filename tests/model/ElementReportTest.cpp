@@ -69,10 +69,8 @@ TEST_F(ElementReport, ValueListCellsByItemText)
     auto *crop = CreateElement<TestCrop>(month.get());
     EXPECT_EQ(crop->MapCellText(QStringLiteral("country"), QStringLiteral("France"), QStringLiteral("Code")),
               QStringLiteral("FR"));
-    EXPECT_EQ(crop->MapCellText(QStringLiteral("Country"), QStringLiteral("Spain"), QStringLiteral("Code")),
-              QString());
-    EXPECT_EQ(crop->MapCellText(QStringLiteral("NoList"), QStringLiteral("France"), QStringLiteral("Code")),
-              QString());
+    EXPECT_EQ(crop->MapCellText(QStringLiteral("Country"), QStringLiteral("Spain"), QStringLiteral("Code")), QString());
+    EXPECT_EQ(crop->MapCellText(QStringLiteral("NoList"), QStringLiteral("France"), QStringLiteral("Code")), QString());
     month->version = nullptr;
     EXPECT_EQ(crop->MapCellText(QStringLiteral("Country"), QStringLiteral("France"), QStringLiteral("Code")),
               QString());

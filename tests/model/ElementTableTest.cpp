@@ -81,8 +81,8 @@ TEST_F(ElementTable, NewDefaultsKeepTheUsersRows)
 
     // Three default rows over a user table of one row: that row's defaults
     // follow, its user value stays, no row is added.
-    EXPECT_TRUE(table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;0,1;0,2"), false, QString(), QString(),
-                                   QString()));
+    EXPECT_TRUE(
+        table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;0,1;0,2"), false, QString(), QString(), QString()));
     ASSERT_EQ(table->Count(), 1);
     EXPECT_EQ(Row(0)->rate->AsFloat(), 60.0);
     EXPECT_FALSE(Row(0)->type->IsDefault());
@@ -90,8 +90,8 @@ TEST_F(ElementTable, NewDefaultsKeepTheUsersRows)
     EXPECT_FALSE(table->IsDefault());
 
     // Forced, the table becomes the default table again.
-    EXPECT_TRUE(table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;0,1;0,2"), true, QString(), QString(),
-                                   QString()));
+    EXPECT_TRUE(
+        table->SetDefaults(QStringLiteral("FertType,FertRate|0,60;0,1;0,2"), true, QString(), QString(), QString()));
     EXPECT_EQ(table->Count(), 3);
     EXPECT_TRUE(table->IsDefault());
     EXPECT_TRUE(Row(0)->type->IsDefault());
@@ -174,7 +174,7 @@ TEST_F(ElementTable, CellTextsAndGridDefaults)
         int row;
         const char *field;
         const char *expected;
-    } cases[] = {{0, "FertRate", "120"}, {1, "fertrate", "80"}, {-1, "FertRate", ""}, {3, "FertRate", ""},
+    } cases[] = {{0, "FertRate", "120"},           {1, "fertrate", "80"}, {-1, "FertRate", ""}, {3, "FertRate", ""},
                  {0, "ElementType", "Fertiliser"}, {0, "Nothing", ""}};
     for (const auto &c : cases)
         EXPECT_EQ(table->CellText(c.row, QLatin1String(c.field), false), QLatin1String(c.expected))
@@ -209,8 +209,7 @@ TEST_F(ElementTable, DependentsAndRelatedItems)
 
     crop->cropYield->AddRelatedArray(table, QStringLiteral("fertilisers"));
     crop->notes->AddRelatedArray(table, QStringLiteral("fertilisers"));
-    EXPECT_EQ(table->IncompleteMessage(),
-              QStringLiteral("please also provide actual data for \"Crop yield, Notes\""));
+    EXPECT_EQ(table->IncompleteMessage(), QStringLiteral("please also provide actual data for \"Crop yield, Notes\""));
     EXPECT_FALSE(table->HasActualData()) << "all default";
     crop->notes->SetAsText(QStringLiteral("spread in March"));
     EXPECT_TRUE(table->HasActualData());

@@ -40,8 +40,7 @@ TEST_F(ElementTree, CreationGivesIdentityBasePropertiesAndAttachesToOwner)
     for (int i = 0; i < crop->PropertyCount(); ++i)
         names << crop->Property(i)->Name();
     EXPECT_EQ(names, QStringList({"CropYield", "Notes", "ModuleAccuracyLevel", "WarnIfAllDefault", "Haulage",
-                                  "countryorigin", "Caption",
-                                  "Description", "xPos", "yPos", "linkedto"}));
+                                  "countryorigin", "Caption", "Description", "xPos", "yPos", "linkedto"}));
     EXPECT_EQ(crop->XPosProp()->AsInteger(), -1);
     EXPECT_EQ(crop->FindProperty(QStringLiteral("CROPYIELD")), crop->cropYield) << "lookups ignore case";
     EXPECT_EQ(crop->FindArray(QStringLiteral("fertilisers")), crop->fertilisers);
@@ -290,10 +289,7 @@ TEST_F(ElementTree, AnOpenEditorIsReusedAndFreedWithItsElement)
 class FakeBlock : public IDiagramBlock
 {
 public:
-    void SetPicture(int moduleImageIndex, bool warning) override
-    {
-        pictures.append({moduleImageIndex, warning});
-    }
+    void SetPicture(int moduleImageIndex, bool warning) override { pictures.append({moduleImageIndex, warning}); }
     void ElementDestroyed(TElement *element) override { gone = element; }
     QList<QPair<int, bool>> pictures;
     TElement *gone = nullptr;

@@ -85,8 +85,7 @@ TEST_F(ElementXml, SaveLoadSaveGivesTheSameDocument)
     ASSERT_EQ(crop2->fertilisers->Count(), 1);
     EXPECT_FALSE(crop2->fertilisers->IsDefault());
     EXPECT_EQ(crop2->fertilisers->Row(0)->FieldText(QStringLiteral("FertRate"), false), QStringLiteral("55.5"));
-    EXPECT_EQ(loaded->ChildElement(0)->Downstream(),
-              QList<TElement *>({crop2, loaded->ChildElement(3)}));
+    EXPECT_EQ(loaded->ChildElement(0)->Downstream(), QList<TElement *>({crop2, loaded->ChildElement(3)}));
     EXPECT_EQ(crop2->Downstream(), QList<TElement *>({loaded->ChildElement(2)}));
     EXPECT_TRUE(loaded->ChildElement(2)->FindProperty(QStringLiteral("Distance"))->IsDefault());
 }
@@ -165,16 +164,16 @@ TEST_F(ElementXml, LinksAreRebuiltInTheirStoredOrder)
 
 TEST_F(ElementXml, ReadingSkipsWhatDoesNotBelong)
 {
-    const QString text = Wrap(QStringLiteral(
-        "<FuelChain1 linkedto='S,X,nobody,E'/>"
-        "<FillingStation UID='S' linkedto='X'/>"
-        "<Generic UID='X'/>"
-        "<NoSuchModule UID='N'/>"
-        "<CropProduction1 UID='P' unknownAttr='1'><prop>"
-        "<Fertilisers isCalcDefault='1'><Fertiliser FertRate='1'/><Residue Amount='2'/>"
-        "<Fertiliser FertRate='3'/><Unknown/></Fertilisers>"
-        "<NoSuchTable/></prop></CropProduction1>"
-        "<CropProduction1 UID='E'><prop><Fertilisers/></prop></CropProduction1>"));
+    const QString text =
+        Wrap(QStringLiteral("<FuelChain1 linkedto='S,X,nobody,E'/>"
+                            "<FillingStation UID='S' linkedto='X'/>"
+                            "<Generic UID='X'/>"
+                            "<NoSuchModule UID='N'/>"
+                            "<CropProduction1 UID='P' unknownAttr='1'><prop>"
+                            "<Fertilisers isCalcDefault='1'><Fertiliser FertRate='1'/><Residue Amount='2'/>"
+                            "<Fertiliser FertRate='3'/><Unknown/></Fertilisers>"
+                            "<NoSuchTable/></prop></CropProduction1>"
+                            "<CropProduction1 UID='E'><prop><Fertilisers/></prop></CropProduction1>"));
     std::unique_ptr<TestMonth> m = LoadMonth(text);
     ASSERT_EQ(m->ChildCount(), 5) << "unknown element tags are skipped";
     TElement *chain = m->ChildElement(0);

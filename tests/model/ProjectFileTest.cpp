@@ -44,8 +44,8 @@ protected:
         chain->LinkTo(crop);
         crop->LinkTo(transport);
         int x = 20;
-        for (TElement *module : {static_cast<TElement *>(chain), static_cast<TElement *>(crop),
-                                 static_cast<TElement *>(transport)}) {
+        for (TElement *module :
+             {static_cast<TElement *>(chain), static_cast<TElement *>(crop), static_cast<TElement *>(transport)}) {
             module->XPosProp()->SetAsInteger(x);
             module->YPosProp()->SetAsInteger(40);
             x += 105;
@@ -104,9 +104,10 @@ QString Layout(const TElement *project)
 // like "2019:2,10;2020:1" (month elements empty).
 QByteArray OldFile(int version, int scheme, const QString &years, const QString &projectAttributes = QString())
 {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<vyk appversion=\"3.2 (build 40)\" xmlversion=\"" +
-                     QByteArray::number(version) + "\" date=\"01/02/2018 10:00:00\"><Project UID=\"P\" scheme=\"" +
-                     QByteArray::number(scheme) + "\" " + projectAttributes.toLatin1() + ">";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<vyk appversion=\"3.2 (build 40)\" xmlversion=\"" +
+        QByteArray::number(version) + "\" date=\"01/02/2018 10:00:00\"><Project UID=\"P\" scheme=\"" +
+        QByteArray::number(scheme) + "\" " + projectAttributes.toLatin1() + ">";
     for (const QString &year : years.split(u';', Qt::SkipEmptyParts)) {
         const QStringList parts = year.split(u':');
         xml += "<Year UID=\"Y" + parts[0].toLatin1() + "\" Caption=\"" + parts[0].toLatin1() + "\">";
@@ -125,9 +126,8 @@ QByteArray ChainFile(int modules, bool fromTheEnd)
 {
     QList<QByteArray> elements{"<FuelChain1 UID=\"M0\" linkedto=\"M1\"/>\n"};
     for (int i = 1; i <= modules; ++i)
-        elements.append("<Generic UID=\"M" + QByteArray::number(i) +
-                        "\" linkedto=\"" + (i < modules ? "M" + QByteArray::number(i + 1) : QByteArray()) +
-                        "\"/>\n");
+        elements.append("<Generic UID=\"M" + QByteArray::number(i) + "\" linkedto=\"" +
+                        (i < modules ? "M" + QByteArray::number(i + 1) : QByteArray()) + "\"/>\n");
     if (fromTheEnd)
         std::reverse(elements.begin(), elements.end());
     return "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Project UID=\"P\"><Year UID=\"Y\" Caption=\"2015\">"
@@ -405,15 +405,17 @@ TEST_F(ProjectFile, PasswordPromptsOnOpen)
 
 TEST_F(ProjectFile, Version1TakesCompanyDetailsFromGeneralInfo)
 {
-    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
-                           "<vyk appversion=\"2.0\" xmlversion=\"1\" date=\"x\"><Project UID=\"P\" Caption=\"Old\">"
-                           "<GeneralInfo CompanyName=\"Soci\xe9t\xe9 Verte\" CompanyCity=\"Leeds\"><prop>"
-                           "<CompanyAddress>Unit 4, Riverside Industrial Estate, Long Lane, Lower Wharf</CompanyAddress>"
-                           "</prop></GeneralInfo>"
-                           "<Year UID=\"Y\" Caption=\"2009\"><Month UID=\"M\" Caption=\"2\"/></Year>"
-                           "</Project></vyk>\n";
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+        "<vyk appversion=\"2.0\" xmlversion=\"1\" date=\"x\"><Project UID=\"P\" Caption=\"Old\">"
+        "<GeneralInfo CompanyName=\"Soci\xe9t\xe9 Verte\" CompanyCity=\"Leeds\"><prop>"
+        "<CompanyAddress>Unit 4, Riverside Industrial Estate, Long Lane, Lower Wharf</CompanyAddress>"
+        "</prop></GeneralInfo>"
+        "<Year UID=\"Y\" Caption=\"2009\"><Month UID=\"M\" Caption=\"2\"/></Year>"
+        "</Project></vyk>\n";
     auto project = LoadText(xml);
-    EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyName"))->AsText(), QStringLiteral("Soci\u00e9t\u00e9 Verte"));
+    EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyName"))->AsText(),
+              QStringLiteral("Soci\u00e9t\u00e9 Verte"));
     EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyCity"))->AsText(), QStringLiteral("Leeds"));
     EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyAddress"))->AsText(),
               QStringLiteral("Unit 4, Riverside Industrial Estate, Long Lane, Lower Wharf"));
@@ -485,12 +487,13 @@ TEST_F(ProjectFile, RenumberedMonthMeetingATakenNumberIsMerged)
     xml += "<Year UID=\"Y8\" Caption=\"2018\"><Month UID=\"M8-3\" Caption=\"3\"/>"
            "<Month UID=\"M8-12\" Caption=\"12\" Description=\"early April\">" +
            module("FuelChain1", "A1", "G1", 10) + module("Generic", "G1", "", 10) + "</Month></Year>";
-    xml += "<Year UID=\"Y9\" Caption=\"2019\"><Month UID=\"M9-0\" Caption=\"0\">" + module("FuelChain1", "B1", "G2", 40) +
-           module("Generic", "G2", "", 40) + "</Month><Month UID=\"M9-9\" Caption=\"9\">" +
-           module("Generic", "G3", "", 10) + "</Month><Month UID=\"M9-12\" Caption=\"12\">" +
-           module("FuelChain1", "C1", "G4", 10) + module("Generic", "G4", "", 10) + "</Month></Year>";
-    xml += "<Year UID=\"Y20\" Caption=\"2020\"><Month UID=\"M20-0\" Caption=\"0\">" + module("FuelChain1", "D1", "", 10) +
-           "</Month></Year></Project></vyk>\n";
+    xml += "<Year UID=\"Y9\" Caption=\"2019\"><Month UID=\"M9-0\" Caption=\"0\">" +
+           module("FuelChain1", "B1", "G2", 40) + module("Generic", "G2", "", 40) +
+           "</Month><Month UID=\"M9-9\" Caption=\"9\">" + module("Generic", "G3", "", 10) +
+           "</Month><Month UID=\"M9-12\" Caption=\"12\">" + module("FuelChain1", "C1", "G4", 10) +
+           module("Generic", "G4", "", 10) + "</Month></Year>";
+    xml += "<Year UID=\"Y20\" Caption=\"2020\"><Month UID=\"M20-0\" Caption=\"0\">" +
+           module("FuelChain1", "D1", "", 10) + "</Month></Year></Project></vyk>\n";
     auto project = LoadText(xml);
 
     EXPECT_EQ(Layout(project.get()), QStringLiteral("2018:3;2019:4;2020:1,4"));
@@ -549,9 +552,11 @@ TEST_F(ProjectFile, PositionsAtTheEdgeOfTheRangeDoNotWrap)
          20190, 1, std::numeric_limits<int>::max(), 7},
         {"merged month's blocks go below the lowest block",
          "<vyk xmlversion=\"3\"><Project UID=\"P\" CompanyType=\"0\"><Year UID=\"Y9\" Caption=\"2019\">"
-         "<Month UID=\"M9\" Caption=\"12\">" + module("B", "", "5", "0") + "</Month></Year>"
-         "<Year UID=\"Y20\" Caption=\"2020\"><Month UID=\"M20\" Caption=\"0\">" + module("A", "", "5", edge) +
-             "</Month></Year></Project></vyk>",
+         "<Month UID=\"M9\" Caption=\"12\">" +
+             module("B", "", "5", "0") +
+             "</Month></Year>"
+             "<Year UID=\"Y20\" Caption=\"2020\"><Month UID=\"M20\" Caption=\"0\">" +
+             module("A", "", "5", edge) + "</Month></Year></Project></vyk>",
          20200, 4, 5, std::numeric_limits<int>::max()},
     };
     for (const Case &c : cases) {
@@ -656,25 +661,30 @@ TEST_F(ProjectFile, HostileFilesAreRefusedAndChangeNothing)
         qint64 sparseSize = 0;
     };
     const Case cases[] = {
-        {"another root", "<?xml version=\"1.0\"?>\n<other><Project/></other>\n", QStringLiteral("Invalid file content")},
+        {"another root", "<?xml version=\"1.0\"?>\n<other><Project/></other>\n",
+         QStringLiteral("Invalid file content")},
         {"no project element", "<?xml version=\"1.0\"?>\n<vyk xmlversion=\"4\"><Year/></vyk>\n",
          QStringLiteral("Invalid file content")},
         {"protected layer holding another document", wrapped.SaveToBytes(), QStringLiteral("Invalid file content")},
         // A newer program's file: a save here would drop what it added.
         {"newer file version", "<vyk xmlversion=\"5\">" + projectElement, newer.arg(5)},
-        {"version beyond any integer", "<vyk xmlversion=\" 99999999999\">" + projectElement, newer.arg(QLatin1String("99999999999"))},
-        {"version above the newest with a fraction", "<vyk xmlversion=\"4.5\">" + projectElement, newer.arg(QLatin1String("4.5"))},
+        {"version beyond any integer", "<vyk xmlversion=\" 99999999999\">" + projectElement,
+         newer.arg(QLatin1String("99999999999"))},
+        {"version above the newest with a fraction", "<vyk xmlversion=\"4.5\">" + projectElement,
+         newer.arg(QLatin1String("4.5"))},
         {"version not a number", "<vyk xmlversion=\"four\">" + projectElement,
          QStringLiteral("Invalid file content (file version \"four\")")},
-        {"version empty", "<vyk xmlversion=\"\">" + projectElement, QStringLiteral("Invalid file content (file version \"\")")},
+        {"version empty", "<vyk xmlversion=\"\">" + projectElement,
+         QStringLiteral("Invalid file content (file version \"\")")},
         {"not XML", "Tessaly project", QString()},
         {"protected layer damaged", "<vykcrypt date=\"x\" c1=\"5\">AAAA</vykcrypt>", QString()},
         {"compressed bomb without a stated size", bomb,
          QStringLiteral("The file is damaged or not a project file: its protected content unpacks to more than "
                         "%1 bytes.")
              .arg(MaxInflatedSize)},
-        {"larger than any project", "<vyk>", QStringLiteral("The file \"%1\" is too large to be a document of this "
-                                                           "program (more than 256 MB)."),
+        {"larger than any project", "<vyk>",
+         QStringLiteral("The file \"%1\" is too large to be a document of this "
+                        "program (more than 256 MB)."),
          MaxDocumentSize + 1},
     };
     for (const Case &c : cases) {

@@ -93,9 +93,9 @@ TEST_F(ProjectLifecycle, NewProjectTakesCompanyAndSchemeFromTheSettings)
         int companyType;
         const char *defaultsFile;
     };
-    for (const Case &c : {Case{nullptr, ctRenewableSupplier, "defaults.xml"},
-                          Case{"0", ctRenewableSupplier, "defaults.xml"},
-                          Case{"1", ctIrishSupplier, "defaults.irish.xml"}}) {
+    for (const Case &c :
+         {Case{nullptr, ctRenewableSupplier, "defaults.xml"}, Case{"0", ctRenewableSupplier, "defaults.xml"},
+          Case{"1", ctIrishSupplier, "defaults.irish.xml"}}) {
         SCOPED_TRACE(c.scheme ? c.scheme : "absent");
         LifecycleUi ui;
         dm->SetUi(&ui);
@@ -243,8 +243,7 @@ TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndChangesNoFile)
         const auto &m = lui.messages[0];
         EXPECT_EQ(m.kind, TMsgKind::Warning);
         EXPECT_EQ(m.buttons, mbOK);
-        EXPECT_TRUE(
-            m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("An error occured during the save operation. Please re-try\r\n(")))
             << m.text.toStdString();
         EXPECT_TRUE(m.text.endsWith(u')'));
         EXPECT_GT(m.text.size(), 62); // the reason is in the brackets
@@ -339,8 +338,8 @@ TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndKeepsTheOpenProject)
         if (c.reason) {
             EXPECT_EQ(lui.messages[1].kind, TMsgKind::Error);
             const QString text = lui.messages[1].text;
-            EXPECT_TRUE(text.startsWith(QStringLiteral("The project \"%1\" could not be opened.\r\n(")
-                                            .arg(QDir::toNativeSeparators(file))))
+            EXPECT_TRUE(text.startsWith(
+                QStringLiteral("The project \"%1\" could not be opened.\r\n(").arg(QDir::toNativeSeparators(file))))
                 << text.toStdString();
             EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
         }

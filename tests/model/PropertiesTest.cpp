@@ -124,7 +124,8 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
 
     // A new default leaves the user's value alone unless forced; only the
     // default and where it came from change.
-    EXPECT_TRUE(p->ApplyNewDefaultFromString(c.defaultText, false, 2, QStringLiteral("trial"), QStringLiteral("c"), true));
+    EXPECT_TRUE(
+        p->ApplyNewDefaultFromString(c.defaultText, false, 2, QStringLiteral("trial"), QStringLiteral("c"), true));
     EXPECT_EQ(p->AsText(), c.shownUser);
     EXPECT_FALSE(p->IsDefault());
     EXPECT_EQ(p->ReferenceIndex(), 2);
@@ -241,8 +242,8 @@ TEST(PropertyXml, LongValuesGoUnderPropAndEscapesRoundTrip)
     const Case cases[] = {
         {fifty, false, true},
         {fifty + QLatin1Char('b'), false, false},
-        {QString(49, QLatin1Char('a')), true, true}, // 49 + the mark = 50
-        {fifty, true, false},                        // 50 + the mark = 51
+        {QString(49, QLatin1Char('a')), true, true},                      // 49 + the mark = 50
+        {fifty, true, false},                                             // 50 + the mark = 51
         {QString(48, QLatin1Char('a')) + QLatin1Char('"'), false, false}, // the quote escapes to 4 characters
         {QStringLiteral("line\r\nnext \\ end"), false, true},
     };
@@ -341,6 +342,7 @@ TEST(PropertyDependents, RefreshedOnceAndOnlyOneLevelDeep)
     TVYKfloat c(&owner, {.name = u"C"_s});
     int bAsked = 0;
     int cAsked = 0;
+    // clang-format off
     b.OnGetDefault = [&](TVYKProperty *) { ++bAsked; return QVariant(a.AsFloat() * 2); };
     c.OnGetDefault = [&](TVYKProperty *) { ++cAsked; return QVariant(b.AsFloat() * 2); };
     a.AddDependent(&b);
@@ -375,12 +377,18 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     {
         QString text;
         int stored; // after SetDefaultValueAsString, starting from 5
+        // clang-format on
     };
     const Case asString[] = {
-        {QStringLiteral("7"), 7},  {QStringLiteral("4.0"), 4},  {QStringLiteral("12abc"), 12},
-        {QStringLiteral("-3x"), -3}, {QStringLiteral("x"), 0},  {QStringLiteral("2.5E1"), 25},
+        {QStringLiteral("7"), 7},
+        {QStringLiteral("4.0"), 4},
+        {QStringLiteral("12abc"), 12},
+        {QStringLiteral("-3x"), -3},
+        {QStringLiteral("x"), 0},
+        {QStringLiteral("2.5E1"), 25},
         // a whole number in float notation needs no decimal point
-        {QStringLiteral("1E3"), 1000}, {QStringLiteral("-2e1"), -20},
+        {QStringLiteral("1E3"), 1000},
+        {QStringLiteral("-2e1"), -20},
     };
     FakePropertyOwner owner;
     for (const Case &c : asString) {
@@ -391,7 +399,10 @@ TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
     }
 
     const Case applied[] = {
-        {QStringLiteral("12"), 12}, {QStringLiteral("3.0"), 3}, {QStringLiteral("2.5"), 5}, {QStringLiteral("abc"), 5},
+        {QStringLiteral("12"), 12},
+        {QStringLiteral("3.0"), 3},
+        {QStringLiteral("2.5"), 5},
+        {QStringLiteral("abc"), 5},
     };
     for (const Case &c : applied) {
         SCOPED_TRACE(c.text.toStdString());
@@ -464,8 +475,8 @@ TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
     EXPECT_THROW(b.SetAsText(QStringLiteral("yes")), EConvertError);
     TVYKfloat f(&owner, {.name = kName});
     EXPECT_THROW(f.SetAsText(QStringLiteral("12 kg")), EConvertError);
-    for (TVYKProperty *p : {static_cast<TVYKProperty *>(&i), static_cast<TVYKProperty *>(&b),
-                            static_cast<TVYKProperty *>(&f)})
+    for (TVYKProperty *p :
+         {static_cast<TVYKProperty *>(&i), static_cast<TVYKProperty *>(&b), static_cast<TVYKProperty *>(&f)})
         EXPECT_TRUE(p->IsDefault());
     EXPECT_EQ(i.AsInteger(), 4);
 }
@@ -617,10 +628,10 @@ TEST(FloatTolerance, OutOfToleranceTable)
         bool out;
     };
     const Case cases[] = {
-        {"%30", 10, 7.5, false},  {"%30", 10, 12.5, false}, {"%30", 10, 7, false},   {"%30", 10, 13, false},
-        {"%30", 10, 6.9, true},   {"%30", 10, 13.1, true},  {"%30", 10, 0, false},   {"%30", 0, 100, false},
-        {"%0", 5, 5, false},      {"%0", 5, 5.1, true},     {"%0", 5, 0, false},     {"%30", -10, -12, false},
-        {"%30", -10, -8, false},  {"%30", -10, -14, true},  {"%30", -10, -6, true},  {"", 10, 100, false},
+        {"%30", 10, 7.5, false},   {"%30", 10, 12.5, false}, {"%30", 10, 7, false},  {"%30", 10, 13, false},
+        {"%30", 10, 6.9, true},    {"%30", 10, 13.1, true},  {"%30", 10, 0, false},  {"%30", 0, 100, false},
+        {"%0", 5, 5, false},       {"%0", 5, 5.1, true},     {"%0", 5, 0, false},    {"%30", -10, -12, false},
+        {"%30", -10, -8, false},   {"%30", -10, -14, true},  {"%30", -10, -6, true}, {"", 10, 100, false},
         {" %15 ", 10, 11.6, true}, {"%x", 10, 100, false},
     };
     FakePropertyOwner owner;

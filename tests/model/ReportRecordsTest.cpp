@@ -43,8 +43,10 @@ QStringList FieldNames(const TMemTable &t)
     return names;
 }
 
+// clang-format off
 double Num(const TMemTable &t, int row, const char *field) { return t.value(row, QLatin1String(field)).toDouble(); }
 QString Text(const TMemTable &t, int row, const char *field) { return t.text(row, QLatin1String(field)); }
+// clang-format on
 
 } // namespace
 
@@ -84,8 +86,8 @@ TEST(AnnualReport, FuelAndFeedstockTables)
     EXPECT_DOUBLE_EQ(Num(fuel, 0, "MeetingStandardsPercent"), 25);
     EXPECT_DOUBLE_EQ(Num(fuel, 0, "MeetingSocStdPercent"), 25);
     EXPECT_DOUBLE_EQ(Num(fuel, 0, "MeetingVScPercent"), 25);
-    EXPECT_DOUBLE_EQ(Num(fuel, 0, "AvgCarbonIntensity"), 17.5);   // (250×40 + 750×10) / 1000
-    EXPECT_DOUBLE_EQ(Num(fuel, 0, "AvgGHGSaving"), 31.3);         // 31.25 rounded away from zero
+    EXPECT_DOUBLE_EQ(Num(fuel, 0, "AvgCarbonIntensity"), 17.5); // (250×40 + 750×10) / 1000
+    EXPECT_DOUBLE_EQ(Num(fuel, 0, "AvgGHGSaving"), 31.3);       // 31.25 rounded away from zero
     EXPECT_DOUBLE_EQ(Num(fuel, 0, "OverallVolumePercentage"), 1000.0 / 1200);
     EXPECT_DOUBLE_EQ(Num(fuel, 1, "QtyPercent"), 50);
     EXPECT_DOUBLE_EQ(Num(fuel, 1, "AvgCarbonIntensity"), 12.3);
@@ -93,8 +95,7 @@ TEST(AnnualReport, FuelAndFeedstockTables)
     EXPECT_DOUBLE_EQ(Num(fuel, 2, "OverallVolumePercentage"), 100.0 / 1200);
 
     EXPECT_EQ(FieldNames(feedstock), QStringList({"FeedstockType", "QtyPercent", "Country", "Standard", "EnvLevel",
-                                                  "SocLevel", "VScLevel", "LandUse", "CarbonIntensity",
-                                                  "GHGSaving"}));
+                                                  "SocLevel", "VScLevel", "LandUse", "CarbonIntensity", "GHGSaving"}));
     ASSERT_EQ(feedstock.rowCount(), 4);
     struct Row
     {
@@ -179,8 +180,8 @@ TEST(AnnualReport, TablesLeftOutAreSkippedAndKeepTheirFields)
 
     // A table made by its report, with sizes of its own, keeps them.
     TMemTable made;
-    for (const char *name : {"FeedstockType", "QtyPercent", "Country", "Standard", "EnvLevel", "SocLevel",
-                             "VScLevel", "LandUse", "CarbonIntensity", "GHGSaving"})
+    for (const char *name : {"FeedstockType", "QtyPercent", "Country", "Standard", "EnvLevel", "SocLevel", "VScLevel",
+                             "LandUse", "CarbonIntensity", "GHGSaving"})
         made.addField(QLatin1String(name), TMemFieldType::String, 4);
     Add(r, {"Biodiesel", "Spain", 0.5, 40, 50, 1, 1, 1, 2, "Cropland", "None", "Rapeseed"});
     FillAnnualReportTables(nullptr, &made, r);
@@ -234,10 +235,9 @@ TEST(ProjectReport, SummaryAndDetailTables)
     FillProjectReportTables(summary, detail, data, r);
     EXPECT_TRUE(r.Summary.empty() && r.Details.empty() && r.Datas.empty());
 
-    EXPECT_EQ(FieldNames(summary),
-              QStringList({"FuelType", "FeedStock", "Country", "volume", "VantorVolume", "VolumePercent",
-                           "VantorVolumePercent", "MeetingEnv", "MeetingSoc", "MeetingVSc", "AvgAccuracyLevel",
-                           "AvgCarbonI"}));
+    EXPECT_EQ(FieldNames(summary), QStringList({"FuelType", "FeedStock", "Country", "volume", "VantorVolume",
+                                                "VolumePercent", "VantorVolumePercent", "MeetingEnv", "MeetingSoc",
+                                                "MeetingVSc", "AvgAccuracyLevel", "AvgCarbonI"}));
     // The maize origin has no quantity and gives no row.
     ASSERT_EQ(summary.rowCount(), 3);
     EXPECT_EQ(Text(summary, 0, "Country"), QStringLiteral("France"));
@@ -351,7 +351,7 @@ TEST_F(ProjectDataRows, RowsPerModuleAndDataTable)
         const char *field;
     };
     const Row expected[] = {
-        {0, "", -1, "Quantity"}, {1, "", -1, "Efficiency"}, {1, "", -1, "Yield"},
+        {0, "", -1, "Quantity"},   {1, "", -1, "Efficiency"}, {1, "", -1, "Yield"},
         {1, "Fuels", 1, "Amount"}, {1, "Fuels", 2, "Amount"},
     };
     ASSERT_EQ(data.rowCount(), 5);
@@ -390,8 +390,8 @@ TEST(MonthlyCSVTitles, ThreeLayouts)
         int columns;
     };
     // Columns that exist in each layout.
-    for (const Case &c : {Case{&MonthlyCSVTitlesEarly, 24}, Case{&MonthlyCSVTitlesUK, 25},
-                          Case{&MonthlyCSVTitlesIrish, 28}}) {
+    for (const Case &c :
+         {Case{&MonthlyCSVTitlesEarly, 24}, Case{&MonthlyCSVTitlesUK, 25}, Case{&MonthlyCSVTitlesIrish, 28}}) {
         int n = 0;
         for (const char *t : *c.titles)
             n += *t != '\0';

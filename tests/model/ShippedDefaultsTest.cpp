@@ -169,8 +169,8 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
                     perTonne += Number(cell("TotalEmissions"));
                 }
                 const double total = Number(alone.Value);
-                const bool whole = total == std::round(total) ||
-                                   alone.Detail.startsWith(QLatin1String("published default total + "));
+                const bool whole =
+                    total == std::round(total) || alone.Detail.startsWith(QLatin1String("published default total + "));
                 const double bound = (whole ? 0.5 : 0.05) * double(modules.size());
                 EXPECT_NEAR(perTonne / lhv, total, bound + 1e-9);
                 totals[process] = total;
@@ -231,8 +231,8 @@ TEST_P(ShippedDefaults, EveryVersionHasTheItemsTheProgramRecognises)
             const QString column = QLatin1String(c.column);
             int found = 0;
             for (int i = 0; i < map->Count(); ++i) {
-                const QString text = column == QLatin1String("GUID") ? map->ItemGuid(i)
-                                                                     : map->ItemColumnText(i, column);
+                const QString text =
+                    column == QLatin1String("GUID") ? map->ItemGuid(i) : map->ItemColumnText(i, column);
                 found += text == QLatin1String(c.value);
             }
             EXPECT_EQ(found, 1);

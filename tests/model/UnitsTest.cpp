@@ -164,8 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"nautical mile", &MakeUnit<TVYKUnitDistance>, 2, 10, 18.52},
         ConversionCase{"Tonnes", &MakeUnit<TVYKUnitMass>, 1, 2.5, 2500},
         ConversionCase{"grams", &MakeUnit<TVYKUnitMass>, 2, 500, 0.5},
+        // clang-format off
         ConversionCase{"Nm3 with density", &MakeUnit<TVYKUnitMass>, 3, 2, 1400, {{TFactorKind::Density, 0.7}},
                        "FuelQuantity", stIrish},
+        // clang-format on
         ConversionCase{"Tonnes/ha", &MakeUnit<TVYKUnitMassPerArea>, 1, 3, 3000},
         ConversionCase{"grams/ha", &MakeUnit<TVYKUnitMassPerArea>, 2, 250, 0.25},
         ConversionCase{"Tonnes/Tonnes", &MakeUnit<TVYKUnitMassPerMass>, 1, 0.5, 0.5},
@@ -177,6 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"coproduct2 kg/Tonnes", &MakeUnit<TVYKUnitMassPerMassForCoproducts2>, 2, 40, 0.04},
         ConversionCase{"coproduct2 kg/MJ", &MakeUnit<TVYKUnitMassPerMassForCoproducts2>, 4, 7, 7},
         ConversionCase{"gas kg/Tonnes", &MakeUnit<TVYKUnitGazMassPerMass>, 2, 500, 0.5},
+        // clang-format off
         ConversionCase{"gas MJ/Tonnes", &MakeUnit<TVYKUnitGazMassPerMass>, 1, 100000, 2,
                        {{TFactorKind::EnergyPerMass, 50}}, "Yield"},
         ConversionCase{"gas MJ/Tonnes of a plant yield", &MakeUnit<TVYKUnitGazMassPerMass>, 1, 100000, 5,
@@ -219,6 +222,7 @@ TEST(Units, FuelDependentUnitsWithoutUsableFactor)
         QMap<TFactorKind, double> factors;
         bool withOwner;
         double value, toPivot, fromPivot;
+        // clang-format on
     };
     const Case cases[] = {
         // no owner: density 1, energy factor 1, energy per litre 0
@@ -260,12 +264,9 @@ TEST(Units, NormalCubicMetresOnlyForIrishFuelQuantities)
         bool hasNm3;
     };
     const Case cases[] = {
-        {"FuelQuantity", stIrish, true, true},
-        {"fuelquantityOUTPUT", stIrish, true, true},
-        {"FuelQuantity", stUK, true, false},
-        {"FuelQuantityOutput", stUK, true, false},
-        {"Quantity", stIrish, true, false},
-        {"FuelQuantity2", stIrish, true, false},
+        {"FuelQuantity", stIrish, true, true}, {"fuelquantityOUTPUT", stIrish, true, true},
+        {"FuelQuantity", stUK, true, false},   {"FuelQuantityOutput", stUK, true, false},
+        {"Quantity", stIrish, true, false},    {"FuelQuantity2", stIrish, true, false},
         {"", stIrish, false, false},
     };
     for (const Case &c : cases) {
@@ -345,7 +346,8 @@ TEST(Units, DisplayAndStoredNamesFillTheQualifiers)
     EXPECT_EQ(TVYKUnitEnergyPerDistance(nullptr, QStringLiteral("0:(Fuel)?t-")).BaseUnitName(),
               QStringLiteral("MJ(Fuel)/t-km"));
     // A "?" without a qualifier disappears; surplus qualifiers are ignored.
-    EXPECT_EQ(TVYKUnitMassPerMass(nullptr, QStringLiteral("2:(CO2e)")).BaseUnitName(), QStringLiteral("kg(CO2e)/Tonnes"));
+    EXPECT_EQ(TVYKUnitMassPerMass(nullptr, QStringLiteral("2:(CO2e)")).BaseUnitName(),
+              QStringLiteral("kg(CO2e)/Tonnes"));
     EXPECT_EQ(TVYKUnitDistance(nullptr, QStringLiteral("1:(a)?(b)")).BaseUnitName(), QStringLiteral("mile"));
     // The base unit's name, not the current one's.
     TVYKUnitMassPerMass coproduct(nullptr, QStringLiteral("1.2:(c)?(p)"));
@@ -401,14 +403,10 @@ TEST(Units, StoredSuffixAndSetFromStored)
         int currentAfter;
     };
     const Case cases[] = {
-        {"12.5|Tonnes/MJ", 0, "12.5", 2},
-        {"12.5|TONNES/mj", 0, "12.5", 2},
-        {"|grams/MJ", 0, "", 1},
-        {"3|kg/MJ", 2, "3", 0},
-        {"3|furlongs", 1, "3", 1},
-        {"3", 1, "3", 1},
-        {"3|grams/MJ|x", 0, "3", 0},
-        {"", 2, "", 2},
+        {"12.5|Tonnes/MJ", 0, "12.5", 2}, {"12.5|TONNES/mj", 0, "12.5", 2},
+        {"|grams/MJ", 0, "", 1},          {"3|kg/MJ", 2, "3", 0},
+        {"3|furlongs", 1, "3", 1},        {"3", 1, "3", 1},
+        {"3|grams/MJ|x", 0, "3", 0},      {"", 2, "", 2},
     };
     for (const Case &c : cases) {
         unit.SetCurrentIndex(c.currentBefore);

@@ -4,7 +4,10 @@ namespace {
 
 using YearMonth = ProjectTest;
 
-QList<int> Numbers(std::initializer_list<int> list) { return QList<int>(list); }
+QList<int> Numbers(std::initializer_list<int> list)
+{
+    return QList<int>(list);
+}
 
 } // namespace
 
@@ -53,9 +56,9 @@ TEST_F(YearMonth, NextMonthNumberFillsTheFirstGapOfTheRange)
         {ctRenewableSupplier, 20150, Numbers({0, 1, 3}), 2},
         {ctIrishSupplier, 20150, Numbers({}), 1},
         {ctIrishSupplier, 20150, Numbers({1, 2}), 3},
-        {ctFossilSupplier, 20115, Numbers({}), 8},            // the half year starts at period 8
+        {ctFossilSupplier, 20115, Numbers({}), 8},             // the half year starts at period 8
         {ctFossilSupplier, 20115, Numbers({8, 9, 10, 11}), 8}, // full: back to the first
-        {ctRenewableSupplier, 20190, Numbers({2, 3}), 1},       // calendar months after 2018
+        {ctRenewableSupplier, 20190, Numbers({2, 3}), 1},      // calendar months after 2018
     };
     for (const Case &c : cases) {
         auto project = NewProject(c.companyType);
@@ -96,8 +99,8 @@ TEST_F(YearMonth, MonthDatesAndCaptions)
         EXPECT_EQ(month->EndDate(), c.end) << c.caption;
         EXPECT_EQ(month->CaptionText(), QLatin1String(c.caption));
         EXPECT_EQ(month->CalendarYearText(), QLatin1String(c.calendarYear)) << c.caption;
-        EXPECT_EQ(month->Path(), QStringLiteral("Plant\\") + year->CaptionProp()->AsText() + u'\\' +
-                                     QLatin1String(c.caption));
+        EXPECT_EQ(month->Path(),
+                  QStringLiteral("Plant\\") + year->CaptionProp()->AsText() + u'\\' + QLatin1String(c.caption));
     }
 
     // A number that names no period gives no dates rather than an error.

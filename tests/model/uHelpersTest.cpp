@@ -38,8 +38,8 @@ TEST(Helpers, RoundingTables)
         int n;
         double expected;
     } halfAway[] = {
-        {2.5L, 0, 3},       {-2.5L, 0, -3},      {2.4999L, 0, 2}, {1.25L, 1, 1.3},  {-1.25L, 1, -1.3},
-        {2.375L, 2, 2.38},  {-2.375L, 2, -2.38}, {0, 2, 0},       {1234.5L, -2, 1200}, {0.5L, 0, 1},
+        {2.5L, 0, 3},      {-2.5L, 0, -3},      {2.4999L, 0, 2}, {1.25L, 1, 1.3},     {-1.25L, 1, -1.3},
+        {2.375L, 2, 2.38}, {-2.375L, 2, -2.38}, {0, 2, 0},       {1234.5L, -2, 1200}, {0.5L, 0, 1},
     };
     for (const auto &c : halfAway)
         EXPECT_DOUBLE_EQ(double(RoundHalfAway(c.x, c.n)), c.expected) << double(c.x) << " to " << c.n;
@@ -50,12 +50,14 @@ TEST(Helpers, RoundingTables)
         int digits;
         double expected;
     } significant[] = {
+        // clang-format off
         {0.00012345L, 3, 0.000123}, {123.45L, 2, 120},  {-0.5678L, 2, -0.57}, {0, 3, 0},
         {2.5L, 1, 2},               {3.5L, 1, 4},       {0.125L, 2, 0.12},    {1000, 2, 1000},
         {999.6L, 3, 1000},          {-1e-30L, 2, -1e-30},
         // Ties above the last kept digit's unit still go to even.
         {2500, 1, 2000},            {450, 1, 400},      {-450, 1, -400},      {135, 2, 140},
         {1.5e20L, 1, 2e20},         {2.5e20L, 1, 2e20},
+        // clang-format on
     };
     for (const auto &c : significant)
         EXPECT_DOUBLE_EQ(double(RoundSignificant(c.x, c.digits)), c.expected) << double(c.x) << " to " << c.digits;
@@ -72,7 +74,8 @@ TEST(Helpers, SafeDivide)
 TEST(Helpers, DisplayFormatsFollowTheUserLocale)
 {
     EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("---"), 0)), "---");
-    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("0"), 1e-30L)), "1E-30"); // only an exact zero gives the placeholder
+    EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("0"), 1e-30L)),
+              "1E-30"); // only an exact zero gives the placeholder
     EXPECT_EQ(s(FormatSignificant(3, QStringLiteral("-"), 123456.7L)), "123000");
     EXPECT_EQ(s(RoundedFloatToStrOr(QStringLiteral("-"), 1e-13L, 2)), "-");
     EXPECT_EQ(s(RoundedFloatToStrOr(QStringLiteral("-"), 0.004L, 2)), "0");
@@ -135,6 +138,7 @@ TEST(Helpers, InvariantParsingIgnoresTheUserLocale)
         bool ok;
         double value;
     } cases[] = {
+        // clang-format off
         {"1.5", true, 1.5},   {" 1.5\t", true, 1.5}, {"-0.25", true, -0.25}, {"+3", true, 3},
         {".5", true, 0.5},    {"5.", true, 5},       {"1e3", true, 1000},    {"1E-3", true, 0.001},
         {"1,5", false, 0},    {"", false, 0},        {"  ", false, 0},       {"1.5.2", false, 0},
@@ -146,6 +150,7 @@ TEST(Helpers, InvariantParsingIgnoresTheUserLocale)
         {"1e-400", true, 0},  {"-1E-400", true, -0.0}, {"2e-324", true, 0}, {"1E-310", true, 1e-310},
         {"1.79769313486232E308", true, DBL_MAX}, {"-1.79769313486232E308", true, -DBL_MAX},
         {"1.79769313486233E308", false, 0}, {"-1e309", false, 0},
+        // clang-format on
     };
     for (int pass = 0; pass < 2; ++pass) {
         std::unique_ptr<CommaLocale> german;
@@ -174,12 +179,9 @@ TEST(Helpers, DatesAsDayNumbers)
         QDateTime dt;
         double value;
     } cases[] = {
-        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0},
-        {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), 2},
-        {QDateTime(QDate(2024, 2, 29), QTime(12, 0)), 45351.5},
-        {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), 45351.75},
-        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},
-        {QDateTime(QDate(1899, 12, 28), QTime(18, 0)), -2.75},
+        {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0},       {QDateTime(QDate(1900, 1, 1), QTime(0, 0)), 2},
+        {QDateTime(QDate(2024, 2, 29), QTime(12, 0)), 45351.5}, {QDateTime(QDate(2024, 2, 29), QTime(18, 0)), 45351.75},
+        {QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25},   {QDateTime(QDate(1899, 12, 28), QTime(18, 0)), -2.75},
     };
     for (const auto &c : cases) {
         EXPECT_DOUBLE_EQ(DateTimeToDouble(c.dt), c.value) << s(c.dt.toString(Qt::ISODate));
@@ -292,7 +294,7 @@ TEST(Helpers, DelimitedFields)
         bool drop;
         int start, length;
     } positions[] = {
-        {",a,,bc,", 1, true, 5, 2}, {",a,,bc,", 0, true, 2, 1}, {",a,,bc,", 2, false, 4, 0},
+        {",a,,bc,", 1, true, 5, 2}, {",a,,bc,", 0, true, 2, 1},  {",a,,bc,", 2, false, 4, 0},
         {"a;b,c", 2, false, 5, 1},  {",a,,bc,", 2, true, -1, 0}, {"x", -1, false, -1, 0},
     };
     for (const auto &p : positions) {
@@ -317,12 +319,8 @@ TEST(Helpers, SplitTextAndIntegers)
         bool ok;
         TAInteger values;
     } ints[] = {
-        {"1, 2 ,3", true, {1, 2, 3}},
-        {"\t-4,+5", true, {-4, 5}},
-        {"", true, {}},
-        {"1,x,3", false, {}},
-        {"1,,3", false, {}},
-        {"1.5", false, {}},
+        {"1, 2 ,3", true, {1, 2, 3}}, {"\t-4,+5", true, {-4, 5}}, {"", true, {}},
+        {"1,x,3", false, {}},         {"1,,3", false, {}},        {"1.5", false, {}},
         {"99999999999", false, {}},
     };
     for (const auto &c : ints) {
@@ -398,11 +396,13 @@ TEST(Helpers, UnescapeText)
     {
         const char16_t *text, *expected;
     } cases[] = {
+        // clang-format off
         {u"\\x4", u"\\x4"},         {u"\\x4G", u"\\x4G"},       {u"\\101", u"A"},        {u"\\u0041", u"A"},
         {u"ab\\", u"ab\\"},         {u"\\q", u"q"},              {u"\\x80", u"\u20ac"},   {u"\\200", u"\u20ac"},
         {u"\\xa2", u"\u00a2"},      {u"\\u20ac", u"\u20ac"},    {u"\\U03a9", u"\u03a9"}, {u"\\18", u"\\18"},
         {u"\\\\n", u"\\n"},         {u"\\777", u"\u00ff"},      {u"\\u12", u"\\u12"},    {u"\\r\\n", u"\r\n"},
         {u"\\uD83D\\uDE00", u"\U0001F600"},
+        // clang-format on
     };
     for (const auto &c : cases)
         EXPECT_EQ(s(UnescapeText(QString::fromUtf16(c.text), u'\\')), s(QString::fromUtf16(c.expected)))
@@ -419,8 +419,12 @@ TEST(Helpers, EscapeRoundTripsWhateverTheSets)
         QStringLiteral(u"\u20ac \u03a9 \U0001F600"),
         QString(),
     };
-    const QString sets[] = {QString(), kPropertyKeep, kPropertyExtra, kReferencesKeep,
-                            QStringLiteral(u"\\\u20ac"), QStringLiteral(u"\u03a9\r")};
+    const QString sets[] = {QString(),
+                            kPropertyKeep,
+                            kPropertyExtra,
+                            kReferencesKeep,
+                            QStringLiteral(u"\\\u20ac"),
+                            QStringLiteral(u"\u03a9\r")};
     for (const QString &text : texts)
         for (const QString &keep : sets)
             for (const QString &extra : sets)
@@ -515,8 +519,8 @@ TEST(Helpers, MakeFileWritable)
     const QString path = dir.filePath(QStringLiteral("f.txt"));
     writeAll(path, "x");
     EXPECT_TRUE(MakeFileWritable(path, false));
-    const QFile::Permissions readOnly = QFile::permissions(path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser
-                                                                      | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    const QFile::Permissions readOnly = QFile::permissions(path) & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                                                     QFileDevice::WriteGroup | QFileDevice::WriteOther);
     ASSERT_TRUE(QFile::setPermissions(path, readOnly));
     EXPECT_FALSE(MakeFileWritable(path, false));
     EXPECT_FALSE(QFile::permissions(path) & QFileDevice::WriteOwner);
@@ -565,11 +569,11 @@ TEST(Helpers, XmlShortcuts)
 TEST(Helpers, VersionTextComesFromTheBuildVersion)
 {
     const QString cmake = QString::fromUtf8(readAll(QStringLiteral(TESSALY_SOURCE_DIR "/CMakeLists.txt")));
-    const auto m = QRegularExpression(QStringLiteral("project\\(Tessaly VERSION (\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)"))
-                       .match(cmake);
+    const auto m =
+        QRegularExpression(QStringLiteral("project\\(Tessaly VERSION (\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)")).match(cmake);
     ASSERT_TRUE(m.hasMatch());
-    EXPECT_EQ(s(FileVersionText()), s(m.captured(1) + u'.' + m.captured(2) + QStringLiteral(" (build ")
-                                      + m.captured(4) + u')'));
+    EXPECT_EQ(s(FileVersionText()),
+              s(m.captured(1) + u'.' + m.captured(2) + QStringLiteral(" (build ") + m.captured(4) + u')'));
     int a = -1, b = -1, c = -1;
     FileVersionNumbers(a, b, c);
     EXPECT_EQ(a, m.captured(1).toInt());

@@ -28,7 +28,11 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    template <class Plant> Plant *NewPlant() { return CreateElement<Plant>(month); }
+    template <class Plant>
+    Plant *NewPlant()
+    {
+        return CreateElement<Plant>(month);
+    }
 
     // A plant of one of the four plant kinds.
     TElemConversion *NewPlantOfKind(TKind kind)

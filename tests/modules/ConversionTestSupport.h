@@ -84,7 +84,8 @@ protected:
     // The GUID of item `index` of a value list of the current version.
     QString Guid(const char *list, int index) { return current->ItemGuidByIndex(QLatin1String(list), index); }
 
-    template <class Chain = TElemFuelChain1> Chain *NewChain(int fuelType, int feedstock = 0, int process = 1)
+    template <class Chain = TElemFuelChain1>
+    Chain *NewChain(int fuelType, int feedstock = 0, int process = 1)
     {
         auto *chain = CreateElement<Chain>(month);
         chain->FuelTypeProduced->SetAsText(Guid("FuelTypeProduced", fuelType));

@@ -43,8 +43,8 @@ protected:
         other->EmissionFactor->SetAsFloat(0.5);
         other->OtherUsed->SetAsFloat(100); // 10
         Set(crop, "Pesticide", 2);
-        Set(crop, "PesticideEF", 10);         // 4
-        Set(crop, "N2OEmissionsRate", 500);   // 100
+        Set(crop, "PesticideEF", 10);       // 4
+        Set(crop, "N2OEmissionsRate", 500); // 100
         SetInt(crop, "R09LUCalcType", 1);
         Set(crop, "LandUseChangeImpact", 250); // 50
     }

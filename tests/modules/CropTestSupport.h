@@ -96,5 +96,4 @@ public:
     TDefVersion *old = nullptr;
     std::unique_ptr<CropMonth> month;
     TElemFuelChain1 *chain = nullptr;
-
 };

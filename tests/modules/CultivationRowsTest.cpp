@@ -210,9 +210,9 @@ TEST_F(CultivationRows, ChoosingATypeInTheGrid)
     EXPECT_TRUE(fuel->FuelUseMJperha->IsDefault());
     auto *residue = crop->Residues()->AddRow<TvykResidue>();
     EXPECT_TRUE(residue->ApplyCellEditor(0, 0)); // Straw for energy
-    for (TVYKProperty *p : {static_cast<TVYKProperty *>(residue->ResidueYield),
-                            static_cast<TVYKProperty *>(residue->ResidueCredit),
-                            static_cast<TVYKProperty *>(residue->ResidueMV)})
+    for (TVYKProperty *p :
+         {static_cast<TVYKProperty *>(residue->ResidueYield), static_cast<TVYKProperty *>(residue->ResidueCredit),
+          static_cast<TVYKProperty *>(residue->ResidueMV)})
         EXPECT_TRUE(p->DefaultAccepted()) << p->Name().toStdString();
     EXPECT_DOUBLE_EQ(residue->ResidueCredit->AsFloat(), -150);
     EXPECT_DOUBLE_EQ(residue->ResidueMV->AsFloat(), 0.02);

@@ -12,7 +12,7 @@ TvykFuelpertfeedstock *FuelRow(TElemDryingStorage *drying, int i)
     return dynamic_cast<TvykFuelpertfeedstock *>(drying->Fuelpertfeedstocks->Row(i));
 }
 
-}
+} // namespace
 
 class DryingStorageTest : public ModuleTest
 {
@@ -98,9 +98,9 @@ TEST_F(DryingStorageTest, KeyDataByMethodology)
         bool keyDefault;
     };
     const Case cases[] = {
-        {v0, none, true},        {v0, table, false},       {v0, efficiency, true},
-        {v2, none, true},        {v2, table, false},       {v2, efficiency, false},
-        {v2, electricity, false}, {v2, factor, true},      {current, table, true},
+        {v0, none, true},         {v0, table, false}, {v0, efficiency, true},
+        {v2, none, true},         {v2, table, false}, {v2, efficiency, false},
+        {v2, electricity, false}, {v2, factor, true}, {current, table, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.version->Methodology() << " edit " << c.edit);
@@ -108,11 +108,13 @@ TEST_F(DryingStorageTest, KeyDataByMethodology)
         auto *drying = CreateElement<TElemDryingStorage>(month.get());
         drying->ModuleAccuracyLevel->SetAsInteger(2);
         switch (c.edit) {
+        // clang-format off
         case table: drying->Fuelpertfeedstocks->SetIsDefault(false); break;
         case efficiency: drying->Efficiency->SetAsFloat(0.9); break;
         case electricity: drying->ElectricityUsed->SetAsFloat(20); break;
         case factor: drying->ElectricityEF->SetAsFloat(0.2); break;
         case none: break;
+            // clang-format on
         }
         EXPECT_EQ(drying->KeyDataDefault(), c.keyDefault);
         EXPECT_EQ(drying->AccuracyLevel(), c.keyDefault ? 0 : 2);
@@ -135,10 +137,11 @@ TEST_F(DryingStorageTest, HintHeader)
 {
     auto *drying = Below<TElemDryingStorage>(NewChain(biodiesel, franceCountry));
     drying->CaptionProp()->SetAsText(QStringLiteral("Silo"));
-    EXPECT_EQ(drying->HintHeader(), QStringLiteral("<b>Drying and storage</b><br>Silo<br><br>"
-                                                   "Drying and storage country of origin: <b>France</b><br>"
-                                                   "Amount of electricity used: <b>10 MJ(Electricity)/Tonnes(Feedstock)</b><br>"
-                                                   "<i></i><br>"));
+    EXPECT_EQ(drying->HintHeader(),
+              QStringLiteral("<b>Drying and storage</b><br>Silo<br><br>"
+                             "Drying and storage country of origin: <b>France</b><br>"
+                             "Amount of electricity used: <b>10 MJ(Electricity)/Tonnes(Feedstock)</b><br>"
+                             "<i></i><br>"));
 }
 
 // The grid of both fuel rows: column specs, cell texts and edits.

@@ -91,8 +91,7 @@ TEST_F(Compliance, CriteriaOfTheNewerAndTheOlderRule)
         {"newer: above the maximum, plant started after 2008, methodology 4", 4,
          [](Compliance &f, TElemFuelChain1 *) { f.module->total = 100 * 37; }, false, true, true},
         {"newer: a plant code the period does not offer counts as no date", 3,
-         [](Compliance &f, TElemFuelChain1 *c) { f.Pick(c->PlantInOp, "Before October 2015"); }, false, true,
-         true},
+         [](Compliance &f, TElemFuelChain1 *c) { f.Pick(c->PlantInOp, "Before October 2015"); }, false, true, true},
         {"newer: equivalence trading does not count", 4,
          [](Compliance &, TElemFuelChain1 *c) { c->EquivalenceTrading->SetAsBoolean(true); }, true, true, true},
         // Newer rule, land and schemes.
@@ -266,10 +265,8 @@ TEST_F(Compliance, RegionalCultivationValues)
         double impact, yield;
     };
     const Case cases[] = {
-        {"Spain", "Galicia", true, 1234.5, 6.5},
-        {"Spain", "Basque Country", false, 999, 0}, // impact without yield
-        {"Spain", "Ile de France", false, 0, 0},
-        {"Spain", "Region unknown", false, 0, 0},
+        {"Spain", "Galicia", true, 1234.5, 6.5}, {"Spain", "Basque Country", false, 999, 0}, // impact without yield
+        {"Spain", "Ile de France", false, 0, 0}, {"Spain", "Region unknown", false, 0, 0},
         {"Brazil", "Galicia", false, 0, 0},
     };
     for (const Case &c : cases) {
@@ -312,9 +309,8 @@ TEST_F(Compliance, DefaultChainNeedsEveryKeyItem)
         bool expected;
     };
     const Case cases[] = {
-        {"Wheat", "Natural gas boiler", true},
-        {"Wheat", "No process", false},
-        {"Used cooking oil", nullptr, true},   // the line accepts any fuel and process
+        {"Wheat", "Natural gas boiler", true},     {"Wheat", "No process", false},
+        {"Used cooking oil", nullptr, true},       // the line accepts any fuel and process
         {"Rapeseed", "Natural gas boiler", false}, // the line answers 0
         {"Rapeseed", "No process", false},         // the line answers "1,0", not "1"
         {nullptr, "Natural gas boiler", false},    // an empty item matches no listed feedstock

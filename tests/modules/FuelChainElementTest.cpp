@@ -44,8 +44,9 @@ TEST_F(Element, ClassesRegisterAndOrderTheirProperties)
         EXPECT_EQ(chain->FuelQuantity->Caption(), QString::fromUtf8(c.quantityCaption)) << c.tag;
         EXPECT_EQ(chain->Property(39)->Name(), QStringLiteral("WarnIfAllDefault")) << c.tag;
         EXPECT_EQ(chain->Property(40)->Name(), QStringLiteral("Caption")) << c.tag;
-        for (TVYKProperty *p : {static_cast<TVYKProperty *>(chain->FuelQuantity), static_cast<TVYKProperty *>(chain->CountryOrigin),
-                                static_cast<TVYKProperty *>(chain->InternalBatch)})
+        for (TVYKProperty *p :
+             {static_cast<TVYKProperty *>(chain->FuelQuantity), static_cast<TVYKProperty *>(chain->CountryOrigin),
+              static_cast<TVYKProperty *>(chain->InternalBatch)})
             EXPECT_FALSE(p->Reportable()) << p->Name().toStdString();
         EXPECT_TRUE(chain->CertificateNr->Reportable());
     }
@@ -71,8 +72,8 @@ TEST_F(Element, FirstModuleAllowedByFuelType)
         {true, "", TKind::Conversion3, true},
     };
     for (const Case &c : cases) {
-        TElemFuelChain *chain = c.gas ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>())
-                                      : NewChain<TElemFuelChain1>();
+        TElemFuelChain *chain =
+            c.gas ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>()) : NewChain<TElemFuelChain1>();
         if (*c.fuel)
             Pick(chain->FuelTypeProduced, c.fuel);
         else
@@ -238,10 +239,8 @@ TEST_F(Element, AccuracyLevelOfTheChain)
         int expected;
     };
     const Case cases[] = {
-        {"all actual", {5, 6, 4}, true, false, false, 7},
-        {"flag clear", {5, 6, 4}, false, false, false, 6},
-        {"a module below 3", {5, 2, 4}, true, false, false, 5},
-        {"complete replacement", {5, 4}, true, true, false, 7},
+        {"all actual", {5, 6, 4}, true, false, false, 7},        {"flag clear", {5, 6, 4}, false, false, false, 6},
+        {"a module below 3", {5, 2, 4}, true, false, false, 5},  {"complete replacement", {5, 4}, true, true, false, 7},
         {"incomplete replacement", {5, 4}, true, true, true, 6},
     };
     for (const Case &c : cases) {
@@ -275,12 +274,9 @@ TEST_F(Element, AccuracyOfAChainAlone)
         int expected;
     };
     const Case cases[] = {
-        {"Unknown", "Natural gas boiler", 0, 0},
-        {"Wheat", "Process unknown", 0, 1},
-        {"Wheat", "No process", 0, 1},
-        {"Wheat", "Natural gas boiler", 0, 2},
-        {"Wheat", "Natural gas boiler", 4, 4},
-        {"Unknown", "Natural gas boiler", 1, 2},
+        {"Unknown", "Natural gas boiler", 0, 0}, {"Wheat", "Process unknown", 0, 1},
+        {"Wheat", "No process", 0, 1},           {"Wheat", "Natural gas boiler", 0, 2},
+        {"Wheat", "Natural gas boiler", 4, 4},   {"Unknown", "Natural gas boiler", 1, 2},
     };
     for (const Case &c : cases) {
         TElemFuelChain1 *chain = Liquid();

@@ -209,8 +209,8 @@ TEST_F(Numbers, ChainThatCannotBeComputedSaysWhy)
         {"fuel without comparator", false, "Comparatorless oil", "no fossil fuel comparator", true},
     };
     for (const Case &c : cases) {
-        TElemFuelChain *chain = c.gas ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>())
-                                      : NewChain<TElemFuelChain1>();
+        TElemFuelChain *chain =
+            c.gas ? static_cast<TElemFuelChain *>(NewChain<TElemFuelChain2>()) : NewChain<TElemFuelChain1>();
         if (c.fuel)
             Pick(chain->FuelTypeProduced, c.fuel);
         else

@@ -73,6 +73,7 @@ TEST(FuelChainRules, RequiredSavingsPerSchemePeriodAndPlant)
 {
     const SavingCase cases[] = {
         // Code 0 (no plant date) always asks for everything.
+        // clang-format off
         {stUK, 0, 0, 1.0}, {stIrish, 7, 0, 1.0}, {stUK, 5, 0, 1.0},
         {stUK, 0, 6, 0.0}, {stUK, 1, 2, 0.35}, {stUK, 1, 1, 0.0}, {stIrish, 2, 1, 0.35},
         {stUK, 3, 4, 0.35}, {stUK, 3, 5, 0.6}, {stUK, 4, 3, 0.6}, {stIrish, 4, 4, 0.5},
@@ -82,6 +83,7 @@ TEST(FuelChainRules, RequiredSavingsPerSchemePeriodAndPlant)
         {stUK, 7, 6, 0.65}, {stIrish, 7, 5, 0.6}, {stIrish, 7, 6, 0.65},
         // Codes outside the table are treated as "no date chosen".
         {stUK, 5, 7, 1.0}, {stUK, 5, -1, 1.0}, {stUK, 8, 5, 1.0},
+        // clang-format on
     };
     for (const SavingCase &c : cases)
         EXPECT_DOUBLE_EQ(RequiredSaving(c.scheme, c.period, c.plant), c.expected)

@@ -55,17 +55,13 @@ TEST_F(GenericTest, ReplacementLevels)
         bool incomplete;
     };
     const Case cases[] = {
-        {false, false, false, 2, 2, 2, 0, false}, // nothing replaced
-        {true, true, false, 2, 1, 0, 6, false},   // crop wins over conversion
-        {true, false, false, 1, 0, 0, 5, false},
-        {true, false, false, 0, 0, 0, 0, true},   // crop question unanswered
-        {true, true, false, 0, 1, 0, 4, true},    // crop unanswered: conversion's level
-        {false, true, false, 0, 2, 0, 4, true},
-        {false, true, false, 0, 1, 0, 4, false},
-        {false, true, false, 0, 0, 0, 0, true},
-        {false, false, true, 0, 0, 1, 3, false},
-        {false, false, true, 0, 0, 2, 3, true},
-        {false, false, true, 0, 0, 0, 0, true},
+        {false, false, false, 2, 2, 2, 0, false},                                         // nothing replaced
+        {true, true, false, 2, 1, 0, 6, false},                                           // crop wins over conversion
+        {true, false, false, 1, 0, 0, 5, false},  {true, false, false, 0, 0, 0, 0, true}, // crop question unanswered
+        {true, true, false, 0, 1, 0, 4, true}, // crop unanswered: conversion's level
+        {false, true, false, 0, 2, 0, 4, true},   {false, true, false, 0, 1, 0, 4, false},
+        {false, true, false, 0, 0, 0, 0, true},   {false, false, true, 0, 0, 1, 3, false},
+        {false, false, true, 0, 0, 2, 3, true},   {false, false, true, 0, 0, 0, 0, true},
         {false, true, true, 0, 1, 2, 4, true},    // other's answer makes it incomplete
         {false, false, false, 7, 7, 7, 0, false}, // answers without flags count for nothing
     };

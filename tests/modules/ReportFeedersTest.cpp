@@ -72,12 +72,12 @@ protected:
 
         a = AddChain(m2015a, {false, "Biodiesel", "Spain", "Rapeseed", "Full scheme", "Cropland", "Full scheme", 2, 1,
                               5, 30, 1000, 800, "B1"});
-        b = AddChain(m2015a, {false, "Biodiesel", "Brazil", "Rapeseed", "None", "Grassland", nullptr, 0, 0, 2, 40,
-                              500, 200, "  "});
-        c = AddChain(m2015b, {true, "Biomethane", "Spain", "Wheat", "None", "Cropland", nullptr, 0, 0, 0, 20, 300,
-                              300, "G1"});
-        d = AddChain(m2016, {false, "Biodiesel", "Spain", "Rapeseed", "None", "Cropland", nullptr, 0, 0, 0, 10, 100,
-                             100, ""});
+        b = AddChain(m2015a, {false, "Biodiesel", "Brazil", "Rapeseed", "None", "Grassland", nullptr, 0, 0, 2, 40, 500,
+                              200, "  "});
+        c = AddChain(m2015b,
+                     {true, "Biomethane", "Spain", "Wheat", "None", "Cropland", nullptr, 0, 0, 0, 20, 300, 300, "G1"});
+        d = AddChain(m2016,
+                     {false, "Biodiesel", "Spain", "Rapeseed", "None", "Cropland", nullptr, 0, 0, 0, 10, 100, 100, ""});
         // With modules, the chain's accuracy starts from its level when alone.
         d->DefaultAccuracyLevelWhenAlone->SetAsInteger(4);
         // A module below the 2016 chain: its own non-default value is listed
@@ -148,6 +148,7 @@ private:
     TClassRegistry m_savedRegistry;
 };
 
+// clang-format off
 double Num(const TMemTable &t, int row, const char *field) { return t.value(row, QLatin1String(field)).toDouble(); }
 QString Text(const TMemTable &t, int row, const char *field) { return t.text(row, QLatin1String(field)); }
 
@@ -179,6 +180,7 @@ TEST_F(ReportFeeders, YearOverviewOfAYear)
     {
         const char *feedstock, *country, *standard, *env, *soc, *vsc, *landUse;
         double qty, ci, saving;
+        // clang-format on
     };
     const Row expected[] = {
         {"Rapeseed", "Spain", "Full scheme", "Vantor", "QS", "yes", "Cropland", 80, 30, 68.1},

@@ -137,9 +137,9 @@ class TPublished
 public:
     TPublished()
     {
-        for (const char *name : {"FuelTypeProduced", "FeedstockType", "ProcessType", "Country", "FertType",
-                                 "LandUse301105", "R09LULandUse", "R09LUClimateRegion", "R09LUSoilType",
-                                 "R09LUCropManagement", "R09LUCropInput"})
+        for (const char *name :
+             {"FuelTypeProduced", "FeedstockType", "ProcessType", "Country", "FertType", "LandUse301105",
+              "R09LULandUse", "R09LUClimateRegion", "R09LUSoilType", "R09LUCropManagement", "R09LUCropInput"})
             for (const TRow &row : ReadTable(QStringLiteral("lists/") + name + QStringLiteral(".csv")))
                 m_guids[name][row.at(QStringLiteral("key"))] = row.at(QStringLiteral("guid"));
         for (const TRow &row : ReadTable(QStringLiteral("versions.csv")))
@@ -204,10 +204,9 @@ private:
             }
             for (const TRow &r : rows) {
                 const bool biomethane = r.count(QStringLiteral("technology")) > 0;
-                const bool same =
-                    biomethane ? r.at(QStringLiteral("feedstock")) == lender &&
-                                     r.at(QStringLiteral("technology")) == technology
-                               : r.at(QStringLiteral("pathway")) == pathway;
+                const bool same = biomethane ? r.at(QStringLiteral("feedstock")) == lender &&
+                                                   r.at(QStringLiteral("technology")) == technology
+                                             : r.at(QStringLiteral("pathway")) == pathway;
                 if (same && r.at(QStringLiteral("component")) == component) {
                     found = true;
                     return Figure(r.at(biomethane ? QStringLiteral("value") : QStringLiteral("value_gco2eq_per_mj")));
@@ -319,10 +318,7 @@ protected:
     }
 
     TDefVersion *Newest() const { return dm->Defaults()->Versions->Version(0); }
-    TDefVersion *Oldest() const
-    {
-        return dm->Defaults()->Versions->Version(dm->Defaults()->Versions->Count() - 1);
-    }
+    TDefVersion *Oldest() const { return dm->Defaults()->Versions->Version(dm->Defaults()->Versions->Count() - 1); }
 
     // A month of the project whose defaults version in force is `version`.
     TElemMonth *MonthIn(TDefVersion *version)
@@ -363,8 +359,8 @@ protected:
             TElement *element = cls->CreateElement(month, dmForce);
             if (auto *head = dynamic_cast<TElemFuelChain *>(element)) {
                 chain.head = head;
-                const std::array<TVYKList *, 4> keyed{head->FuelTypeProduced, head->CountryOrigin,
-                                                      head->FeedstockType, head->ProcessType};
+                const std::array<TVYKList *, 4> keyed{head->FuelTypeProduced, head->CountryOrigin, head->FeedstockType,
+                                                      head->ProcessType};
                 for (int k = 0; k < 4; ++k) {
                     if (chain.key[k] >= 0 && keyed[k]->ItemIndex() != chain.key[k])
                         keyed[k]->SelectItemIndex(chain.key[k]);
@@ -574,9 +570,7 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
         auto index = [&](const char *list, const QString &key) { return IndexIn(version, list, key); };
-        auto templateLine = [&](int fuel, int feedstock) {
-            return TemplateLine(version, fuel, feedstock, -1, false);
-        };
+        auto templateLine = [&](int fuel, int feedstock) { return TemplateLine(version, fuel, feedstock, -1, false); };
 
         int checked = 0;
         // fuel and feedstock -> the figures a chain without process must get
@@ -641,7 +635,6 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
         }
     }
 }
-
 
 // ---------------------------------------------------------------------------
 // Chains built from process modules
@@ -742,8 +735,7 @@ TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
                 if (print)
                     std::printf("%-34.34s %-8s | calc %5.1f %5.1f %5.1f | directive %s%s | generic stages: %s\n",
                                 p.label.toStdString().c_str(), "generic", p.calc[0], p.calc[1], p.calc[2],
-                                QString::number(p.total.value).toStdString().c_str(), "",
-                                p.note.toStdString().c_str());
+                                QString::number(p.total.value).toStdString().c_str(), "", p.note.toStdString().c_str());
                 continue;
             }
             const int fuel = index("FuelTypeProduced", p.fuel);
@@ -824,8 +816,7 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
     TElemMonth *month = MonthIn(version);
     ASSERT_NE(month, nullptr);
     const auto index = [&](const char *list, const char *key) { return IndexIn(version, list, QLatin1String(key)); };
-    const int line =
-        TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
+    const int line = TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
     ASSERT_GE(line, 0);
     const TBuiltChain chain = Insert(month, line);
     ASSERT_NE(chain.head, nullptr);
@@ -865,7 +856,6 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
                 "(fertiliser %.2f + N2O %.2f kg CO2e/t of wheat x %.6f); reset: %.4f g/MJ\n",
                 before, rate, 2 * rate, after, fertiliser, n2o, toChain, reset);
 }
-
 
 // A process or origin for which the directive publishes no default gets none:
 // the chain asks for actual values instead of borrowing another process's
@@ -910,8 +900,8 @@ TEST_P(ShippedChains, DefaultsOnlyWherePublished)
         };
         TElemFuelChain *head = nullptr;
         if (c.modules) {
-            const int line = TemplateLine(version, index("FuelTypeProduced", "ETH"),
-                                          index("FeedstockType", c.feedstock), -1, true);
+            const int line =
+                TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", c.feedstock), -1, true);
             ASSERT_GE(line, 0);
             head = Insert(month, line).head;
         } else {
@@ -932,7 +922,6 @@ TEST_P(ShippedChains, DefaultsOnlyWherePublished)
     }
 }
 
-
 // The shipped data give the soil carbon and the stock change factors of cropland
 // but no vegetation stocks (the tables are not at hand): the land-use calculation
 // finds the soil figures, yet computes nothing from the missing stock, and the
@@ -946,8 +935,7 @@ TEST_P(ShippedChains, LandUseChangeWaitsForTheVegetationStock)
     TElemMonth *month = MonthIn(version);
     ASSERT_NE(month, nullptr);
     const auto index = [&](const char *list, const char *key) { return IndexIn(version, list, QLatin1String(key)); };
-    const int line =
-        TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
+    const int line = TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", "WHT"), -1, true);
     ASSERT_GE(line, 0);
     const TBuiltChain chain = Insert(month, line);
     auto *crop = dynamic_cast<TElemCropProduction *>(chain.modules.value(0));

@@ -118,4 +118,4 @@ TEST_F(TransportProjectFile, FuelTypeChangeSurvivesSaveAndReopen)
     EXPECT_NEAR(double(again->ModuleTotal()), double(running), 1e-9);
 }
 
-}
+} // namespace

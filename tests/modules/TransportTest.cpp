@@ -9,7 +9,7 @@ TvykTransportFuel *FuelRow(TElemTransport *transport, int i)
     return dynamic_cast<TvykTransportFuel *>(transport->TransportFuels->Row(i));
 }
 
-}
+} // namespace
 
 class TransportTest : public ModuleTest
 {
@@ -43,11 +43,9 @@ TEST_F(TransportTest, RowDefaultsFollowModeAndDistance)
         double fuelEF;
     };
     const Case cases[] = {
-        {truck, -1, diesel, 250, 0.0874},
-        {ship, -1, hfo, 100, 0.087},
+        {truck, -1, diesel, 250, 0.0874}, {ship, -1, hfo, 100, 0.087},
         {barge, -1, lng, 125, 0.07}, // no fuel type named: item 5
-        {truck, 100, diesel, 50, 0.0874},
-        {pipeline, 10, naturalGas, 3, 0.0616},
+        {truck, 100, diesel, 50, 0.0874}, {pipeline, 10, naturalGas, 3, 0.0616},
     };
     auto *transport = Below<TElemFeedstockTrans>(NewChain(biodiesel));
     TvykTransportFuel *row = FuelRow(transport, 0);
@@ -230,10 +228,10 @@ TEST_F(TransportTest, KeyDataByMethodology)
         bool gaseous;
     };
     const Case cases[] = {
-        {v0, none, true, true},         {v0, distance, false, true},   {v0, intensity, false, true},
-        {v0, mode, false, true},        {v0, efficiency, true, true},  {v0, table, true, true},
-        {v2, none, true, true},         {v2, distance, false, false},  {v2, efficiency, false, false},
-        {v2, table, false, false},      {current, distance, true, true}, {current, table, true, true},
+        {v0, none, true, true},    {v0, distance, false, true},     {v0, intensity, false, true},
+        {v0, mode, false, true},   {v0, efficiency, true, true},    {v0, table, true, true},
+        {v2, none, true, true},    {v2, distance, false, false},    {v2, efficiency, false, false},
+        {v2, table, false, false}, {current, distance, true, true}, {current, table, true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.version->Methodology() << " edit " << c.edit);
@@ -245,6 +243,7 @@ TEST_F(TransportTest, KeyDataByMethodology)
         for (TElemTransport *m : modules) {
             m->ModuleAccuracyLevel->SetAsInteger(3);
             switch (c.edit) {
+            // clang-format off
             case distance: m->Distance->SetAsFloat(12); break;
             case intensity: m->EnergyIntensity->SetAsFloat(0.4); break;
             case mode: m->Mode->SetAsText(c.version->ItemGuidByIndex(QStringLiteral("Mode"), 0)); break;
@@ -267,6 +266,7 @@ TEST_F(TransportTest, WhichModulesMayFollow)
     {
         TElemTransport *(*make)(TElement *owner);
         std::initializer_list<TKind> kinds;
+        // clang-format on
     };
     const Case cases[] = {
         {[](TElement *o) -> TElemTransport * { return CreateElement<TElemFeedstockTrans>(o); },
@@ -301,11 +301,10 @@ TEST_F(TransportTest, HintsAndTitles)
     auto *transport = Below<TElemFeedstockTrans>(NewChain(biodiesel, franceCountry));
     transport->CaptionProp()->SetAsText(QStringLiteral("To the mill"));
     transport->DescriptionProp()->SetAsText(QStringLiteral("by road"));
-    EXPECT_EQ(transport->HintHeader(),
-              QStringLiteral("<b>Feedstock transport</b><br>To the mill<br><br>"
-                             "Transport country of origin: <b>France</b><br>"
-                             "Distance transported: <b>500 km</b><br>"
-                             "Transport mode: <b>Truck</b><br><i>by road</i><br>"));
+    EXPECT_EQ(transport->HintHeader(), QStringLiteral("<b>Feedstock transport</b><br>To the mill<br><br>"
+                                                      "Transport country of origin: <b>France</b><br>"
+                                                      "Distance transported: <b>500 km</b><br>"
+                                                      "Transport mode: <b>Truck</b><br><i>by road</i><br>"));
     transport->TransportFuels->Row(0)->FindProperty(QStringLiteral("FuelUsed"))->SetAsFloat(1000);
     // 87.4 kg CO2e/t, the chain's only contribution.
     EXPECT_EQ(transport->ResultsHint(),

@@ -26,8 +26,10 @@ TEST(Clock, ManualClockFiresTimersInOrderAndRestoresTheSystemClock)
         early.setInterval(1000);
         chained.setInterval(500);
         stopped.setInterval(10);
-        QObject::connect(&late, &TClockTimer::timeout, [&] { fired << QStringLiteral("late@%1").arg(Start.msecsTo(Clock().Now())); });
-        QObject::connect(&chained, &TClockTimer::timeout, [&] { fired << QStringLiteral("chained@%1").arg(Start.msecsTo(Clock().Now())); });
+        QObject::connect(&late, &TClockTimer::timeout,
+                         [&] { fired << QStringLiteral("late@%1").arg(Start.msecsTo(Clock().Now())); });
+        QObject::connect(&chained, &TClockTimer::timeout,
+                         [&] { fired << QStringLiteral("chained@%1").arg(Start.msecsTo(Clock().Now())); });
         QObject::connect(&early, &TClockTimer::timeout, [&] {
             fired << QStringLiteral("early@%1").arg(Start.msecsTo(Clock().Now()));
             chained.start(); // due at 1500

@@ -17,8 +17,8 @@ void fillPeople(TMemTable &t)
     t.addField(QStringLiteral("Code"), TMemFieldType::String, 10);
     t.addField(QStringLiteral("Amount"), TMemFieldType::Float);
     const QList<QVariantList> rows = {
-        {1, "beta", "10", 2.5},  {2, "Alpha", "2", 10.0}, {3, "alpha", "10", -1.0},
-        {4, "Beta", "2", 2.5},   {5, "alpha", "1", QVariant()}, {6, "Gamma", "2", 100.0},
+        {1, "beta", "10", 2.5}, {2, "Alpha", "2", 10.0},       {3, "alpha", "10", -1.0},
+        {4, "Beta", "2", 2.5},  {5, "alpha", "1", QVariant()}, {6, "Gamma", "2", 100.0},
     };
     for (const QVariantList &r : rows)
         t.appendRow(r);
@@ -43,7 +43,9 @@ void PrintTo(const SortCase &c, std::ostream *os)
     *os << c.fields;
 }
 
-class MemTableSort : public ::testing::TestWithParam<SortCase> {};
+class MemTableSort : public ::testing::TestWithParam<SortCase>
+{
+};
 
 TEST_P(MemTableSort, OrdersRowsStably)
 {
@@ -53,24 +55,20 @@ TEST_P(MemTableSort, OrdersRowsStably)
     EXPECT_EQ(ids(t), GetParam().expected) << GetParam().fields;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, MemTableSort,
-    ::testing::Values(
-        // Case-sensitive text order puts capitals first; ties keep their order.
-        SortCase{"Name", {2, 4, 6, 3, 5, 1}},
-        // Without case, equal names keep the order they had.
-        SortCase{"Name:C", {2, 3, 5, 1, 4, 6}},
-        SortCase{"name:CD", {6, 1, 4, 2, 3, 5}},
-        SortCase{"Name:DC", {6, 1, 4, 2, 3, 5}},
-        // A text field sorts as text: "10" before "2".
-        SortCase{"Code", {5, 1, 3, 2, 4, 6}},
-        // Numbers sort as numbers; a null sorts first, last when descending.
-        SortCase{"Amount", {5, 3, 1, 4, 2, 6}},
-        SortCase{"Amount:D", {6, 2, 1, 4, 3, 5}},
-        // Field list with mixed options, names matched without case.
-        SortCase{"code;AMOUNT:D;id:D", {5, 1, 3, 6, 2, 4}},
-        SortCase{" Name:C ; Code ", {5, 3, 2, 1, 4, 6}},
-        SortCase{"", {1, 2, 3, 4, 5, 6}}));
+INSTANTIATE_TEST_SUITE_P(Lists, MemTableSort,
+                         ::testing::Values(
+                             // Case-sensitive text order puts capitals first; ties keep their order.
+                             SortCase{"Name", {2, 4, 6, 3, 5, 1}},
+                             // Without case, equal names keep the order they had.
+                             SortCase{"Name:C", {2, 3, 5, 1, 4, 6}}, SortCase{"name:CD", {6, 1, 4, 2, 3, 5}},
+                             SortCase{"Name:DC", {6, 1, 4, 2, 3, 5}},
+                             // A text field sorts as text: "10" before "2".
+                             SortCase{"Code", {5, 1, 3, 2, 4, 6}},
+                             // Numbers sort as numbers; a null sorts first, last when descending.
+                             SortCase{"Amount", {5, 3, 1, 4, 2, 6}}, SortCase{"Amount:D", {6, 2, 1, 4, 3, 5}},
+                             // Field list with mixed options, names matched without case.
+                             SortCase{"code;AMOUNT:D;id:D", {5, 1, 3, 6, 2, 4}},
+                             SortCase{" Name:C ; Code ", {5, 3, 2, 1, 4, 6}}, SortCase{"", {1, 2, 3, 4, 5, 6}}));
 
 TEST(MemTable, BadSortListLeavesOrderAlone)
 {

@@ -53,8 +53,9 @@ void addHeaderAndFooter(TReportPage &page)
     TReportBand &header = page.setPageHeader(15);
     header.addText(QStringLiteral("company"), QRectF(0, 0, w / 2, 6), QStringLiteral("[companyname]"),
                    TReportFont::pixels(13, true));
-    header.addText(QStringLiteral("printed"), QRectF(w / 2, 0, w / 2, 6),
-                   QStringLiteral("Date of printing: [Date] [Time #dhh:mm]"))
+    header
+        .addText(QStringLiteral("printed"), QRectF(w / 2, 0, w / 2, 6),
+                 QStringLiteral("Date of printing: [Date] [Time #dhh:mm]"))
         .align(Qt::AlignRight | Qt::AlignTop);
     header.addText(QStringLiteral("rule"), QRectF(0, 13, w, 1), QString()).framed(FrameBottom, 0.3);
 
@@ -129,8 +130,9 @@ std::unique_ptr<TReport> groupedSummary(const TReportDataSource &summary, bool k
         .bold();
     fuel.footer->addSum(QStringLiteral("vol"), volume);
     fuel.footer->addWeightedMean(QStringLiteral("env"), env, volume);
-    fuel.footer->addText(QStringLiteral("fuelTotal"), QRectF(0, 0, 90, 6),
-                         QStringLiteral("Total for [fsSummary.\"FuelType\"]"))
+    fuel.footer
+        ->addText(QStringLiteral("fuelTotal"), QRectF(0, 0, 90, 6),
+                  QStringLiteral("Total for [fsSummary.\"FuelType\"]"))
         .bold();
     fuel.footer->addText(QStringLiteral("fuelVolume"), QRectF(90, 0, 40, 6), QStringLiteral("[vol]"))
         .withFormat(whole)
@@ -168,8 +170,8 @@ std::unique_ptr<TReport> mixedOrientation(const TReportDataSource &batches)
         {QStringLiteral("Data report"), QPageLayout::Portrait},
     };
     for (int i = 0; i < defs.size(); ++i) {
-        TReportPage &page = report->addPage(QStringLiteral("Page%1").arg(i + 1), defs[i].second,
-                                            QMarginsF(10, 10, 10, 10));
+        TReportPage &page =
+            report->addPage(QStringLiteral("Page%1").arg(i + 1), defs[i].second, QMarginsF(10, 10, 10, 10));
         addHeaderAndFooter(page);
         const double w = page.bodyWidthMm();
         TReportBand &title = page.setTitle(12);
@@ -212,7 +214,8 @@ std::unique_ptr<TReport> longDescription(const QStringList &lines)
     TReportBand &band = page.addBand(QStringLiteral("info"), 10);
     band.addText(QStringLiteral("label"), QRectF(0, 0, 30, 6), QStringLiteral("Description:"));
     band.addText(QStringLiteral("desc"), QRectF(30, 0, 100, 6), QStringLiteral("[description]")).stretching().framed();
-    page.addBand(QStringLiteral("next"), 5).addText(QStringLiteral("after"), QRectF(0, 0, 50, 5), QStringLiteral("after"));
+    page.addBand(QStringLiteral("next"), 5)
+        .addText(QStringLiteral("after"), QRectF(0, 0, 50, 5), QStringLiteral("after"));
     return report;
 }
 

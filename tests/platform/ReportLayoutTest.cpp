@@ -29,7 +29,8 @@ TEST(ReportLayout, MasterBandBreaksOverTwoPagesWithRepeatedHeaderAndFooter)
         EXPECT_EQ(page.find(QStringLiteral("pageno"))->text(), QStringLiteral("page %1 of 2").arg(p + 1));
         EXPECT_EQ(page.find(QStringLiteral("company"))->text(), QStringLiteral("Example Fuels Ltd"));
         EXPECT_EQ(page.find(QStringLiteral("printed"))->text(),
-                  QStringLiteral("Date of printing: %1 09:05").arg(QLocale().toString(kPrinted.date(), QLocale::ShortFormat)));
+                  QStringLiteral("Date of printing: %1 09:05")
+                      .arg(QLocale().toString(kPrinted.date(), QLocale::ShortFormat)));
 
         // Rows follow each other without gaps and stay between header and footer.
         const double bodyTop = page.placedBands[1].rect.top();
@@ -65,17 +66,20 @@ TEST(ReportLayout, ColumnTitlesRepeatOnlyWhereRowsGoOnAndNeverEndAPage)
     {
         const char *name;
         int rows;
-        double before; // mm of a band printed before the table
+        double before;            // mm of a band printed before the table
         QList<QStringList> pages; // the bands of each page, without page header and footer
     } cases[] = {
         // 40 rows fill the first page; only the total and the summary go on.
-        {"totals alone on the next page", 40, 0,
-         {{"titles", "rows x40"}, {"total", "Page1.summary"}}},
+        {"totals alone on the next page", 40, 0, {{"titles", "rows x40"}, {"total", "Page1.summary"}}},
         {"rows go on", 45, 0, {{"titles", "rows x40"}, {"titles", "rows x5", "total", "Page1.summary"}}},
         // 245 of 252 mm taken: the titles and a first row (14 mm) do not fit below.
-        {"titles move to the page of the first row", 2, 245,
+        {"titles move to the page of the first row",
+         2,
+         245,
          {{"before"}, {"titles", "rows x2", "total", "Page1.summary"}}},
-        {"titles and a first row just fit", 2, 238,
+        {"titles and a first row just fit",
+         2,
+         238,
          {{"before", "titles", "rows x1"}, {"titles", "rows x1", "total", "Page1.summary"}}},
     };
     for (const auto &c : cases) {
@@ -122,12 +126,12 @@ TEST(ReportLayout, FindNamesTheNextPageHoldingATextGoingRound)
         int page;
     } cases[] = {
         {"Batch 41", 0, 2},
-        {"batch 41", 2, 2},                // round to the page itself; case ignored
+        {"batch 41", 2, 2}, // round to the page itself; case ignored
         {"End of list", 1, 3},
-        {"Internal batch number", 1, 2},   // the titles on every page
-        {"Internal batch number", 3, 1},   // going round
-        {"  Total  ", 0, 3},               // blanks around ignored
-        {"page 2 of 3", 0, 2},             // page numbers are filled in
+        {"Internal batch number", 1, 2}, // the titles on every page
+        {"Internal batch number", 3, 1}, // going round
+        {"  Total  ", 0, 3},             // blanks around ignored
+        {"page 2 of 3", 0, 2},           // page numbers are filled in
         {"Rape oil", 0, 0},
         {"", 0, 0},
     };
@@ -162,11 +166,13 @@ TEST(ReportLayout, GroupsCarrySubTotalsAndWeightedMeans)
     // Rapeseed: 1000 at 100 % and 3000 at 20 % give (100000 + 60000) / 4000 = 40 %.
     // Biodiesel: (160000 + 600000) / 16000 = 47.5 %.
     const QStringList expected = {
+        // clang-format off
         "Biodiesel", "Rapeseed", "France", "1'000", "100.0", "Germany", "3'000", "20.0",
         "sub-total", "4'000", "40.0", "Soy", "Brazil", "12'000", "50.0", "sub-total", "12'000", "50.0",
         "Total for Biodiesel", "16'000", "47.5",
         "Bioethanol", "Wheat", "United Kingdom", "500", "0.0", "sub-total", "500", "0.0",
         "Total for Bioethanol", "500", "0.0",
+        // clang-format on
     };
     EXPECT_EQ(texts.mid(first, expected.size()), expected);
 }
@@ -213,8 +219,8 @@ TEST(ReportLayout, GroupTallerThanAPageStillFlowsOn)
     const TReportLayout layout = TReportEngine::run(*report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 2u);
     EXPECT_NE(layout.pages[0].find(QStringLiteral("all")), nullptr);
-    EXPECT_EQ(layout.pages[0].findAll(QStringLiteral("batch")).size()
-                  + layout.pages[1].findAll(QStringLiteral("batch")).size(),
+    EXPECT_EQ(layout.pages[0].findAll(QStringLiteral("batch")).size() +
+                  layout.pages[1].findAll(QStringLiteral("batch")).size(),
               70u);
 }
 
@@ -266,9 +272,10 @@ struct ExpressionCase
 
 TEST(ReportLayout, ExpandsExpressionsFromVariablesAndFields)
 {
-    TRowListSource rows({QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("note"), QStringLiteral("code")},
-                        {{QStringLiteral("Wheat"), 1234567.891, QStringLiteral("see [Page] and [companyname]"),
-                          QStringLiteral("0123")}});
+    TRowListSource rows(
+        {QStringLiteral("name"), QStringLiteral("amount"), QStringLiteral("note"), QStringLiteral("code")},
+        {{QStringLiteral("Wheat"), 1234567.891, QStringLiteral("see [Page] and [companyname]"),
+          QStringLiteral("0123")}});
     const ExpressionCase cases[] = {
         {"[periodcovered]", {}, "From 01/2015 to 12/2016"},
         {"[PeriodCovered] / [name]", {}, "From 01/2015 to 12/2016 / Wheat"},
@@ -304,7 +311,8 @@ TEST(ReportLayout, ExpandsExpressionsFromVariablesAndFields)
 TEST(ReportLayout, StretchingTextGrowsTheBandAndPushesObjectsBelow)
 {
     TReport report;
-    const QString longText = QStringLiteral("A description long enough to need several lines in a narrow box. ").repeated(4);
+    const QString longText =
+        QStringLiteral("A description long enough to need several lines in a narrow box. ").repeated(4);
     report.setVariable(QStringLiteral("description"), longText + QStringLiteral("\r\nLast paragraph"));
     TReportPage &page = report.addPage(QStringLiteral("P"), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
     TReportBand &band = page.addBand(QStringLiteral("info"), 20);
@@ -313,7 +321,8 @@ TEST(ReportLayout, StretchingTextGrowsTheBandAndPushesObjectsBelow)
     band.addText(QStringLiteral("side"), QRectF(30, 6, 60, 14), QString()).stretching(TStretch::ToBand).framed();
     band.addText(QStringLiteral("below"), QRectF(0, 8, 90, 6), QStringLiteral("Company name")).framed();
     band.addText(QStringLiteral("beside"), QRectF(100, 8, 60, 6), QStringLiteral("stays"));
-    page.addBand(QStringLiteral("next"), 5).addText(QStringLiteral("after"), QRectF(0, 0, 50, 5), QStringLiteral("after"));
+    page.addBand(QStringLiteral("next"), 5)
+        .addText(QStringLiteral("after"), QRectF(0, 0, 50, 5), QStringLiteral("after"));
     const TReportLayout layout = TReportEngine::run(report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 1u);
     const TLayoutPage &p = layout.pages[0];
@@ -337,10 +346,11 @@ TEST(ReportLayout, HooksChooseBandsPerRowAndDetailBandsFollowTheMaster)
     // A module list with a table per module, as a module printout reads it:
     // the detail source answers for the master's current row, and an empty
     // table gives one empty row.
-    const QList<QStringList> tables = {{QStringLiteral("Urea"), QStringLiteral("Lime")}, {}, {QStringLiteral("Diesel")}};
-    TRowListSource modules({QStringLiteral("ModuleTitle"), QStringLiteral("Kind")},
-                           {{QStringLiteral("Crop production"), 1}, {QStringLiteral("Transport"), 2},
-                            {QStringLiteral("Unknown"), 0}});
+    const QList<QStringList> tables = {
+        {QStringLiteral("Urea"), QStringLiteral("Lime")}, {}, {QStringLiteral("Diesel")}};
+    TRowListSource modules(
+        {QStringLiteral("ModuleTitle"), QStringLiteral("Kind")},
+        {{QStringLiteral("Crop production"), 1}, {QStringLiteral("Transport"), 2}, {QStringLiteral("Unknown"), 0}});
     TReport report;
     const TReportContext *running = nullptr;
     TCallbackSource rows(
@@ -355,13 +365,17 @@ TEST(ReportLayout, HooksChooseBandsPerRowAndDetailBandsFollowTheMaster)
     master.addText(QStringLiteral("title"), QRectF(0, 0, 180, 8), QStringLiteral("[ModuleTitle]")).bold().framed();
     TReportBand &crop = master.addChild(QStringLiteral("crop"), 6);
     crop.addText(QStringLiteral("cropText"), QRectF(0, 0, 100, 6), QStringLiteral("Crop yield:"));
-    crop.beforePrint = [](TReportContext &ctx, TReportBand &b) { b.visible = ctx.field(QStringLiteral("Kind")).toInt() == 1; };
+    crop.beforePrint = [](TReportContext &ctx, TReportBand &b) {
+        b.visible = ctx.field(QStringLiteral("Kind")).toInt() == 1;
+    };
     TReportBand &table = master.addData(QStringLiteral("fertilisers"), &rows, QStringLiteral("dsFertilisers"), 6);
     table.addText(QStringLiteral("cell"), QRectF(0, 0, 60, 6), QStringLiteral("[dsFertilisers.\"type\"]")).framed();
-    table.addHeader(QStringLiteral("fertHeader"), 6).addText(QStringLiteral("head"), QRectF(0, 0, 60, 6), QStringLiteral("Fertiliser"));
+    table.addHeader(QStringLiteral("fertHeader"), 6)
+        .addText(QStringLiteral("head"), QRectF(0, 0, 60, 6), QStringLiteral("Fertiliser"));
     table.beforePrint = [](TReportContext &ctx, TReportBand &b) {
         // Hide the Lime row only; the next rows print again.
-        b.visible = ctx.field(QStringLiteral("dsFertilisers"), QStringLiteral("type")).toString() != QLatin1String("Lime");
+        b.visible =
+            ctx.field(QStringLiteral("dsFertilisers"), QStringLiteral("type")).toString() != QLatin1String("Lime");
     };
     const TReportLayout layout = TReportEngine::run(report, kPrinted);
     ASSERT_EQ(layout.pages.size(), 1u);

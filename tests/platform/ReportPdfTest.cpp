@@ -71,8 +71,8 @@ TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
     auto report = reportdemo::mixedOrientation(source);
     const QString path = exportReport(*report, QStringLiteral("mixed-orientation.pdf"));
 
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("99"), path});
+    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                         QStringLiteral("-l"), QStringLiteral("99"), path});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Pages:\\s+3$")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^PDF version:\\s+1\\.6$")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("(?m)^Title:\\s+Projects report$"))));
@@ -81,7 +81,8 @@ TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
     const char *sizes[] = {"595(\\.\\d+)? x 84[12](\\.\\d+)? pts", "84[12](\\.\\d+)? x 595(\\.\\d+)? pts",
                            "595(\\.\\d+)? x 84[12](\\.\\d+)? pts"};
     for (int p = 0; p < 3; ++p) {
-        const QRegularExpression size(QStringLiteral("(?m)^Page\\s+%1 size:\\s+%2").arg(p + 1).arg(QLatin1String(sizes[p])));
+        const QRegularExpression size(
+            QStringLiteral("(?m)^Page\\s+%1 size:\\s+%2").arg(p + 1).arg(QLatin1String(sizes[p])));
         EXPECT_TRUE(info.contains(size)) << "page " << p + 1 << "\n" << info.toStdString();
         const QRegularExpression rot(QStringLiteral("(?m)^Page\\s+%1 rot:\\s+0$").arg(p + 1));
         EXPECT_TRUE(info.contains(rot)) << "page " << p + 1;
@@ -95,8 +96,7 @@ TEST_F(ReportPdf, PagesHaveTheirSizeAndOrientationAndTheDocumentItsInfo)
         ASSERT_GE(lines.size(), 3) << text.toStdString();
         EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Example Fuels Ltd Date of printing:")));
         EXPECT_EQ(lines[1], headings[p]);
-        EXPECT_EQ(lines.last(),
-                  QStringLiteral("Created using application version: 1.0.0 page %1 of 3").arg(p + 1));
+        EXPECT_EQ(lines.last(), QStringLiteral("Created using application version: 1.0.0 page %1 of 3").arg(p + 1));
     }
     EXPECT_EQ(pageLines(text, 1).mid(2, 3),
               (QStringList{"Batch 1 100.00 Rapeseed", "Batch 2 200.00 Used cooking oil", "Batch 3 300.00 Rapeseed"}));

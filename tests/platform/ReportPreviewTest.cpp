@@ -29,7 +29,7 @@ public:
     std::deque<QString> findTexts;
     QStringList notices;
     std::function<void(QPrinter &)> pageSetup; // unset: the page setup is cancelled
-    QString printTo;                            // PDF file of the print dialog's printer
+    QString printTo;                           // PDF file of the print dialog's printer
 
     QString AskFindText(QWidget *, const QString &, const QString &) override
     {
@@ -103,8 +103,8 @@ TEST(ReportPreview, FindGoesToTheNextPageHoldingTheText)
 QStringList PrintedPageSizes(const QString &pdf)
 {
     QByteArray out;
-    testsupport::runProgram(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                        QStringLiteral("9"), pdf},
+    testsupport::runProgram(QStringLiteral("pdfinfo"),
+                            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("9"), pdf},
                             {}, &out);
     QStringList sizes;
     static const QRegularExpression size(QStringLiteral("(?m)^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+)"));
@@ -175,7 +175,7 @@ TEST(ReportPreview, ShowsEveryPageAndNavigates)
     {
         const char *action;
         int page;
-    } steps[] = {{"actNextPage", 2}, {"actNextPage", 3}, {"actNextPage", 3}, {"actFirstPage", 1},
+    } steps[] = {{"actNextPage", 2},  {"actNextPage", 3}, {"actNextPage", 3}, {"actFirstPage", 1},
                  {"actPriorPage", 1}, {"actLastPage", 3}, {"actPriorPage", 2}};
     for (const auto &step : steps) {
         trigger(step.action);

@@ -86,9 +86,11 @@ TEST_F(SettingsStore, UnreadableValuesGiveTheCallersDefault)
     {
         const char *key;
         std::optional<bool> value; // nullopt: the default
+        // clang-format off
     } booleans[] = {{"t1", true}, {"t2", true},          {"t3", true},          {"t4", true},
                     {"f1", false}, {"f2", false},        {"f3", false},         {"b1", std::nullopt},
                     {"b2", std::nullopt}, {"b3", std::nullopt}, {"absent", std::nullopt}};
+    // clang-format on
     for (const auto &c : booleans) {
         const QString key = QStringLiteral("k\\") + QLatin1String(c.key);
         for (const bool def : {false, true})
@@ -100,8 +102,7 @@ TEST_F(SettingsStore, UnreadableValuesGiveTheCallersDefault)
         const char *key;
         int integer;
         double dateTime;
-    } numbers[] = {{"n1", -5, -5},   {"n2", -5, -5},   {"n3", 42, 42},
-                   {"n4", -5, -5},   {"n5", -5, 2.5},  {"absent", -5, -5}};
+    } numbers[] = {{"n1", -5, -5}, {"n2", -5, -5}, {"n3", 42, 42}, {"n4", -5, -5}, {"n5", -5, 2.5}, {"absent", -5, -5}};
     for (const auto &c : numbers) {
         const QString key = QStringLiteral("k\\") + QLatin1String(c.key);
         EXPECT_EQ(store->ReadInteger(key, -5), c.integer) << c.key;
@@ -133,7 +134,8 @@ TEST_F(SettingsStore, FailedWriteKeepsThePreviousFileAndTheValues)
             EXPECT_FALSE(store->Flush());
         }
         EXPECT_EQ(testsupport::readAll(Path()), before);
-        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Tessaly.conf")});
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Tessaly.conf")});
         ASSERT_EQ(reports.size(), 1) << "reported once, not on every write";
         EXPECT_TRUE(reports[0].contains(QDir::toNativeSeparators(Path()))) << reports[0].toStdString();
         EXPECT_EQ(store->ReadString(QStringLiteral("Company\\Name")), QString(2000, u'x'));

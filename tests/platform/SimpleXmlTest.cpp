@@ -184,16 +184,17 @@ TEST(SimpleXml, PythonReadsTheSavedDocument)
     const QString path = dir.filePath(QStringLiteral("doc.xml"));
     doc.SaveToFile(path);
     QByteArray out, err;
-    const int rc = runProgram(
-        QStringLiteral("python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                        "r = E.parse(sys.argv[1]).getroot()\n"
-                        "sys.stdout.buffer.write((r.get('a') + '|' + r.find('t').text).encode('utf-8'))"),
-         path},
-        {}, &out, &err);
+    const int rc =
+        runProgram(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                                   "r = E.parse(sys.argv[1]).getroot()\n"
+                                   "sys.stdout.buffer.write((r.get('a') + '|' + r.find('t').text).encode('utf-8'))"),
+                    path},
+                   {}, &out, &err);
     ASSERT_EQ(rc, 0) << err.constData();
-    EXPECT_EQ(QString::fromUtf8(out), kMixed + QStringLiteral(" <&\"'>\t\r\n|") + kMixed + QStringLiteral(" ]]> \r\n x"));
+    EXPECT_EQ(QString::fromUtf8(out),
+              kMixed + QStringLiteral(" <&\"'>\t\r\n|") + kMixed + QStringLiteral(" ]]> \r\n x"));
 }
 
 TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
@@ -361,8 +362,9 @@ TEST(SimpleXml, ElementTextIsKeptExactly)
 {
     // Defaults files hold one entry per line: leading breaks and blanks matter.
     TSimpleXml doc;
-    doc.LoadFromString(QStringLiteral("<VYK>\n  <map ident=\"x\">\n  line 1\r\n\tline 2  \n</map>\n  <blank>   </blank>\n"
-                                      "  <cdata><![CDATA[ <raw> & ]]>tail</cdata>\n</VYK>"));
+    doc.LoadFromString(
+        QStringLiteral("<VYK>\n  <map ident=\"x\">\n  line 1\r\n\tline 2  \n</map>\n  <blank>   </blank>\n"
+                       "  <cdata><![CDATA[ <raw> & ]]>tail</cdata>\n</VYK>"));
     const TSimpleXmlElem *root = doc.Root();
     ASSERT_EQ(root->ChildCount(), 3);
     EXPECT_EQ(root->Text(), QString()); // layout between children is not text
@@ -394,12 +396,12 @@ TEST(SimpleXml, SaveWritesDeclarationAndLayout)
     p->AddChild(QStringLiteral("Year"))->SetAttribute(QStringLiteral("UID"), QStringLiteral("A&B"));
     p->AddChild(QStringLiteral("t"))->SetText(QStringLiteral("x"));
     EXPECT_EQ(doc.SaveToString().toStdString(), std::string("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
-                                                 "<vyk xmlversion=\"4\">\n"
-                                                 "  <Project>\n"
-                                                 "    <Year UID=\"A&amp;B\"/>\n"
-                                                 "    <t>x</t>\n"
-                                                 "  </Project>\n"
-                                                 "</vyk>\n"));
+                                                            "<vyk xmlversion=\"4\">\n"
+                                                            "  <Project>\n"
+                                                            "    <Year UID=\"A&amp;B\"/>\n"
+                                                            "    <t>x</t>\n"
+                                                            "  </Project>\n"
+                                                            "</vyk>\n"));
     doc.SetEncoding(TSimpleXmlEncoding::Utf8);
     EXPECT_TRUE(doc.SaveToBytes().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vyk"));
 

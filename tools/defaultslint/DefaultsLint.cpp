@@ -163,7 +163,8 @@ void TLinter::CheckIndex(int line, const QString &field, const QString &list, co
         return;
     }
     if (index < 0 || index >= it->Count)
-        Problem(line, QStringLiteral("index %1 is outside the list \"%2\" (%3 items)").arg(index).arg(list).arg(it->Count));
+        Problem(line,
+                QStringLiteral("index %1 is outside the list \"%2\" (%3 items)").arg(index).arg(list).arg(it->Count));
 }
 
 void TLinter::CheckReference(int line, const QString &field, int references)
@@ -332,7 +333,8 @@ void TLinter::CheckVersion(const TSimpleXmlElem *version)
 
     int needMajor = 1;
     int needMinor = 0;
-    for (auto [attr, target] : {std::pair{"MinAppVersionMajor", &needMajor}, std::pair{"MinAppVersionMinor", &needMinor}}) {
+    for (auto [attr, target] :
+         {std::pair{"MinAppVersionMajor", &needMajor}, std::pair{"MinAppVersionMinor", &needMinor}}) {
         if (!version->HasAttribute(QLatin1String(attr)))
             continue;
         if (!WholeNumber(TrimBlanks(version->Attribute(QLatin1String(attr))), *target))

@@ -51,8 +51,8 @@ inline QString WriteInput(const uint8_t *data, size_t size, const QString &name)
 {
     const QString path = ScratchPath(name);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || f.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::abort();
     }

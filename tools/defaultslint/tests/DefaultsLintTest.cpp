@@ -18,9 +18,8 @@ QString Describe(const QList<TLintProblem> &problems)
 
 bool Names(const QList<TLintProblem> &problems, int line, const QString &fragment)
 {
-    return std::any_of(problems.begin(), problems.end(), [&](const TLintProblem &p) {
-        return p.Line == line && p.Message.contains(fragment);
-    });
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const TLintProblem &p) { return p.Line == line && p.Message.contains(fragment); });
 }
 
 QList<TLintProblem> Lint(const QByteArray &text)
@@ -79,7 +78,8 @@ TEST(DefaultsLint, FixturesAndTheSmallFileAreSound)
 
 TEST(DefaultsLint, EachBrokenRuleIsReportedWithItsLine)
 {
-    struct Case {
+    struct Case
+    {
         const char *find;
         const char *replace;
         int line;
@@ -88,7 +88,8 @@ TEST(DefaultsLint, EachBrokenRuleIsReportedWithItsLine)
     const Case cases[] = {
         {"ident=\"20130101000000\"", "ident=\"2013\"", 4, "14-digit"},
         {"ident=\"20130101000000\"", "ident=\"20131301000000\"", 4, "14-digit"},
-        {"</version>\n</versions>", "</version>\n<version ident=\"20130101000000\"/>\n</versions>", 31, "also on line 4"},
+        {"</version>\n</versions>", "</version>\n<version ident=\"20130101000000\"/>\n</versions>", 31,
+         "also on line 4"},
         {"<version ident=\"20130101000000\">", "<version ident=\"20130101000000\" MinAppVersionMajor=\"99\">", 4,
          "needs program 99.0"},
         {"<version ident=\"20130101000000\">", "<version ident=\"20130101000000\" MinAppVersionMinor=\"1\">", 4,
@@ -147,7 +148,8 @@ TEST(DefaultsLint, BrokenCopiesOfTheFixtureNameTheLine)
         QList<QByteArray> edited = lines;
         edited[i].replace("2,2,2,1=", "2,9,2,1=");
         const auto problems = lint(edited);
-        EXPECT_TRUE(Names(problems, i + 1, "index 9 is outside the list \"Country\"")) << Describe(problems).toStdString();
+        EXPECT_TRUE(Names(problems, i + 1, "index 9 is outside the list \"Country\""))
+            << Describe(problems).toStdString();
         EXPECT_EQ(problems.size(), 1);
     }
     // Brazil given the GUID of France.
