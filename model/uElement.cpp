@@ -1080,8 +1080,7 @@ TExtended TElement::ChainTotal()
     TExtended total = below.back()->RoundForMethodology(0.0L);
     for (size_t i = below.size(); i-- > 0;) {
         TElement *next = below[i];
-        const TExtended contribution =
-            next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
+        const TExtended contribution = next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
         TElement *above = i > 0 ? below[i - 1] : this;
         total = above->RoundForMethodology(contribution + total);
         allocation = MulPresent(allocation, next->AllocationFactor());

@@ -168,8 +168,8 @@ TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray
     // one the largest document does.
     const int c2 = root.IntAttribute(QStringLiteral("c2"));
     const qsizetype stated = c2 > 0 ? DigestSize + qsizetype(c2) : -1;
-    const QByteArray payload = ZlibDecompress(compressed, stated > 0 ? std::min(stated, MaxInflatedSize)
-                                                                     : MaxInflatedSize);
+    const QByteArray payload =
+        ZlibDecompress(compressed, stated > 0 ? std::min(stated, MaxInflatedSize) : MaxInflatedSize);
     if (stated > 0 && payload.size() != stated)
         throw EProtectedFileError(QStringLiteral("The protected file is damaged (its content is %1 bytes long, "
                                                  "not the %2 it states).")

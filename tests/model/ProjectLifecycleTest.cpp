@@ -229,7 +229,8 @@ TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndChangesNoFile)
         const QByteArray before = testsupport::readAll(first);
         dm->Project()->CaptionProp()->SetAsText(QString(2000, u'C'));
         dm->Project()->SetModified();
-        const QString target = c.fault == MissingFolder ? FilePath(QStringLiteral("missing-folder/project.ruq")) : first;
+        const QString target =
+            c.fault == MissingFolder ? FilePath(QStringLiteral("missing-folder/project.ruq")) : first;
         {
             std::optional<testsupport::DiskFull> full;
             if (c.fault == DiskFull)

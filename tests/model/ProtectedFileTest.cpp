@@ -174,8 +174,8 @@ TEST(ProtectedFile, InflatingStopsAtTheStatedSizeOrTheLargestDocument)
         root->SetAttribute(QStringLiteral("date"), DateText);
         if (!c2.isEmpty())
             root->SetAttribute(QStringLiteral("c2"), c2);
-        root->SetText(Base64EncodeText(
-            AesEncryptText(ZlibCompress(payload), Md5Text(ProtectedTextBytes(DateText) + Salt, 0))));
+        root->SetText(
+            Base64EncodeText(AesEncryptText(ZlibCompress(payload), Md5Text(ProtectedTextBytes(DateText) + Salt, 0))));
         return doc;
     };
     const QString size = QString::number(plain.size());
@@ -189,8 +189,9 @@ TEST(ProtectedFile, InflatingStopsAtTheStatedSizeOrTheLargestDocument)
         {"the stated size", digest + plain, size, "done"},
         {"no stated size", digest + plain, QString(), "done"},
         {"a stated size of 0", digest + plain, QStringLiteral("0"), "done"},
-        {"longer than stated", longer, size, "The file is damaged or not a project file: its protected content "
-                                             "unpacks to more than"},
+        {"longer than stated", longer, size,
+         "The file is damaged or not a project file: its protected content "
+         "unpacks to more than"},
         {"shorter than stated", digest + plain, QString::number(plain.size() + 1),
          "The protected file is damaged (its content is"},
     };

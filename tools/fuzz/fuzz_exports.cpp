@@ -96,9 +96,9 @@ void CheckCsv(const QList<QStringList> &rows, int scheme, int methodology, int c
     CreateMonthlyCSVFields(table);
     const TMonthlyCSVColumns columns = MonthlyCSVColumnSet(scheme, methodology, companyType);
     if (MonthlyCSVHasHeader(methodology))
-        fuzzsupport::Require(ParseCsvRecord(BuildHeaderLine(columns, MonthlyCSVTitlesInForce(scheme, methodology)))
-                                 .has_value(),
-                             "the header reads back");
+        fuzzsupport::Require(
+            ParseCsvRecord(BuildHeaderLine(columns, MonthlyCSVTitlesInForce(scheme, methodology))).has_value(),
+            "the header reads back");
     for (const QStringList &cells : rows) {
         const int row = table.append();
         int next = 0;
