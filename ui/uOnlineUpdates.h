@@ -7,8 +7,7 @@
 //
 //   RunTessaly(settingsFile, locations, {.Checks = std::make_unique<TOnlineUpdates>()});
 //
-// The test of a downloaded upgrades list and the two wizards are not built
-// yet: no list offers an upgrade and the wizards' actions stay disabled.
+// The upgrade wizard is not built yet: its action stays disabled.
 
 #include "UpdateChecks.h"
 #include "uProxySecret.h"
@@ -29,8 +28,8 @@ public:
     void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
                     TBackgroundDownloadCompletion completion) override;
     int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build) override;
-    bool OffersWizards() const override { return false; }
-    bool RunDefaultsWizard() override { return false; }
+    bool OffersWizard(TUpdateWizard wizard) const override { return wizard == TUpdateWizard::Defaults; }
+    bool RunDefaultsWizard() override;
     TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &) override { return {}; }
     void CancelAll() override;
 
