@@ -176,9 +176,7 @@ TfmDownloadDefaults::~TfmDownloadDefaults()
 
 QString TfmDownloadDefaults::EnglishText(const QString &key, const QString &text)
 {
-    if (const TUpgradeTradRec *row = FindUpgradeTrad(key))
-        return row->English.toString();
-    return text.isEmpty() ? key : text;
+    return UpgradeEnglishText(key, text.isEmpty() ? key : text);
 }
 
 QString TfmDownloadDefaults::FailureText() const

@@ -304,8 +304,9 @@ TEST_F(DownloadDefaults, AnInstallThatFailsIsShownAndChangesNothing)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Program program(server.Url(QStringLiteral("/defaults.xml")), c.userFolder, c.userCopyInForce);
-        if (c.userCopyInForce)
+        if (c.userCopyInForce) {
             ASSERT_EQ(program.dm->Defaults()->FileName, program.UserCopy());
+        }
         const QDir before = QFileInfo(program.UserCopy()).dir();
         const QStringList filesBefore = before.entryList(QDir::Files);
         const auto contents = [](const QString &file) { return QFile::exists(file) ? readAll(file) : QByteArray(); };
