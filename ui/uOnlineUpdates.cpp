@@ -6,6 +6,8 @@
 #include "uUpgradeTools.h"
 #include "udmMarlo.h"
 #include "ufmDownloadDefaults.h"
+#include "ufmUpgrade.h"
+#include "uUpgradeSignature.h"
 
 #include <QPointer>
 
@@ -60,6 +62,19 @@ bool TOnlineUpdates::RunDefaultsWizard()
         return false;
     TfmDownloadDefaults wizard(*dm, *m_proxy, DialogOwner());
     return Prompter().Exec(wizard) == QDialog::Accepted;
+}
+
+TUpgradeWizardResult TOnlineUpdates::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+{
+    TfmUpgrade wizard(*m_proxy, DialogOwner());
+    if (!setup.ProductCode.isEmpty())
+        wizard.ProductCode = setup.ProductCode;
+    wizard.BaseURL = setup.BaseURL;
+    wizard.SetLanguage(setup.Language);
+    if (TdmMarlo *dm = dmMarlo())
+        wizard.PublicKey = dm->Ui().ReadSetting(UpgradeKeySetting, QString());
+    const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;
+    return {ok, wizard.UpgradeStarted()};
 }
 
 void TOnlineUpdates::CancelAll()

@@ -6,8 +6,6 @@
 // body hands one to the main window:
 //
 //   RunTessaly(settingsFile, locations, {.Checks = std::make_unique<TOnlineUpdates>()});
-//
-// The upgrade wizard is not built yet: its action stays disabled.
 
 #include "UpdateChecks.h"
 #include "uProxySecret.h"
@@ -28,9 +26,9 @@ public:
     void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
                     TBackgroundDownloadCompletion completion) override;
     int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build) override;
-    bool OffersWizard(TUpdateWizard wizard) const override { return wizard == TUpdateWizard::Defaults; }
+    bool OffersWizard(TUpdateWizard) const override { return true; }
     bool RunDefaultsWizard() override;
-    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &) override { return {}; }
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
     void CancelAll() override;
 
 private:

@@ -231,8 +231,6 @@ TEST_F(OnlineUpdates, TheDefaultsWizardFromTheHelpMenuRecordsTheCheck)
     QAction *action = window.findChild<QAction *>(QStringLiteral("ac__HelpUpdateDefaults"));
     ASSERT_NE(action, nullptr);
     EXPECT_TRUE(action->isEnabled());
-    EXPECT_FALSE(window.findChild<QAction *>(QStringLiteral("ac__HelpUpgrade"))->isEnabled())
-        << "the upgrade wizard is not offered yet";
     prompts.ExpectDialog(QStringLiteral("fmDownloadDefaults"), [](QDialog &d) {
         Click(d, "bbNext");
         EXPECT_TRUE(QTest::qWaitFor([&] { return d.findChild<QLabel *>(QStringLiteral("laFinishText"))->text().size(); },
