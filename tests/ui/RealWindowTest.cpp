@@ -18,6 +18,7 @@
 #include "ufmChainModels.h"
 #include "ufmDefaults.h"
 #include "ufmDownloadDefaults.h"
+#include "ufmUpgrade.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmProxyParams.h"
@@ -308,6 +309,28 @@ TEST_F(RealWindow, DefaultsWizardOnTheScreen)
         return Click(d, "bbCancel");
     });
     TfmDownloadDefaults wizard(fixture.dm(), store);
+    EXPECT_EQ(Prompter().Exec(wizard), QDialog::Rejected);
+    EXPECT_TRUE(prompts.Done());
+}
+
+// The upgrade wizard on the screen: its introduction, and the choice page
+// with the message a list that cannot be fetched leads to.
+TEST_F(RealWindow, UpgradeWizardOnTheScreen)
+{
+    FakeSecretStore secrets;
+    TProxySettingsStore store(secrets, ui, {dir.filePath(QStringLiteral("proxy")), {}, {}});
+    prompts.ExpectDialog(QStringLiteral("fmUpgrade"), [](QDialog &d) {
+        auto &wizard = static_cast<TfmUpgrade &>(d);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.ProxyLoaded(); }, 5000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("upgrade-wizard-welcome")));
+        Click(d, "bbNext");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return wizard.currentId() == TfmUpgrade::wpVerifUpgradeId && !wizard.Busy(); }, 20000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("upgrade-wizard-failure")));
+        return Click(d, "bbCancel");
+    });
+    TfmUpgrade wizard(store);
+    wizard.CacheFolder = dir.filePath(QStringLiteral("cache"));
     EXPECT_EQ(Prompter().Exec(wizard), QDialog::Rejected);
     EXPECT_TRUE(prompts.Done());
 }
