@@ -580,7 +580,7 @@ void TfmUpgrade::PackageFetched(const TNetResult &result)
         Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeNotVerified")), mbOK);
         return;
     }
-    if (!InstallUpdater(m_download->Entry))
+    if (!InstallUpdater())
         return;
 
     TUpgradeLock &lock = UpgradeLock();
@@ -603,7 +603,7 @@ void TfmUpgrade::PackageFetched(const TNetResult &result)
     next();
 }
 
-bool TfmUpgrade::InstallUpdater(const TUpgradeInfo &)
+bool TfmUpgrade::InstallUpdater()
 {
     const QString package = m_runFolder + PackageName;
     try {

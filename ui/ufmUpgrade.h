@@ -91,7 +91,7 @@ private:
     void wpVerifUpgradeNextButtonClick();
     void GetPackage(const QString &fromURL);
     void PackageFetched(const TNetResult &result);
-    bool InstallUpdater(const TUpgradeInfo &entry);
+    bool InstallUpdater();
     void wpFinishUpgradeFinishButtonClick();
     bool LaunchUpdater();
     void WizardCancelButtonClick();

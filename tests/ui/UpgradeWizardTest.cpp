@@ -282,9 +282,16 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                     EXPECT_EQ(top->toolTip(), QStringLiteral("the newest"));
                 }
                 if (!c.base.isEmpty()) {
-                    EXPECT_EQ(
-                        message->text(),
-                        QString(Wizard(d).NetworkFailureText()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+                    const QString failure = Wizard(d).NetworkFailureText();
+                    EXPECT_EQ(message->text(), QString(failure).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+                    // libcurl's message, then the long form.
+                    EXPECT_TRUE(failure.contains(QRegularExpression(QStringLiteral(
+                        "^There was an error while connecting to the upgrade server\r\n\r\nYour system report a "
+                        "network error: .*Couldn't connect to server\r\n\r\nIf you are connected to Internet, you "
+                        "certainly have a proxy or a firewall preventing this software to access the Internet.\r\n\r\n"
+                        "Please contact your network administrator.\r\n- The protocol used for this connextion is HTTP "
+                        "on port 80.$"))))
+                        << failure.toStdString();
                 }
                 // Back, Next, Cancel with a choice; else Back, Finish, Cancel.
                 EXPECT_TRUE(Shown(d, "bbBack"));
