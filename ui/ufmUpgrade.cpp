@@ -152,6 +152,7 @@ TfmUpgrade::TfmUpgrade(TProxySettingsStore &proxy, QWidget *parent) : QWizard(pa
     laMessage = new QLabel(wpVerifUpgrade);
     laMessage->setObjectName(QStringLiteral("laMessage"));
     laMessage->setWordWrap(true);
+    laMessage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     laMessage->setVisible(false);
     verif->addWidget(laMessage);
     sbChoices = new QScrollArea(wpVerifUpgrade);
