@@ -83,10 +83,18 @@ void TDiagramBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     font.setBold(true);
     font.setPointSize(7);
     painter->setFont(font);
-    painter->setPen(Qt::black);
     painter->save();
     painter->setClipRect(area);
-    painter->drawText(area.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, m_text);
+    // The caption lies over the picture: a white rim keeps it readable on
+    // any colour.
+    const QRectF textArea = area.adjusted(2, 0, -2, 0);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    painter->setPen(Qt::white);
+    for (const QPointF offset : {QPointF(-1, -1), QPointF(0, -1), QPointF(1, -1), QPointF(-1, 0), QPointF(1, 0),
+                                 QPointF(-1, 1), QPointF(0, 1), QPointF(1, 1)})
+        painter->drawText(textArea.translated(offset), flags, m_text);
+    painter->setPen(Qt::black);
+    painter->drawText(textArea, flags, m_text);
     painter->restore();
 
     // The link points: small rings on the edges.
