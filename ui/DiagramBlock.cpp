@@ -43,11 +43,20 @@ void TDiagramBlock::SetText(const QString &text)
     update();
 }
 
-bool TDiagramBlock::HasEndPoint() const { return !m_element || !ksFuelChains.Contains(m_element->Kind()); }
+bool TDiagramBlock::HasEndPoint() const
+{
+    return !m_element || !ksFuelChains.Contains(m_element->Kind());
+}
 
-QPointF TDiagramBlock::StartPoint() const { return mapToScene(QPointF(Size, Size / 2.0)); }
+QPointF TDiagramBlock::StartPoint() const
+{
+    return mapToScene(QPointF(Size, Size / 2.0));
+}
 
-QPointF TDiagramBlock::EndPoint() const { return mapToScene(QPointF(0, Size / 2.0)); }
+QPointF TDiagramBlock::EndPoint() const
+{
+    return mapToScene(QPointF(0, Size / 2.0));
+}
 
 int TDiagramBlock::LinkPointAt(const QPointF &scenePoint, qreal reach) const
 {
@@ -69,7 +78,10 @@ void TDiagramBlock::PlaceAt(const QPointF &topLeft)
     m_placing = false;
 }
 
-QRectF TDiagramBlock::boundingRect() const { return QRectF(0, 0, Size, Size).adjusted(-3, -3, 3, 3); }
+QRectF TDiagramBlock::boundingRect() const
+{
+    return QRectF(0, 0, Size, Size).adjusted(-3, -3, 3, 3);
+}
 
 void TDiagramBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {

@@ -39,7 +39,10 @@ void TDiagramSideLine::SetOpenEnd(const QPointF &scenePoint)
     Follow();
 }
 
-QPointF TDiagramSideLine::EndPoint() const { return m_end ? m_end->EndPoint() : m_openEnd; }
+QPointF TDiagramSideLine::EndPoint() const
+{
+    return m_end ? m_end->EndPoint() : m_openEnd;
+}
 
 void TDiagramSideLine::Follow()
 {
@@ -89,8 +92,10 @@ QPainterPath TDiagramSideLine::shape() const
 
 QRectF TDiagramSideLine::boundingRect() const
 {
-    return path().boundingRect().united(ArrowHead(EndPoint()).boundingRect()).adjusted(-PickWidth, -PickWidth,
-                                                                                       PickWidth, PickWidth);
+    return path()
+        .boundingRect()
+        .united(ArrowHead(EndPoint()).boundingRect())
+        .adjusted(-PickWidth, -PickWidth, PickWidth, PickWidth);
 }
 
 void TDiagramSideLine::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)

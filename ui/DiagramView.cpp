@@ -163,7 +163,10 @@ void TDiagramView::BlockMoved(TDiagramBlock *block)
             line->Follow();
 }
 
-void TDiagramView::BlockDropped(TDiagramBlock *block) { RemoveBlock(block); }
+void TDiagramView::BlockDropped(TDiagramBlock *block)
+{
+    RemoveBlock(block);
+}
 
 void TDiagramView::FitSceneRect()
 {
@@ -192,7 +195,10 @@ void TDiagramView::SceneSelectionChanged()
         Q_EMIT SelectionChanged();
 }
 
-QList<TDiagramBlock *> TDiagramView::SelectedBlocks() const { return OfType<TDiagramBlock>(m_selectionOrder); }
+QList<TDiagramBlock *> TDiagramView::SelectedBlocks() const
+{
+    return OfType<TDiagramBlock>(m_selectionOrder);
+}
 
 QList<TDiagramSideLine *> TDiagramView::SelectedLines() const
 {
@@ -210,7 +216,10 @@ void TDiagramView::SelectAll()
     Q_EMIT SelectionChanged();
 }
 
-void TDiagramView::ClearSelection() { m_scene->clearSelection(); }
+void TDiagramView::ClearSelection()
+{
+    m_scene->clearSelection();
+}
 
 // ---------------------------------------------------------------------------
 // Modes and zoom
@@ -222,7 +231,10 @@ void TDiagramView::SetMode(TMode mode)
     viewport()->setCursor(mode == TMode::Select ? Qt::ArrowCursor : Qt::CrossCursor);
 }
 
-void TDiagramView::StartBlockInsert() { SetMode(TMode::InsertBlock); }
+void TDiagramView::StartBlockInsert()
+{
+    SetMode(TMode::InsertBlock);
+}
 
 void TDiagramView::CancelBlockInsert()
 {
@@ -230,7 +242,10 @@ void TDiagramView::CancelBlockInsert()
         SetMode(TMode::Select);
 }
 
-void TDiagramView::StartLinkDraw() { SetMode(TMode::DrawLink); }
+void TDiagramView::StartLinkDraw()
+{
+    SetMode(TMode::DrawLink);
+}
 
 void TDiagramView::SetZoom(int percent)
 {
@@ -448,7 +463,8 @@ void TDiagramView::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     QGraphicsView::keyPressEvent(event);
 }

@@ -117,7 +117,7 @@ private:
     QList<TDiagramSideLine *> m_lines;
     QList<QGraphicsItem *> m_selectionOrder;
     QList<QPair<QPointer<TDiagramBlock>, QPointF>> m_recorded; // selected blocks at a press
-    TDiagramSideLine *m_drawing = nullptr; // the line that follows the mouse
+    TDiagramSideLine *m_drawing = nullptr;                     // the line that follows the mouse
     QPointer<TDiagramBlock> m_drawFrom;
     TMode m_mode = TMode::Select;
     int m_zoom = 100;

@@ -72,7 +72,10 @@ constexpr std::array<TModuleButton, 15> ModuleButtons = {{
 
 constexpr int ModuleButtonIconSize = 32;
 
-int ZoomPercent(const QString &text) { return QString(text).remove(u'%').toInt(); }
+int ZoomPercent(const QString &text)
+{
+    return QString(text).remove(u'%').toInt();
+}
 
 // Writing a position marks the element modified: a position is the user's.
 void WritePosition(TElement *element, const QPointF &topLeft, bool onlyWhenDiffering)
@@ -355,7 +358,10 @@ void TfmMain::SetupBlock(TDiagramBlock *block, int top, int left, const QString 
     block->SetElement(element);
 }
 
-void TfmMain::SetupLine(TDiagramSideLine *line) { line->Follow(); }
+void TfmMain::SetupLine(TDiagramSideLine *line)
+{
+    line->Follow();
+}
 
 // ---------------------------------------------------------------------------
 // Selection
@@ -377,7 +383,10 @@ void TfmMain::SelectLinesOfSelectedBlocks()
             line->setSelected(true);
 }
 
-void TfmMain::ClearDiagramSelection() { atDesign->ClearSelection(); }
+void TfmMain::ClearDiagramSelection()
+{
+    atDesign->ClearSelection();
+}
 
 void TfmMain::ScrollBlockIntoView(TElement *element)
 {
@@ -625,13 +634,20 @@ bool TfmMain::DiagramKey(QKeyEvent *event)
     // No modifier is looked at: X cuts as Ctrl+X does.
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return run(acBlockEdit);
-    case Qt::Key_Delete: return run(acBlockDelete);
-    case Qt::Key_A: return run(acBlockSelectAll);
-    case Qt::Key_C: return run(acBlockCopy);
-    case Qt::Key_V: return run(acBlockPaste);
-    case Qt::Key_X: return run(acBlockCut);
-    default: return false;
+    case Qt::Key_Enter:
+        return run(acBlockEdit);
+    case Qt::Key_Delete:
+        return run(acBlockDelete);
+    case Qt::Key_A:
+        return run(acBlockSelectAll);
+    case Qt::Key_C:
+        return run(acBlockCopy);
+    case Qt::Key_V:
+        return run(acBlockPaste);
+    case Qt::Key_X:
+        return run(acBlockCut);
+    default:
+        return false;
     }
 }
 

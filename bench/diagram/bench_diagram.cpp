@@ -63,7 +63,8 @@ int main(int argc, char **argv)
     locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
     TfmMain window(dir.filePath(QStringLiteral("Tessaly.conf")));
     TdmMarlo dm(&window.Ui(), locations);
-    if (!dm.Defaults() || dm.OpenProject(file) == TdmMarlo::TOpenResult::Failed || !dm.Project() || dm.Project()->ChildCount() == 0) {
+    if (!dm.Defaults() || dm.OpenProject(file) == TdmMarlo::TOpenResult::Failed || !dm.Project() ||
+        dm.Project()->ChildCount() == 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
