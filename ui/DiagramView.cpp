@@ -24,6 +24,8 @@ constexpr int LinkPointReach = 7;
 constexpr int AutoScrollMargin = 20;
 constexpr int AutoScrollStep = 15;
 constexpr int AutoScrollInterval = 40; // ms
+// Pixels a wheel line scrolls while the scroll bar names no step.
+constexpr int WheelLine = 20;
 // Room right of and below the blocks, for moving them further.
 constexpr qreal SceneMargin = 150;
 const QColor GridDotColour(160, 160, 160);
@@ -475,7 +477,8 @@ void TDiagramView::wheelEvent(QWheelEvent *event)
     const QPoint angle = event->angleDelta();
     const int delta = angle.y() != 0 ? angle.y() : angle.x();
     QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() - delta * bar->singleStep() * QApplication::wheelScrollLines() / 120);
+    const int line = bar->singleStep() > 0 ? bar->singleStep() : WheelLine;
+    bar->setValue(bar->value() - delta * line * QApplication::wheelScrollLines() / 120);
     event->accept();
 }
 

@@ -19,7 +19,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QScrollBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -222,6 +225,83 @@ TEST_F(DiagramEditor, DeletingTheMiddleBlockUnlinksBothNeighbours)
     EXPECT_TRUE(chain[2]->Upstream().isEmpty());
     EXPECT_TRUE(project()->IsModified());
     EXPECT_FALSE(Action("ac__BlockDelete")->isEnabled()) << "nothing selected any more";
+}
+
+TEST_F(DiagramEditor, DeletingASelectedLineOnlyUnlinks)
+{
+    TElemMonth *month = NewMonth();
+    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
+    ShowUnmodified(month);
+    view->ClearSelection();
+    view->Lines().first()->setSelected(true);
+    ASSERT_TRUE(Action("ac__BlockDelete")->isEnabled());
+    ScriptedPrompter prompts;
+    prompts.ExpectMessage(DeleteQuestion, mbYes);
+    Action("ac__BlockDelete")->trigger();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_TRUE(chain[0]->Downstream().isEmpty());
+    EXPECT_EQ(view->Blocks().size(), 2);
+    EXPECT_TRUE(view->Lines().isEmpty());
+    EXPECT_TRUE(chain[0]->IsModified());
+    EXPECT_TRUE(chain[1]->IsModified());
+}
+
+TEST_F(DiagramEditor, LinkButtonLinksTheTwoSelectedOrLetsTheUserDrawOne)
+{
+    TElemMonth *month = NewMonth();
+    TElement *chain = Module(month, "FuelChain1", 15, 30);
+    TElement *plant = Module(month, "Conversion1", 165, 30);
+    TElement *transport = Module(month, "LiquidFuelTrans", 315, 30);
+    ShowUnmodified(month);
+    auto *link = window->findChild<QToolButton *>(QStringLiteral("tbLink"));
+    SelectInOrder({plant, chain});
+    link->click();
+    EXPECT_TRUE(chain->Downstream().contains(plant));
+    EXPECT_FALSE(view->InLinkDraw());
+
+    SelectInOrder({plant});
+    link->click();
+    EXPECT_TRUE(view->InLinkDraw());
+    // Drawing mode: the drag may start anywhere on the block.
+    Drag(BlockOf(plant)->sceneBoundingRect().center(), BlockOf(transport)->sceneBoundingRect().center());
+    EXPECT_TRUE(plant->Downstream().contains(transport));
+    EXPECT_FALSE(view->InLinkDraw()) << "one line per click";
+    EXPECT_EQ(view->Lines().size(), 2);
+}
+
+TEST_F(DiagramEditor, ZoomCyclesAndTheWheelOnlyScrolls)
+{
+    TElemMonth *month = NewMonth();
+    Module(month, "FuelChain1", 15, 2400);
+    ShowUnmodified(month);
+    auto *zoom = window->findChild<QComboBox *>(QStringLiteral("cbZoom"));
+    QAction *next = window->findChild<QAction *>(QStringLiteral("tbZoom"));
+    ASSERT_EQ(zoom->currentText(), QStringLiteral("100%"));
+    next->trigger();
+    EXPECT_EQ(zoom->currentText(), QStringLiteral("25%")) << "the first after the last";
+    EXPECT_EQ(view->transform().m11(), 0.25);
+    next->trigger();
+    EXPECT_EQ(view->Zoom(), 50);
+    zoom->setCurrentText(QStringLiteral("100%"));
+
+    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        const int before = view->verticalScrollBar()->value();
+        QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        EXPECT_GT(view->verticalScrollBar()->value(), before);
+        EXPECT_EQ(view->Zoom(), 100);
+        EXPECT_EQ(view->transform().m11(), 1.0);
+    }
+
+    // Escape gives up a pending insert.
+    window->findChild<QAction *>(QStringLiteral("tbModule9"))->trigger();
+    EXPECT_NE(window->PendingModuleClass(), nullptr);
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->InBlockInsert());
+    EXPECT_EQ(window->PendingModuleClass(), nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, At(QPointF(300, 30)));
+    EXPECT_EQ(month->ChildCount(), 1);
 }
 
 // The editor form, as the registry would open it: the user types a caption
