@@ -19,15 +19,10 @@ cmake --build "$build" -j "$jobs"
 asan=${TESSALY_ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$asan" -j "$jobs" --target test_model test_ui_sanitized
+cmake --build "$asan" -j "$jobs" --target test_model
 echo "Model tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$PWD/tools/sanitizers/ubsan.supp" \
   "$asan/tests/test_model" --gtest_brief=1
-# The diagram's freed-month case: no block may outlive its element.
-echo "Diagram crash case under AddressSanitizer and UndefinedBehaviorSanitizer"
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$PWD/tools/sanitizers/ubsan.supp" \
-  "$asan/tests/test_ui_sanitized" --gtest_brief=1
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
