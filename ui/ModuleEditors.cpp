@@ -1,5 +1,6 @@
 #include "ModuleEditors.h"
 
+#include "ufmCrop.h"
 #include "ufmSimpleModule.h"
 
 #include <QHash>
@@ -12,9 +13,17 @@ const QStringList ModuleFormClasses = {
 
 namespace {
 
+template <class T>
+TfmSimpleModule *NewForm(TElement *element)
+{
+    return new T(element);
+}
+
 QHash<QString, TModuleFormFactory> &Registry()
 {
-    static QHash<QString, TModuleFormFactory> registry;
+    static QHash<QString, TModuleFormFactory> registry{
+        {QStringLiteral("TfmCrop"), &NewForm<TfmCrop>},
+    };
     return registry;
 }
 
