@@ -1,7 +1,12 @@
 #include "ModuleEditors.h"
 
+#include "ufmConversion.h"
 #include "ufmCrop.h"
+#include "ufmDepots.h"
+#include "ufmDryingStorage.h"
+#include "ufmGeneric.h"
 #include "ufmSimpleModule.h"
+#include "ufmTransport.h"
 
 #include <QHash>
 
@@ -23,6 +28,11 @@ QHash<QString, TModuleFormFactory> &Registry()
 {
     static QHash<QString, TModuleFormFactory> registry{
         {QStringLiteral("TfmCrop"), &NewForm<TfmCrop>},
+        {QStringLiteral("TfmTransport"), &NewForm<TfmTransport>},
+        {QStringLiteral("TfmDryingStorage"), &NewForm<TfmDryingStorage>},
+        {QStringLiteral("TfmConversion"), &NewForm<TfmConversion>},
+        {QStringLiteral("TfmDepots"), &NewForm<TfmDepots>},
+        {QStringLiteral("TfmGeneric"), &NewForm<TfmGeneric>},
     };
     return registry;
 }
