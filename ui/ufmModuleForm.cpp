@@ -9,11 +9,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -48,6 +50,17 @@ void AlignLabelColumns(QWidget *root)
             }
     for (QWidget *label : labels)
         label->setFixedWidth(width);
+}
+
+// Columns as wide as the row class asks, and wider where the loaded cells
+// would be cut short.
+void WidenGridColumns(QWidget *root)
+{
+    for (QTableView *grid : root->findChildren<QTableView *>()) {
+        QHeaderView *header = grid->horizontalHeader();
+        for (int column = 0; column < header->count(); ++column)
+            header->resizeSection(column, std::max(header->sectionSize(column), static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column)));
+    }
 }
 
 } // namespace
@@ -85,6 +98,7 @@ void TfmModuleForm::showEvent(QShowEvent *event)
         FFormShown = true;
         AlignLabelColumns(FDetails);
         FormShown();
+        WidenGridColumns(FDetails);
     }
 }
 
