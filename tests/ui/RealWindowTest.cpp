@@ -18,6 +18,7 @@
 #include "uNumericEdit.h"
 #include "ufmTrace.h"
 #include "uDefaults.h"
+#include "uElemConversion1.h"
 #include "ufmChainModels.h"
 #include "ufmDefaults.h"
 #include "ufmLinkDialog.h"
@@ -319,6 +320,23 @@ TEST_F(RealWindow, ModuleFormOnTheScreen)
         return Click(d, "bbClose");
     });
     crop->ShowEditor();
+    SetEditorFactory(nullptr);
+    EXPECT_TRUE(prompts.Done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+// A conversion plant's form, opened as the diagram opens it.
+TEST_F(RealWindow, ProcessModuleFormOnTheScreen)
+{
+    BoundProject data(fixture.dm(), 20150, "2");
+    auto *plant = data.Below<TElemConversion1>();
+    SetEditorFactory(&MakeModuleEditor);
+    ExpectShown("fmSimpleModule", "module-form-conversion");
+    plant->ShowEditor();
     SetEditorFactory(nullptr);
     EXPECT_TRUE(prompts.Done());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
