@@ -32,6 +32,8 @@ const QStringList LevelItems = {QStringLiteral("None"), QStringLiteral("Qualifyi
 const char *const TotalsHydrogenFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
 const QColor IndicatorRed(234, 55, 55);
 const QColor IndicatorGreen(131, 205, 40);
+// The form builder's warning icons.
+constexpr int WarningIconWidth = 16;
 
 bool Same(const QString &a, const char *b)
 {
@@ -234,7 +236,9 @@ void TfmFuelChain::BuildDetails(TElement *element)
     paQuantities = b.BeginGroup(QStringLiteral("paQuantities"), QStringLiteral("Quantities"));
     b.Field({.name = QStringLiteral("FuelQuantity"), .unit = true, .warning = true});
     b.Field({.name = QStringLiteral("FuelQuantityOutput"), .unit = true});
+    // What the UK scheme reports beside the quantities; nothing of its own yet.
     paFuelQuantityReported = b.BeginPanel(QStringLiteral("paFuelQuantityReported"));
+    paFuelQuantityReported->setFixedHeight(0);
     b.End();
     b.End();
 
@@ -246,6 +250,20 @@ void TfmFuelChain::BuildDetails(TElement *element)
     connect(laVoluntarySchemesNote, &QLabel::linkActivated, this, [](const QString &link) { ShellOpen(link); });
     cbLandUse301105 = combo("LandUse301105", true).Editor<QComboBox>();
     b.End();
+
+    // One label column for all groups, and the fields of rows without a
+    // warning icon where those with one begin: the fields line up.
+    const int labelWidth = fontMetrics().horizontalAdvance(QStringLiteral("Administrative consignment n°:")) + 8;
+    for (QFormLayout *form : FDetails->findChildren<QFormLayout *>())
+        for (int i = 0; i < form->rowCount(); ++i) {
+            if (QLayoutItem *item = form->itemAt(i, QFormLayout::LabelRole); item && item->widget())
+                item->widget()->setFixedWidth(labelWidth);
+            QLayoutItem *field = form->itemAt(i, QFormLayout::FieldRole);
+            QWidget *cell = field ? field->widget() : nullptr;
+            auto *cellLayout = cell ? qobject_cast<QHBoxLayout *>(cell->layout()) : nullptr;
+            if (cellLayout && !cell->findChild<ImageLabel *>())
+                cellLayout->insertSpacing(0, WarningIconWidth + cellLayout->spacing());
+        }
 }
 
 void TfmFuelChain::BuildAccuracyPanel()
@@ -258,13 +276,19 @@ void TfmFuelChain::BuildAccuracyPanel()
         radio->hide();
     }
     // The default level shows; only the combo below chooses.
-    int at = 1;
+    auto *defaults = new QWidget(paAccuracyLevel);
+    defaults->setObjectName(QStringLiteral("paDefaultAccuracyLevel"));
+    auto *defaultsLayout = new QHBoxLayout(defaults);
+    defaultsLayout->setContentsMargins(0, 0, 0, 0);
+    int level = 0;
     for (QRadioButton **radio : {&rbModuleAcc0, &rbModuleAcc1, &rbModuleAcc2}) {
-        *radio = new QRadioButton(paAccuracyLevel);
-        (*radio)->setObjectName(QStringLiteral("rbModuleAcc%1").arg(at - 1));
+        *radio = new QRadioButton(defaults);
+        (*radio)->setObjectName(QStringLiteral("rbModuleAcc%1").arg(level++));
         (*radio)->setEnabled(false);
-        layout->insertWidget(at++, *radio);
+        defaultsLayout->addWidget(*radio);
     }
+    defaultsLayout->addStretch(1);
+    layout->insertWidget(1, defaults);
     auto *bar = new QWidget(paAccuracyLevel);
     bar->setObjectName(QStringLiteral("paChainAccuracyLevel"));
     auto *barLayout = new QHBoxLayout(bar);
