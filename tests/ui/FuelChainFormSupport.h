@@ -14,6 +14,7 @@
 #include "uElemYear.h"
 #include "udmMarlo.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,33 +23,33 @@
 class ChainProject
 {
 public:
-    // A liquid chain (or a gaseous one) in the month `period` of the year.
+    // A liquid chain (or a gaseous one) in the month `period` of the year,
+    // with a data module of its own.
     ChainProject(TSchemeType scheme, TCompanyType company, int yearCode, const char *period, bool gas = false)
     {
         // The same defaults serve both schemes.
-        const QString defaults = testsupport::fixturePath(QStringLiteral("fuelchainform/defaults.xml"));
-        QFile::copy(defaults, dir.filePath(QStringLiteral("defaults.xml")));
-        QFile::copy(defaults, dir.filePath(QStringLiteral("defaults.irish.xml")));
+        CopyDefaultsInto(dir.path());
         TdmMarlo::TLocations l;
         l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
         l.ShippedDefaultsFolders = {dir.path()};
         l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-        dm = std::make_unique<TdmMarlo>(&ui, l);
-
-        project.reset(CreateElement<TElemProject>(nullptr));
-        project->SetScheme(scheme);
-        project->CompanyTypeProp()->SetAsInteger(company);
-        dm->SetOpenProject(project->AsOpenProject());
-        dm->LoadDefaults(scheme);
-        auto *year = CreateElement<TElemYear>(project.get());
-        year->SetYearCode(yearCode);
-        month = CreateElement<TElemMonth>(year);
-        month->CaptionProp()->SetAsText(QLatin1String(period));
-        chain = gas ? static_cast<TElemFuelChain *>(CreateElement<TElemFuelChain2>(month))
-                    : static_cast<TElemFuelChain *>(CreateElement<TElemFuelChain1>(month));
-        chain->XPosProp()->SetAsInteger(20);
-        chain->YPosProp()->SetAsInteger(30);
-        Settle();
+        m_ownDm = std::make_unique<TdmMarlo>(&ui, l);
+        Init(*m_ownDm, scheme, company, yearCode, period, gas);
+    }
+    // On the data module the test already runs, whose shipped defaults the
+    // caller has replaced by the fixture's (CopyDefaultsInto).
+    ChainProject(TdmMarlo &running, TSchemeType scheme, TCompanyType company, int yearCode, const char *period)
+    {
+        Init(running, scheme, company, yearCode, period, false);
+    }
+    static void CopyDefaultsInto(const QString &folder)
+    {
+        const QString defaults = testsupport::fixturePath(QStringLiteral("fuelchainform/defaults.xml"));
+        for (const char *name : {"defaults.xml", "defaults.irish.xml"}) {
+            const QString target = QDir(folder).filePath(QLatin1String(name));
+            QFile::remove(target);
+            QFile::copy(defaults, target);
+        }
     }
 
     int Methodology() const
@@ -70,10 +71,31 @@ public:
         project->ClearModified();
     }
 
+private:
+    // Declared first: the project goes before the data module it reads.
+    std::unique_ptr<TdmMarlo> m_ownDm;
+
+    void Init(TdmMarlo &dm, TSchemeType scheme, TCompanyType company, int yearCode, const char *period, bool gas)
+    {
+        project.reset(CreateElement<TElemProject>(nullptr));
+        project->SetScheme(scheme);
+        project->CompanyTypeProp()->SetAsInteger(company);
+        dm.SetOpenProject(project->AsOpenProject());
+        dm.LoadDefaults(scheme);
+        auto *year = CreateElement<TElemYear>(project.get());
+        year->SetYearCode(yearCode);
+        month = CreateElement<TElemMonth>(year);
+        month->CaptionProp()->SetAsText(QLatin1String(period));
+        chain = gas ? static_cast<TElemFuelChain *>(CreateElement<TElemFuelChain2>(month))
+                    : static_cast<TElemFuelChain *>(CreateElement<TElemFuelChain1>(month));
+        chain->XPosProp()->SetAsInteger(20);
+        chain->YPosProp()->SetAsInteger(30);
+        Settle();
+    }
+
+public:
     QTemporaryDir dir;
     FakeUserInterface ui;
-    std::unique_ptr<TdmMarlo> dm;
-    // Declared after the data module: the tree goes first.
     std::unique_ptr<TElemProject> project;
     TElemMonth *month = nullptr;
     TElemFuelChain *chain = nullptr;

@@ -239,6 +239,8 @@ TEST_F(FuelChainForm, GroupsByScheme_CompanyTypeAndMethodology)
         if (c.methodology != 1) {
             QApplication::processEvents();
             uitest::Screenshot(&form, name);
+            // All the fields, also those below the scrolled part.
+            uitest::Screenshot(Find<QWidget>(form, "paDetails"), name + QStringLiteral("-details"));
         }
     }
 }
