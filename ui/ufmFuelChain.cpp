@@ -25,7 +25,8 @@
 
 namespace {
 
-const QStringList YesNoItems = {QStringLiteral("-"), QStringLiteral("no"), QStringLiteral("yes"), QStringLiteral("n/a")};
+const QStringList YesNoItems = {QStringLiteral("-"), QStringLiteral("no"), QStringLiteral("yes"),
+                                QStringLiteral("n/a")};
 const QStringList LevelItems = {QStringLiteral("None"), QStringLiteral("Qualifying Standard"),
                                 QStringLiteral("Vantor Meta-Standard")};
 
@@ -96,7 +97,8 @@ bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code)
 
 bool EndUseAllowed(const QString &fuelTypeText, int code)
 {
-    if ((code == 0 || code == 2) && (Same(fuelTypeText, "Biodiesel HVO") || Same(fuelTypeText, "CHVO (renewable portion)")))
+    if ((code == 0 || code == 2) &&
+        (Same(fuelTypeText, "Biodiesel HVO") || Same(fuelTypeText, "CHVO (renewable portion)")))
         return true;
     return (code == 1 || code == 2) && Same(fuelTypeText, "Bio-gasoil");
 }
@@ -112,7 +114,8 @@ QString SchemeSiteLink(const TSchemeData &scheme)
     const QString url = QString::fromUtf8(scheme.SiteURL);
     if (url.isEmpty())
         return caption;
-    return QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") + caption + QStringLiteral("</a>");
+    return QStringLiteral("<a href=\"") + url.toHtmlEscaped() + QStringLiteral("\">") + caption +
+           QStringLiteral("</a>");
 }
 
 void RegisterFuelChainForm()
@@ -145,10 +148,13 @@ void TfmFuelChain::BuildDetails(TElement *element)
         return b.Field({.name = QLatin1String(name), .editor = TEditorKind::Edit, .caption = caption});
     };
 
-    FBasicLayout = qobject_cast<QFormLayout *>(b.BeginGroup(QStringLiteral("paBasicData"), QStringLiteral("Basic data"))->layout());
+    FBasicLayout = qobject_cast<QFormLayout *>(
+        b.BeginGroup(QStringLiteral("paBasicData"), QStringLiteral("Basic data"))->layout());
     edit("Caption", QStringLiteral("Module description:"));
-    b.Field({.name = QStringLiteral("Description"), .editor = TEditorKind::Memo,
-             .caption = QStringLiteral("Details and links to verification evidence:"), .lines = 2});
+    b.Field({.name = QStringLiteral("Description"),
+             .editor = TEditorKind::Memo,
+             .caption = QStringLiteral("Details and links to verification evidence:"),
+             .lines = 2});
     edit("InternalBatch");
     edAdmConsigmntNoManual = b.Make<QLineEdit>(QStringLiteral("edAdmConsigmntNoManual"));
     edAdmConsigmntNoManual->setReadOnly(true);
@@ -211,7 +217,10 @@ void TfmFuelChain::BuildDetails(TElement *element)
 
     grOtherEuro2011Irish = b.BeginGroup(QStringLiteral("grOtherEuro2011Irish"), QStringLiteral("Further information"));
     auto question = [&b](const char *name, const QString &text, TEditorKind kind = TEditorKind::Combo) {
-        const TFieldRow row = b.Field({.name = QLatin1String(name), .editor = kind, .caption = text, .warning = true,
+        const TFieldRow row = b.Field({.name = QLatin1String(name),
+                                       .editor = kind,
+                                       .caption = text,
+                                       .warning = true,
                                        .items = kind == TEditorKind::Combo ? YesNoItems : QStringList()});
         Stack(row);
         return row;
@@ -400,7 +409,8 @@ void TfmFuelChain::LayOut()
         rgEnvLevel->hide();
         rgSocialLevel->hide();
     } else {
-        for (const char *name : {"VoluntaryScheme1", "CertificateNr", "SupplierName", "VoluntaryScheme2", "VoluntaryScheme3"})
+        for (const char *name :
+             {"VoluntaryScheme1", "CertificateNr", "SupplierName", "VoluntaryScheme2", "VoluntaryScheme3"})
             row(name, false);
         laVoluntarySchemesNote->hide();
         for (QComboBox *scheme : {cbVoluntaryScheme1, cbVoluntaryScheme2, cbVoluntaryScheme3})
@@ -428,8 +438,8 @@ void TfmFuelChain::LayOut()
                 image->setEnabled(false);
     }
 
-    laVoluntarySchemesNote->setText(laVoluntarySchemesNote->text() + QStringLiteral("To check, see the ")
-                                    + SchemeSiteLink(SchemeData[irish ? stIrish : stUK]));
+    laVoluntarySchemesNote->setText(laVoluntarySchemesNote->text() + QStringLiteral("To check, see the ") +
+                                    SchemeSiteLink(SchemeData[irish ? stIrish : stUK]));
 }
 
 void TfmFuelChain::AfterBind(TVYKElement *element)
@@ -450,8 +460,9 @@ void TfmFuelChain::RefreshAllowedLists()
     if (!version || version->Methodology() <= 1)
         return;
     const QString modules = FChain->ModuleTagList();
-    const std::array<int, 4> key{FChain->FuelTypeProduced->ItemIndexIn(version), FChain->CountryOrigin->ItemIndexIn(version),
-                                 FChain->FeedstockType->ItemIndexIn(version), FChain->ProcessType->ItemIndexIn(version)};
+    const std::array<int, 4> key{
+        FChain->FuelTypeProduced->ItemIndexIn(version), FChain->CountryOrigin->ItemIndexIn(version),
+        FChain->FeedstockType->ItemIndexIn(version), FChain->ProcessType->ItemIndexIn(version)};
     auto fill = [&](int column, TVYKList *list, QStringList &target) {
         TPickItems items;
         version->Chains->FillFilterItemsForModules(column, key, version->Maps->MapByIdent(list->MapName()), modules,
@@ -478,21 +489,22 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
         const bool free = FChain->HasNoModules();
         const QString current = FChain->CountryOrigin->ItemText();
         filter = [this, free, current](TDefMap *, int, const QString &text) {
-            return free || text.compare(current, Qt::CaseInsensitive) == 0
-                || FAllowedCountries.contains(text, Qt::CaseInsensitive);
+            return free || text.compare(current, Qt::CaseInsensitive) == 0 ||
+                   FAllowedCountries.contains(text, Qt::CaseInsensitive);
         };
     } else if (combo == cbProcessType && m >= 2) {
         const bool narrowed = IsRFNBOText(fuelType) || !FChain->HasNoModules();
         const QString current = FChain->ProcessType->ItemText();
         filter = [this, narrowed, current](TDefMap *, int, const QString &text) {
-            return !narrowed || text.compare(current, Qt::CaseInsensitive) == 0
-                || FAllowedProcesses.contains(text, Qt::CaseInsensitive);
+            return !narrowed || text.compare(current, Qt::CaseInsensitive) == 0 ||
+                   FAllowedProcesses.contains(text, Qt::CaseInsensitive);
         };
     } else if (combo == cbPlantInOp) {
         const TSchemeType scheme = SchemeInForce();
         const int period = FChain->PeriodIndex();
         filter = [scheme, period](TDefMap *map, int index, const QString &) {
-            return map && PlantInOpAllowed(scheme, period, ColumnInteger(map->ItemColumnText(index, QStringLiteral("Code")), 0));
+            return map && PlantInOpAllowed(scheme, period,
+                                           ColumnInteger(map->ItemColumnText(index, QStringLiteral("Code")), 0));
         };
     } else if (combo == cbEndUse) {
         filter = [fuelType](TDefMap *map, int index, const QString &) {
@@ -673,7 +685,8 @@ void TfmFuelChain::FuelTypeChanged(QWidget *control)
     ReDefault();
     ShowAccuracyCombo();
     FocusIfEnabled(cbFuelTypeProduced);
-    if (FChain->IsFrom2018() && FChain->FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1")) {
+    if (FChain->IsFrom2018() &&
+        FChain->FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1")) {
         const bool irish = SchemeInForce() == stIrish;
         FChain->LandUse301105->SetAsText(
             QString::fromLatin1(irish ? FuelChainGuids::LandUseRFNBOIrish : FuelChainGuids::LandUseRFNBOUK));
@@ -761,9 +774,10 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     SetIndicator(la__REDReadyCstock, results.CarbonStock);
     SetIndicator(la__REDCompliant, results.REDReady);
 
-    const QString help = FChain->FuelQuantityOutput->Unit()->CurrentUnitName().compare(QStringLiteral("Nm³"), Qt::CaseInsensitive) == 0
-                             ? QStringLiteral("Nm³ refers to a m3 of gas at 20 degrees C and 1 atm")
-                             : QString();
+    const QString help =
+        FChain->FuelQuantityOutput->Unit()->CurrentUnitName().compare(QStringLiteral("Nm³"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("Nm³ refers to a m3 of gas at 20 degrees C and 1 atm")
+            : QString();
     if (help != FBinding.DefaultHelpText()) {
         FBinding.SetDefaultHelpText(help);
         if (FBinding.HelpFollowsMouse())
@@ -771,7 +785,6 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     }
 
     const QString fuelType = FChain->FuelTypeProduced->ItemText();
-    paEndUse->setVisible(irish
-                         && (Same(fuelType, "Biodiesel HVO") || Same(fuelType, "CHVO (renewable portion)")
-                             || Same(fuelType, "Bio-gasoil")));
+    paEndUse->setVisible(irish && (Same(fuelType, "Biodiesel HVO") || Same(fuelType, "CHVO (renewable portion)") ||
+                                   Same(fuelType, "Bio-gasoil")));
 }

@@ -88,11 +88,10 @@ private:
             *paGHGdataType = nullptr, *grOtherEuro2011 = nullptr, *paEndUse = nullptr, *grOtherEuro2011Irish = nullptr,
             *paQuantities = nullptr, *paFuelQuantityReported = nullptr, *paSchemes = nullptr;
     QComboBox *cbFuelTypeProduced = nullptr, *cbCountryOrigin = nullptr, *cbNUTS2Region = nullptr,
-              *cbCountryPurchase = nullptr, *cbFeedstockType = nullptr, *cbProcessType = nullptr,
-              *cbStandard = nullptr, *cbVoluntaryScheme1 = nullptr, *cbPlantInOp = nullptr,
-              *cbSoilCarbonAccumulation = nullptr, *cbEndUse = nullptr, *cbElectricityRFNBO = nullptr,
-              *cbSupportConsignment = nullptr, *cbVoluntaryScheme2 = nullptr, *cbVoluntaryScheme3 = nullptr,
-              *cbLandUse301105 = nullptr;
+              *cbCountryPurchase = nullptr, *cbFeedstockType = nullptr, *cbProcessType = nullptr, *cbStandard = nullptr,
+              *cbVoluntaryScheme1 = nullptr, *cbPlantInOp = nullptr, *cbSoilCarbonAccumulation = nullptr,
+              *cbEndUse = nullptr, *cbElectricityRFNBO = nullptr, *cbSupportConsignment = nullptr,
+              *cbVoluntaryScheme2 = nullptr, *cbVoluntaryScheme3 = nullptr, *cbLandUse301105 = nullptr;
     RadioGroup *rbNUTS2Compliant = nullptr, *rgEnvLevel = nullptr, *rgSocialLevel = nullptr;
     QCheckBox *ckPlantInOperationOn080123 = nullptr, *ckEquivalenceTrading = nullptr;
     QLabel *laVoluntarySchemesNote = nullptr;

@@ -63,7 +63,10 @@ public:
         TDefMap *map = month->DefaultsVersion()->Maps->MapByIdent(QLatin1String(list));
         return map->ItemGuid(map->IndexOfItemText(QString::fromUtf8(text)));
     }
-    void Pick(TVYKList *property, const char *text) const { property->SetAsText(Guid(qPrintable(property->MapName()), text)); }
+    void Pick(TVYKList *property, const char *text) const
+    {
+        property->SetAsText(Guid(qPrintable(property->MapName()), text));
+    }
     // Defaults applied and nothing left to save: as a project just opened.
     void Settle()
     {

@@ -114,9 +114,9 @@ TEST(FuelChainFormRules, PlantInOperationCodesByPeriodAndScheme)
         TCodes codes;
     };
     const Case cases[] = {
-        {stUK, 0, {0}},          {stIrish, 0, {0}},          {stUK, 1, {0, 1, 2}},       {stIrish, 2, {0, 1, 2}},
-        {stUK, 3, {0, 1, 2, 3}}, {stUK, 4, {0, 1, 2, 3}},    {stIrish, 3, {0, 4, 5}},    {stIrish, 4, {0, 4, 5}},
-        {stUK, 5, {0, 4, 5}},    {stIrish, 6, {0, 4, 5}},    {stUK, 7, {0, 4, 5}},       {stIrish, 7, {0, 4, 5, 6}},
+        {stUK, 0, {0}},          {stIrish, 0, {0}},       {stUK, 1, {0, 1, 2}},    {stIrish, 2, {0, 1, 2}},
+        {stUK, 3, {0, 1, 2, 3}}, {stUK, 4, {0, 1, 2, 3}}, {stIrish, 3, {0, 4, 5}}, {stIrish, 4, {0, 4, 5}},
+        {stUK, 5, {0, 4, 5}},    {stIrish, 6, {0, 4, 5}}, {stUK, 7, {0, 4, 5}},    {stIrish, 7, {0, 4, 5, 6}},
         {stUK, 8, {0}}, // beyond the periods: no date chosen only
     };
     for (const Case &c : cases) {
@@ -131,12 +131,9 @@ TEST(FuelChainFormRules, PlantInOperationCodesByPeriodAndScheme)
 TEST(FuelChainFormRules, EndUseByFuelType)
 {
     const std::pair<const char *, TCodes> cases[] = {
-        {"Bio-gasoil", {1, 2}},
-        {"BIO-GASOIL", {1, 2}},
-        {"Biodiesel HVO", {0, 2}},
-        {"CHVO (renewable portion)", {0, 2}},
-        {"Biodiesel", {}},
-        {"", {}},
+        {"Bio-gasoil", {1, 2}},    {"BIO-GASOIL", {1, 2}},
+        {"Biodiesel HVO", {0, 2}}, {"CHVO (renewable portion)", {0, 2}},
+        {"Biodiesel", {}},         {"", {}},
     };
     for (const auto &[fuel, codes] : cases) {
         TCodes allowed;
@@ -199,15 +196,25 @@ TEST_F(FuelChainForm, GroupsByScheme_CompanyTypeAndMethodology)
         {stIrish, true, Methodology2, 2, ".........IP.A."},  {stIrish, true, Methodology6, 6, ".........IP..G"},
     };
     const std::pair<char, const char *> probes[] = {
-        {'S', "grSustainabilityInformation"}, {'s', "cbStandard"}, {'v', "cbVoluntaryScheme1"},
-        {'c', "edCertificateNr"}, {'O', "grOtherEuro2011"}, {'k', "ckEquivalenceTrading"}, {'p', "cbPlantInOp"},
-        {'R', "paREdReady"}, {'F', "enFuelQuantityOutput"}, {'I', "grOtherEuro2011Irish"},
-        {'P', "cbCountryPurchase"}, {'Q', "paFuelQuantityReported"}, {'A', "paAccuracyLevel"},
+        {'S', "grSustainabilityInformation"},
+        {'s', "cbStandard"},
+        {'v', "cbVoluntaryScheme1"},
+        {'c', "edCertificateNr"},
+        {'O', "grOtherEuro2011"},
+        {'k', "ckEquivalenceTrading"},
+        {'p', "cbPlantInOp"},
+        {'R', "paREdReady"},
+        {'F', "enFuelQuantityOutput"},
+        {'I', "grOtherEuro2011Irish"},
+        {'P', "cbCountryPurchase"},
+        {'Q', "paFuelQuantityReported"},
+        {'A', "paAccuracyLevel"},
         {'G', "paGHGdataType"},
     };
     for (const Case &c : cases) {
-        const TCompanyType company =
-            c.bioliquids ? ctBioliquidsGenerator : c.scheme == stIrish ? ctIrishSupplier : ctRenewableSupplier;
+        const TCompanyType company = c.bioliquids          ? ctBioliquidsGenerator
+                                     : c.scheme == stIrish ? ctIrishSupplier
+                                                           : ctRenewableSupplier;
         const QString name = QStringLiteral("fuelchain-%1-m%2-ct%3")
                                  .arg(QLatin1String(c.scheme == stIrish ? "irish" : "uk"))
                                  .arg(c.methodology)
@@ -229,10 +236,10 @@ TEST_F(FuelChainForm, GroupsByScheme_CompanyTypeAndMethodology)
                   irish ? QStringLiteral("Were emission savings from soil carbon accumulation via improved "
                                          "agricultural management (Esca) applied in the GHG calculation?")
                         : QStringLiteral("Soil carbon accumulation:"));
-        EXPECT_EQ(Find<QLabel>(form, "la__REDCompliant")->text(),
-                  c.methodology <= 2 ? QStringLiteral("  RED-Ready")
-                  : irish            ? QStringLiteral("  RED compliant (indicative)")
-                                     : QStringLiteral("  Vantor compliant"));
+        EXPECT_EQ(Find<QLabel>(form, "la__REDCompliant")->text(), c.methodology <= 2 ? QStringLiteral("  RED-Ready")
+                                                                  : irish
+                                                                      ? QStringLiteral("  RED compliant (indicative)")
+                                                                      : QStringLiteral("  Vantor compliant"));
         // Up to methodology 2 the consignment number is not asked for.
         EXPECT_EQ(Shown(form, "edAdmConsigmntNoManual"), c.methodology > 2);
         EXPECT_FALSE(data.project->IsModifiedDeep());
@@ -274,9 +281,7 @@ TEST_F(FuelChainForm, PlantDatesOfTheLastPeriod)
         QString selected;
     };
     const Case cases[] = {
-        {stUK,
-         {"-", "After 05/10/2015", "In operation on or before 5 October 2015"},
-         "After 05/10/2015"},
+        {stUK, {"-", "After 05/10/2015", "In operation on or before 5 October 2015"}, "After 05/10/2015"},
         {stIrish,
          {"-", "Between 6/10/2015 and 31/12/2020", "In operation on or before 5 October 2015",
           "Started on or after 1 January 2021"},
@@ -438,13 +443,12 @@ TEST_F(FuelChainForm, AccuracyLevelChosenAndResetAreEdits)
     TfmFuelChain form(data.chain);
     form.show();
     auto *combo = Find<QComboBox>(form, "cbModuleAccuracyLevel");
-    EXPECT_EQ(Items(combo), (QStringList{"0: Fuel default value", "1: Feedstock default value",
-                                         "2: Process default value",
-                                         "3: Actual data provided for transport or drying and storage",
-                                         "4: Actual data provided for process module(s)",
-                                         "5: NUTS 2 or other regional cultivation emissions",
-                                         "6: Actual \"collected\" cultivation data",
-                                         "7: Actual data provided for the entire fuel chain"}));
+    EXPECT_EQ(Items(combo),
+              (QStringList{
+                  "0: Fuel default value", "1: Feedstock default value", "2: Process default value",
+                  "3: Actual data provided for transport or drying and storage",
+                  "4: Actual data provided for process module(s)", "5: NUTS 2 or other regional cultivation emissions",
+                  "6: Actual \"collected\" cultivation data", "7: Actual data provided for the entire fuel chain"}));
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_EQ(Find<QRadioButton>(form, "rbModuleAcc2")->text(), QStringLiteral("2: Process default value"));
     // Known feedstock and process: the default is level 2.
@@ -574,8 +578,8 @@ TEST_F(FuelChainForm, OpeningAndClosingEveryChainChangesNothing)
     const QByteArray untouched = NormalisedProjectDocument(data.Save("untouched.ruq"));
 
     ScriptedPrompter prompts;
-    for (TElement *chain : {static_cast<TElement *>(data.chain), static_cast<TElement *>(hydrogen),
-                            static_cast<TElement *>(generic)}) {
+    for (TElement *chain :
+         {static_cast<TElement *>(data.chain), static_cast<TElement *>(hydrogen), static_cast<TElement *>(generic)}) {
         SCOPED_TRACE(chain->ElementType().toStdString());
         prompts.ExpectDialog(QStringLiteral("fmFuelChain"), [](QDialog &d) {
             EXPECT_NE(qobject_cast<TfmFuelChain *>(&d), nullptr);
