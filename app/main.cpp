@@ -8,7 +8,6 @@
 #include "UserInterface.h"
 #include "uNetTask.h"
 #include "uOnlineUpdates.h"
-#include "ufmFuelChain.h"
 #include "ufmMain.h"
 #include "ufmSimpleModule.h"
 
@@ -25,7 +24,6 @@ int main(int argc, char **argv)
         RegisterAllElementClasses();
         // A module form's Print button prints the module report.
         SetModuleReportPrinter(&PrintModuleReport);
-        RegisterFuelChainForm();
         status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
                             {.Checks = std::make_unique<TOnlineUpdates>(), .EditorFactory = &MakeModuleEditor});
         // No transfer may outlive the window it reports to.

@@ -3,7 +3,6 @@
 #include "BoundWidgets.h"
 #include "FormBuilder.h"
 #include "FormRoutines.h"
-#include "ModuleEditors.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uFuelChainRules.h"
@@ -118,18 +117,12 @@ QString SchemeSiteLink(const TSchemeData &scheme)
            QStringLiteral("</a>");
 }
 
-void RegisterFuelChainForm()
-{
-    RegisterModuleForm(QStringLiteral("TfmFuelChain"),
-                       [](TElement *element) -> TfmSimpleModule * { return new TfmFuelChain(element); });
-}
 
 // ---------------------------------------------------------------------------
 // Creation
 
 TfmFuelChain::TfmFuelChain(TElement *element) : FChain(dynamic_cast<TElemFuelChain *>(element))
 {
-    setObjectName(QStringLiteral("fmFuelChain"));
     resize(680, 760);
     BuildDetails(element);
     BuildAccuracyPanel();

@@ -31,9 +31,6 @@ bool FeedstockAllowed(const QString &fuelTypeText, const QString &feedstockCode)
 // The scheme's web site as a link; its caption alone when it has no address.
 QString SchemeSiteLink(const TSchemeData &scheme);
 
-// The form opens for the fuel chains' form class "TfmFuelChain" from now on.
-void RegisterFuelChainForm();
-
 class TfmFuelChain : public TfmSimpleModule
 {
     Q_OBJECT

@@ -86,16 +86,10 @@ constexpr int Methodology6 = 20230;
 class FuelChainForm : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        RegisterFuelChainForm();
-        SetEditorFactory(&MakeModuleEditor);
-    }
+    void SetUp() override { SetEditorFactory(&MakeModuleEditor); }
     void TearDown() override
     {
         SetEditorFactory(nullptr);
-        // The other tests open the base form on chains.
-        RegisterModuleForm(QStringLiteral("TfmFuelChain"), nullptr);
         DeleteLaterNow();
     }
 };
@@ -581,7 +575,7 @@ TEST_F(FuelChainForm, OpeningAndClosingEveryChainChangesNothing)
     for (TElement *chain :
          {static_cast<TElement *>(data.chain), static_cast<TElement *>(hydrogen), static_cast<TElement *>(generic)}) {
         SCOPED_TRACE(chain->ElementType().toStdString());
-        prompts.ExpectDialog(QStringLiteral("fmFuelChain"), [](QDialog &d) {
+        prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [](QDialog &d) {
             EXPECT_NE(qobject_cast<TfmFuelChain *>(&d), nullptr);
             return Click(d, "bbClose");
         });

@@ -4,6 +4,9 @@
 // to look at (build/screenshots/xvfb-*.png).
 
 #include "BindingTestForm.h"
+#include "DiagramBlock.h"
+#include "DiagramTestSupport.h"
+#include "DiagramView.h"
 #include "Clock.h"
 #include "FakeSecretStore.h"
 #include "FuelChainFormSupport.h"
@@ -15,8 +18,8 @@
 #include "UserInterface.h"
 #include "uNumericEdit.h"
 #include "ufmTrace.h"
-#include "ufmFuelChain.h"
 #include "uDefaults.h"
+#include "uElemConversion1.h"
 #include "ufmChainModels.h"
 #include "ufmDefaults.h"
 #include "ufmLinkDialog.h"
@@ -33,6 +36,7 @@
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTableView>
 #include <QScopeGuard>
 #include <QScreen>
@@ -268,6 +272,36 @@ TEST_F(RealWindow, ProjectPageOnTheScreen)
 
 namespace {
 
+// The diagram of a month with a liquid and a gaseous chain on a real
+// screen at 100 %, the labels of the module under the mouse filled.
+TEST_F(RealWindow, DiagramOnTheScreen)
+{
+    const QString settings = dir.filePath(QStringLiteral("diagram.conf"));
+    {
+        TSettingsStore store(settings);
+        store.WriteString(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), QStringLiteral("FALSE"));
+        store.WriteString(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"),
+                          QStringLiteral("FALSE"));
+    }
+    TfmMain window(settings);
+    ui.SetHost(&window);
+    const auto unhost = qScopeGuard([this] { ui.SetHost(nullptr); });
+    window.show();
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    TElemMonth *month = uitest::DiagramMonth(fixture.dm().Project(), 3);
+    uitest::TwoChainMonth(month);
+    window.RefreshProjectTree(month);
+    window.UpdateUIState();
+    window.findChild<QComboBox *>(QStringLiteral("cbZoom"))->setCurrentText(QStringLiteral("100%"));
+    auto *view = window.findChild<TDiagramView *>(QStringLiteral("atDesign"));
+    ASSERT_EQ(view->Blocks().size(), 14);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    uitest::HoverAt(view->viewport(), view->mapFromScene(view->Blocks()[4]->sceneBoundingRect().center()));
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("laModuleInfo"))->text().isEmpty());
+    EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("diagram")));
+}
+
 // The base module form on a crop module, opened as the diagram opens it,
 // with a fuel row just added and its type in edit.
 TEST_F(RealWindow, ModuleFormOnTheScreen)
@@ -297,6 +331,19 @@ TEST_F(RealWindow, ModuleFormOnTheScreen)
 
 namespace {
 
+// A conversion plant's form, opened as the diagram opens it.
+TEST_F(RealWindow, ProcessModuleFormOnTheScreen)
+{
+    BoundProject data(fixture.dm(), 20150, "2");
+    auto *plant = data.Below<TElemConversion1>();
+    SetEditorFactory(&MakeModuleEditor);
+    ExpectShown("fmSimpleModule", "module-form-conversion");
+    plant->ShowEditor();
+    SetEditorFactory(nullptr);
+    EXPECT_TRUE(prompts.Done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The fuel-chain form on an Irish chain of methodology 2, opened as the
 // diagram opens it: Tab walks its fields top down, then the chain's
 // accuracy level, then the buttons.
@@ -305,13 +352,9 @@ TEST_F(RealWindow, FuelChainFormOnTheScreen)
     ChainProject::CopyDefaultsInto(QFileInfo(fixture.FilePath(QStringLiteral("defaults.xml"))).path());
     ChainProject data(fixture.dm(), stIrish, ctIrishSupplier, 20110, "6");
     ASSERT_EQ(data.Methodology(), 2);
-    RegisterFuelChainForm();
     SetEditorFactory(&MakeModuleEditor);
-    const auto restore = qScopeGuard([] {
-        SetEditorFactory(nullptr);
-        RegisterModuleForm(QStringLiteral("TfmFuelChain"), nullptr);
-    });
-    prompts.ExpectDialog(QStringLiteral("fmFuelChain"), [](QDialog &d) {
+    const auto restore = qScopeGuard([] { SetEditorFactory(nullptr); });
+    prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [](QDialog &d) {
         d.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         auto *first = d.findChild<QWidget *>(QStringLiteral("edCaption"));
