@@ -4,6 +4,7 @@
 #include "ufmCrop.h"
 #include "ufmDepots.h"
 #include "ufmDryingStorage.h"
+#include "ufmFuelChain.h"
 #include "ufmGeneric.h"
 #include "ufmSimpleModule.h"
 #include "ufmTransport.h"
@@ -27,6 +28,7 @@ TfmSimpleModule *NewForm(TElement *element)
 QHash<QString, TModuleFormFactory> &Registry()
 {
     static QHash<QString, TModuleFormFactory> registry{
+        {QStringLiteral("TfmFuelChain"), &NewForm<TfmFuelChain>},
         {QStringLiteral("TfmCrop"), &NewForm<TfmCrop>},
         {QStringLiteral("TfmTransport"), &NewForm<TfmTransport>},
         {QStringLiteral("TfmDryingStorage"), &NewForm<TfmDryingStorage>},

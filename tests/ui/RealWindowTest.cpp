@@ -9,6 +9,7 @@
 #include "DiagramView.h"
 #include "Clock.h"
 #include "FakeSecretStore.h"
+#include "FuelChainFormSupport.h"
 #include "ModuleEditors.h"
 #include "ufmMain.h"
 #include "ScriptedPrompter.h"
@@ -36,6 +37,7 @@
 #include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTableView>
 #include <QScopeGuard>
@@ -383,6 +385,48 @@ TEST_F(RealWindow, ProcessModuleFormOnTheScreen)
     ExpectShown("fmSimpleModule", "module-form-conversion");
     plant->ShowEditor();
     SetEditorFactory(nullptr);
+    EXPECT_TRUE(prompts.Done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The fuel-chain form on an Irish chain of methodology 2, opened as the
+// diagram opens it: Tab walks its fields top down, then the chain's
+// accuracy level, then the buttons.
+TEST_F(RealWindow, FuelChainFormOnTheScreen)
+{
+    ChainProject::CopyDefaultsInto(QFileInfo(fixture.FilePath(QStringLiteral("defaults.xml"))).path());
+    ChainProject data(fixture.dm(), stIrish, ctIrishSupplier, 20110, "6");
+    ASSERT_EQ(data.Methodology(), 2);
+    SetEditorFactory(&MakeModuleEditor);
+    const auto restore = qScopeGuard([] { SetEditorFactory(nullptr); });
+    prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [](QDialog &d) {
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        auto *first = d.findChild<QWidget *>(QStringLiteral("edCaption"));
+        first->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        int lastY = -1;
+        for (int i = 0; i < 60 && QApplication::focusWidget() && order.size() < 60; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            order << focus->objectName();
+            if (focus->objectName() == QLatin1String("bbClose"))
+                break;
+            // Inside the details, each field lies below the one before.
+            if (auto *details = d.findChild<QWidget *>(QStringLiteral("paDetails")); details->isAncestorOf(focus)) {
+                const int y = focus->mapTo(details, QPoint(0, 0)).y();
+                EXPECT_GE(y, lastY) << focus->objectName().toStdString();
+                lastY = y;
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        EXPECT_LT(order.indexOf(QStringLiteral("cbModuleAccuracyLevel")), order.indexOf(QStringLiteral("bbReset")))
+            << order.join(u' ').toStdString();
+        EXPECT_GE(order.indexOf(QStringLiteral("cbModuleAccuracyLevel")), 0) << order.join(u' ').toStdString();
+        first->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("fuelchain-form")));
+        return Click(d, "bbClose");
+    });
+    data.chain->ShowEditor();
     EXPECT_TRUE(prompts.Done());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
