@@ -79,6 +79,40 @@ struct TDefaultTexts
     QString Detail;
 };
 
+// What a class reads out of its text lines, parsed once and kept until the
+// lines change. The lines are public and may be edited in place: the cache
+// keeps a shared copy of the list it was built from, and any edit of a
+// shared list makes it a list of its own, so comparing the data pointers
+// tells whether the cache still holds.
+template <class T>
+class TParsedLines
+{
+public:
+    // The parsed form of `lines` (with `columns`, which the parse also reads).
+    template <class Parse>
+    std::shared_ptr<T> Get(const TAString &lines, const TAString &columns, Parse parse) const
+    {
+        if (!m_parsed || m_lines.constData() != lines.constData() || m_lines.size() != lines.size() ||
+            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) {
+            m_lines = lines;
+            m_columns = columns;
+            m_parsed = std::make_shared<T>(parse(lines, columns));
+        }
+        return m_parsed;
+    }
+    void Clear()
+    {
+        m_parsed.reset();
+        m_lines.clear();
+        m_columns.clear();
+    }
+
+private:
+    mutable TAString m_lines;
+    mutable TAString m_columns;
+    mutable std::shared_ptr<T> m_parsed;
+};
+
 // ---------------------------------------------------------------------------
 // Value lists
 
@@ -105,8 +139,20 @@ public:
     // "GUID" -1, "Item" 0, sub-column k -> k, anything else -2.
     int ColumnIndex(const QString &name) const;
 
+    // The items' texts of a column as a pick list: sorted on a fixed locale,
+    // "Other" last and the unknown entry first, without those the filter refuses.
+    int FillPickList(int column, const TPickFilter &filter, TPickItems *target);
+    // The index of the first item of that pick list; -1 when it is empty.
+    int FirstPickIndex(int column, const TPickFilter &filter);
+
     TAString SubCols;
     TAString Lines;
+
+    struct TTable;
+
+private:
+    std::shared_ptr<TTable> Table() const;
+    TParsedLines<TTable> m_table;
 };
 
 class TDefMaps : public TBaseElemList
@@ -164,7 +210,12 @@ public:
     TAString FilterLists;
     TAString Lines;
 
+    struct TParsed;
+
 private:
+    std::shared_ptr<TParsed> Parsed() const;
+    TParsedLines<TParsed> m_parsed;
+
     const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
     TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
 
@@ -210,6 +261,14 @@ public:
 
     TAString Cols;
     TAString Lines;
+
+    struct TParsed;
+
+private:
+    std::shared_ptr<TParsed> Parsed() const;
+    // The default of a line's value (one cell, or the whole table for row < 0).
+    TDefaultTexts DecodeDefault(const QString &value, int row, int column) const;
+    TParsedLines<TParsed> m_parsed;
 };
 
 class TDefValues : public TBaseElemList
