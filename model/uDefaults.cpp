@@ -115,14 +115,20 @@ bool IdentPredicate(const TBaseElem *child, const QString &text)
 }
 
 // Finds a child by name ignoring case; a missing one is added with `newIdent`.
-template <class T>
-T *ChildByIdent(TBaseElemList *list, const QString &name, const QString &newIdent)
+// `names` remembers where a name was found; a child renamed since is sought afresh.
+template <class T, class NewIdent>
+T *ChildByIdent(TBaseElemList *list, const TChildNames &names, const QString &name, NewIdent newIdent)
 {
-    const int i = list->FindIndex(&IdentPredicate<T>, name);
+    int i = names.Find(list->Children, name);
+    if (i < 0 || !IdentPredicate<T>(list->Item(i), name)) {
+        i = list->FindIndex(&IdentPredicate<T>, name);
+        if (i >= 0)
+            names.Remember(list->Children, name, i);
+    }
     if (i >= 0)
         return static_cast<T *>(list->Item(i));
     auto *child = static_cast<T *>(list->AddNew());
-    child->Ident = newIdent;
+    child->Ident = newIdent();
     return child;
 }
 
@@ -343,8 +349,9 @@ struct TDefMap::TTable
     };
 
     TAString Guids;
-    QList<TAString> Fields; // empty for a line without fields
-    QHash<QString, int> ByGuid;
+    QList<TAString> Fields;           // empty for a line without fields
+    QHash<QString, int> ByGuid;       // by CaseKey
+    QHash<QString, int> ByExact;      // each spelling met, to the index ByGuid gives it
     std::map<int, TPickOrder> Orders; // stays in place while a filter asks for another column
 
     const QString &Text(int index, int column) const
@@ -390,8 +397,12 @@ std::shared_ptr<TDefMap::TTable> TDefMap::Table() const
             const QString guid = KeyOf(line);
             table.Guids.append(guid);
             // The first of equal GUIDs is the one found.
-            if (const QString key = CaseKey(guid); !table.ByGuid.contains(key))
+            const QString key = CaseKey(guid);
+            const int first = table.ByGuid.value(key, i);
+            if (first == i)
                 table.ByGuid.insert(key, i);
+            if (!table.ByExact.contains(guid))
+                table.ByExact.insert(guid, first);
             const QString value = ValueOf(line);
             TAString fields;
             if (!value.isEmpty()) {
@@ -442,7 +453,9 @@ int TDefMap::IndexOfGuid(const QString &guid) const
 {
     if (Lines.isEmpty())
         return -1;
-    return Table()->ByGuid.value(CaseKey(guid), -1);
+    const std::shared_ptr<TTable> table = Table();
+    const auto exact = table->ByExact.constFind(guid);
+    return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
 }
 
 int TDefMap::IndexOfItemText(const QString &text) const
@@ -554,7 +567,7 @@ TDefMap *TDefMaps::Map(int i) const
 
 TDefMap *TDefMaps::MapByIdent(const QString &name)
 {
-    return ChildByIdent<TDefMap>(this, name, name);
+    return ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
 }
 
 int TDefMaps::MapIndexOfGuid(const QString &name, const QString &guid)
@@ -822,7 +835,7 @@ TDefLookup *TDefLookups::Lookup(int i) const
 
 TDefLookup *TDefLookups::LookupByIdent(const QString &name)
 {
-    return ChildByIdent<TDefLookup>(this, name, name);
+    return ChildByIdent<TDefLookup>(this, m_names, name, [&name] { return name; });
 }
 
 // ---------------------------------------------------------------------------
@@ -1105,7 +1118,7 @@ TDefProperty *TDefValues::Prop(int i) const
 
 TDefProperty *TDefValues::PropByName(const QString &name)
 {
-    return ChildByIdent<TDefProperty>(this, name, MakeIdentifier(name, true));
+    return ChildByIdent<TDefProperty>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
 }
 
 bool TDefModule::LoadFromXML(const TSimpleXmlElem *elem)
@@ -1151,7 +1164,7 @@ TDefModule *TDefModules::Module(int i) const
 
 TDefModule *TDefModules::ModuleByName(const QString &name)
 {
-    return ChildByIdent<TDefModule>(this, name, MakeIdentifier(name, true));
+    return ChildByIdent<TDefModule>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
 }
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,35 @@ private:
     mutable std::shared_ptr<T> m_parsed;
 };
 
+// The answers of a search for children by name, kept while the list's
+// children stay the same (the same check as above on the public list).
+class TChildNames
+{
+public:
+    // The index found for `name` before, -1 when none is known.
+    int Find(const TABaseElem &children, const QString &name) const
+    {
+        Sync(children);
+        return m_index.value(name, -1);
+    }
+    void Remember(const TABaseElem &children, const QString &name, int index) const
+    {
+        Sync(children);
+        m_index.insert(name, index);
+    }
+
+private:
+    void Sync(const TABaseElem &children) const
+    {
+        if (m_children.constData() != children.constData() || m_children.size() != children.size()) {
+            m_children = children;
+            m_index.clear();
+        }
+    }
+    mutable TABaseElem m_children;
+    mutable QHash<QString, int> m_index;
+};
+
 // ---------------------------------------------------------------------------
 // Value lists
 
@@ -168,6 +197,9 @@ public:
     // Never nothing: a missing name adds an empty list of that name.
     TDefMap *MapByIdent(const QString &name);
     int MapIndexOfGuid(const QString &name, const QString &guid);
+
+private:
+    TChildNames m_names;
 };
 
 // Pick-list helpers shared with the list properties and the forms.
@@ -235,6 +267,9 @@ public:
 
     TDefLookup *Lookup(int i) const;
     TDefLookup *LookupByIdent(const QString &name);
+
+private:
+    TChildNames m_names;
 };
 
 // ---------------------------------------------------------------------------
@@ -283,6 +318,9 @@ public:
 
     TDefProperty *Prop(int i) const;
     TDefProperty *PropByName(const QString &name);
+
+private:
+    TChildNames m_names;
 };
 
 class TDefModule : public TBaseElemList
@@ -309,6 +347,9 @@ public:
 
     TDefModule *Module(int i) const;
     TDefModule *ModuleByName(const QString &name);
+
+private:
+    TChildNames m_names;
 };
 
 TDefCell DecodeCell(const QString &cell);
