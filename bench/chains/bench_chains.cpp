@@ -82,7 +82,8 @@ int main(int argc, char **argv)
                 if (!chain->IsComputable())
                     continue;
                 ++computable;
-                checksum += chain->CarbonIntensity() + chain->GHGSaving();
+                const TExtended ci = chain->CarbonIntensity();
+                checksum += ci + chain->GHGSavingOf(ci);
             }
         });
     }
