@@ -188,6 +188,7 @@ TfmMain::TfmMain(const QString &settingsFile, QWidget *parent)
     CreateProjectPage();
     CreateYearMonthPage();
     CreateYearOverviewPage();
+    CreateDesignPage();
     statusBar()->setObjectName(QStringLiteral("sbMain"));
     ConnectActionHandlers();
     SwitchEditActions(false);
@@ -584,7 +585,7 @@ void TfmMain::ApplyUIState(const TUIState &state)
     }
     if (before == tsDesign && pcMain->ActivePage() != tsDesign) {
         SwitchEditActions(false);
-        ClearDiagram();
+        ForgetShownMonth();
     }
 
     // The diagram was rebuilt above: its actions follow what it shows now.
