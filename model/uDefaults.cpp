@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -114,14 +115,20 @@ bool IdentPredicate(const TBaseElem *child, const QString &text)
 }
 
 // Finds a child by name ignoring case; a missing one is added with `newIdent`.
-template <class T>
-T *ChildByIdent(TBaseElemList *list, const QString &name, const QString &newIdent)
+// `names` remembers where a name was found; a child renamed since is sought afresh.
+template <class T, class NewIdent>
+T *ChildByIdent(TBaseElemList *list, const TChildNames &names, const QString &name, NewIdent newIdent)
 {
-    const int i = list->FindIndex(&IdentPredicate<T>, name);
+    int i = names.Find(list->Children, name);
+    if (i < 0 || !IdentPredicate<T>(list->Item(i), name)) {
+        i = list->FindIndex(&IdentPredicate<T>, name);
+        if (i >= 0)
+            names.Remember(list->Children, name, i);
+    }
     if (i >= 0)
         return static_cast<T *>(list->Item(i));
     auto *child = static_cast<T *>(list->AddNew());
-    child->Ident = newIdent;
+    child->Ident = newIdent();
     return child;
 }
 
@@ -225,18 +232,64 @@ int UnknownEntry(const TPickItems &items)
     return -1;
 }
 
-void ArrangePickList(TPickItems &items)
+// "Other" goes last and the unknown entry first in a sorted pick list.
+void MoveSpecialPickItems(TPickItems &items)
 {
-    const QCollator &collator = PickCollator();
-    std::stable_sort(items.begin(), items.end(), [&collator](const TPickItem &a, const TPickItem &b) {
-        return collator.compare(a.Text, b.Text) < 0;
-    });
     const int other = IndexOfPickText(items, QStringLiteral("Other"));
     if (other >= 0 && other != items.size() - 1)
         items.move(other, items.size() - 1);
     const int unknown = UnknownEntry(items);
     if (unknown > 0)
         items.move(unknown, 0);
+}
+
+void ArrangePickList(TPickItems &items)
+{
+    const QCollator &collator = PickCollator();
+    std::stable_sort(items.begin(), items.end(), [&collator](const TPickItem &a, const TPickItem &b) {
+        return collator.compare(a.Text, b.Text) < 0;
+    });
+    MoveSpecialPickItems(items);
+}
+
+// The key under which a text is found ignoring case: two texts compare equal
+// ignoring case exactly when their keys are equal.
+QString CaseKey(const QString &text)
+{
+    QString key = text;
+    char16_t *d = reinterpret_cast<char16_t *>(key.data());
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                d[i] = char16_t(c + 32);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, d[i + 1]));
+            d[i] = QChar::highSurrogate(folded);
+            d[i + 1] = QChar::lowSurrogate(folded);
+            ++i;
+        } else {
+            d[i] = QChar::toCaseFolded(c);
+        }
+    }
+    return key;
+}
+
+// How an item's text places it in a pick list.
+enum : quint8 { kPickPlain = 0, kPickOther = 1, kPickDash = 2, kPickUnknown = 3, kPickUK = 4 };
+
+quint8 PickRole(const QString &text)
+{
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("Other")))
+        return kPickOther;
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("-")))
+        return kPickDash;
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("Unknown")))
+        return kPickUnknown;
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("U/K")))
+        return kPickUK;
+    return kPickPlain;
 }
 
 bool ContainsIndex(const TPickItems &items, int index)
@@ -284,24 +337,95 @@ void TDefMap::Clear()
     SubCols.clear();
 }
 
+// A value list's lines split once: GUIDs, unescaped fields, a GUID index and
+// the pick order of each column asked for.
+struct TDefMap::TTable
+{
+    struct TPickOrder
+    {
+        QList<int> Indices; // item indices, sorted by text
+        QList<quint8> Roles;
+        int First = -2; // the first item of the unfiltered list; -2 until known
+    };
+
+    TAString Guids;
+    QList<TAString> Fields;           // empty for a line without fields
+    QHash<QString, int> ByGuid;       // by CaseKey
+    QHash<QString, int> ByExact;      // each spelling met, to the index ByGuid gives it
+    std::map<int, TPickOrder> Orders; // stays in place while a filter asks for another column
+
+    const QString &Text(int index, int column) const
+    {
+        static const QString none;
+        if (column == -1)
+            return Guids.at(index);
+        const TAString &fields = Fields.at(index);
+        return column >= 0 && column < fields.size() ? fields.at(column) : none;
+    }
+    TPickOrder &Order(int column);
+};
+
+TDefMap::TTable::TPickOrder &TDefMap::TTable::Order(int column)
+{
+    auto it = Orders.find(column);
+    if (it != Orders.end())
+        return it->second;
+    TPickOrder order;
+    const int n = int(Guids.size());
+    order.Indices.resize(n);
+    for (int i = 0; i < n; ++i)
+        order.Indices[i] = i;
+    const QCollator &collator = PickCollator();
+    std::stable_sort(order.Indices.begin(), order.Indices.end(), [this, column, &collator](int a, int b) {
+        return collator.compare(Text(a, column), Text(b, column)) < 0;
+    });
+    order.Roles.resize(n);
+    for (int i = 0; i < n; ++i)
+        order.Roles[i] = PickRole(Text(order.Indices.at(i), column));
+    return Orders.emplace(column, std::move(order)).first->second;
+}
+
+std::shared_ptr<TDefMap::TTable> TDefMap::Table() const
+{
+    return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
+        TTable table;
+        const int n = int(lines.size());
+        table.Guids.reserve(n);
+        table.Fields.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QString &line = lines.at(i);
+            const QString guid = KeyOf(line);
+            table.Guids.append(guid);
+            // The first of equal GUIDs is the one found.
+            const QString key = CaseKey(guid);
+            const int first = table.ByGuid.value(key, i);
+            if (first == i)
+                table.ByGuid.insert(key, i);
+            if (!table.ByExact.contains(guid))
+                table.ByExact.insert(guid, first);
+            const QString value = ValueOf(line);
+            TAString fields;
+            if (!value.isEmpty()) {
+                fields = value.mid(1).split(QLatin1Char('|'));
+                for (QString &field : fields)
+                    field = UnescapeText(field, kEscape);
+            }
+            table.Fields.append(fields);
+        }
+        return table;
+    });
+}
+
 QString TDefMap::ItemText(int index, int column) const
 {
-    if (index < 0 || index >= Lines.size())
+    if (index < 0 || index >= Lines.size() || column < -1)
         return {};
-    if (column == -1)
-        return ItemGuid(index);
-    if (column < 0)
-        return {};
-    const QString value = ValueOf(Lines.at(index));
-    if (value.isEmpty())
-        return {};
-    const TAString fields = value.mid(1).split(QLatin1Char('|'));
-    return column < fields.size() ? UnescapeText(fields.at(column), kEscape) : QString();
+    return Table()->Text(index, column);
 }
 
 QString TDefMap::ItemGuid(int index) const
 {
-    return index >= 0 && index < Lines.size() ? KeyOf(Lines.at(index)) : QString();
+    return index >= 0 && index < Lines.size() ? Table()->Guids.at(index) : QString();
 }
 
 QString TDefMap::ItemColumnText(int index, const QString &columnName) const
@@ -327,10 +451,11 @@ QString TDefMap::ItemColumnTextByGuid(const QString &guid, const QString &column
 
 int TDefMap::IndexOfGuid(const QString &guid) const
 {
-    for (int i = 0; i < Lines.size(); ++i)
-        if (KeyOf(Lines.at(i)).compare(guid, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (Lines.isEmpty())
+        return -1;
+    const std::shared_ptr<TTable> table = Table();
+    const auto exact = table->ByExact.constFind(guid);
+    return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
 }
 
 int TDefMap::IndexOfItemText(const QString &text) const
@@ -338,8 +463,9 @@ int TDefMap::IndexOfItemText(const QString &text) const
     const QString wanted = TrimBlanks(text);
     if (wanted.isEmpty())
         return -1;
+    const std::shared_ptr<TTable> table = Table();
     for (int i = 0; i < Lines.size(); ++i)
-        if (SameTextIgnoringAsciiCase(ItemText(i, 0), wanted))
+        if (SameTextIgnoringAsciiCase(table->Text(i, 0), wanted))
             return i;
     return -1;
 }
@@ -349,10 +475,73 @@ int TDefMap::IndexOfColumnText(const QString &columnName, const QString &text) c
     const int column = ColumnIndex(columnName);
     if (column == -2)
         return -1;
+    const std::shared_ptr<TTable> table = Table();
     for (int i = 0; i < Lines.size(); ++i)
-        if (SameTextIgnoringAsciiCase(ItemText(i, column), text))
+        if (SameTextIgnoringAsciiCase(table->Text(i, column), text))
             return i;
     return -1;
+}
+
+int TDefMap::FillPickList(int column, const TPickFilter &filter, TPickItems *target)
+{
+    if (!target)
+        return 0;
+    target->clear();
+    if (column < -1)
+        column = -2; // no such column: every text is empty
+    // The filter may read this list; the table stays alive while it does.
+    const std::shared_ptr<TTable> table = Table();
+    const TTable::TPickOrder &order = table->Order(column);
+    for (int index : order.Indices) {
+        const QString &text = table->Text(index, column);
+        if (!filter || filter(this, index, text))
+            target->append({text, index});
+    }
+    // Sorting a part of the items keeps the order they have among all of them.
+    MoveSpecialPickItems(*target);
+    return target->size();
+}
+
+int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
+{
+    if (column < -1)
+        column = -2;
+    const std::shared_ptr<TTable> table = Table();
+    TTable::TPickOrder &order = table->Order(column);
+    if (!filter && order.First != -2)
+        return order.First;
+    // As the pick list has it: the unknown entry ("-" before "Unknown" before
+    // "U/K") first, else the first item unless it is "Other" with more after it.
+    int first = -1, second = -1, dash = -1, unknown = -1, uk = -1;
+    const qsizetype n = order.Indices.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const int index = order.Indices.at(i);
+        if (filter && !filter(this, index, table->Text(index, column)))
+            continue;
+        const quint8 role = order.Roles.at(i);
+        if (first < 0)
+            first = int(i);
+        else if (second < 0)
+            second = int(i);
+        if (role == kPickDash && dash < 0)
+            dash = index;
+        else if (role == kPickUnknown && unknown < 0)
+            unknown = index;
+        else if (role == kPickUK && uk < 0)
+            uk = index;
+    }
+    int result = -1;
+    if (dash >= 0)
+        result = dash;
+    else if (unknown >= 0)
+        result = unknown;
+    else if (uk >= 0)
+        result = uk;
+    else if (first >= 0)
+        result = order.Indices.at(order.Roles.at(first) == kPickOther && second >= 0 ? second : first);
+    if (!filter)
+        order.First = result;
+    return result;
 }
 
 int TDefMap::ColumnIndex(const QString &name) const
@@ -378,7 +567,7 @@ TDefMap *TDefMaps::Map(int i) const
 
 TDefMap *TDefMaps::MapByIdent(const QString &name)
 {
-    return ChildByIdent<TDefMap>(this, name, name);
+    return ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
 }
 
 int TDefMaps::MapIndexOfGuid(const QString &name, const QString &guid)
@@ -440,17 +629,11 @@ void TDefLookup::Clear()
     m_tables.clear();
 }
 
-QString TDefLookup::LineKey(int i) const
-{
-    return i >= 0 && i < Lines.size() ? KeyOf(Lines.at(i)) : QString();
-}
+namespace {
 
-TDefCell TDefLookup::LineValue(int i) const
+TDefCell ParseLookupValue(const QString &value)
 {
     TDefCell cell;
-    if (i < 0 || i >= Lines.size())
-        return cell;
-    const QString value = ValueOf(Lines.at(i));
     const qsizetype bar1 = value.indexOf(QLatin1Char('|'));
     cell.Value = UnescapeText(bar1 < 0 ? value : value.left(bar1), kEscape);
     if (bar1 < 0)
@@ -462,10 +645,44 @@ TDefCell TDefLookup::LineValue(int i) const
     return cell;
 }
 
+} // namespace
+
+// A lookup table's lines split once.
+struct TDefLookup::TParsed
+{
+    TAString Keys;
+    TAString BoundedKeys; // ";key;", to find one alternative of a key
+    QList<TDefCell> Values;
+};
+
+std::shared_ptr<TDefLookup::TParsed> TDefLookup::Parsed() const
+{
+    return m_parsed.Get(Lines, FilterLists, [](const TAString &lines, const TAString &) {
+        TParsed parsed;
+        for (const QString &line : lines) {
+            parsed.Keys.append(KeyOf(line));
+            parsed.BoundedKeys.append(QLatin1Char(';') + parsed.Keys.constLast() + QLatin1Char(';'));
+            parsed.Values.append(ParseLookupValue(ValueOf(line)));
+        }
+        return parsed;
+    });
+}
+
+QString TDefLookup::LineKey(int i) const
+{
+    return i >= 0 && i < Lines.size() ? Parsed()->Keys.at(i) : QString();
+}
+
+TDefCell TDefLookup::LineValue(int i) const
+{
+    return i >= 0 && i < Lines.size() ? Parsed()->Values.at(i) : TDefCell();
+}
+
 int TDefLookup::IndexOfValue(const QString &text) const
 {
+    const std::shared_ptr<TParsed> parsed = Parsed();
     for (int i = 0; i < Lines.size(); ++i)
-        if (SameTextIgnoringAsciiCase(LineValue(i).Value, text))
+        if (SameTextIgnoringAsciiCase(parsed->Values.at(i).Value, text))
             return i;
     return -1;
 }
@@ -500,9 +717,10 @@ QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TA
         parts.append(QString::number(index));
     }
     const QString wanted = QLatin1Char(';') + parts.join(QLatin1Char(',')) + QLatin1Char(';');
+    const std::shared_ptr<TParsed> parsed = Parsed();
     for (int i = 0; i < Lines.size(); ++i)
-        if ((QLatin1Char(';') + LineKey(i) + QLatin1Char(';')).contains(wanted))
-            return LineValue(i).Value;
+        if (parsed->BoundedKeys.at(i).contains(wanted))
+            return parsed->Values.at(i).Value;
     return {};
 }
 
@@ -617,7 +835,7 @@ TDefLookup *TDefLookups::Lookup(int i) const
 
 TDefLookup *TDefLookups::LookupByIdent(const QString &name)
 {
-    return ChildByIdent<TDefLookup>(this, name, name);
+    return ChildByIdent<TDefLookup>(this, m_names, name, [&name] { return name; });
 }
 
 // ---------------------------------------------------------------------------
@@ -638,9 +856,8 @@ TAString WantedKey(const TFilterIndices &indices)
     return key;
 }
 
-bool MatchAlternative(const TAString &wanted, const QString &alternative)
+bool MatchAlternative(const TAString &wanted, const TAString &fields)
 {
-    const TAString fields = alternative.split(QLatin1Char(','));
     const QString star = QStringLiteral("*");
     for (int k = 0; k < wanted.size(); ++k) {
         if (k >= fields.size())
@@ -688,16 +905,46 @@ void TDefProperty::Clear()
     Lines.clear();
 }
 
+// A value entry's lines split once, and the answers already given: the
+// line for a key and the default of a cell or a whole table.
+struct TDefProperty::TParsed
+{
+    struct TLine
+    {
+        QString Key;
+        QString Value;
+        QList<TAString> Alternatives; // the key's alternatives, split into fields
+    };
+    QList<TLine> Lines;
+    std::map<TFilterIndices, int> LineOfKey;
+    std::map<std::array<int, 3>, TDefaultTexts> Defaults; // (line, column, row)
+};
+
+std::shared_ptr<TDefProperty::TParsed> TDefProperty::Parsed() const
+{
+    return m_parsed.Get(Lines, Cols, [](const TAString &lines, const TAString &) {
+        TParsed parsed;
+        for (const QString &line : lines) {
+            TParsed::TLine &l = parsed.Lines.emplaceBack();
+            l.Key = KeyOf(line);
+            l.Value = ValueOf(line);
+            for (const QString &alternative : l.Key.split(QLatin1Char(';')))
+                l.Alternatives.append(alternative.split(QLatin1Char(',')));
+        }
+        return parsed;
+    });
+}
+
 QString TDefProperty::LineKey(int i) const
 {
-    return i >= 0 && i < Lines.size() ? KeyOf(Lines.at(i)) : QString();
+    return i >= 0 && i < Lines.size() ? Parsed()->Lines.at(i).Key : QString();
 }
 
 TDefCell TDefProperty::LineCells(int i) const
 {
     if (i < 0 || i >= Lines.size())
         return {};
-    const QString value = ValueOf(Lines.at(i));
+    const QString &value = Parsed()->Lines.at(i).Value;
     if (!Cols.isEmpty()) {
         TDefCell raw;
         raw.Value = value;
@@ -708,14 +955,20 @@ TDefCell TDefProperty::LineCells(int i) const
 
 int TDefProperty::FindLine(const TFilterIndices &indices) const
 {
+    const std::shared_ptr<TParsed> parsed = Parsed();
+    const auto known = parsed->LineOfKey.find(indices);
+    if (known != parsed->LineOfKey.end())
+        return known->second;
     const TAString wanted = WantedKey(indices);
-    for (int i = 0; i < Lines.size(); ++i) {
-        const TAString alternatives = KeyOf(Lines.at(i)).split(QLatin1Char(';'));
-        for (const QString &alternative : alternatives)
-            if (MatchAlternative(wanted, alternative))
-                return i;
-    }
-    return -1;
+    int found = -1;
+    for (int i = 0; i < parsed->Lines.size() && found < 0; ++i)
+        for (const TAString &alternative : parsed->Lines.at(i).Alternatives)
+            if (MatchAlternative(wanted, alternative)) {
+                found = i;
+                break;
+            }
+    parsed->LineOfKey.emplace(indices, found);
+    return found;
 }
 
 TDefaultTexts TDefProperty::DefaultFor(const QString &columnName, const TFilterIndices &indices, int row) const
@@ -736,7 +989,19 @@ TDefaultTexts TDefProperty::DefaultFor(const QString &columnName, const TFilterI
     const int line = FindLine(indices);
     if (line < 0)
         return out;
-    const QString value = ValueOf(Lines.at(line));
+    const std::shared_ptr<TParsed> parsed = Parsed();
+    const std::array<int, 3> key{line, row >= 0 ? column : 0, row < 0 ? -1 : row};
+    const auto known = parsed->Defaults.find(key);
+    if (known != parsed->Defaults.end())
+        return known->second;
+    out = DecodeDefault(parsed->Lines.at(line).Value, row, column);
+    parsed->Defaults.emplace(key, out);
+    return out;
+}
+
+TDefaultTexts TDefProperty::DecodeDefault(const QString &value, int row, int column) const
+{
+    TDefaultTexts out;
 
     if (row >= 0) {
         QString cell;
@@ -853,7 +1118,7 @@ TDefProperty *TDefValues::Prop(int i) const
 
 TDefProperty *TDefValues::PropByName(const QString &name)
 {
-    return ChildByIdent<TDefProperty>(this, name, MakeIdentifier(name, true));
+    return ChildByIdent<TDefProperty>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
 }
 
 bool TDefModule::LoadFromXML(const TSimpleXmlElem *elem)
@@ -899,7 +1164,7 @@ TDefModule *TDefModules::Module(int i) const
 
 TDefModule *TDefModules::ModuleByName(const QString &name)
 {
-    return ChildByIdent<TDefModule>(this, name, MakeIdentifier(name, true));
+    return ChildByIdent<TDefModule>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1219,15 +1484,7 @@ int TDefVersion::FillPickList(const QString &mapName, int column, const TPickFil
 {
     if (!target)
         return 0;
-    target->clear();
-    TDefMap *map = Maps->MapByIdent(mapName);
-    for (int i = 0; i < map->Count(); ++i) {
-        const QString text = map->ItemText(i, column);
-        if (!filter || filter(map, i, text))
-            target->append({text, i});
-    }
-    ArrangePickList(*target);
-    return target->size();
+    return Maps->MapByIdent(mapName)->FillPickList(column, filter, target);
 }
 
 int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const TAInteger &indices, TPickItems *target)
@@ -1247,10 +1504,8 @@ int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const
 
 QString TDefVersion::FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter)
 {
-    TPickItems items;
-    if (FillPickList(mapName, column, filter, &items) == 0)
-        return {};
-    return Maps->MapByIdent(mapName)->ItemGuid(items.first().Index);
+    TDefMap *map = Maps->MapByIdent(mapName);
+    return map->ItemGuid(map->FirstPickIndex(column, filter));
 }
 
 QString TDefVersion::ItemGuidByIndex(const QString &mapName, int index)

@@ -79,6 +79,69 @@ struct TDefaultTexts
     QString Detail;
 };
 
+// What a class reads out of its text lines, parsed once and kept until the
+// lines change. The lines are public and may be edited in place: the cache
+// keeps a shared copy of the list it was built from, and any edit of a
+// shared list makes it a list of its own, so comparing the data pointers
+// tells whether the cache still holds.
+template <class T>
+class TParsedLines
+{
+public:
+    // The parsed form of `lines` (with `columns`, which the parse also reads).
+    template <class Parse>
+    std::shared_ptr<T> Get(const TAString &lines, const TAString &columns, Parse parse) const
+    {
+        if (!m_parsed || m_lines.constData() != lines.constData() || m_lines.size() != lines.size() ||
+            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) {
+            m_lines = lines;
+            m_columns = columns;
+            m_parsed = std::make_shared<T>(parse(lines, columns));
+        }
+        return m_parsed;
+    }
+    void Clear()
+    {
+        m_parsed.reset();
+        m_lines.clear();
+        m_columns.clear();
+    }
+
+private:
+    mutable TAString m_lines;
+    mutable TAString m_columns;
+    mutable std::shared_ptr<T> m_parsed;
+};
+
+// The answers of a search for children by name, kept while the list's
+// children stay the same (the same check as above on the public list).
+class TChildNames
+{
+public:
+    // The index found for `name` before, -1 when none is known.
+    int Find(const TABaseElem &children, const QString &name) const
+    {
+        Sync(children);
+        return m_index.value(name, -1);
+    }
+    void Remember(const TABaseElem &children, const QString &name, int index) const
+    {
+        Sync(children);
+        m_index.insert(name, index);
+    }
+
+private:
+    void Sync(const TABaseElem &children) const
+    {
+        if (m_children.constData() != children.constData() || m_children.size() != children.size()) {
+            m_children = children;
+            m_index.clear();
+        }
+    }
+    mutable TABaseElem m_children;
+    mutable QHash<QString, int> m_index;
+};
+
 // ---------------------------------------------------------------------------
 // Value lists
 
@@ -105,8 +168,20 @@ public:
     // "GUID" -1, "Item" 0, sub-column k -> k, anything else -2.
     int ColumnIndex(const QString &name) const;
 
+    // The items' texts of a column as a pick list: sorted on a fixed locale,
+    // "Other" last and the unknown entry first, without those the filter refuses.
+    int FillPickList(int column, const TPickFilter &filter, TPickItems *target);
+    // The index of the first item of that pick list; -1 when it is empty.
+    int FirstPickIndex(int column, const TPickFilter &filter);
+
     TAString SubCols;
     TAString Lines;
+
+    struct TTable;
+
+private:
+    std::shared_ptr<TTable> Table() const;
+    TParsedLines<TTable> m_table;
 };
 
 class TDefMaps : public TBaseElemList
@@ -122,6 +197,9 @@ public:
     // Never nothing: a missing name adds an empty list of that name.
     TDefMap *MapByIdent(const QString &name);
     int MapIndexOfGuid(const QString &name, const QString &guid);
+
+private:
+    TChildNames m_names;
 };
 
 // Pick-list helpers shared with the list properties and the forms.
@@ -164,7 +242,12 @@ public:
     TAString FilterLists;
     TAString Lines;
 
+    struct TParsed;
+
 private:
+    std::shared_ptr<TParsed> Parsed() const;
+    TParsedLines<TParsed> m_parsed;
+
     const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
     TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
 
@@ -184,6 +267,9 @@ public:
 
     TDefLookup *Lookup(int i) const;
     TDefLookup *LookupByIdent(const QString &name);
+
+private:
+    TChildNames m_names;
 };
 
 // ---------------------------------------------------------------------------
@@ -210,6 +296,14 @@ public:
 
     TAString Cols;
     TAString Lines;
+
+    struct TParsed;
+
+private:
+    std::shared_ptr<TParsed> Parsed() const;
+    // The default of a line's value (one cell, or the whole table for row < 0).
+    TDefaultTexts DecodeDefault(const QString &value, int row, int column) const;
+    TParsedLines<TParsed> m_parsed;
 };
 
 class TDefValues : public TBaseElemList
@@ -224,6 +318,9 @@ public:
 
     TDefProperty *Prop(int i) const;
     TDefProperty *PropByName(const QString &name);
+
+private:
+    TChildNames m_names;
 };
 
 class TDefModule : public TBaseElemList
@@ -250,6 +347,9 @@ public:
 
     TDefModule *Module(int i) const;
     TDefModule *ModuleByName(const QString &name);
+
+private:
+    TChildNames m_names;
 };
 
 TDefCell DecodeCell(const QString &cell);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <QUuid>
 
 #include <algorithm>
@@ -191,17 +192,74 @@ QString FloatToStrInv(long double x)
     return generalText(x, QChar(u'.'));
 }
 
+namespace {
+
+// The invariant number in `text`: blanks or tabs around it, a sign, digits
+// with one optional point and at least one digit, an optional exponent, and
+// at most one line break at the very end. Writes the sign ("-" only) and the
+// number into `out` and answers whether the text is such a number.
+bool ScanInvariantNumber(QStringView text, char *out, qsizetype capacity, qsizetype &length)
+{
+    const qsizetype n = text.size();
+    auto at = [&text](qsizetype i) { return text[i].unicode(); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < n && (at(i) == u' ' || at(i) == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (at(i) == u'+' || at(i) == u'-')) {
+        negative = at(i) == u'-';
+        ++i;
+    }
+    const qsizetype start = i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(at(i)))
+        ++i, ++digits;
+    if (i < n && at(i) == u'.') {
+        ++i;
+        while (i < n && isDigit(at(i)))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (at(i) == u'e' || at(i) == u'E')) {
+        qsizetype j = i + 1;
+        if (j < n && (at(j) == u'+' || at(j) == u'-'))
+            ++j;
+        if (j < n && isDigit(at(j))) {
+            while (j < n && isDigit(at(j)))
+                ++j;
+            i = j;
+        }
+    }
+    const qsizetype end = i;
+    while (i < n && (at(i) == u' ' || at(i) == u'\t'))
+        ++i;
+    if (!(i == n || (i == n - 1 && at(i) == u'\n')))
+        return false;
+    const qsizetype size = (negative ? 1 : 0) + end - start;
+    if (size > capacity)
+        return false;
+    length = 0;
+    if (negative)
+        out[length++] = '-';
+    for (qsizetype k = start; k < end; ++k)
+        out[length++] = char(at(k));
+    return true;
+}
+
+} // namespace
+
 bool TryStrToFloatInv(const QString &text, double &value)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[ \\t]*([+-]?)((?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)[ \\t]*$"));
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    // Numbers are read by the million when a project opens: no expression
+    // engine, and no heap for a number of ordinary length.
+    QVarLengthArray<char, 64> buffer(text.size() + 1);
+    qsizetype length = 0;
+    if (!ScanInvariantNumber(text, buffer.data(), buffer.size(), length))
         return false;
-    const QByteArray number =
-        (m.captured(1) == u"-" ? QStringLiteral("-") : QString()).toLatin1() + m.captured(2).toLatin1();
-    const char *first = number.constData();
-    const char *last = first + number.size();
+    const char *first = buffer.constData();
+    const char *last = first + length;
     double v = 0;
     // from_chars ignores the C locale's decimal separator, unlike strtod.
     const auto res = std::from_chars(first, last, v);

@@ -12,7 +12,7 @@ TChainReportFigures ReadFuelChain(TElement *element)
     if (!chain)
         return f;
     f.CarbonIntensity = chain->CarbonIntensity();
-    f.GHGSaving = chain->GHGSaving();
+    f.GHGSaving = chain->IsComputable() ? chain->GHGSavingOf(f.CarbonIntensity) : 0;
     f.DataReportedShare = chain->DataReportedShare();
     f.MeetsVoluntaryScheme = chain->MeetsVoluntaryScheme();
     return f;

@@ -510,7 +510,7 @@ QString TElemFuelChain::ResultsHint()
                 QStringLiteral("Carbon intensity (inc. powertrain efficiency factor): <b>") +
                 FormatSignificant(3, none, ci) + QStringLiteral("</b> grams(CO2e)/MJ <br>");
     }
-    return hint + QStringLiteral("GHG Saving: <b>") + FormatSignificant(3, none, GHGSaving() * 100) +
+    return hint + QStringLiteral("GHG Saving: <b>") + FormatSignificant(3, none, GHGSavingOf(ci) * 100) +
            QStringLiteral("</b> % <br>");
 }
 

@@ -80,6 +80,9 @@ public:
     TExtended FossilComparator();
     // Fraction (0.6 = 60 %).
     TExtended GHGSaving();
+    // The saving of a computable chain from its carbon intensity already
+    // computed: a caller that needs both computes the chain once.
+    TExtended GHGSavingOf(TExtended carbonIntensity);
     quint8 PeriodIndex();
     TExtended MaximumCarbonIntensity();
     TExtended FuelLHVPerKg();

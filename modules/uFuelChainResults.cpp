@@ -134,9 +134,17 @@ TExtended TElemFuelChain::GHGSaving()
     const TExtended c = FossilComparator();
     if (std::fabs(c) < Tiny)
         return 0;
+    return (c - CarbonIntensity()) / c;
+}
+
+TExtended TElemFuelChain::GHGSavingOf(TExtended carbonIntensity)
+{
+    const TExtended c = FossilComparator();
+    if (std::fabs(c) < Tiny)
+        return 0;
     // The carbon intensity already carries any powertrain factor; applying
     // it again here would count the same efficiency twice.
-    return (c - CarbonIntensity()) / c;
+    return (c - carbonIntensity) / c;
 }
 
 quint8 TElemFuelChain::PeriodIndex()

@@ -1,103 +1,39 @@
-// Saves and loads a large project and prints the figures: file size, save
-// time, load time (defaults applied), peak memory, whether saving the loaded
-// project gives the same bytes, the time of a bare XML pass over the same
-// file, and last the ratio load / bare pass.
+// Saves and opens a large project and prints how both compare with bare Qt
+// passes over the same file in the same process:
+//   open / bare parse: opening the file's bytes (defaults applied) against a
+//     QXmlStreamReader pass over the same bytes;
+//   save / bare write: saving the project against a QXmlStreamWriter writing
+//     the file's token stream to a file the same way (temporary file, fsync,
+//     rename);
+//   peak memory / file size: what opening adds at its peak to a fresh
+//     process that holds only the defaults (measured in a child process, so
+//     that nothing the bench freed before hides in the heap).
+// Times are CPU time, minimum and median of the rounds; the file is read
+// before the timed region. The last line says whether saving the opened
+// project gives the same bytes.
 //
-// bench_projectfile [years [chains per month]]   (default 10 years, 40 chains)
-// With BENCH_KEEP set to a folder, both saved files are copied there (the
-// benchmarks that open the same project read its bench.ruq).
-// Every chain has the eight real modules of a liquid chain, linked in
-// order. Defaults come from the shipped UK database.
+// bench_projectfile [years [chains per month [rounds]]]   (default 10 years, 40 chains, 5 rounds)
+// With BENCH_KEEP set to a folder, both saved files are copied there as
+// bench.ruq and again.ruq (the user-interface benchmarks open bench.ruq).
+// bench_projectfile --resave FILE opens a file saved before (by another
+// build) and says whether saving it gives the same bytes.
 
-#include "uElemMonth.h"
-#include "uElemProject.h"
-#include "uElemYear.h"
-#include "uModuleClasses.h"
-#include "uvykListProperties.h"
-#include "udmMarlo.h"
+#include "../BenchSupport.h"
+
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
+#include <QProcess>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <cstdio>
 
+using namespace bench;
+
 namespace {
-
-// The modules of a chain, in chain order.
-constexpr const char *ChainModules[] = {"FuelChain1",  "CropProduction1", "DryingStorage", "FeedstockTrans",
-                                        "Conversion1", "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
-
-void SetText(TVYKElement *element, const char *name, const QString &value)
-{
-    if (TVYKProperty *property = element->FindProperty(QLatin1String(name)))
-        property->SetAsText(value);
-}
-
-void SetFloat(TVYKElement *element, const char *name, double value)
-{
-    if (TVYKProperty *property = element->FindProperty(QLatin1String(name)))
-        property->SetAsFloat(value);
-}
-
-TElement *NewModule(int k, TElement *month)
-{
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(QLatin1String(ChainModules[k]));
-    return cls->CreateElement(month, dmNone);
-}
-
-std::unique_ptr<TElemProject> BuildProject(int years, int chains, TDefVersion *version)
-{
-    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
-    project->CompanyTypeProp()->SetAsInteger(ctIrishSupplier);
-    project->FindProperty(QStringLiteral("CompanyName"))->SetAsText(QStringLiteral("Bench fuels plc"));
-    for (int y = 0; y < years; ++y) {
-        auto *year = CreateElement<TElemYear>(project.get());
-        year->SetYearCode((2015 + y) * 10);
-        for (int m = 1; m <= 12; ++m) {
-            auto *month = CreateElement<TElemMonth>(year);
-            month->CaptionProp()->SetAsText(QString::number(m));
-            for (int c = 0; c < chains; ++c) {
-                TElement *previous = nullptr;
-                for (int k = 0; k < 8; ++k) {
-                    TElement *module = NewModule(k, month);
-                    module->XPosProp()->SetAsInteger(20 + 105 * k);
-                    module->YPosProp()->SetAsInteger(20 + 105 * c);
-                    SetFloat(module, "Distance", 10.0 * (k + 1) + c);
-                    if (k == 0) {
-                        SetText(module, "CountryOrigin",
-                                version->ItemGuidByIndex(QStringLiteral("Country"), 1 + c % 5));
-                        SetText(module, "FuelTypeProduced",
-                                version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), c % 3));
-                        SetText(module, "FeedstockType",
-                                version->ItemGuidByIndex(QStringLiteral("FeedstockType"), c % 7));
-                        SetFloat(module, "FuelQuantity", 1000.0 + c);
-                        SetText(module, "InternalBatch", QStringLiteral("B-%1-%2-%3").arg(y).arg(m).arg(c));
-                    }
-                    if (k == 1)
-                        SetFloat(module, "CropYield", 3.5 + 0.1 * c);
-                    for (const char *name : {"Fertilisers", "Coproducts"}) {
-                        TVYKArray *table = module->FindArray(QLatin1String(name));
-                        if (!table)
-                            continue;
-                        table->SetIsDefault(false);
-                        for (int r = 0; r < 3; ++r)
-                            SetFloat(table->AddRow(), name[0] == 'F' ? "FertRate" : "CoproductYield", 40.5 * (r + 1));
-                    }
-                    if (previous)
-                        previous->LinkTo(module);
-                    previous = module;
-                }
-            }
-        }
-    }
-    project->ApplyDefaults(false);
-    return project;
-}
 
 int CountElements(const TElement *element)
 {
@@ -107,13 +43,15 @@ int CountElements(const TElement *element)
     return n;
 }
 
-// The file's bytes with the save stamps blanked: every save writes the time it ran.
-QByteArray WithoutSaveStamps(const QString &path)
+QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray bytes = file.readAll();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes with the save stamps blanked: every save writes the time it ran.
+QByteArray WithoutSaveStamps(QByteArray bytes)
+{
     for (const QByteArray key : {QByteArray(" date=\""), QByteArray(" LastModificationDate=\"")}) {
         const qsizetype at = bytes.indexOf(key);
         if (at < 0)
@@ -124,15 +62,111 @@ QByteArray WithoutSaveStamps(const QString &path)
     return bytes;
 }
 
-long PeakMemoryKiB()
+// One token of a document as a bare writer needs it.
+struct TToken
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    QXmlStreamReader::TokenType Type;
+    QString Name;
+    QXmlStreamAttributes Attributes;
+    QString Text;
+};
+
+std::vector<TToken> Tokens(const QByteArray &bytes)
+{
+    std::vector<TToken> tokens;
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            tokens.push_back({reader.tokenType(), reader.qualifiedName().toString(), reader.attributes(), {}});
+            break;
+        case QXmlStreamReader::EndElement:
+            tokens.push_back({reader.tokenType(), {}, {}, {}});
+            break;
+        case QXmlStreamReader::Characters:
+            tokens.push_back({reader.tokenType(), {}, {}, reader.text().toString()});
+            break;
+        default:
+            break;
+        }
+    }
+    return tokens;
+}
+
+// What the least a program can do to write the document costs.
+void BareWrite(const std::vector<TToken> &tokens, const QString &path)
+{
+    QByteArray bytes;
+    QXmlStreamWriter writer(&bytes);
+    writer.writeStartDocument();
+    for (const TToken &t : tokens) {
+        if (t.Type == QXmlStreamReader::StartElement) {
+            writer.writeStartElement(t.Name);
+            writer.writeAttributes(t.Attributes);
+        } else if (t.Type == QXmlStreamReader::EndElement) {
+            writer.writeEndElement();
+        } else {
+            writer.writeCharacters(t.Text);
+        }
+    }
+    writer.writeEndDocument();
+    WriteWholeFileOrRaise(path, bytes);
+}
+
+qint64 BareParse(const QByteArray &bytes, bool &failed)
+{
+    QXmlStreamReader reader(bytes);
+    qint64 tokens = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        ++tokens;
+    }
+    failed = reader.hasError();
+    return tokens;
+}
+
+// The child's part: opens the file and prints the KiB its peak grew by.
+int OpenForPeak(const QString &path)
+{
+    TBenchDefaults defaults;
+    const QByteArray bytes = ReadAll(path);
+    if (!defaults.Ok() || bytes.isEmpty() || !ResetPeakMemory())
+        return 1;
+    const long before = StatusKiB("VmRSS");
+    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+    defaults.Dm().SetOpenProject(loaded->AsOpenProject());
+    loaded->LoadFromBytes(bytes);
+    std::printf("%ld\n", StatusKiB("VmHWM") - before);
+    defaults.Dm().SetOpenProject(nullptr);
+    return 0;
+}
+
+int Resave(const QString &path)
+{
+    TBenchDefaults defaults;
+    const QByteArray bytes = ReadAll(path);
+    if (!defaults.Ok() || bytes.isEmpty())
+        return 1;
+    const QString again = defaults.FilePath(QStringLiteral("again.ruq"));
+    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+    defaults.Dm().SetOpenProject(loaded->AsOpenProject());
+    loaded->LoadFromBytes(bytes);
+    loaded->SaveToFile(again);
+    defaults.Dm().SetOpenProject(nullptr);
+    const bool same = WithoutSaveStamps(bytes) == WithoutSaveStamps(ReadAll(again));
+    std::printf("%s saved again: %s\n", qPrintable(path), same ? "same bytes" : "DIFFERENT BYTES");
+    return same ? 0 : 2;
+}
+
+long PeakOfOpening(const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-for-peak"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
+    bool ok = false;
+    const long kib = child.readAllStandardOutput().trimmed().toLong(&ok);
+    return ok ? kib : -1;
 }
 
 } // namespace
@@ -140,67 +174,85 @@ long PeakMemoryKiB()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--open-for-peak")
+        return OpenForPeak(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && QByteArray(argv[1]) == "--resave")
+        return Resave(QString::fromLocal8Bit(argv[2]));
     const int years = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int chains = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
+    const int rounds = argc > 3 ? std::max(5, atoi(argv[3])) : 5;
 
-    QTemporaryDir dir;
-    QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), dir.filePath(QStringLiteral("defaults.xml")));
-    TdmMarlo::TLocations locations;
-    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-    locations.ShippedDefaultsFolders = {dir.path()};
-    TdmMarlo dm(nullptr, locations);
-    if (!dm.Defaults()) {
+    TBenchDefaults defaults;
+    if (!defaults.Ok()) {
         std::fprintf(stderr, "no defaults database\n");
         return 1;
     }
+    PrintMachine();
+    std::printf("project: %d years x 12 months x %d chains x %d modules\n", years, chains, ChainLength);
+    const QString path = defaults.FilePath(QStringLiteral("bench.ruq"));
+    const QString barePath = defaults.FilePath(QStringLiteral("bare.ruq"));
 
-    RegisterAllElementClasses();
-
-    std::printf("project: %d years x 12 months x %d chains x 8 modules\n", years, chains);
-    const QString path = dir.filePath(QStringLiteral("bench.ruq"));
-    QElapsedTimer timer;
-    double saveMs = 0;
+    TRounds save, bareWrite;
     {
-        auto project = BuildProject(years, chains, dm.DefaultsVersionAt(0.0));
-        dm.SetOpenProject(project->AsOpenProject());
-        timer.start();
-        project->SaveToFile(path);
-        saveMs = timer.nsecsElapsed() / 1e6;
+        TBenchProject built = BuildBenchProject(years, chains, defaults.Version());
+        defaults.Dm().SetOpenProject(built.Project->AsOpenProject());
+        built.Project->SaveToFile(path);
+        const std::vector<TToken> tokens = Tokens(ReadAll(path));
+        for (int r = 0; r < rounds; ++r) {
+            save.Time([&] { built.Project->SaveToFile(path); });
+            bareWrite.Time([&] { BareWrite(tokens, barePath); });
+        }
+        defaults.Dm().SetOpenProject(nullptr);
     }
-    std::printf("file size:        %.1f MiB\n", QFileInfo(path).size() / 1048576.0);
-    std::printf("save:             %.0f ms\n", saveMs);
+    const QByteArray bytes = ReadAll(path);
+    std::printf("file size:    %.1f MiB (bare writer's file %.1f MiB)\n", bytes.size() / 1048576.0,
+                QFileInfo(barePath).size() / 1048576.0);
 
-    timer.start();
-    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
-    dm.SetOpenProject(loaded->AsOpenProject());
-    loaded->LoadFromFile(path);
-    const double loadMs = timer.nsecsElapsed() / 1e6;
-    std::printf("load:             %.0f ms (with defaults applied; %d elements)\n", loadMs,
-                CountElements(loaded.get()));
-    std::printf("peak memory:      %.0f MiB\n", PeakMemoryKiB() / 1024.0);
-
-    // Saving what was loaded must give the same file back.
-    const QString again = dir.filePath(QStringLiteral("again.ruq"));
-    loaded->SaveToFile(again);
-    std::printf("save after load:  %s\n",
-                WithoutSaveStamps(path) == WithoutSaveStamps(again) ? "same bytes" : "DIFFERENT BYTES");
-    if (const char *keep = getenv("BENCH_KEEP")) {
-        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("bench.ruq")));
-        QFile::copy(again, QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("again.ruq")));
-    }
-
-    timer.start();
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QXmlStreamReader reader(file.readAll());
+    const long addedKiB = PeakOfOpening(path);
+    TRounds open, bareParse;
+    int elements = 0;
     qint64 tokens = 0;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        ++tokens;
+    bool parseFailed = false;
+    for (int r = 0; r < rounds; ++r) {
+        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+        defaults.Dm().SetOpenProject(loaded->AsOpenProject());
+        open.Time([&] { loaded->LoadFromBytes(bytes); });
+        elements = CountElements(loaded.get());
+        defaults.Dm().SetOpenProject(nullptr);
+        loaded.reset();
+        bareParse.Time([&] { tokens = BareParse(bytes, parseFailed); });
     }
-    const double bareMs = timer.nsecsElapsed() / 1e6;
-    std::printf("bare XML pass:    %.0f ms (%lld tokens%s)\n", bareMs, static_cast<long long>(tokens),
-                reader.hasError() ? ", with errors" : "");
-    std::printf("load / bare pass: %.1f\n", loadMs / bareMs);
+    std::printf("elements:     %d; tokens %lld%s\n", elements, static_cast<long long>(tokens),
+                parseFailed ? " (the bare parse failed)" : "");
+    PrintRounds("save", save);
+    PrintRounds("bare write", bareWrite);
+    PrintRounds("open", open);
+    PrintRounds("bare parse", bareParse);
+    PrintRatio("save / bare write", save, bareWrite);
+    PrintRatio("open / bare parse", open, bareParse);
+    if (addedKiB >= 0)
+        std::printf("peak memory / file size: %.1f (opening adds %.0f MiB at its peak)\n",
+                    addedKiB / (bytes.size() / 1024.0), addedKiB / 1024.0);
+    else
+        std::printf("peak memory / file size: unknown (the child process could not measure it)\n");
+
+    // Saving what was opened must give the same file back.
+    const QString again = defaults.FilePath(QStringLiteral("again.ruq"));
+    {
+        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+        defaults.Dm().SetOpenProject(loaded->AsOpenProject());
+        loaded->LoadFromBytes(bytes);
+        loaded->SaveToFile(again);
+        defaults.Dm().SetOpenProject(nullptr);
+    }
+    std::printf("save after open: %s\n",
+                WithoutSaveStamps(bytes) == WithoutSaveStamps(ReadAll(again)) ? "same bytes" : "DIFFERENT BYTES");
+    if (const char *keep = getenv("BENCH_KEEP")) {
+        const QDir folder(QString::fromLocal8Bit(keep));
+        for (const QString &name : {QStringLiteral("bench.ruq"), QStringLiteral("again.ruq")}) {
+            QFile::remove(folder.filePath(name));
+            QFile::copy(defaults.FilePath(name), folder.filePath(name));
+        }
+    }
     return 0;
 }

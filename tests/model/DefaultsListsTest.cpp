@@ -126,7 +126,46 @@ TEST(PickList, OrderIsSortedWithUnknownFirstAndOtherLast)
         EXPECT_EQ(PickTexts(items), c.expected) << c.items.join(',').toStdString();
         for (const TPickItem &item : items)
             EXPECT_EQ(c.items.at(item.Index), item.Text) << "each entry keeps its item index";
+        // The default is the list's first entry, also when a filter leaves the first item out.
+        const QString first = items.isEmpty() ? QString() : v.ItemGuidByIndex("Crop", items.first().Index);
+        EXPECT_EQ(v.FirstPickItemGuid("Crop", 0, nullptr), first) << c.expected;
+        if (items.isEmpty())
+            continue;
+        const int left = items.first().Index;
+        const TPickFilter notFirst = [left](TDefMap *, int index, const QString &) { return index != left; };
+        TPickItems rest;
+        v.FillPickList("Crop", 0, notFirst, &rest);
+        EXPECT_EQ(rest.size(), items.size() - 1);
+        EXPECT_EQ(v.FirstPickItemGuid("Crop", 0, notFirst),
+                  rest.isEmpty() ? QString() : v.ItemGuidByIndex("Crop", rest.first().Index))
+            << c.expected;
     }
+}
+
+// The lines are public: an edit after a list was read must show in every answer.
+TEST(DefMap, EditedLinesAreReadAfresh)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Barley"});
+    TDefMap *map = v.Maps->MapByIdent("Crop");
+    TPickItems items;
+    v.FillPickList("Crop", 0, nullptr, &items);
+    const QString wheat = map->ItemGuid(0);
+    ASSERT_EQ(map->IndexOfGuid(wheat), 0);
+    ASSERT_EQ(v.FirstPickItemGuid("Crop", 0, nullptr), map->ItemGuid(1));
+
+    map->Lines[0] = QStringLiteral("AAAA=|Apple");
+    map->Lines << wheat.toLower() + QStringLiteral("=|Wheat") << QStringLiteral("aaaa=|Again");
+    EXPECT_EQ(map->IndexOfGuid(wheat), 2);
+    EXPECT_EQ(map->IndexOfGuid("aaaa"), 0) << "the first of two GUIDs equal but for case";
+    EXPECT_EQ(map->ItemText(0, 0), "Apple");
+    EXPECT_EQ(v.FillPickList("Crop", 0, nullptr, &items), 4);
+    EXPECT_EQ(PickTexts(items), "Again;Apple;Barley;Wheat");
+    EXPECT_EQ(v.FirstPickItemGuid("Crop", 0, nullptr), "aaaa");
+
+    map->Lines.clear();
+    EXPECT_EQ(map->IndexOfGuid(wheat), -1);
+    EXPECT_EQ(v.FirstPickItemGuid("Crop", 0, nullptr), "");
 }
 
 TEST(PickList, FilterIndicesAndFirstGuid)
@@ -217,6 +256,10 @@ TEST(DefLookup, LineParts)
     EXPECT_EQ(endUse->LineValue(0).Reference, 1);
     EXPECT_EQ(endUse->IndexOfValue("unknown"), 3);
     EXPECT_EQ(endUse->IndexOfValue("Diesel"), -1);
+    endUse->Lines[2] = QStringLiteral("7=Diesel|5|");
+    EXPECT_EQ(endUse->LineKey(2), "7") << "an edited line is read afresh";
+    EXPECT_EQ(endUse->LineValue(2).Reference, 5);
+    EXPECT_EQ(endUse->IndexOfValue("Diesel"), 2);
 
     TDefLookup *luc = Rich(*db)->Lookups->LookupByIdent("LandUseChangeImpact");
     EXPECT_EQ(luc->LineIndexText(0, "feedstocktype"), "1;2") << "the whole key is cut at commas";

@@ -36,6 +36,23 @@ TEST(DefProperty, FirstMatchingLineWinsInFileOrder)
     EXPECT_EQ(Value(generalFirst, Idx(3, 1, 1)), "general");
 }
 
+// The lines and columns are public: an edit after a default was read must show.
+TEST(DefProperty, EditedLinesAndColumnsAreReadAfresh)
+{
+    const auto p = Prop("", {"3,*,*=first", "*,*,*=general"});
+    ASSERT_EQ(Value(p, Idx(3, 1, 1)), "first");
+    p->Lines[0] = QStringLiteral("3,*,*=changed");
+    EXPECT_EQ(Value(p, Idx(3, 1, 1)), "changed");
+    p->Lines.removeFirst();
+    EXPECT_EQ(Value(p, Idx(3, 1, 1)), "general");
+
+    const auto table = Prop("A,B", {"*,*,*=1,2;3,4"});
+    ASSERT_EQ(table->DefaultFor("B", Idx(1, 1, 1), 1).Value, "4");
+    table->Cols = QStringList{"B", "A"};
+    EXPECT_EQ(table->DefaultFor("B", Idx(1, 1, 1), 1).Value, "3");
+    EXPECT_EQ(table->DefaultFor(QString(), Idx(1, 1, 1), -1).Value, "B,A|1,2;3,4");
+}
+
 TEST(DefProperty, AlternativesMatchOnTheWantedFieldsOnly)
 {
     struct Case

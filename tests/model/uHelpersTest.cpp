@@ -145,6 +145,10 @@ TEST(Helpers, InvariantParsingIgnoresTheUserLocale)
         {"abc", false, 0},    {"inf", false, 0},     {"nan", false, 0},      {"-INF", false, 0},
         {"1e", false, 0},     {"1'000", false, 0},   {"0x10", false, 0},     {"1e999", false, 0},
         {"1.5\r", false, 0},  {"1 000", false, 0},
+        {".", false, 0},      {"1.e2", true, 100},   {"-.5e1", true, -5},    {"1e+2", true, 100},
+        {"+-1", false, 0},    {"1e2.5", false, 0},   {"\n1.5", false, 0},   {"1.5\n\n", false, 0},
+        // One line break at the very end is taken, as ever.
+        {"1.5\n", true, 1.5}, {" 2 \t\n", true, 2},
         // Beyond the range of a double: too small reads as the nearest double,
         // the largest double's own 15-digit text as that double.
         {"1e-400", true, 0},  {"-1E-400", true, -0.0}, {"2e-324", true, 0}, {"1E-310", true, 1e-310},
