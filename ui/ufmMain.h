@@ -45,6 +45,8 @@
 #include "RecentFiles.h"
 #include "UpdateChecks.h"
 #include "UserInterface.h"
+#include "uChainInsertion.h"
+#include "uElementTransfer.h"
 #include "uElement.h"
 #include "udmMarlo.h"
 
@@ -320,8 +322,18 @@ public:
     // The diagram forgets the month it shows.
     void ClearDiagram();
     TDiagramFacts DiagramFacts() const;
-    // Reads the clipboard's kind (0 none, 1 modules, 2 year, 3 month).
-    int ReadClipboardKind() const;
+
+    // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
+    // The clipboard's document and kind; ClipboardKind: 0 none, 1 modules,
+    // 2 year, 3 month.
+    TClipboardContent ReadClipboard() const;
+    int ClipboardKind() const;
+    // The chain of module type names into the shown month (a warning for
+    // each module that cannot follow the one before); the first element
+    // made, and every element made appended to `inserted`.
+    TElement *InsertChain(const QStringList &names, const TChainKey &key, QList<TElement *> *inserted = nullptr);
+    // Developer mode: every default chain of the shown month's version.
+    void InsertEveryDefaultChain();
 
 protected:
     void setVisible(bool visible) override;
@@ -373,6 +385,24 @@ private:
     void ElementDeleteClick();
     void ElementEditClick();
     void FileNewMonthClick();
+
+    // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
+    void PutOnClipboard(const QString &text);
+    void ElementCopyClick();
+    void ElementCutClick();
+    void ElementPasteClick();
+    void NewYearFromFileClick();
+    void NewMonthFromFileClick();
+    // The month the imports fill: the one the diagram shows.
+    TElemMonth *ImportTargetMonth() const;
+    // The diagram of the month again, the elements selected.
+    void RedrawMonth(TElemMonth *month, const QList<TElement *> &select);
+    // The default chain's carbon intensity stored in its fuel chain, or the
+    // reason it cannot be computed shown.
+    void StoreDefaultChainIntensity(TElement *first);
+    void ImportFromModelClick();
+    void ImportFromFileClick();
+    void ImportFromCSVClick();
 
     // --- the pages (ufmMainPages.cpp) ---
     void CreateProjectPage();

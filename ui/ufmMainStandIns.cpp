@@ -18,5 +18,3 @@ void TfmMain::ResetDiagramState() {}
 void TfmMain::ClearDiagram() {}
 
 TDiagramFacts TfmMain::DiagramFacts() const { return {}; }
-
-int TfmMain::ReadClipboardKind() const { return 0; }

@@ -1,0 +1,199 @@
+// The main window's clipboard and chain imports: years and months copied,
+// cut and pasted in the tree through the system clipboard, and a monthly
+// CSV file read into the shown month.
+
+#include "MainWindowSupport.h"
+#include "ReportTestProjects.h"
+#include "ScriptedPrompter.h"
+#include "SimpleXml.h"
+#include "UiTestSupport.h"
+#include "Clock.h"
+#include "uElemConversion1.h"
+#include "uElemFuelChain1.h"
+#include "uElemMonth.h"
+#include "uElemProject.h"
+#include "uElemYear.h"
+#include "uMonthlyCSVImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTreeView>
+
+namespace {
+
+class Clipboard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        program.QuietStart();
+        window = &program.Start();
+        project = program.dm->Project();
+        project->CompanyTypeProp()->SetAsInteger(ctRenewableSupplier);
+        project->FuelTypeProducedProp()->SetAsText(QStringLiteral("F0000000-0000-0000-0000-000000000000"));
+        project->CountryOriginProp()->SetAsText(QStringLiteral("C0000000-0000-0000-0000-000000000000"));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void Select(TElement *element)
+    {
+        window->RefreshProjectTree(element);
+        window->findChild<QTreeView *>(QStringLiteral("vtProject"))->setFocus();
+        window->UpdateUIState();
+    }
+    QAction *Action(const char *name) const { return window->Action(QLatin1String(name)); }
+    static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
+
+    TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
+    MainWindowProgram program{QStringLiteral("csvimport/defaults.xml"), QStringLiteral("csvimport/defaults.xml")};
+    TfmMain *window = nullptr;
+    TElemProject *project = nullptr;
+};
+
+} // namespace
+
+TEST_F(Clipboard, CopiedMonthIsAClipboardDocumentWithItsLinks)
+{
+    TElemMonth *month = uitest::Month(project, 20150, 0);
+    TElemFuelChain1 *chain = uitest::Chain(month, "A", 20);
+    chain->AdmConsigmntNo->SetAsText(QStringLiteral("ADM-1"));
+    auto *plant = CreateElement<TElemConversion1>(month, dmForce);
+    ASSERT_TRUE(chain->LinkTo(plant));
+    Select(month);
+    ASSERT_TRUE(Action("ac__ElemCopy")->isEnabled());
+    Action("ac__ElemCopy")->trigger();
+
+    const QString text = ClipboardText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<?xml"))) << text.left(40).toStdString();
+    TSimpleXml document;
+    document.LoadFromString(text);
+    const TSimpleXmlElem *root = document.Root();
+    EXPECT_EQ(root->Name(), QStringLiteral("vykclipboard"));
+    QStringList attributes;
+    for (int i = 0; i < root->AttributeCount(); ++i)
+        attributes << root->AttributeName(i);
+    EXPECT_EQ(attributes, QStringList({"cliptype", "appversion", "xmlversion", "date"}));
+    EXPECT_EQ(root->Attribute(QStringLiteral("cliptype")), QStringLiteral("Month"));
+    EXPECT_EQ(root->Attribute(QStringLiteral("xmlversion")), QStringLiteral("4"));
+    ASSERT_EQ(root->ChildCount(), 1);
+    EXPECT_EQ(root->Child(0)->Name(), QStringLiteral("Month"));
+    EXPECT_TRUE(text.contains(QStringLiteral("linkedto=\"%1\"").arg(plant->UID()))) << "the link is kept";
+    EXPECT_TRUE(text.contains(QStringLiteral("ADM-1"))) << "a month keeps its consignment numbers";
+    EXPECT_EQ(window->ClipboardKind(), 3);
+}
+
+TEST_F(Clipboard, PasteFollowsWhatTheClipboardHolds)
+{
+    TElemYear *year = uitest::Month(project, 20150, 0)->Year();
+    Select(year);
+    const struct
+    {
+        const char *name;
+        const char *text;
+        int kind;
+    } cases[] = {
+        {"plain text", "Hello", 0},
+        {"modules", "<?xml version=\"1.0\"?><vykclipboard cliptype=\"modules\"><FuelChain1/></vykclipboard>", 1},
+        {"year", "<?xml version=\"1.0\"?><vykclipboard cliptype=\"Year\"><Year/></vykclipboard>", 2},
+        {"month", "<?xml version=\"1.0\"?><vykclipboard cliptype=\"Month\"><Month/></vykclipboard>", 3},
+    };
+    for (const auto &c : cases) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+        window->UpdateUIState();
+        EXPECT_EQ(window->ClipboardKind(), c.kind) << c.name;
+        EXPECT_EQ(Action("ac__ElemPaste")->isEnabled(), c.kind >= 2) << c.name << ": a year is selected";
+    }
+}
+
+TEST_F(Clipboard, CutMonthLeavesItsYearSelectedAndPastesBackInTheNextPeriod)
+{
+    TElemMonth *month = uitest::Month(project, 20150, 0);
+    uitest::Chain(month, "A", 20);
+    TElemYear *year = month->Year();
+    Select(month);
+    Action("ac__ElemCut")->trigger();
+    EXPECT_EQ(year->ChildCount(), 0);
+    EXPECT_EQ(window->SelectedElement(), year);
+    EXPECT_EQ(window->ClipboardKind(), 3);
+
+    for (int expected : {0, 1}) {
+        Select(year);
+        Action("ac__ElemPaste")->trigger();
+        ASSERT_EQ(year->ChildCount(), expected + 1);
+        auto *pasted = static_cast<TElemMonth *>(year->ChildElement(expected));
+        EXPECT_EQ(pasted->Number(), expected);
+        EXPECT_EQ(pasted->FuelChainCount(), 1);
+        EXPECT_EQ(window->SelectedElement(), pasted);
+    }
+}
+
+TEST_F(Clipboard, MonthIsRefusedWhenTheYearHasNoFreePeriod)
+{
+    const TComboItems periodItems = program.dm->FillPeriodCombo(20115);
+    const int periods = int(periodItems.size());
+    for (const TComboItem &period : periodItems)
+        uitest::Month(project, 20115, period.Object);
+    TElemYear *year = project->YearByCode(20115);
+    QGuiApplication::clipboard()->setText(year->ChildElement(0)->SaveToXMLText(nullptr, nullptr));
+    Select(year);
+    ScriptedPrompter prompts;
+    prompts.ExpectMessageContaining(year->CaptionText());
+    Action("ac__ElemPaste")->trigger();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_EQ(year->ChildCount(), periods);
+}
+
+TEST_F(Clipboard, PastedYearFollowsTheLastYear)
+{
+    uitest::Month(project, 20100, 0);
+    TElemYear *last = uitest::Month(project, 20110, 0)->Year();
+    Select(last);
+    Action("ac__ElemCopy")->trigger();
+    Select(project);
+    ASSERT_TRUE(Action("ac__ElemPaste")->isEnabled());
+    Action("ac__ElemPaste")->trigger();
+    ASSERT_EQ(project->ChildCount(), 3);
+    auto *pasted = static_cast<TElemYear *>(project->ChildElement(2));
+    EXPECT_EQ(pasted->YearCode(), 20115);
+    EXPECT_EQ(pasted->CaptionProp()->AsText(), QStringLiteral("2011.5"));
+    EXPECT_EQ(window->SelectedElement(), pasted);
+}
+
+TEST_F(Clipboard, NotADocumentPastesNothing)
+{
+    TElemYear *year = uitest::Month(project, 20150, 0)->Year();
+    QGuiApplication::clipboard()->setText(QStringLiteral("<?xml version=\"1.0\"?><vykclipboard cliptype=\"Month\">"));
+    Select(year);
+    EXPECT_FALSE(Action("ac__ElemPaste")->isEnabled());
+    Action("ac__ElemPaste")->trigger();
+    EXPECT_EQ(year->ChildCount(), 1);
+}
+
+TEST_F(Clipboard, CSVImportFillsTheShownMonthAndTellsEachFailedLine)
+{
+    TElemMonth *month = uitest::Month(project, 20150, 0);
+    const QString path = program.FilePath(QStringLiteral("month.csv"));
+    testsupport::writeAll(path, "Fuel type,Quantity of fuel (liquid=litres / gas=Nm\xb3),Carbon intensity g CO2e/MJ,"
+                                "Internal reference no.\r\n"
+                                "BD,1000,20,B-1\r\n"
+                                "ZZZ,1000,20,B-2\r\n"
+                                "BM,2000,10,B-3\r\n");
+    Select(month);
+    ScriptedPrompter prompts;
+    prompts.ExpectOpenFile(path).ExpectMessage(CSVLineErrorText(2, QStringLiteral("Unknown biofuel type code (ZZZ)")));
+    Action("ac__BlockImportFromCSV")->trigger();
+    EXPECT_TRUE(prompts.Done());
+    ASSERT_EQ(month->FuelChainCount(), 2);
+    EXPECT_EQ(month->FuelChain(1)->Kind(), TKind::FuelChain2);
+    EXPECT_EQ(month->FuelChain(1)->YPosProp()->AsInteger(), 3 * 90 + 15);
+    EXPECT_TRUE(Action("ac__FileSave")->isEnabled()) << "the window state follows the import";
+
+    // Cancelled: nothing.
+    prompts.ExpectOpenFile(QString());
+    Action("ac__BlockImportFromCSV")->trigger();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_EQ(month->ChildCount(), 2);
+}
