@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -380,4 +381,38 @@ TEST_F(ProjectBrowser, ActionsRunTheBrowserOnAFileAndTellWhyAFileFails)
     EXPECT_TRUE(prompts.Done());
     ASSERT_EQ(year->ChildCount(), 2);
     EXPECT_EQ(window->SelectedElement(), year->ChildElement(1));
+}
+
+TEST_F(ProjectBrowser, ScreenshotsOfEveryModeAndPage)
+{
+    const struct
+    {
+        TfmProjectbrowser::TMode mode;
+        const char *name;
+    } modes[] = {{TfmProjectbrowser::bmYear, "year"},
+                 {TfmProjectbrowser::bmMonth, "month"},
+                 {TfmProjectbrowser::bmChains, "chains"}};
+    for (const auto &m : modes) {
+        auto browser = Browser(m.mode, 20150, 1);
+        browser->show();
+        const struct
+        {
+            TElement *element;
+            TElement *checked;
+            const char *page;
+        } pages[] = {{other.get(), nullptr, "project"},
+                     {OtherYear(20150), OtherYear(20150), "yearpage"},
+                     {OtherMonth(20150, 0), OtherMonth(20150, 0), "monthpage"},
+                     {chainB, chainB, "chainpage"}};
+        for (const auto &p : pages) {
+            if (p.checked)
+                browser->SetChecked(p.checked, true);
+            browser->FocusElement(p.element);
+            // The page just shown lays itself out.
+            QCoreApplication::sendPostedEvents();
+            const QString shot = uitest::Screenshot(browser.get(), QStringLiteral("browser-%1-%2").arg(
+                                                                       QLatin1String(m.name), QLatin1String(p.page)));
+            EXPECT_FALSE(shot.isEmpty());
+        }
+    }
 }
