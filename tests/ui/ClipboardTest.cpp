@@ -14,12 +14,16 @@
 #include "uElemProject.h"
 #include "uElemYear.h"
 #include "uMonthlyCSVImport.h"
+#include "uDefaults.h"
+#include "ufmChainModels.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTreeWidget>
 #include <QTreeView>
 
 namespace {
@@ -196,4 +200,88 @@ TEST_F(Clipboard, CSVImportFillsTheShownMonthAndTellsEachFailedLine)
     Action("ac__BlockImportFromCSV")->trigger();
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(month->ChildCount(), 2);
+}
+
+namespace {
+
+// The shipped UK defaults, whose default chains compute.
+class DefaultChainImport : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), program.FilePath(QStringLiteral("defaults.xml")));
+        program.QuietStart();
+        window = &program.Start();
+        project = program.dm->Project();
+        project->CompanyTypeProp()->SetAsInteger(ctRenewableSupplier);
+        month = uitest::Month(project, 20150, 0);
+        TDefVersion *version = month->DefaultsVersion();
+        ASSERT_NE(version, nullptr);
+        project->FuelTypeProducedProp()->SetAsText(version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), 0));
+        project->CountryOriginProp()->SetAsText(version->ItemGuidByIndex(QStringLiteral("Country"), 0));
+        window->RefreshProjectTree(month);
+        window->UpdateUIState();
+    }
+
+    // Loads the chooser's first chain, answering the notes loading gives.
+    void ExpectFirstChainLoaded(ScriptedPrompter &prompts, QString &caption)
+    {
+        prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {
+            auto &chooser = static_cast<TfmChainModels &>(d);
+            auto *chains = d.findChild<QTreeWidget *>(QStringLiteral("lvChains"));
+            EXPECT_GT(chains->topLevelItemCount(), 0);
+            chains->setCurrentItem(chains->topLevelItem(0));
+            caption = chains->topLevelItem(0)->text(0);
+            const QString warning = chooser.Chooser().LoadWarning(chooser.SelectedTag());
+            if (!warning.isEmpty())
+                prompts.ExpectMessage(warning);
+            prompts.ExpectDialog(QStringLiteral("fmLinkDialog"), [](QDialog &link) { return Click(link, "bbOk"); });
+            return Click(d, "bbLoad");
+        });
+    }
+
+    TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
+    MainWindowProgram program{QString(), QString()};
+    TfmMain *window = nullptr;
+    TElemProject *project = nullptr;
+    TElemMonth *month = nullptr;
+};
+
+} // namespace
+
+TEST_F(DefaultChainImport, ChosenChainIsInsertedLinkedAndKeepsItsIntensity)
+{
+    ScriptedPrompter prompts;
+    QString caption;
+    ExpectFirstChainLoaded(prompts, caption);
+    window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
+    EXPECT_TRUE(prompts.Done());
+
+    const QStringList names = caption.split(QStringLiteral(" -> "));
+    ASSERT_EQ(month->ChildCount(), names.size()) << caption.toStdString();
+    auto *head = dynamic_cast<TElemFuelChain *>(month->ChildElement(0));
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->XPosProp()->AsInteger(), 15);
+    EXPECT_EQ(head->YPosProp()->AsInteger(), 15);
+    QList<TElement *> chain;
+    head->CollectDownstream(chain, true);
+    EXPECT_EQ(chain.size(), names.size() - 1) << "every module linked below the one before";
+    ASSERT_TRUE(head->IsComputable()) << head->NotComputableReason().toStdString();
+    EXPECT_NEAR(head->DefaultChainCarbonIntensity->AsFloat(), double(head->CarbonIntensity()), 1e-9);
+    EXPECT_GT(head->DefaultChainCarbonIntensity->AsFloat(), 0);
+    EXPECT_TRUE(window->Action(QStringLiteral("ac__FileSave"))->isEnabled());
+
+    // A second chain starts a row below the first.
+    ExpectFirstChainLoaded(prompts, caption);
+    window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
+    EXPECT_TRUE(prompts.Done());
+    ASSERT_EQ(month->ChildCount(), 2 * names.size());
+    EXPECT_EQ(month->ChildElement(names.size())->YPosProp()->AsInteger(), 105);
+
+    // Cancelled: nothing more.
+    prompts.ExpectDialog(QStringLiteral("fmChainModels"), [](QDialog &d) { return Click(d, "bbCancel"); });
+    window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_EQ(month->ChildCount(), 2 * names.size());
 }
