@@ -166,7 +166,8 @@ TElement *TfmMain::InsertChain(const QStringList &names, const TChainKey &key, Q
 
 void TfmMain::StoreDefaultChainIntensity(TElement *first)
 {
-    auto *chain = dynamic_cast<TElemFuelChain *>(first ? first->FuelChain() : nullptr);
+    // The chain's fuel-chain module: the first block itself, as a rule.
+    auto *chain = dynamic_cast<TElemFuelChain *>(first ? first->FindUpstream(ksFuelChains, true) : nullptr);
     if (!chain)
         return;
     const QString reason = chain->NotComputableReason();

@@ -210,7 +210,7 @@ class DefaultChainImport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), program.FilePath(QStringLiteral("defaults.xml")));
+        QFile::copy(DefaultsSource(), program.FilePath(QStringLiteral("defaults.xml")));
         program.QuietStart();
         window = &program.Start();
         project = program.dm->Project();
@@ -224,19 +224,27 @@ protected:
         window->UpdateUIState();
     }
 
+    virtual QString DefaultsSource() const { return QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"); }
+
     // Loads the chooser's first chain, answering the notes loading gives.
-    void ExpectFirstChainLoaded(ScriptedPrompter &prompts, QString &caption)
+    // `then`: parts of the messages the insertion shows afterwards.
+    void ExpectFirstChainLoaded(ScriptedPrompter &prompts, QString &caption, const QStringList &then = {})
     {
-        prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {
+        prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&, then](QDialog &d) {
             auto &chooser = static_cast<TfmChainModels &>(d);
             auto *chains = d.findChild<QTreeWidget *>(QStringLiteral("lvChains"));
-            EXPECT_GT(chains->topLevelItemCount(), 0);
+            if (chains->topLevelItemCount() == 0) {
+                ADD_FAILURE() << "no chain to choose";
+                return Click(d, "bbCancel");
+            }
             chains->setCurrentItem(chains->topLevelItem(0));
             caption = chains->topLevelItem(0)->text(0);
             const QString warning = chooser.Chooser().LoadWarning(chooser.SelectedTag());
             if (!warning.isEmpty())
                 prompts.ExpectMessage(warning);
             prompts.ExpectDialog(QStringLiteral("fmLinkDialog"), [](QDialog &link) { return Click(link, "bbOk"); });
+            for (const QString &part : then)
+                prompts.ExpectMessageContaining(part);
             return Click(d, "bbLoad");
         });
     }
@@ -268,6 +276,7 @@ TEST_F(DefaultChainImport, ChosenChainIsInsertedLinkedAndKeepsItsIntensity)
     head->CollectDownstream(chain, true);
     EXPECT_EQ(chain.size(), names.size() - 1) << "every module linked below the one before";
     ASSERT_TRUE(head->IsComputable()) << head->NotComputableReason().toStdString();
+    EXPECT_FALSE(head->DefaultChainCarbonIntensity->IsDefault()) << "stored";
     EXPECT_NEAR(head->DefaultChainCarbonIntensity->AsFloat(), double(head->CarbonIntensity()), 1e-9);
     EXPECT_GT(head->DefaultChainCarbonIntensity->AsFloat(), 0);
     EXPECT_TRUE(window->Action(QStringLiteral("ac__FileSave"))->isEnabled());
@@ -284,4 +293,35 @@ TEST_F(DefaultChainImport, ChosenChainIsInsertedLinkedAndKeepsItsIntensity)
     window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(month->ChildCount(), 2 * names.size());
+}
+
+namespace {
+
+// Templates over lists without fossil comparators: no chain computes.
+class UncomputableChainImport : public DefaultChainImport
+{
+protected:
+    QString DefaultsSource() const override { return testsupport::fixturePath(QStringLiteral("defaults/uk.xml")); }
+    void SetUp() override
+    {
+        DefaultChainImport::SetUp();
+        // A fuel type the templates name with this country.
+        project->FuelTypeProducedProp()->SetAsText(
+            month->DefaultsVersion()->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), 1));
+    }
+};
+
+} // namespace
+
+TEST_F(UncomputableChainImport, ReasonIsShownAndNoIntensityStored)
+{
+    ScriptedPrompter prompts;
+    QString caption;
+    ExpectFirstChainLoaded(prompts, caption, {"You cannot link", "cannot be computed"});
+    window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
+    EXPECT_TRUE(prompts.Done());
+    auto *head = dynamic_cast<TElemFuelChain *>(month->ChildElement(0));
+    ASSERT_NE(head, nullptr);
+    EXPECT_FALSE(head->IsComputable());
+    EXPECT_TRUE(head->DefaultChainCarbonIntensity->IsDefault()) << "a 0 would read as a real figure";
 }
