@@ -261,17 +261,15 @@ void TfmMain::ImportFromCSVClick()
     const QStringList lines = MonthlyCSVLines(file.readAll());
     int x0 = 0, y0 = 0;
     ChainStart(month, x0, y0);
-    QList<TElement *> added;
     {
         TBusyClearing busy(*this);
         const TCSVImportContext context{month->DefaultsVersion(), dmMarlo()->Defaults(), dmMarlo()->SchemeType()};
-        for (TElemFuelChain *chain :
-             ImportMonthlyCSV(month, lines, context, x0, y0, [](int line, const QString &reason) {
-                 Prompter().Message(TMsgKind::Error, CSVLineErrorText(line, reason), mbOK);
-             }))
-            added << chain;
+        ImportMonthlyCSV(month, lines, context, x0, y0, [](int line, const QString &reason) {
+            Prompter().Message(TMsgKind::Error, CSVLineErrorText(line, reason), mbOK);
+        });
         month->ApplyDefaults(false);
-        RedrawMonth(month, added);
+        // The new chains are drawn, the selection left empty.
+        RedrawMonth(month, {});
     }
     UpdateUIState();
 }
