@@ -144,7 +144,8 @@ TElemMonth *TfmMain::ImportTargetMonth() const
 void TfmMain::RedrawMonth(TElemMonth *month, const QList<TElement *> &select)
 {
     Q_UNUSED(select);
-    ClearDiagram();
+    // The diagram forgets the month, so that showing it draws it anew.
+    ResetDiagramState();
     ShowMonthDiagram(month);
 }
 
