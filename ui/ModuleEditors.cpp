@@ -1,6 +1,12 @@
 #include "ModuleEditors.h"
 
+#include "ufmConversion.h"
+#include "ufmCrop.h"
+#include "ufmDepots.h"
+#include "ufmDryingStorage.h"
+#include "ufmGeneric.h"
 #include "ufmSimpleModule.h"
+#include "ufmTransport.h"
 
 #include <QHash>
 
@@ -12,9 +18,22 @@ const QStringList ModuleFormClasses = {
 
 namespace {
 
+template <class T>
+TfmSimpleModule *NewForm(TElement *element)
+{
+    return new T(element);
+}
+
 QHash<QString, TModuleFormFactory> &Registry()
 {
-    static QHash<QString, TModuleFormFactory> registry;
+    static QHash<QString, TModuleFormFactory> registry{
+        {QStringLiteral("TfmCrop"), &NewForm<TfmCrop>},
+        {QStringLiteral("TfmTransport"), &NewForm<TfmTransport>},
+        {QStringLiteral("TfmDryingStorage"), &NewForm<TfmDryingStorage>},
+        {QStringLiteral("TfmConversion"), &NewForm<TfmConversion>},
+        {QStringLiteral("TfmDepots"), &NewForm<TfmDepots>},
+        {QStringLiteral("TfmGeneric"), &NewForm<TfmGeneric>},
+    };
     return registry;
 }
 

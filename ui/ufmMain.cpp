@@ -188,6 +188,7 @@ TfmMain::TfmMain(const QString &settingsFile, QWidget *parent)
     CreateProjectPage();
     CreateYearMonthPage();
     CreateYearOverviewPage();
+    CreateDesignPage();
     statusBar()->setObjectName(QStringLiteral("sbMain"));
     ConnectActionHandlers();
     SwitchEditActions(false);
@@ -366,6 +367,10 @@ void TfmMain::ConnectActionHandlers()
     SetHandler(acBlockImportFromModel, [this] { ImportFromModelClick(); });
     SetHandler(acBlockImportFromFile, [this] { ImportFromFileClick(); });
     SetHandler(acBlockImportFromCSV, [this] { ImportFromCSVClick(); });
+    SetHandler(acBlockCopy, [this] { CopySelectedModules(); });
+    SetHandler(acBlockCut, [this] { BlockCutClick(); });
+    SetHandler(acBlockPaste, [this] { BlockPasteClick(); });
+    WatchDiagramPanel();
     // The others join with their units: the diagram (the module actions)
     // and the clipboard and imports (cut, copy, paste, the imports).
 }
@@ -593,7 +598,7 @@ void TfmMain::ApplyUIState(const TUIState &state)
     }
     if (before == tsDesign && pcMain->ActivePage() != tsDesign) {
         SwitchEditActions(false);
-        ClearDiagram();
+        ForgetShownMonth();
     }
 
     // The diagram was rebuilt above: its actions follow what it shows now.

@@ -80,6 +80,9 @@ class TElement;
 class TElemMonth;
 class TElemProject;
 class TElemYear;
+class TDiagramBlock;
+class TDiagramSideLine;
+class TDiagramView;
 class TfmAncestor;
 class TMemTable;
 class TSimplePageControl;
@@ -314,13 +317,45 @@ public:
     // Defaults applied again to the whole project, keeping the user's values.
     void ReapplyProjectDefaults();
 
-    // --- stand-ins: defined by the units that build the diagram and the
-    //     clipboard ---
+    // --- the diagram (ufmMainDiagram.cpp) ---
+    // Shows the diagram page; rebuilds the diagram when the month is not the
+    // one shown (Busy restored afterwards).
     void ShowMonthDiagram(TElemMonth *month);
+    TElemMonth *ShownMonth() const { return m_shownMonth; }
+    const TElementClass *PendingModuleClass() const { return m_pendingModuleClass; }
     // No pending module class, no month shown.
     void ResetDiagramState();
-    // The diagram forgets the month it shows.
+    // Writes back the positions of the blocks the user moved, then empties
+    // the diagram; ShownMonth stays.
     void ClearDiagram();
+    // Empties the diagram and forgets ShownMonth, so that showing the month
+    // again rebuilds it. Also happens by itself when the shown month is
+    // freed.
+    void ForgetShownMonth();
+    // Forgets ShownMonth, rebuilds the diagram of that month and selects the
+    // blocks of the elements and every line at a selected block; the first
+    // of them is scrolled into view.
+    void RebuildDiagram(const QList<TElement *> &select);
+    TDiagramBlock *AddBlockForElement(TElement *element);
+    TDiagramSideLine *AddLineBetween(TElement *upstream, TElement *downstream);
+    // -1 keeps the block's own coordinate; an empty text shows "-".
+    void SetupBlock(TDiagramBlock *block, int top, int left, const QString &text, TElement *element);
+    void SetupLine(TDiagramSideLine *line);
+    TDiagramBlock *SelectBlockOfElement(TElement *element);
+    void SelectLinesOfSelectedBlocks();
+    void ClearDiagramSelection();
+    void ScrollBlockIntoView(TElement *element);
+    // The elements of the selected blocks, in the order they were selected.
+    QList<TElement *> SelectedModules() const;
+    // The selected lines whose two ends carry elements, as (upstream,
+    // downstream), in the order they were selected.
+    QList<QPair<TElement *, TElement *>> SelectedLinks() const;
+    // The block pictures of the element's chain again, warnings as they are now.
+    void RefreshChainIcons(TElement *element);
+    void StartBlockInsert(int tag);
+    // The selected lines, their links, the selected modules and their
+    // elements go; the project's defaults are applied again. No question.
+    void DeleteSelectedModules();
     TDiagramFacts DiagramFacts() const;
 
     // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
@@ -334,6 +369,9 @@ public:
     TElement *InsertChain(const QStringList &names, const TChainKey &key, QList<TElement *> *inserted = nullptr);
     // Developer mode: every default chain of the shown month's version.
     void InsertEveryDefaultChain();
+    // Puts the diagram's selected modules on the clipboard, with the links
+    // among them.
+    void CopySelectedModules();
 
 protected:
     void setVisible(bool visible) override;
@@ -403,6 +441,30 @@ private:
     void ImportFromModelClick();
     void ImportFromFileClick();
     void ImportFromCSVClick();
+    void BlockCutClick();
+    void BlockPasteClick();
+    // Developer mode: a double click on the panel above the diagram inserts
+    // every default chain.
+    void WatchDiagramPanel();
+
+    // --- the diagram (ufmMainDiagram.cpp) ---
+    void CreateDesignPage();
+    void CreateModuleToolBar(QWidget *parent);
+    // The diagram's key table; true when the key is consumed.
+    bool DiagramKey(QKeyEvent *event);
+    void BlockEditClick();
+    void BlockDeleteClick();
+    void LinkTwoSelectedClick();
+    void LinkButtonClick();
+    void BlockInserted(const QPointF &topLeft);
+    // A drawn line: the question, then the model link; false when refused.
+    bool LinkQuestion(TDiagramBlock *start, TDiagramBlock *end);
+    void LinkDrawn(TDiagramBlock *start, TDiagramBlock *end);
+    // Both ends modified, the end's month applied again, pictures redrawn.
+    void LinkMade(TElement *upstream, TElement *downstream);
+    void BlocksMoved(const QList<TDiagramBlock *> &blocks);
+    void ShowBlockInfo(TDiagramBlock *block);
+    void InsertModeEnded();
 
     // --- the pages (ufmMainPages.cpp) ---
     void CreateProjectPage();
@@ -486,8 +548,32 @@ private:
     QTableView *grAnnualReport2 = nullptr;
     QWidget *paYearOverviewButtons = nullptr;
     QToolBar *tbMain = nullptr;
-    QToolBar *tbModules = nullptr; // the diagram's module buttons, when built
-    QComboBox *cbZoom = nullptr;   // the diagram's zoom selector, when built
+    QToolBar *tbModules = nullptr; // the diagram's module buttons
+    QComboBox *cbZoom = nullptr;   // the diagram's zoom selector
+
+    // --- the diagram page ---
+    // Learns when the shown month is freed: it sits in the month's block
+    // slot, which a month leaves empty otherwise.
+    class TShownMonthWatch final : public IDiagramBlock
+    {
+    public:
+        explicit TShownMonthWatch(TfmMain &window) : m_window(window) {}
+        ~TShownMonthWatch();
+        TShownMonthWatch(const TShownMonthWatch &) = delete;
+        TShownMonthWatch &operator=(const TShownMonthWatch &) = delete;
+        void SetPicture(int, bool) override {}
+        void ElementDestroyed(TElement *element) override;
+
+    private:
+        TfmMain &m_window;
+    };
+    TDiagramView *atDesign = nullptr;
+    QLabel *laModuleInfo = nullptr;
+    QLabel *laIntermediateResults = nullptr;
+    TElemMonth *m_shownMonth = nullptr;
+    const TElementClass *m_pendingModuleClass = nullptr;
+    bool m_acceptLinks = true;
+    TShownMonthWatch m_shownMonthWatch{*this};
     QMenu *meFile = nullptr;
     QMenu *meFileOpenRecent = nullptr;
     QMenu *meEdit = nullptr;

@@ -5,6 +5,9 @@
 
 #include "ufmMain.h"
 
+#include "DiagramBlock.h"
+#include "DiagramSideLine.h"
+#include "DiagramView.h"
 #include "Prompter.h"
 #include "SimpleXml.h"
 #include "uChainInsertion.h"
@@ -21,12 +24,33 @@
 #include "ufmProjectbrowser.h"
 
 #include <QClipboard>
+#include <QEvent>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
 #include <QFile>
 #include <QGuiApplication>
 
 namespace {
 
 const QString CSVFileFilter = QStringLiteral("Monthly CSV reports files (*.csv);;All files (*)");
+
+// Runs a function on every double click on the widget it watches.
+class TDoubleClickWatch : public QObject
+{
+public:
+    TDoubleClickWatch(QObject *parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            m_run();
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
 
 } // namespace
 
@@ -136,17 +160,13 @@ void TfmMain::NewMonthFromFileClick()
 
 TElemMonth *TfmMain::ImportTargetMonth() const
 {
-    if (pcMain->ActivePage() != tsDesign)
-        return nullptr;
-    return dynamic_cast<TElemMonth *>(SelectedElement());
+    return pcMain->ActivePage() == tsDesign ? ShownMonth() : nullptr;
 }
 
 void TfmMain::RedrawMonth(TElemMonth *month, const QList<TElement *> &select)
 {
-    Q_UNUSED(select);
-    // The diagram forgets the month, so that showing it draws it anew.
-    ResetDiagramState();
-    ShowMonthDiagram(month);
+    if (month == ShownMonth())
+        RebuildDiagram(select);
 }
 
 TElement *TfmMain::InsertChain(const QStringList &names, const TChainKey &key, QList<TElement *> *inserted)
@@ -230,6 +250,12 @@ void TfmMain::InsertEveryDefaultChain()
     UpdateUIState();
 }
 
+void TfmMain::WatchDiagramPanel()
+{
+    if (auto *panel = findChild<QWidget *>(QStringLiteral("paDiagramTools")))
+        panel->installEventFilter(new TDoubleClickWatch(panel, [this] { InsertEveryDefaultChain(); }));
+}
+
 void TfmMain::ImportFromFileClick()
 {
     TElemMonth *month = ImportTargetMonth();
@@ -271,6 +297,55 @@ void TfmMain::ImportFromCSVClick()
         month->ApplyDefaults(false);
         // The new chains are drawn, the selection left empty.
         RedrawMonth(month, {});
+    }
+    UpdateUIState();
+}
+
+// ---------------------------------------------------------------------------
+// Modules of the diagram
+
+void TfmMain::CopySelectedModules()
+{
+    // From the last selected block to the first.
+    QList<TElement *> modules = SelectedModules();
+    std::reverse(modules.begin(), modules.end());
+    // Only links whose two modules are copied go with them.
+    QStringList pairs;
+    for (TDiagramSideLine *line : atDesign->SelectedLines()) {
+        TElement *from = line->StartBlock() ? line->StartBlock()->Element() : nullptr;
+        TElement *to = line->EndBlock() ? line->EndBlock()->Element() : nullptr;
+        if (from && to && modules.contains(from) && modules.contains(to))
+            pairs << from->UID() + u'=' + to->UID();
+        else
+            line->setSelected(false);
+    }
+    if (!modules.isEmpty())
+        PutOnClipboard(ModulesClipboardText(modules, pairs));
+    UpdateUIState();
+}
+
+void TfmMain::BlockCutClick()
+{
+    CopySelectedModules();
+    DeleteSelectedModules();
+    UpdateUIState();
+}
+
+void TfmMain::BlockPasteClick()
+{
+    TElemMonth *month = ShownMonth();
+    const TClipboardContent clip = ReadClipboard();
+    TSimpleXmlElem *modules = month ? ModulesOfClipboard(clip) : nullptr;
+    if (!modules)
+        return;
+    {
+        TBusyRestoring busy(*this);
+        // Pasting replaces the selection.
+        DeleteSelectedModules();
+        const QList<TElement *> pasted = LoadModuleCopies(month, modules, clip.Version());
+        MoveElements(pasted, PasteOffset(), PasteOffset());
+        month->ApplyDefaults(false);
+        RebuildDiagram(pasted);
     }
     UpdateUIState();
 }

@@ -216,8 +216,7 @@ void TfmMain::ElementDeleteClick()
     {
         TBusyClearing busy(*this);
         // The diagram may show the month, or a month of the year.
-        if (pcMain->ActivePage() == tsDesign)
-            ClearDiagram();
+        ForgetShownMonth();
         delete selected;
         // As adding an element does, taking one away changes its owner.
         owner->SetModified();

@@ -10,6 +10,7 @@
 #include "Clock.h"
 #include "uElemConversion1.h"
 #include "uElemFuelChain1.h"
+#include "uElemLiquidFuelTrans.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
@@ -21,9 +22,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTreeWidget>
+#include <QSet>
 #include <QTreeView>
 
 namespace {
@@ -194,6 +197,8 @@ TEST_F(Clipboard, CSVImportFillsTheShownMonthAndTellsEachFailedLine)
     EXPECT_EQ(month->FuelChain(1)->Kind(), TKind::FuelChain2);
     EXPECT_EQ(month->FuelChain(1)->YPosProp()->AsInteger(), 3 * 90 + 15);
     EXPECT_TRUE(Action("ac__FileSave")->isEnabled()) << "the window state follows the import";
+    QCoreApplication::sendPostedEvents();
+    uitest::Screenshot(window, QStringLiteral("diagram-csv-import"));
 
     // Cancelled: nothing.
     prompts.ExpectOpenFile(QString());
@@ -280,6 +285,8 @@ TEST_F(DefaultChainImport, ChosenChainIsInsertedLinkedAndKeepsItsIntensity)
     EXPECT_NEAR(head->DefaultChainCarbonIntensity->AsFloat(), double(head->CarbonIntensity()), 1e-9);
     EXPECT_GT(head->DefaultChainCarbonIntensity->AsFloat(), 0);
     EXPECT_TRUE(window->Action(QStringLiteral("ac__FileSave"))->isEnabled());
+    QCoreApplication::sendPostedEvents();
+    uitest::Screenshot(window, QStringLiteral("diagram-default-chain"));
 
     // A second chain starts a row below the first.
     ExpectFirstChainLoaded(prompts, caption);
@@ -324,4 +331,119 @@ TEST_F(UncomputableChainImport, ReasonIsShownAndNoIntensityStored)
     ASSERT_NE(head, nullptr);
     EXPECT_FALSE(head->IsComputable());
     EXPECT_TRUE(head->DefaultChainCarbonIntensity->IsDefault()) << "a 0 would read as a real figure";
+}
+
+namespace {
+
+// A month of the diagram: A -> B -> C in one row.
+class BlockClipboard : public Clipboard
+{
+protected:
+    void SetUp() override
+    {
+        Clipboard::SetUp();
+        month = uitest::Month(project, 20150, 0);
+        a = Module<TElemFuelChain1>(15, 15);
+        b = Module<TElemConversion1>(120, 15);
+        c = Module<TElemLiquidFuelTrans>(225, 15);
+        ASSERT_TRUE(a->LinkTo(b));
+        ASSERT_TRUE(b->LinkTo(c));
+        Select(month);
+        ASSERT_EQ(window->ShownMonth(), month);
+    }
+    template <class T>
+    T *Module(int x, int y)
+    {
+        T *module = CreateElement<T>(month, dmForce);
+        module->XPosProp()->SetAsInteger(x);
+        module->YPosProp()->SetAsInteger(y);
+        return module;
+    }
+    // Selects the blocks of the elements and every line at them.
+    void SelectBlocks(const QList<TElement *> &elements)
+    {
+        window->ClearDiagramSelection();
+        for (TElement *e : elements)
+            window->SelectBlockOfElement(e);
+        window->SelectLinesOfSelectedBlocks();
+        window->UpdateUIState();
+    }
+    static QString Where(const TElement *e)
+    {
+        return QStringLiteral("%1@%2,%3").arg(e->ElementType()).arg(e->XPosProp()->AsInteger()).arg(e->YPosProp()->AsInteger());
+    }
+
+    TElemMonth *month = nullptr;
+    TElement *a = nullptr;
+    TElement *b = nullptr;
+    TElement *c = nullptr;
+};
+
+} // namespace
+
+TEST_F(BlockClipboard, CopyKeepsOnlyTheLinksAmongTheCopiedModules)
+{
+    SelectBlocks({a, b});
+    ASSERT_TRUE(Action("ac__BlockCopy")->isEnabled());
+    Action("ac__BlockCopy")->trigger();
+    TSimpleXml document;
+    document.LoadFromString(ClipboardText());
+    const TSimpleXmlElem *root = document.Root();
+    EXPECT_EQ(root->Attribute(QStringLiteral("cliptype")), QStringLiteral("modules"));
+    ASSERT_EQ(root->ChildCount(), 2);
+    // From the last selected block to the first.
+    EXPECT_EQ(root->Child(0)->Attribute(QStringLiteral("UID")), b->UID());
+    EXPECT_TRUE(root->Child(0)->Attribute(QStringLiteral("linkedto")).isEmpty()) << "the link to C stays behind";
+    EXPECT_EQ(root->Child(1)->Attribute(QStringLiteral("linkedto")), b->UID());
+    EXPECT_EQ(window->SelectedLinks().size(), 1) << "the line to C is no longer selected";
+    EXPECT_EQ(window->ClipboardKind(), 1);
+}
+
+TEST_F(BlockClipboard, PasteReplacesTheSelectionWithCopiesMovedFromTheOriginals)
+{
+    SelectBlocks({a, b});
+    Action("ac__BlockCopy")->trigger();
+    SelectBlocks({c});
+    Action("ac__BlockPaste")->trigger();
+    EXPECT_EQ(month->IndexOfChild(c), -1) << "the selected module went first";
+    window->ClearDiagramSelection();
+    Action("ac__BlockPaste")->trigger();
+
+    ASSERT_EQ(month->ChildCount(), 6);
+    QStringList places;
+    QSet<QString> uids{a->UID(), b->UID()};
+    for (int i = 2; i < 6; ++i) {
+        TElement *copy = month->ChildElement(i);
+        places << Where(copy);
+        uids.insert(copy->UID());
+    }
+    // Copied from the last selected block to the first: B, then A.
+    EXPECT_EQ(places, QStringList({"Conversion1@150,45", "FuelChain1@45,45", "Conversion1@150,45", "FuelChain1@45,45"}));
+    EXPECT_EQ(uids.size(), 6) << "every copy has an identity of its own";
+    EXPECT_EQ(month->ChildElement(5)->Downstream(), QList<TElement *>{month->ChildElement(4)});
+    EXPECT_EQ(window->SelectedModules().size(), 2) << "the pasted blocks are selected";
+    EXPECT_EQ(window->SelectedLinks().size(), 1);
+}
+
+TEST_F(BlockClipboard, CutTakesTheModulesAway)
+{
+    SelectBlocks({c});
+    Action("ac__BlockCut")->trigger();
+    EXPECT_EQ(month->ChildCount(), 2);
+    EXPECT_TRUE(b->Downstream().isEmpty());
+    EXPECT_EQ(window->ClipboardKind(), 1);
+}
+
+TEST_F(BlockClipboard, AMonthPastedIntoTheDiagramGivesItsModules)
+{
+    Select(month);
+    Action("ac__ElemCopy")->trigger();
+    TElemMonth *other = uitest::Month(project, 20150, 1);
+    Select(other);
+    ASSERT_EQ(window->ShownMonth(), other);
+    window->ClearDiagramSelection();
+    Action("ac__BlockPaste")->trigger();
+    ASSERT_EQ(other->ChildCount(), 3);
+    EXPECT_EQ(other->ChildElement(0)->Downstream(), QList<TElement *>{other->ChildElement(1)});
+    EXPECT_EQ(Where(other->ChildElement(0)), QStringLiteral("FuelChain1@45,45"));
 }

@@ -36,13 +36,14 @@ class GridEditing : public ::testing::Test
 {
 protected:
     // A crop module of wheat (one default row in each table) or of used
-    // cooking oil (empty tables), its form shown and active.
+    // cooking oil (empty tables), the base form's table blocks shown and
+    // active.
     void Open(bool wheat)
     {
         ASSERT_TRUE(data.dm);
         data.chain->FeedstockType->SetAsText(data.Guid("FeedstockType", wheat ? 0 : 2));
         crop = data.Below<TElemCropProduction1>();
-        form.reset(CreateModuleForm(crop->EditorFormClass(), crop));
+        form.reset(CreateModuleForm(QStringLiteral("TfmSimpleModule"), crop));
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));

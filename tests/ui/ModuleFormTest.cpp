@@ -423,7 +423,7 @@ TEST_F(ModuleForm, RegistryOpensTheBaseFormForFormsStillToCome)
     EXPECT_EQ(CreateModuleForm(QStringLiteral("TfmNoSuchForm"), crop), nullptr);
 
     // The base form shows the element's tables.
-    std::unique_ptr<TfmSimpleModule> form(CreateModuleForm(crop->EditorFormClass(), crop));
+    std::unique_ptr<TfmSimpleModule> form(CreateModuleForm(QStringLiteral("TfmSimpleModule"), crop));
     for (int i = 0; i < crop->ArrayCount(); ++i)
         EXPECT_NE(form->findChild<QTableView *>(QStringLiteral("vt") + crop->ArrayName(i)), nullptr);
 }

@@ -4,6 +4,9 @@
 // to look at (build/screenshots/xvfb-*.png).
 
 #include "BindingTestForm.h"
+#include "DiagramBlock.h"
+#include "DiagramTestSupport.h"
+#include "DiagramView.h"
 #include "Clock.h"
 #include "FakeSecretStore.h"
 #include "ModuleEditors.h"
@@ -15,6 +18,7 @@
 #include "uNumericEdit.h"
 #include "ufmTrace.h"
 #include "uDefaults.h"
+#include "uElemConversion1.h"
 #include "ufmChainModels.h"
 #include "ufmDefaults.h"
 #include "ufmLinkDialog.h"
@@ -38,6 +42,7 @@
 #include <QProcess>
 #include <QGuiApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QTableView>
 #include <QScopeGuard>
 #include <QScreen>
@@ -273,6 +278,36 @@ TEST_F(RealWindow, ProjectPageOnTheScreen)
 
 namespace {
 
+// The diagram of a month with a liquid and a gaseous chain on a real
+// screen at 100 %, the labels of the module under the mouse filled.
+TEST_F(RealWindow, DiagramOnTheScreen)
+{
+    const QString settings = dir.filePath(QStringLiteral("diagram.conf"));
+    {
+        TSettingsStore store(settings);
+        store.WriteString(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), QStringLiteral("FALSE"));
+        store.WriteString(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"),
+                          QStringLiteral("FALSE"));
+    }
+    TfmMain window(settings);
+    ui.SetHost(&window);
+    const auto unhost = qScopeGuard([this] { ui.SetHost(nullptr); });
+    window.show();
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    TElemMonth *month = uitest::DiagramMonth(fixture.dm().Project(), 3);
+    uitest::TwoChainMonth(month);
+    window.RefreshProjectTree(month);
+    window.UpdateUIState();
+    window.findChild<QComboBox *>(QStringLiteral("cbZoom"))->setCurrentText(QStringLiteral("100%"));
+    auto *view = window.findChild<TDiagramView *>(QStringLiteral("atDesign"));
+    ASSERT_EQ(view->Blocks().size(), 14);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    uitest::HoverAt(view->viewport(), view->mapFromScene(view->Blocks()[4]->sceneBoundingRect().center()));
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("laModuleInfo"))->text().isEmpty());
+    EXPECT_TRUE(GrabFromScreen(window, QStringLiteral("diagram")));
+}
+
 // The base module form on a crop module, opened as the diagram opens it,
 // with a fuel row just added and its type in edit.
 TEST_F(RealWindow, ModuleFormOnTheScreen)
@@ -293,6 +328,23 @@ TEST_F(RealWindow, ModuleFormOnTheScreen)
         return Click(d, "bbClose");
     });
     crop->ShowEditor();
+    SetEditorFactory(nullptr);
+    EXPECT_TRUE(prompts.Done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+// A conversion plant's form, opened as the diagram opens it.
+TEST_F(RealWindow, ProcessModuleFormOnTheScreen)
+{
+    BoundProject data(fixture.dm(), 20150, "2");
+    auto *plant = data.Below<TElemConversion1>();
+    SetEditorFactory(&MakeModuleEditor);
+    ExpectShown("fmSimpleModule", "module-form-conversion");
+    plant->ShowEditor();
     SetEditorFactory(nullptr);
     EXPECT_TRUE(prompts.Done());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,0 +1,58 @@
+#include "ufmDepots.h"
+
+#include "uElemDepots.h"
+#include "uElemFuelChain.h"
+#include "uHelpers.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+TfmDepots::TfmDepots(TElement *element, QWidget *parent) : TfmModuleForm(parent)
+{
+    TFormBuilder b = DetailsBuilder(element);
+    b.BeginGroup(QStringLiteral("gbBasicData"), QStringLiteral("Depot"));
+    AddNameAndDescription(b);
+    b.Field({.name = QStringLiteral("CountryOrigin"), .editor = TEditorKind::Combo, .warning = true});
+    // Shown for compressed hydrogen only.
+    FH2Compression = b.Field({.name = QStringLiteral("H2Compression"), .editor = TEditorKind::Combo,
+                              .caption = QStringLiteral("H2 compression:"), .warning = true});
+    paH2 = b.BeginPanel(QStringLiteral("paH2"));
+    NumberField(b, element, QStringLiteral("H2Emissions"), {}, QStringLiteral("Hydrogen emissions:"));
+    b.End();
+    b.End();
+
+    b.BeginGroup(QStringLiteral("gbElectricity"), QStringLiteral("Electricity"));
+    NumberField(b, element, QStringLiteral("ElectricityUsed"));
+    NumberField(b, element, QStringLiteral("ElectricityEF"));
+    laTotalElectricityEFemm = AddSubtotal(b, QStringLiteral("laTotalElectricityEFemm")).Editor<QLabel>();
+    b.End();
+
+    b.BeginGroup(QStringLiteral("gbFuels"), QStringLiteral("Fuels"));
+    b.Table({.name = QStringLiteral("Fuelperbiofuels"), .caption = QStringLiteral("Fuel used per tonne of biofuel:")});
+    laTotalFuelperbiofuels = AddSubtotal(b, QStringLiteral("laTotalFuelperbiofuels")).Editor<QLabel>();
+    b.End();
+}
+
+void TfmDepots::FormShown()
+{
+    auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
+    const bool biohydrogen = FElement->Kind() == TKind::FillingStation && chain
+                             && chain->FuelTypeProduced->ItemText() == QLatin1String("Biohydrogen");
+    SetDefaultHelp(biohydrogen ? QStringLiteral("Refuelling at 350 bar") : QString());
+}
+
+void TfmDepots::Refresh(TfmAncestor &binding, bool warnings)
+{
+    TfmModuleForm::Refresh(binding, warnings);
+    auto *depot = dynamic_cast<TElemDepots *>(FElement);
+    if (!depot)
+        return;
+    RefreshSummary();
+    laTotalFuelperbiofuels->setText(SubtotalText(depot->FuelEmissions(), 2));
+    laTotalElectricityEFemm->setText(SubtotalText(depot->ElectricityEmissions(), 2));
+    const QString fuelType = FuelTypeText();
+    const bool compressed = SameTextIgnoringCase(fuelType, "Compressed hydrogen - RFNBO");
+    paH2->setVisible(compressed || SameTextIgnoringCase(fuelType, "Liquid Hydrogen - RFNBO"));
+    FH2Compression.SetVisible(compressed);
+    RefreshAccuracyPanel();
+}
