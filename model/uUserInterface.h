@@ -25,6 +25,7 @@ enum TMsgButton : int {
     mbYes = 2,
     mbNo = 4,
     mbCancel = 8,
+    mbAbort = 16,
 };
 
 // What the upgrade wizard is given: where packages are built (developer

@@ -23,6 +23,7 @@ const struct
     {mbYes, QMessageBox::Yes},
     {mbNo, QMessageBox::No},
     {mbCancel, QMessageBox::Cancel},
+    {mbAbort, QMessageBox::Abort},
 };
 
 QMessageBox::Icon IconOf(TMsgKind kind)
@@ -74,6 +75,8 @@ int SafeAnswer(int buttons)
         return mbCancel;
     if (buttons & mbNo)
         return mbNo;
+    if (buttons & mbAbort)
+        return mbAbort;
     return mbOK;
 }
 

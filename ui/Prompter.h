@@ -50,7 +50,7 @@ public:
     virtual ~TPrompter() = default;
 
     // A message box of the kind with the TMsgButton flags; answers the
-    // button pressed (closing the box answers Cancel, else No, else OK).
+    // button pressed (closing the box answers Cancel, else No, else Abort, else OK).
     virtual int Message(TMsgKind kind, const QString &text, int buttons) = 0;
     // An existing file; empty when cancelled.
     virtual QString OpenFile(const TFileRequest &request) = 0;

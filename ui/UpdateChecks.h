@@ -18,6 +18,8 @@
 
 class QObject;
 
+enum class TUpdateWizard { Defaults, Upgrade };
+
 class UpdateChecks
 {
 public:
@@ -34,8 +36,8 @@ public:
     // is available, 0 none; any other answer means nothing. May raise.
     virtual int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build) = 0;
 
-    // Whether the two Help wizards exist; their actions stay disabled otherwise.
-    virtual bool OffersWizards() const = 0;
+    // Whether a Help wizard exists; its action stays disabled otherwise.
+    virtual bool OffersWizard(TUpdateWizard wizard) const = 0;
     // True when the wizard ended with OK.
     virtual bool RunDefaultsWizard() = 0;
     virtual TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) = 0;
@@ -52,7 +54,7 @@ class NoUpdateChecks : public UpdateChecks
 public:
     void StartCheck(const QString &, double, QObject *, TBackgroundDownloadCompletion) override {}
     int CheckUpgradeAvailable(const QByteArray &, int, int, int) override { return -1; }
-    bool OffersWizards() const override { return false; }
+    bool OffersWizard(TUpdateWizard) const override { return false; }
     bool RunDefaultsWizard() override { return false; }
     TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &) override { return {}; }
     void CancelAll() override {}

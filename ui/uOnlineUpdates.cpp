@@ -1,7 +1,13 @@
 #include "uOnlineUpdates.h"
 
+#include "DialogSupport.h"
 #include "Prompter.h"
 #include "uNetTask.h"
+#include "uUpgradeTools.h"
+#include "udmMarlo.h"
+#include "ufmDownloadDefaults.h"
+#include "ufmUpgrade.h"
+#include "uUpgradeSignature.h"
 
 #include <QPointer>
 
@@ -43,9 +49,32 @@ void TOnlineUpdates::StartCheck(const QString &url, double ifModifiedSince, QObj
     });
 }
 
-int TOnlineUpdates::CheckUpgradeAvailable(const QByteArray &, int, int, int)
+int TOnlineUpdates::CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build)
 {
-    return -1; // the list is not read yet: it means nothing
+    // The start-up check offers releases newer than the running program only.
+    return ::CheckUpgradeAvailable(list, major, minor, build, false, false);
+}
+
+bool TOnlineUpdates::RunDefaultsWizard()
+{
+    TdmMarlo *dm = dmMarlo();
+    if (!dm)
+        return false;
+    TfmDownloadDefaults wizard(*dm, *m_proxy, DialogOwner());
+    return Prompter().Exec(wizard) == QDialog::Accepted;
+}
+
+TUpgradeWizardResult TOnlineUpdates::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
+{
+    TfmUpgrade wizard(*m_proxy, DialogOwner());
+    if (!setup.ProductCode.isEmpty())
+        wizard.ProductCode = setup.ProductCode;
+    wizard.BaseURL = setup.BaseURL;
+    wizard.SetLanguage(setup.Language);
+    if (TdmMarlo *dm = dmMarlo())
+        wizard.PublicKey = dm->Ui().ReadSetting(UpgradeKeySetting, QString());
+    const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;
+    return {ok, wizard.UpgradeStarted()};
 }
 
 void TOnlineUpdates::CancelAll()

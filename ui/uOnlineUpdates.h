@@ -6,9 +6,6 @@
 // body hands one to the main window:
 //
 //   RunTessaly(settingsFile, locations, {.Checks = std::make_unique<TOnlineUpdates>()});
-//
-// The test of a downloaded upgrades list and the two wizards are not built
-// yet: no list offers an upgrade and the wizards' actions stay disabled.
 
 #include "UpdateChecks.h"
 #include "uProxySecret.h"
@@ -29,9 +26,9 @@ public:
     void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
                     TBackgroundDownloadCompletion completion) override;
     int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build) override;
-    bool OffersWizards() const override { return false; }
-    bool RunDefaultsWizard() override { return false; }
-    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &) override { return {}; }
+    bool OffersWizard(TUpdateWizard) const override { return true; }
+    bool RunDefaultsWizard() override;
+    TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
     void CancelAll() override;
 
 private:

@@ -570,16 +570,18 @@ void TfmMain::ApplyUIState(const TUIState &state)
     acReportAnnual->setVisible(state.ReportAnnualVisible);
     FillYearsCombo();
 
-    // An action without a handler stays disabled; so do the update wizards
-    // while the online updates offer none.
-    const bool wizards = Checks().OffersWizards();
+    // An action without a handler stays disabled; so does an update wizard
+    // the online updates do not offer.
+    const bool defaultsWizard = Checks().OffersWizard(TUpdateWizard::Defaults);
+    const bool upgradeWizard = Checks().OffersWizard(TUpdateWizard::Upgrade);
     auto apply = [&](const QHash<QString, bool> &enabled) {
         for (auto it = enabled.begin(); it != enabled.end(); ++it) {
             QAction *action = m_actions.value(it.key());
             if (!action)
                 continue;
-            const bool available =
-                m_handled.contains(action) && (wizards || (action != acHelpUpdateDefaults && action != acHelpUpgrade));
+            const bool available = m_handled.contains(action) &&
+                                   (action != acHelpUpdateDefaults || defaultsWizard) &&
+                                   (action != acHelpUpgrade || upgradeWizard);
             action->setEnabled(it.value() && available);
         }
     };

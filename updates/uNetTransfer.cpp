@@ -156,8 +156,11 @@ void SetOptions(CURL *curl, const TNetRequest &request)
         SetNumber(curl, CURLOPT_LOW_SPEED_LIMIT, 1);
         SetNumber(curl, CURLOPT_LOW_SPEED_TIME, request.NoDataTimeoutS);
     }
-    if (request.Cookies)
+    if (request.Cookies) {
         Set(curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, in memory only
+        for (const QByteArray &cookie : request.CookieList)
+            Set(curl, CURLOPT_COOKIELIST, cookie.constData());
+    }
     if (!request.CaFile.isEmpty())
         Set(curl, CURLOPT_CAINFO, QFile::encodeName(request.CaFile).constData());
     SetProxy(curl, request.Proxy);
@@ -228,6 +231,14 @@ TNetResult NetTransfer::Get(const TNetRequest &request, const Progress &progress
 
     const CURLcode code = curl_easy_perform(curl.get());
     TNetResult result;
+    if (request.Cookies) {
+        curl_slist *cookies = nullptr;
+        if (curl_easy_getinfo(curl.get(), CURLINFO_COOKIELIST, &cookies) == CURLE_OK) {
+            for (curl_slist *c = cookies; c; c = c->next)
+                result.CookieList.append(QByteArray(c->data));
+            curl_slist_free_all(cookies);
+        }
+    }
     if (code == CURLE_OK) {
         result.Status = int(state.ResponseCode());
         result.StatusLine = QString::fromLatin1(state.statusLine);

@@ -27,6 +27,7 @@ struct TNetRequest
     int ConnectTimeoutMs = 0;  // 0: libcurl's own
     int NoDataTimeoutS = 0;    // the transfer fails after that long without a byte; 0: never
     bool Cookies = false;      // cookies set by an answer go back with the next request (redirects)
+    QList<QByteArray> CookieList; // with Cookies: those of an earlier result, sent too
     QString CaFile;            // trusted certificates in place of the system's (tests)
     QString TargetFile;        // a 200 answer's body goes into this file instead of memory
 };
@@ -40,6 +41,7 @@ struct TNetResult
     QString StatusLine; // the final "HTTP/..." line without its line break
     QString ErrorText;  // libcurl's text below HTTP
     QByteArray Body;    // the body of a 200 answer read into memory, else empty
+    QList<QByteArray> CookieList; // with Cookies: every cookie known at the end, for a later request
     bool Cancelled = false;
 
     bool Answered() const { return Status > 0; }

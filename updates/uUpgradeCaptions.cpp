@@ -34,10 +34,19 @@ constexpr TUpgradeTradRec kTable[] = {
      u"Impossible d'executer la mise à jour:",
      u"Unable to execute upgrade:"},
     {u"UnableToUpgrade2",
-     u"Impossible d'executer la mise à jour: quittez l'application et executez update.exe dans le "
+     u"Impossible d'executer la mise à jour: quittez l'application et executez update dans le "
      u"dossier d'installation de l'application",
-     u"Unable to execute upgrade: please quit the application and execute update.exe located in the "
+     u"Unable to execute upgrade: please quit the application and execute update located in the "
      u"install folde of this application"},
+    {u"UpgradeNotVerified",
+     u"La mise à jour téléchargée n'a pas pu être vérifiée. Elle a été supprimée et rien n'a été installé.",
+     u"The downloaded upgrade could not be verified. It has been deleted and nothing was installed."},
+    {u"UpgradeNoUpdater",
+     u"Impossible d'executer la mise à jour: le paquet ne contient pas de programme de mise à jour.",
+     u"Unable to execute upgrade: the package contains no updater."},
+    {u"UpgradeListUnreadable",
+     u"La liste des mises à jour envoyée par le serveur est illisible.",
+     u"The upgrades list sent by the server could not be read."},
     {u"UpgradeConclusion",
      u"Le programme va maintenant redémarrer afin d'effectuer la mise à jour.",
      u"This application will now be restarted in order to be upgraded."},

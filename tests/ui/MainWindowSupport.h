@@ -61,7 +61,7 @@ public:
             throw std::runtime_error("not an upgrades list");
         return upgradeAnswer;
     }
-    bool OffersWizards() const override { return wizards; }
+    bool OffersWizard(TUpdateWizard) const override { return wizards; }
     bool RunDefaultsWizard() override
     {
         ++defaultsWizards;

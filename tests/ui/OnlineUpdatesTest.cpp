@@ -17,6 +17,9 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QAction>
+#include <QDir>
+#include <QLabel>
 #include <QTest>
 
 using namespace testsupport;
@@ -159,6 +162,86 @@ TEST_F(OnlineUpdates, ClosingTheWindowDuringAStalledCheckEndsAtOnce)
     qInstallMessageHandler(previous);
     for (const QString &message : messages)
         EXPECT_FALSE(message.contains(QLatin1String("Destroyed while thread"))) << message.toStdString();
+}
+
+// The upgrades list of the start-up check, as the program reads it: only an
+// offer it may apply is shown; a list it cannot read counts for nothing.
+TEST_F(OnlineUpdates, TheUpgradesCheckOffersOnlyWhatTheProgramMayApply)
+{
+    const QString listPath = QStringLiteral("/upgrades/Verdalis-upgrades.xml");
+    ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("upgrades")));
+    int major = 0, minor = 0, build = 0;
+    FileVersionNumbers(major, minor, build);
+    const auto entry = [&](int v1, const char *extra) {
+        return QStringLiteral(R"(<upgrade name="p.zip" v1="%1" v2="%2" bld="%3" %4 lastWrite="20240101000000" )"
+                              R"(date="20240201100000"/>)")
+            .arg(v1)
+            .arg(minor)
+            .arg(build)
+            .arg(QLatin1String(extra))
+            .toUtf8();
+    };
+    const QString offer = QStringLiteral(
+        "A new version of this software is available for download.\r\nWould you like to download and apply this "
+        "upgrade ?");
+    const struct
+    {
+        const char *name;
+        QByteArray list;
+        bool offered, recorded;
+    } cases[] = {
+        {"a newer release, declined", "<upgrades>" + entry(major + 1, "minbld=\"0\" beta=\"0\"") + "</upgrades>",
+         true, false},
+        {"only a beta and a later minbld",
+         "<upgrades>" + entry(major + 1, "minbld=\"0\"") +
+             entry(major + 1, QByteArray("minbld=\"" + QByteArray::number(build + 1) + "\" beta=\"0\"")) +
+             "</upgrades>",
+         false, true},
+        {"not XML", "no list here", false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(served.filePath(listPath.mid(1)), c.list);
+        const std::unique_ptr<MainWindowProgram> program = Program();
+        const int logged = server.Log().size();
+        ScriptedPrompter prompts;
+        if (c.offered)
+            prompts.ExpectMessage(offer, mbNo);
+        StartActive(*program);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Request(listPath, logged).isEmpty() && NetTask::RunningCount() == 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done(); }, 5000));
+        QTest::qWait(50); // a late prompt would come now
+        EXPECT_EQ(settingsLeaves(program->SettingsFile()).value(QStringLiteral("autourlChecks/upgrades")),
+                  c.recorded ? QString::number(DateTimeToDouble(Today), 'g', 15) : QString());
+    }
+}
+
+// Help's defaults wizard from the window: OK records the check.
+TEST_F(OnlineUpdates, TheDefaultsWizardFromTheHelpMenuRecordsTheCheck)
+{
+    const QString servedFile = served.filePath(QStringLiteral("wizard.xml"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("datamodule/uk-2023.xml")), servedFile));
+    const std::unique_ptr<MainWindowProgram> program = Program(QStringLiteral("/wizard.xml"));
+    ScriptedPrompter prompts;
+    prompts.ExpectMessage(NewDefaults, mbNo); // the start-up check finds it first
+    TfmMain &window = StartActive(*program);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done() && NetTask::RunningCount() == 0; }, 20000));
+
+    QAction *action = window.findChild<QAction *>(QStringLiteral("ac__HelpUpdateDefaults"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->isEnabled());
+    prompts.ExpectDialog(QStringLiteral("fmDownloadDefaults"), [](QDialog &d) {
+        Click(d, "bbNext");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.findChild<QLabel *>(QStringLiteral("laFinishText"))->text().size(); },
+                                    20000));
+        return Click(d, "bbFinish");
+    });
+    action->trigger();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_FALSE(settingsLeaves(program->SettingsFile()).value(CheckDateKey).isEmpty());
+    EXPECT_GT(window.LastDefaultsCheck(), 0);
+    EXPECT_EQ(readAll(program->dm->UserDefaultsFile(stUK)), readAll(servedFile));
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "uElemConversion1.h"
 #include "ufmChainModels.h"
 #include "ufmDefaults.h"
+#include "ufmDownloadDefaults.h"
+#include "ufmUpgrade.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
 #include "ufmProxyParams.h"
@@ -331,6 +333,49 @@ TEST_F(RealWindow, ModuleFormOnTheScreen)
     SetEditorFactory(nullptr);
     EXPECT_TRUE(prompts.Done());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The defaults wizard on the screen: its welcome page, and the error page
+// that a defaults file without an address leads to.
+TEST_F(RealWindow, DefaultsWizardOnTheScreen)
+{
+    FakeSecretStore secrets;
+    TProxySettingsStore store(secrets, ui, {dir.filePath(QStringLiteral("proxy")), {}, {}});
+    prompts.ExpectDialog(QStringLiteral("fmDownloadDefaults"), [](QDialog &d) {
+        auto &wizard = static_cast<TfmDownloadDefaults &>(d);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.ProxyLoaded(); }, 5000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("defaults-wizard-welcome")));
+        Click(d, "bbNext");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == TfmDownloadDefaults::paNetworkErrorId; },
+                                    20000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("defaults-wizard-error")));
+        return Click(d, "bbCancel");
+    });
+    TfmDownloadDefaults wizard(fixture.dm(), store);
+    EXPECT_EQ(Prompter().Exec(wizard), QDialog::Rejected);
+    EXPECT_TRUE(prompts.Done());
+}
+
+// The upgrade wizard on the screen: its introduction, and the choice page
+// with the message a list that cannot be fetched leads to.
+TEST_F(RealWindow, UpgradeWizardOnTheScreen)
+{
+    FakeSecretStore secrets;
+    TProxySettingsStore store(secrets, ui, {dir.filePath(QStringLiteral("proxy")), {}, {}});
+    prompts.ExpectDialog(QStringLiteral("fmUpgrade"), [](QDialog &d) {
+        auto &wizard = static_cast<TfmUpgrade &>(d);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.ProxyLoaded(); }, 5000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("upgrade-wizard-welcome")));
+        Click(d, "bbNext");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return wizard.currentId() == TfmUpgrade::wpVerifUpgradeId && !wizard.Busy(); }, 20000));
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("upgrade-wizard-failure")));
+        return Click(d, "bbCancel");
+    });
+    TfmUpgrade wizard(store);
+    wizard.CacheFolder = dir.filePath(QStringLiteral("cache"));
+    EXPECT_EQ(Prompter().Exec(wizard), QDialog::Rejected);
+    EXPECT_TRUE(prompts.Done());
 }
 
 } // namespace

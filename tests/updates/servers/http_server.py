@@ -8,7 +8,8 @@ Prints its port on the first line of standard output, then serves:
   /cookie                     sets a cookie and redirects to /cookie/check
   /cookie/check               200 when the cookie came back, else 403
   any other path              the file of the served folder (If-Modified-Since
-                              gives 304 when the file is not newer)
+                              gives 304 when the file is not newer); a file
+                              "<name>.cookie" beside it is sent as Set-Cookie
 Each request's method, path and headers go to the log as one JSON line.
 """
 
@@ -73,6 +74,13 @@ class Handler(SimpleHTTPRequestHandler):
             sent = self.headers.get("Cookie", "")
             return self.answer(200 if COOKIE in sent else 403, body=b"cookie\n")
         return super().do_GET()
+
+    def end_headers(self):
+        cookie = os.path.join(self.directory, urllib.parse.urlsplit(self.path).path.lstrip("/") + ".cookie")
+        if os.path.isfile(cookie):
+            with open(cookie, encoding="utf-8") as f:
+                self.send_header("Set-Cookie", f.read().strip())
+        super().end_headers()
 
 
 class Server(ThreadingHTTPServer):

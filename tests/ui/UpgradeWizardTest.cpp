@@ -1,0 +1,664 @@
+// The upgrade wizard against a local web server, answered through the
+// prompt seam: the choice page, a whole upgrade handed over to a fake
+// updater (a shell script in a package the test builds and signs with a
+// throwaway key), the packages it refuses, the mirror, the lock and the
+// languages. Pages are grabbed for a person to look at
+// (build/screenshots/upgrade-wizard-*.png).
+
+#include "FakeSecretStore.h"
+#include "Clock.h"
+#include "LocalServers.h"
+#include "MainWindowSupport.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "SettingsFileSupport.h"
+#include "UserInterface.h"
+#include "uOnlineUpdates.h"
+#include "uHelpers.h"
+#include "uNetTask.h"
+#include "uProxySecret.h"
+#include "uUpgradeLock.h"
+#include "uUpgradeSignature.h"
+#include "ufmUpgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+const QString Product = QStringLiteral("Verdalis");
+const QString Conclusion = QStringLiteral("This application will now be restarted in order to be upgraded.");
+const QString NotVerified =
+    QStringLiteral("The downloaded upgrade could not be verified. It has been deleted and nothing was installed.");
+const QString NoUpdater = QStringLiteral("Unable to execute upgrade: the package contains no updater.");
+
+// The fake updater: its four arguments, one a line, and whether the lock
+// file was there, into "record" in the folder of its third argument; the
+// waiting one then waits (at most 10 s) for the lock to go.
+const char *const RecordingUpdater = R"(#!/bin/sh
+{ printf '%s\n' "$1" "$2" "$3" "$4"; [ -e "$1" ] && echo lock-present; } > "$3/record.tmp"
+mv "$3/record.tmp" "$3/record"
+)";
+const char *const WaitingUpdater = R"(#!/bin/sh
+{ printf '%s\n' "$1" "$2" "$3" "$4"; [ -e "$1" ] && echo lock-present; } > "$3/record.tmp"
+mv "$3/record.tmp" "$3/record"
+i=0
+while [ -e "$1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
+[ -e "$1" ] || echo released >> "$3/record"
+)";
+
+TfmUpgrade &Wizard(QDialog &d)
+{
+    return static_cast<TfmUpgrade &>(d);
+}
+QAbstractButton *Button(QDialog &d, const char *name)
+{
+    return d.findChild<QAbstractButton *>(QLatin1String(name));
+}
+bool Shown(QDialog &d, const char *name)
+{
+    return Button(d, name)->isVisible() && Button(d, name)->isEnabled();
+}
+
+// The choice buttons from the top: "text|enabled|checked".
+QStringList Choices(QDialog &d)
+{
+    QStringList lines;
+    QList<QRadioButton *> buttons = d.findChildren<QRadioButton *>();
+    std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
+    for (QRadioButton *b : buttons)
+        lines.append(QStringLiteral("%1|%2|%3").arg(b->text()).arg(b->isEnabled()).arg(b->isChecked()));
+    return lines;
+}
+
+bool WaitIdle(QDialog &d, int page)
+{
+    return QTest::qWaitFor([&] { return Wizard(d).currentId() == page && !Wizard(d).Busy(); }, 20000);
+}
+
+class UpgradeWizard : public ::testing::Test
+{
+public: // the cases of a table build their packages through it
+    void SetUp() override
+    {
+        FileVersionNumbers(major, minor, build);
+        keyFile = NewKey(QStringLiteral("key.pem"));
+        publicKey = PublicKeyOf(keyFile);
+        InstallUpgradeLock(std::make_unique<TUpgradeLock>(lockDir.path()));
+        ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("base")));
+    }
+    void TearDown() override { InstallUpgradeLock(nullptr); }
+
+    QString NewKey(const QString &name)
+    {
+        const QString file = keyDir.filePath(name);
+        EXPECT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                                         QStringLiteral("ed25519"), QStringLiteral("-out"), file}),
+                  0);
+        return file;
+    }
+    static QString PublicKeyOf(const QString &keyFile)
+    {
+        QByteArray der;
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-pubout"),
+                    QStringLiteral("-outform"), QStringLiteral("DER")},
+                   {}, &der);
+        return QString::fromLatin1(der.right(32).toBase64());
+    }
+    // A package in the base folder whose entry `entry` holds the script.
+    QString Package(const QString &name, const QString &entry = QStringLiteral("update"),
+                    const char *script = RecordingUpdater)
+    {
+        const char *zipper = R"(
+import sys, zipfile
+out, entry, script = sys.argv[1:4]
+with zipfile.ZipFile(out, "w") as z:
+    if entry:
+        info = zipfile.ZipInfo(entry)
+        info.external_attr = 0o100755 << 16
+        z.writestr(info, script)
+    z.writestr("readme.txt", "the new program")
+)";
+        const QString file = served.filePath(folder + name);
+        EXPECT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON),
+                             {QStringLiteral("-c"), QLatin1String(zipper), file, entry, QLatin1String(script)}),
+                  0);
+        return file;
+    }
+    // openssl's signature of the entry over the package, in base64.
+    QString Sign(const TUpgradeInfo &entry, const QString &package, const QString &key)
+    {
+        const QString text = keyDir.filePath(QStringLiteral("signed.txt"));
+        const QString sig = keyDir.filePath(QStringLiteral("sig.bin"));
+        writeAll(text, UpgradeSignedText(Product, entry, package));
+        EXPECT_EQ(runProgram(QStringLiteral("openssl"),
+                             {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), key,
+                              QStringLiteral("-rawin"), QStringLiteral("-in"), text, QStringLiteral("-out"), sig}),
+                  0);
+        return QString::fromLatin1(readAll(sig).toBase64());
+    }
+    // An entry of build + `ahead`, signed over its package unless told otherwise.
+    TUpgradeInfo Entry(const QString &package, int ahead, int minBuild = 0)
+    {
+        TUpgradeInfo e;
+        e.Name = package;
+        e.V1 = major;
+        e.V2 = minor;
+        e.Build = build + ahead;
+        e.MinBuild = minBuild;
+        e.Beta = false;
+        const QString file = served.filePath(folder + package);
+        if (QFile::exists(file))
+            e.Signature = Sign(e, file, keyFile);
+        return e;
+    }
+    void Publish(const QList<TUpgradeInfo> &entries, const QStringList &infos = {})
+    {
+        TUpgradesXML list;
+        for (int i = 0; i < entries.size(); ++i) {
+            const TUpgradeInfo &e = entries[i];
+            list.AddUpgrade(e.Name, e.V1, e.V2, e.Build, e.MinBuild, QDateTime(QDate(2024, 2, 1), QTime(10, i)), e.Beta,
+                            {infos.value(i)}, e.Signature, QDateTime(QDate(2024, 2, 1), QTime(10, i)));
+        }
+        list.Document().SaveToFile(served.filePath(folder + QStringLiteral("Verdalis-upgrades.xml")));
+    }
+    QString Caption(const TUpgradeInfo &e, int minute) const
+    {
+        return QStringLiteral("2024.02.01 10:%1: v. %2.%3 build %4")
+            .arg(minute, 2, 10, QLatin1Char('0'))
+            .arg(e.V1)
+            .arg(e.V2)
+            .arg(e.Build);
+    }
+
+    // Runs the wizard through the prompt seam with the script, expecting the
+    // prompts `within` adds while it shows; answers its result.
+    int Run(ScriptedPrompter &prompts, ScriptedPrompter::TDialogScript script,
+            const std::function<void(ScriptedPrompter &)> &within = {},
+            const std::function<void(TfmUpgrade &)> &setUp = {})
+    {
+        prompts.ExpectDialog(QStringLiteral("fmUpgrade"), std::move(script));
+        if (within)
+            within(prompts);
+        TProxySettingsStore store(secrets, ui, {proxyDir.filePath(QStringLiteral("user")), {}, {}});
+        TfmUpgrade wizard(store);
+        wizard.ProductCode = Product;
+        wizard.BaseURL = server.Url(QStringLiteral("/base"));
+        wizard.PublicKey = publicKey;
+        wizard.CacheFolder = cacheDir.path();
+        if (setUp)
+            setUp(wizard);
+        const int result = Prompter().Exec(wizard);
+        started = wizard.UpgradeStarted();
+        runFolder = wizard.RunFolder();
+        EXPECT_TRUE(prompts.Done());
+        return result;
+    }
+    // Welcome → choice page, at rest.
+    static void ToChoices(QDialog &d)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Wizard(d).ProxyLoaded(); }, 5000));
+        Click(d, "bbNext");
+        EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
+    }
+
+    int major = 0, minor = 0, build = 0;
+    QString folder = QStringLiteral("base/"); // of the served list and packages
+    QTemporaryDir served, keyDir, lockDir, cacheDir, proxyDir, settingsDir;
+    HttpServer server{served.path()};
+    QString keyFile, publicKey;
+    FakeSecretStore secrets;
+    TUserInterface ui{settingsDir.filePath(QStringLiteral("Tessaly.conf"))};
+    bool started = false;
+    QString runFolder;
+};
+
+TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
+{
+    const TUpgradeInfo first = Entry(QStringLiteral("p1.zip"), 1);
+    const TUpgradeInfo needsNewer = Entry(QStringLiteral("p2.zip"), 2, build + 50);
+    const TUpgradeInfo last = Entry(QStringLiteral("p3.zip"), 3);
+    const QString unreadable =
+        QStringLiteral("There was an error while connecting to the upgrade server\n\nThe upgrades list sent by the "
+                       "server could not be read.");
+    const struct
+    {
+        const char *name;
+        QByteArray list; // empty: none served
+        QString base;    // empty: the server's base folder
+        QStringList choices;
+        QString message; // the start of it
+    } cases[] = {
+        {"three entries",
+         {},
+         {},
+         {Caption(last, 2) + QStringLiteral("|1|1"),
+          Caption(needsNewer, 1) + QStringLiteral(" (you must use prior upgrade first)|0|0"),
+          Caption(first, 0) + QStringLiteral("|1|0")},
+         {}},
+        {"nothing newer", "<upgrades/>", {}, {}, QStringLiteral("You allready have the most up to date version.")},
+        {"not a list", "<html>Moved</html>", {}, {}, unreadable},
+        {"refused",
+         {},
+         QStringLiteral("http://127.0.0.1:%1").arg(FreeLocalPort()),
+         {},
+         QStringLiteral("There was an error while connecting to the upgrade server\n\nYour system report a network "
+                        "error: ")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.list.isEmpty())
+            Publish({first, needsNewer, last},
+                    {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("the newest")});
+        else
+            writeAll(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")), c.list);
+        ScriptedPrompter prompts;
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                ToChoices(d);
+                uitest::Screenshot(&d,
+                                   QStringLiteral("upgrade-wizard-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+                EXPECT_EQ(Choices(d), c.choices);
+                auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
+                EXPECT_EQ(message->isVisible(), !c.message.isEmpty());
+                EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
+                if (!c.choices.isEmpty()) {
+                    const auto top = d.findChild<QRadioButton *>(QStringLiteral("rbChoice2"));
+                    EXPECT_EQ(top->toolTip(), QStringLiteral("the newest"));
+                }
+                if (!c.base.isEmpty()) {
+                    const QString failure = Wizard(d).NetworkFailureText();
+                    EXPECT_EQ(message->text(), QString(failure).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+                    // libcurl's message, then the long form.
+                    EXPECT_TRUE(failure.contains(QRegularExpression(QStringLiteral(
+                        "^There was an error while connecting to the upgrade server\r\n\r\nYour system report a "
+                        "network error: .*Couldn't connect to server\r\n\r\nIf you are connected to Internet, you "
+                        "certainly have a proxy or a firewall preventing this software to access the Internet.\r\n\r\n"
+                        "Please contact your network administrator.\r\n- The protocol used for this connextion is HTTP "
+                        "on port 80.$"))))
+                        << failure.toStdString();
+                }
+                // Back, Next, Cancel with a choice; else Back, Finish, Cancel.
+                EXPECT_TRUE(Shown(d, "bbBack"));
+                EXPECT_EQ(Shown(d, "bbNext"), !c.choices.isEmpty());
+                EXPECT_EQ(Shown(d, "bbFinish"), c.choices.isEmpty());
+                return Click(d, "bbCancel");
+            },
+            {},
+            [&](TfmUpgrade &w) {
+                if (!c.base.isEmpty())
+                    w.BaseURL = c.base;
+            });
+    }
+}
+
+TEST_F(UpgradeWizard, NetworkFailureTextsComposeAsDesigned)
+{
+    // A 404 of the package, shown in the Abort box.
+    TUpgradeInfo missing = Entry(QStringLiteral("gone.zip"), 1);
+    Publish({missing});
+    ScriptedPrompter prompts;
+    Run(
+        prompts,
+        [&](QDialog &d) {
+            ToChoices(d);
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
+            return Click(d, "bbCancel");
+        },
+        [](ScriptedPrompter &p) {
+            p.ExpectMessage(QStringLiteral("There was an error while connecting to the upgrade server\r\n\r\nThe "
+                                           "update server respond with the error: HTTP/1.1 404 File not found"),
+                            mbAbort);
+        });
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(QFile::exists(runFolder + QStringLiteral("update.bin"))) << "the partial package is deleted";
+}
+
+TEST_F(UpgradeWizard, AWholeUpgradeHandsOverToTheVerifiedUpdater)
+{
+    QFile::remove(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")));
+    Package(QStringLiteral("p1.zip"), QStringLiteral("update"), WaitingUpdater);
+    Publish({Entry(QStringLiteral("p1.zip"), 1)});
+    writeAll(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml.cookie")), "list=seen; Path=/");
+    const int logged = server.Log().size();
+    ScriptedPrompter prompts;
+    const int result = Run(prompts, [&](QDialog &d) {
+        ToChoices(d);
+        Click(d, "bbNext");
+        EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
+        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("reConclusion"))->text(), Conclusion);
+        uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-finish"));
+        return Click(d, "bbFinish");
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(started);
+
+    const QString record = runFolder + QStringLiteral("record");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 5000));
+    const QString lockFile = lockDir.filePath(QStringLiteral("Verdalis-upgrade.lock"));
+    EXPECT_EQ(QString::fromUtf8(readAll(record)).split(u'\n'),
+              (QStringList{lockFile, QCoreApplication::applicationFilePath(), runFolder, QStringLiteral("en"),
+                           QStringLiteral("lock-present"), QString()}));
+    EXPECT_EQ(readAll(lockFile).split('\n').value(0), QByteArray::number(QCoreApplication::applicationPid()));
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    EXPECT_EQ(QFile::permissions(runFolder) & 0x7777, owner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(QFile::permissions(runFolder + QStringLiteral("update")) & 0x7777,
+              owner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+
+    // The requests: the Part's headers, and the list's cookie back with the package.
+    const QList<QJsonObject> log = server.Log().mid(logged);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1].value(QStringLiteral("path")).toString(), QStringLiteral("/base/p1.zip"));
+    for (const QJsonObject &request : log) {
+        const QJsonObject h = request.value(QStringLiteral("headers")).toObject();
+        EXPECT_EQ(h.value(QStringLiteral("Accept")).toString(),
+                  QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
+        EXPECT_EQ(h.value(QStringLiteral("Accept-Charset")).toString(),
+                  QStringLiteral("ISO-8859-1,utf-8;q=0.7,*;q=0.7"));
+        EXPECT_EQ(h.value(QStringLiteral("Accept-Language")).toString(),
+                  QStringLiteral("fr,fr-fr;q=0.8,en-us;q=0.5,en;q=0.3"));
+        EXPECT_TRUE(h.value(QStringLiteral("User-Agent")).toString().startsWith(QLatin1String("Mozilla/5.0")));
+    }
+    EXPECT_EQ(log[1].value(QStringLiteral("headers")).toObject().value(QStringLiteral("Cookie")).toString(),
+              QStringLiteral("list=seen"));
+
+    // The program's end frees the lock; the updater goes on.
+    InstallUpgradeLock(nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(record).endsWith("released\n"); }, 5000));
+}
+
+TEST_F(UpgradeWizard, RefusedPackagesStartNothing)
+{
+    const QString otherKey = NewKey(QStringLiteral("other.pem"));
+    const struct
+    {
+        const char *name;
+        std::function<TUpgradeInfo(UpgradeWizard &)> make;
+        QString message;
+    } cases[] = {
+        {"a package byte changed",
+         [](UpgradeWizard &t) {
+             const TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1);
+             QByteArray bytes = readAll(t.served.filePath(QStringLiteral("base/p.zip")));
+             bytes[bytes.size() - 30] = bytes[bytes.size() - 30] ^ 1;
+             writeAll(t.served.filePath(QStringLiteral("base/p.zip")), bytes);
+             return e;
+         },
+         NotVerified},
+        {"sig missing",
+         [](UpgradeWizard &t) {
+             TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1);
+             e.Signature.clear();
+             return e;
+         },
+         NotVerified},
+        {"another key",
+         [&](UpgradeWizard &t) {
+             TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1);
+             e.Signature = t.Sign(e, t.served.filePath(QStringLiteral("base/p.zip")), otherKey);
+             return e;
+         },
+         NotVerified},
+        {"bld raised",
+         [](UpgradeWizard &t) {
+             TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1);
+             e.Build += 1;
+             return e;
+         },
+         NotVerified},
+        {"no updater",
+         [](UpgradeWizard &t) {
+             t.Package(QStringLiteral("p.zip"), QString());
+             return t.Entry(QStringLiteral("p.zip"), 1);
+         },
+         NoUpdater},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Package(QStringLiteral("p.zip"));
+        Publish({c.make(*this)});
+        ScriptedPrompter prompts;
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                ToChoices(d);
+                Click(d, "bbNext");
+                EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
+                EXPECT_EQ(Wizard(d).currentId(), TfmUpgrade::wpVerifUpgradeId) << "the page stays";
+                return Click(d, "bbCancel");
+            },
+            [&](ScriptedPrompter &p) { p.ExpectMessage(c.message); });
+        EXPECT_FALSE(started);
+        ASSERT_FALSE(runFolder.isEmpty());
+        EXPECT_EQ(QDir(runFolder).entryList(QDir::Files), QStringList()) << "no package, no updater";
+        EXPECT_FALSE(QFile::exists(lockDir.filePath(QStringLiteral("Verdalis-upgrade.lock")))) << "no lock taken";
+    }
+}
+
+TEST_F(UpgradeWizard, TheUpdaterIsExtractedByItsBaseNameOnly)
+{
+    for (const char *entry : {"../update", "sub/update"}) {
+        SCOPED_TRACE(entry);
+        Package(QStringLiteral("p.zip"), QLatin1String(entry));
+        Publish({Entry(QStringLiteral("p.zip"), 1)});
+        ScriptedPrompter prompts;
+        Run(prompts, [&](QDialog &d) {
+            ToChoices(d);
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
+            return Click(d, "bbCancel");
+        });
+        EXPECT_TRUE(QFile::exists(runFolder + QStringLiteral("update")));
+        EXPECT_FALSE(QFile::exists(cacheDir.filePath(QStringLiteral("upgrade/update"))));
+        EXPECT_FALSE(QDir(runFolder + QStringLiteral("sub")).exists());
+    }
+}
+
+TEST_F(UpgradeWizard, AMirrorsNotFoundIsRetriedFromTheBaseOnce)
+{
+    Package(QStringLiteral("p.zip"));
+    Publish({Entry(QStringLiteral("p.zip"), 1)});
+    const int logged = server.Log().size();
+    ScriptedPrompter prompts;
+    Run(
+        prompts,
+        [&](QDialog &d) {
+            ToChoices(d);
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
+            return Click(d, "bbCancel");
+        },
+        {}, [&](TfmUpgrade &w) { w.MirrorURL = server.Url(QStringLiteral("/mirror")); });
+    QStringList paths;
+    for (const QJsonObject &request : server.Log().mid(logged))
+        paths.append(request.value(QStringLiteral("path")).toString());
+    EXPECT_EQ(paths, (QStringList{QStringLiteral("/base/Verdalis-upgrades.xml"), QStringLiteral("/mirror/p.zip"),
+                                  QStringLiteral("/base/p.zip")}));
+
+    // A server error is not retried.
+    TUpgradeInfo failing = Entry(QStringLiteral("status/500"), 1);
+    Publish({failing});
+    const int before = server.Log().size();
+    ScriptedPrompter again;
+    Run(
+        again,
+        [&](QDialog &d) {
+            ToChoices(d);
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
+            return Click(d, "bbCancel");
+        },
+        [](ScriptedPrompter &p) { p.ExpectMessageContaining(QStringLiteral("HTTP/1.1 500"), mbAbort); },
+        [&](TfmUpgrade &w) { w.MirrorURL = server.Url(QString()); });
+    EXPECT_EQ(server.Log().size(), before + 2) << "the list and one package request";
+}
+
+TEST_F(UpgradeWizard, TheLockDecidesTheHandOver)
+{
+    Package(QStringLiteral("p.zip"));
+    Publish({Entry(QStringLiteral("p.zip"), 1)});
+    const QString lockFile = lockDir.filePath(QStringLiteral("Verdalis-upgrade.lock"));
+    const auto toFinish = [&](int page) {
+        return [=](QDialog &d) {
+            ToChoices(d);
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitIdle(d, page));
+            return Click(d, "bbCancel");
+        };
+    };
+
+    {
+        SCOPED_TRACE("another copy holds it");
+        QProcess holder;
+        holder.start(QStringLiteral(TESSALY_LOCK_HOLDER), {lockFile});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ScriptedPrompter prompts;
+        Run(prompts, toFinish(TfmUpgrade::wpVerifUpgradeId), [](ScriptedPrompter &p) {
+            p.ExpectMessage(QStringLiteral("Unable to execute upgrade: please quit the application and execute "
+                                           "update located in the install folde of this application"));
+        });
+        EXPECT_TRUE(started) << "the user is to run the updater by hand";
+        holder.kill();
+        holder.waitForFinished();
+    }
+    {
+        SCOPED_TRACE("its folder runs through a file");
+        writeAll(lockDir.filePath(QStringLiteral("file")), "a file");
+        InstallUpgradeLock(std::make_unique<TUpgradeLock>(lockDir.filePath(QStringLiteral("file/locks"))));
+        ScriptedPrompter prompts;
+        Run(prompts, toFinish(TfmUpgrade::wpVerifUpgradeId),
+            [](ScriptedPrompter &p) { p.ExpectMessageContaining(QStringLiteral("Unable to execute upgrade: ")); });
+        EXPECT_TRUE(prompts.Records().last().text.contains(QRegularExpression(QStringLiteral(": \\d+$"))));
+        EXPECT_FALSE(started);
+        InstallUpgradeLock(std::make_unique<TUpgradeLock>(lockDir.path()));
+    }
+    {
+        SCOPED_TRACE("a second run reuses the program's lock");
+        for (int run = 0; run < 2; ++run) {
+            ScriptedPrompter prompts;
+            Run(prompts, toFinish(TfmUpgrade::wpFinishUpgradeId));
+        }
+        EXPECT_TRUE(QFile::exists(lockFile));
+    }
+    {
+        SCOPED_TRACE("an updater that cannot run");
+        ScriptedPrompter prompts;
+        const int result = Run(
+            prompts,
+            [&](QDialog &d) {
+                ToChoices(d);
+                Click(d, "bbNext");
+                EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
+                QFile::setPermissions(Wizard(d).RunFolder() + QStringLiteral("update"), QFile::ReadOwner);
+                Click(d, "bbFinish");
+                EXPECT_TRUE(d.isVisible());
+                return Click(d, "bbCancel");
+            },
+            [](ScriptedPrompter &p) { p.ExpectMessage(QStringLiteral("Unable to execute upgrade: (3)")); });
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_FALSE(started);
+    }
+}
+
+TEST_F(UpgradeWizard, SpeaksTheLanguageItIsGiven)
+{
+    Publish({});
+    const struct
+    {
+        const char *language;
+        QString caption, next, beta;
+    } cases[] = {
+        {"en", QStringLiteral("Check for updates"), QStringLiteral("&Next >"), QStringLiteral("Show beta version")},
+        {"fr", QStringLiteral("Mise à jour du logiciel"), QStringLiteral("&Suivante >"),
+         QStringLiteral("Afficher les versions Béta")},
+        {"de", QStringLiteral("Check for updates"), QStringLiteral("&Next >"), QStringLiteral("Show beta version")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        ScriptedPrompter prompts;
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                EXPECT_EQ(d.windowTitle(), c.caption);
+                EXPECT_EQ(Button(d, "bbNext")->text(), c.next);
+                EXPECT_EQ(Button(d, "ckShowBeta")->text(), c.beta);
+                EXPECT_EQ(Wizard(d).Language(), QLatin1String(c.language == QLatin1String("de") ? "en" : c.language));
+                if (c.language == QLatin1String("fr")) {
+                    uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-welcome-fr"));
+                    Click(d, "bbProxyParams");
+                } else {
+                    uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-welcome-") + QLatin1String(c.language));
+                }
+                return Click(d, "bbCancel");
+            },
+            [&](ScriptedPrompter &p) {
+                if (c.language != QLatin1String("fr"))
+                    return;
+                p.ExpectDialog(QStringLiteral("fmProxyParams"), [](QDialog &proxy) {
+                    EXPECT_EQ(proxy.windowTitle(), QStringLiteral("Paramètres du Proxy")) << "its own French";
+                    return QDialog::Rejected;
+                });
+            },
+            [&](TfmUpgrade &w) { w.SetLanguage(QLatin1String(c.language)); });
+    }
+}
+
+// As the program runs it: Help's command, Finish hands over, the window
+// closes (which ends the program and frees the lock) and the check is kept.
+TEST_F(UpgradeWizard, FromTheHelpMenuFinishClosesTheWindow)
+{
+    folder = QStringLiteral("upgrades/");
+    ASSERT_TRUE(QDir(served.path()).mkpath(folder));
+    Package(QStringLiteral("p.zip"));
+    Publish({Entry(QStringLiteral("p.zip"), 1)});
+
+    MainWindowProgram program(QString(), QStringLiteral("datamodule/irish.xml"));
+    program.QuietStart();
+    CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")),
+                 program.FilePath(QStringLiteral("defaults.xml")), server.Port());
+    program.WriteSetting(UpgradeKeySetting, publicKey);
+    const QString cache = cacheDir.path();
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const TManualClock clock(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+    ScriptedPrompter prompts;
+    prompts.ExpectMessageContaining(QStringLiteral("A new version of this software is available"), mbNo);
+    TfmMain &window = program.Start(std::make_unique<TOnlineUpdates>(
+        std::make_unique<FakeSecretStore>(), TProxyLocations{proxyDir.filePath(QStringLiteral("user")), {}, {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done() && NetTask::RunningCount() == 0; }, 20000));
+
+    QAction *action = window.findChild<QAction *>(QStringLiteral("ac__HelpUpgrade"));
+    ASSERT_TRUE(action && action->isEnabled());
+    QString handedOver;
+    prompts.ExpectDialog(QStringLiteral("fmUpgrade"), [&](QDialog &d) {
+        ToChoices(d);
+        Click(d, "bbNext");
+        EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
+        handedOver = Wizard(d).RunFolder();
+        return Click(d, "bbFinish");
+    });
+    action->trigger();
+    qunsetenv("XDG_CACHE_HOME");
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_TRUE(handedOver.startsWith(cache));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(handedOver + QStringLiteral("record")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)) << "the window closes";
+    EXPECT_FALSE(settingsLeaves(program.SettingsFile()).value(QStringLiteral("autourlChecks/upgrades")).isEmpty());
+}
+
+} // namespace

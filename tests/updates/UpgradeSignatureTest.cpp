@@ -1,0 +1,221 @@
+// Package signatures against the openssl command line both ways, with key
+// pairs made at test time (none is kept in the repository); the signed text
+// built independently by Python; what a changed package, entry, signature
+// or key does; and refused key files, which must never wait on a terminal.
+
+#include "TestSupport.h"
+#include "uUpgradeSignature.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString Product = QStringLiteral("Verdalis");
+
+class UpgradeSignature : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        package = dir.filePath(QStringLiteral("p140.zip"));
+        writeAll(package, QByteArray("PK\x03\x04 a package of some bytes", 30));
+        keyFile = NewKey(QStringLiteral("test-key.pem"));
+        publicKey = RawPublicKey(keyFile);
+        ASSERT_EQ(publicKey.size(), 32);
+        entry.Name = QStringLiteral("p140.zip");
+        entry.V1 = 12;
+        entry.V2 = 4;
+        entry.Build = 140;
+        entry.MinBuild = 100;
+        entry.Beta = false;
+    }
+
+    // A throwaway Ed25519 key pair made here, for this test only.
+    QString NewKey(const QString &name, const QStringList &algorithm = {QStringLiteral("ed25519")})
+    {
+        const QString file = dir.filePath(name);
+        QStringList args = {QStringLiteral("genpkey"), QStringLiteral("-algorithm")};
+        args += algorithm;
+        args += {QStringLiteral("-out"), file};
+        EXPECT_EQ(runProgram(QStringLiteral("openssl"), args), 0);
+        return file;
+    }
+    // openssl pkey -in key.pem -pubout -outform DER | tail -c 32
+    static QByteArray RawPublicKey(const QString &keyFile)
+    {
+        QByteArray der;
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-pubout"),
+                    QStringLiteral("-outform"), QStringLiteral("DER")},
+                   {}, &der);
+        return der.right(32);
+    }
+    // The signed text as a reader of the format would build it.
+    QByteArray PythonSignedText() const
+    {
+        const char *script = R"(
+import hashlib, sys
+product, name, v1, v2, bld, minbld, beta, package = sys.argv[1:]
+digest = hashlib.sha256(open(package, "rb").read()).hexdigest()
+lines = [product + " upgrade package", name, v1, v2, bld, minbld, beta, digest]
+sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
+)";
+        QByteArray out;
+        EXPECT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON),
+                             {QStringLiteral("-c"), QLatin1String(script), Product, entry.Name,
+                              QString::number(entry.V1), QString::number(entry.V2), QString::number(entry.Build),
+                              QString::number(entry.MinBuild), entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"),
+                              package},
+                             {}, &out),
+                  0);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString package, keyFile;
+    QByteArray publicKey;
+    TUpgradeInfo entry;
+};
+
+TEST_F(UpgradeSignature, OursVerifiesWithOpenssl)
+{
+    const TSignature signature = SignUpgradePackage(Product, entry, package, keyFile);
+    ASSERT_TRUE(signature.Error.isEmpty()) << signature.Error.toStdString();
+
+    const QString text = dir.filePath(QStringLiteral("signed.txt"));
+    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
+    const QString pub = dir.filePath(QStringLiteral("pub.pem"));
+    writeAll(text, PythonSignedText());
+    writeAll(sig, QByteArray::fromBase64(signature.Base64.toLatin1()));
+    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
+                                                     QStringLiteral("-pubout"), QStringLiteral("-out"), pub}),
+              0);
+    QByteArray out, err;
+    EXPECT_EQ(runProgram(QStringLiteral("openssl"),
+                         {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
+                          QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), text,
+                          QStringLiteral("-sigfile"), sig},
+                         {}, &out, &err),
+              0)
+        << out.toStdString() << err.toStdString();
+    entry.Signature = signature.Base64;
+    EXPECT_TRUE(VerifyUpgradePackage(Product, entry, package, publicKey));
+}
+
+TEST_F(UpgradeSignature, OpensslsIsAcceptedAndEveryChangeRefused)
+{
+    const QString text = dir.filePath(QStringLiteral("signed.txt"));
+    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
+    writeAll(text, PythonSignedText());
+    ASSERT_EQ(runProgram(QStringLiteral("openssl"),
+                         {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), keyFile,
+                          QStringLiteral("-rawin"), QStringLiteral("-in"), text, QStringLiteral("-out"), sig}),
+              0);
+    entry.Signature = QString::fromLatin1(readAll(sig).toBase64());
+    ASSERT_TRUE(VerifyUpgradePackage(Product, entry, package, publicKey));
+
+    const QByteArray otherKey = RawPublicKey(NewKey(QStringLiteral("other.pem")));
+    const QByteArray packageBytes = readAll(package);
+    const struct
+    {
+        const char *name;
+        std::function<void(TUpgradeInfo &, QByteArray &, QByteArray &)> change; // entry, package, key
+        bool valid;
+    } cases[] = {
+        {"one package byte", [](auto &, auto &p, auto &) { p[10] = p[10] ^ 1; }, false},
+        {"bld", [](auto &e, auto &, auto &) { e.Build = 141; }, false},
+        {"minbld", [](auto &e, auto &, auto &) { e.MinBuild = 0; }, false},
+        {"beta", [](auto &e, auto &, auto &) { e.Beta = true; }, false},
+        {"name", [](auto &e, auto &, auto &) { e.Name = QStringLiteral("p141.zip"); }, false},
+        {"another key", [&](auto &, auto &, auto &k) { k = otherKey; }, false},
+        {"sig missing", [](auto &e, auto &, auto &) { e.Signature.clear(); }, false},
+        {"sig not base64", [](auto &e, auto &, auto &) { e.Signature[5] = u'!'; }, false},
+        {"sig of 63 bytes",
+         [](auto &e, auto &, auto &) {
+             e.Signature = QString::fromLatin1(QByteArray::fromBase64(e.Signature.toLatin1()).left(63).toBase64());
+         },
+         false},
+        {"no usable key", [](auto &, auto &, auto &k) { k = UpgradeKeyFromSetting(QStringLiteral("AAAA")); }, false},
+        {"the info texts and dates are outside it",
+         [](auto &e, auto &, auto &) { e.Date = e.LastWrite = QDateTime::currentDateTime(); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TUpgradeInfo changed = entry;
+        QByteArray bytes = packageBytes, key = publicKey;
+        c.change(changed, bytes, key);
+        writeAll(package, bytes);
+        EXPECT_EQ(VerifyUpgradePackage(Product, changed, package, key), c.valid);
+    }
+    writeAll(package, packageBytes);
+    EXPECT_FALSE(VerifyUpgradePackage(QStringLiteral("Other"), entry, package, publicKey)) << "another product";
+    EXPECT_FALSE(VerifyUpgradePackage(Product, entry, dir.filePath(QStringLiteral("gone.zip")), publicKey));
+}
+
+TEST_F(UpgradeSignature, TheKeySettingFallsBackOnlyWhenAbsent)
+{
+    const QByteArray builtIn = BuiltInUpgradeKey();
+    ASSERT_EQ(builtIn.size(), 32);
+    EXPECT_EQ(builtIn.toBase64() + '\n', readAll(QStringLiteral(TESSALY_SOURCE_DIR "/data/keys/upgrades-ed25519.pub")));
+    const struct
+    {
+        QString value;
+        QByteArray key;
+    } cases[] = {
+        {QString(), builtIn},
+        {QStringLiteral("  "), builtIn},
+        {QString::fromLatin1(publicKey.toBase64()), publicKey},
+        {QString::fromLatin1(publicKey.left(31).toBase64()), {}},
+        {QString::fromLatin1(publicKey.toBase64()) + QStringLiteral("AAAA"), {}},
+        {QStringLiteral("not a key"), {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(UpgradeKeyFromSetting(c.value), c.key) << c.value.toStdString();
+}
+
+TEST_F(UpgradeSignature, RefusedKeyFilesSayWhyWithoutAsking)
+{
+    const QString encrypted = dir.filePath(QStringLiteral("encrypted.pem"));
+    ASSERT_EQ(runProgram(QStringLiteral("openssl"),
+                         {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-aes256"),
+                          QStringLiteral("-passout"), QStringLiteral("pass:secret"), QStringLiteral("-out"), encrypted}),
+              0);
+    const QString notPem = dir.filePath(QStringLiteral("not.pem"));
+    writeAll(notPem, "just text");
+    const QString rsa = NewKey(QStringLiteral("rsa.pem"), {QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
+                                                           QStringLiteral("rsa_keygen_bits:2048")});
+
+    // A passphrase prompt would read here and fail at once rather than wait.
+    const int savedStdin = dup(STDIN_FILENO);
+    const int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    const struct
+    {
+        const char *name;
+        QString file;
+        QString error;
+    } cases[] = {
+        {"encrypted", encrypted, QStringLiteral("The key file must hold an unencrypted Ed25519 key.")},
+        {"RSA", rsa, QStringLiteral("The key file must hold an unencrypted Ed25519 key.")},
+        {"not PEM", notPem, QStringLiteral("The key file must hold an unencrypted Ed25519 key.")},
+        {"missing", dir.filePath(QStringLiteral("none.pem")), QStringLiteral("The key file cannot be read")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TSignature signature = SignUpgradePackage(Product, entry, package, c.file);
+        EXPECT_TRUE(signature.Base64.isEmpty());
+        EXPECT_TRUE(signature.Error.startsWith(c.error)) << signature.Error.toStdString();
+    }
+    dup2(savedStdin, STDIN_FILENO);
+    close(savedStdin);
+    close(devNull);
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#include "uUpgradeSignature.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+#ifndef TESSALY_UPGRADE_PUBLIC_KEY
+#error "The build names the release public key (data/keys/upgrades-ed25519.pub)"
+#endif
+
+namespace {
+
+constexpr int kKeySize = 32;
+constexpr int kSignatureSize = 64;
+
+struct PKeyFree
+{
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+};
+struct MdCtxFree
+{
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+struct BioFree
+{
+    void operator()(BIO *bio) const { BIO_free(bio); }
+};
+using PKey = std::unique_ptr<EVP_PKEY, PKeyFree>;
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using Bio = std::unique_ptr<BIO, BioFree>;
+
+// Strict standard base64 of exactly `size` bytes; empty otherwise.
+QByteArray DecodeExactly(const QString &text, int size)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != size)
+        return {};
+    return decoded.decoded;
+}
+
+// Answers no passphrase, so that OpenSSL never asks on the terminal.
+int NoPassphrase(char *, int, int, void *) { return 0; }
+
+} // namespace
+
+QByteArray BuiltInUpgradeKey() { return DecodeExactly(QStringLiteral(TESSALY_UPGRADE_PUBLIC_KEY), kKeySize); }
+
+QByteArray UpgradeKeyFromSetting(const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return BuiltInUpgradeKey();
+    return DecodeExactly(value, kKeySize);
+}
+
+QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile)
+{
+    QFile package(packageFile);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    if (!package.open(QIODevice::ReadOnly) || !sha256.addData(&package))
+        return {};
+    const QStringList lines = {
+        productCode + QStringLiteral(" upgrade package"),
+        entry.Name,
+        QString::number(entry.V1),
+        QString::number(entry.V2),
+        QString::number(entry.Build),
+        QString::number(entry.MinBuild),
+        entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"),
+        QString::fromLatin1(sha256.result().toHex()),
+    };
+    QByteArray text;
+    for (const QString &line : lines)
+        text += line.toUtf8() + '\n';
+    return text;
+}
+
+bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
+                          const QByteArray &publicKey)
+{
+    const QByteArray signature = DecodeExactly(entry.Signature, kSignatureSize);
+    if (signature.isEmpty() || publicKey.size() != kKeySize)
+        return false;
+    const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
+    if (text.isEmpty())
+        return false;
+    const PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                               reinterpret_cast<const unsigned char *>(publicKey.constData()),
+                                               publicKey.size()));
+    const MdCtx ctx(EVP_MD_CTX_new());
+    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+                            signature.size(), reinterpret_cast<const unsigned char *>(text.constData()),
+                            text.size()) == 1;
+}
+
+TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
+                              const QString &privateKeyFile)
+{
+    QFile keyFile(privateKeyFile);
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("The key file cannot be read: %1").arg(keyFile.errorString())};
+    const QByteArray pem = keyFile.readAll();
+    const Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    const PKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);
+    ERR_clear_error(); // a refused key leaves its reason queued on this thread
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+        return {{}, QStringLiteral("The key file must hold an unencrypted Ed25519 key.")};
+
+    const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
+    if (text.isEmpty())
+        return {{}, QStringLiteral("The package cannot be read: %1").arg(packageFile)};
+    const MdCtx ctx(EVP_MD_CTX_new());
+    unsigned char signature[kSignatureSize];
+    size_t length = sizeof signature;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+        EVP_DigestSign(ctx.get(), signature, &length, reinterpret_cast<const unsigned char *>(text.constData()),
+                       text.size()) != 1)
+        return {{}, QStringLiteral("The package could not be signed.")};
+    return {QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signature), int(length)).toBase64()), {}};
+}

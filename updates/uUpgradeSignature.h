@@ -1,0 +1,53 @@
+#pragma once
+
+// Ed25519 signatures of upgrade packages. The signature sits in the list
+// entry ("sig") and covers the package's SHA-256 together with the version
+// the entry announces, so a package cannot be passed off as another
+// version. The "info" texts and the two dates stay outside it: they may be
+// edited after publishing. The signed text, UTF-8, each line ended by LF:
+//
+//   <product code> upgrade package
+//   <name>
+//   <v1>
+//   <v2>
+//   <bld>
+//   <minbld>
+//   <beta: -1 or 0>
+//   <SHA-256 of the package, 64 lowercase hexadecimal digits>
+//
+// The public key is the setting "upgrades\PublicKey" (standard base64 of
+// the 32 raw key bytes); without one, the project's release key.
+
+#include "uUpgradeTools.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The setting that holds the public key.
+inline const QString UpgradeKeySetting = QStringLiteral("upgrades\\PublicKey");
+
+// The release public key built into the program: 32 raw bytes.
+QByteArray BuiltInUpgradeKey();
+// The key a setting's value gives: the built-in key when absent or empty;
+// the 32 bytes it decodes to; empty (no usable key: every package fails)
+// for anything else.
+QByteArray UpgradeKeyFromSetting(const QString &value);
+
+// The text the signature covers; empty when the package cannot be read.
+QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile);
+
+// True only when the entry's signature is well-formed and verifies with the
+// key over this package.
+bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
+                          const QByteArray &publicKey);
+
+struct TSignature
+{
+    QString Base64; // the "sig" attribute; empty on failure
+    QString Error;  // why it failed; empty on success
+};
+
+// Signs the package for the entry with an unencrypted Ed25519 key in PEM.
+// Never asks for a passphrase.
+TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
+                              const QString &privateKeyFile);

@@ -1,0 +1,103 @@
+#pragma once
+
+// The upgrades list: an XML document beside the upgrade packages, one
+// "upgrade" element per package with its version, the oldest build that may
+// apply it, whether it is a beta, its signature and one "info" text per
+// language. The start-up check asks CheckUpgradeAvailable; the upgrade
+// wizard lists BuildUpgradeList; the packaging tool appends with AddUpgrade.
+//
+//   TUpgradesXML list;
+//   list.LoadFromBytes(downloaded);          // raises EXmlError
+//   for (const TUpgradeInfo2 &line : list.BuildUpgradeList(false, false, 0, 12, 3, 150)) ...
+
+#include "SimpleXml.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TUpgradeInfo
+{
+    QString Name;      // the package file, without folder
+    int V1 = -1;       // -1 when missing or not a whole number
+    int V2 = -1;
+    int Build = -1;
+    int MinBuild = 0;  // 0 when missing, -1 when not a whole number
+    QDateTime LastWrite;
+    QDateTime Date;
+    bool Beta = true;
+    QString Signature; // standard base64; empty when the entry has none
+};
+
+// A line of the upgrade wizard's list.
+struct TUpgradeInfo2
+{
+    QString Caption;     // "2024.02.01 10:00: v. 12.4 build 140 (beta)"
+    QString Hint;        // the "info" text at the wizard's language, or empty
+    qint64 VersionKey = 0;
+    TUpgradeInfo Info;
+};
+
+using TAUpgradeInfo2 = QList<TUpgradeInfo2>;
+using TAUpgradesInfo = QStringList;
+
+// "yyyymmddhhnnss" as a local date-time; anything else but exactly 14
+// digits of a valid time raises EConvertError.
+QDateTime ParseStamp(const QString &stamp);
+
+class TUpgradesXML
+{
+public:
+    // An empty list (root "upgrades"), to be filled by LoadFromBytes.
+    TUpgradesXML();
+    // The list file; a missing, empty or unreadable file gives an empty
+    // list. A text that does not parse as a list raises EXmlError.
+    explicit TUpgradesXML(const QString &fileName);
+
+    // Replaces the list with downloaded bytes (the declaration names their
+    // encoding). Bytes that do not parse, or whose root is not "upgrades",
+    // raise EXmlError and leave the list as it was.
+    void LoadFromBytes(const QByteArray &data);
+
+    TSimpleXml &Document() { return m_doc; }
+    const TSimpleXml &Document() const { return m_doc; }
+    int Count() const;
+
+    // Appends an entry dated `now`, one "info" child per text.
+    void AddUpgrade(const QString &name, int v1, int v2, int bld, int minBld, const QDateTime &lastWrite, bool beta,
+                    const TAUpgradesInfo &infos, const QString &signature, const QDateTime &now);
+    // Raises EConvertError for a missing or malformed "lastWrite" or "date".
+    TUpgradeInfo ReadEntry(int index) const;
+    TAUpgradesInfo GetInfos(int index) const;
+    void SetInfos(int index, const TAUpgradesInfo &infos);
+    // Removes the entry and deletes its package from `folder`, only when the
+    // entry names a plain file there (no "/", not "." or ".."): a name
+    // from the list never reaches outside the folder.
+    void DeleteUpgrade(const QString &folder, int index);
+
+    // The wizard's lines in document order: entries newer than the running
+    // version unless `showAll`, betas only with `showBetas`. Raises what
+    // ReadEntry raises.
+    TAUpgradeInfo2 BuildUpgradeList(bool showBetas, bool showAll, int languageIndex, int major, int minor,
+                                    int build) const;
+    // Whether an entry suits the running program (see CheckUpgradeAvailable).
+    // Raises what ReadEntry raises.
+    bool NewerAvailable(int major, int minor, int build, bool acceptBetas, bool acceptAnyVersion) const;
+
+private:
+    TSimpleXmlElem *Entry(int index) const; // raises for an index outside the list
+
+    TSimpleXml m_doc;
+};
+
+// 1 when the list offers an entry newer than the running version (any
+// version with `acceptAnyVersion`), not a beta unless `acceptBetas`, and
+// whose "minbld" the running build reaches; 0 when none does; -1 when the
+// bytes are not an upgrades list or an entry cannot be read. Never raises.
+int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build, bool acceptBetas,
+                          bool acceptAnyVersion);
+
+// base + "/" (unless it ends with one) + product code + "-upgrades.xml",
+// then "?ref=" + reference when one is given; empty without a base.
+QString UpgradesListURL(const QString &baseURL, const QString &productCode, const QString &reference = QString());
