@@ -510,10 +510,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
         loaded.reset();
     } catch (const std::exception &e) {
         loaded.reset();
-        m_ui->ShowMessage(TMsgKind::Error,
-                          QStringLiteral("The project \"%1\" could not be opened.\r\n(%2)")
-                              .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(e.what())),
-                          mbOK);
+        ReportUnopenedProject(fileName, e);
     }
     if (!loaded) {
         m_project = previous;
@@ -548,9 +545,20 @@ std::unique_ptr<TElemProject> TdmMarlo::BrowseProject()
         project->LoadFromFile(fileName);
         project->ClearModified();
         return project;
-    } catch (const std::exception &) {
-        return nullptr;
+    } catch (const EAbort &) {
+        // The user cancelled the password prompt: nothing to tell.
+    } catch (const std::exception &e) {
+        ReportUnopenedProject(fileName, e);
     }
+    return nullptr;
+}
+
+void TdmMarlo::ReportUnopenedProject(const QString &fileName, const std::exception &e) const
+{
+    m_ui->ShowMessage(TMsgKind::Error,
+                      QStringLiteral("The project \"%1\" could not be opened.\r\n(%2)")
+                          .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(e.what())),
+                      mbOK);
 }
 
 // ---------------------------------------------------------------------------

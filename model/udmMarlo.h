@@ -173,7 +173,9 @@ public:
     // was (a new project when none was open).
     TOpenResult OpenProject(const QString &fileName);
     // Another project for the project browser, from the open dialog; the
-    // caller owns it. nullptr when cancelled or unreadable.
+    // caller owns it. nullptr when cancelled or unreadable; an unreadable
+    // file is reported as OpenProject does (a cancelled password prompt
+    // silently).
     std::unique_ptr<TElemProject> BrowseProject();
 
     // --- dialogs and wizards the user interface supplies ---
@@ -269,6 +271,8 @@ public:
 private:
     // The save question of CloseProject; true when the project may go.
     bool ConfirmClose(bool ask);
+    // Tells the user why a project file could not be read.
+    void ReportUnopenedProject(const QString &fileName, const std::exception &e) const;
     // Frees the owned project without asking and forgets its file.
     void FreeProject();
 

@@ -198,8 +198,8 @@ TfmMain::TfmMain(const QString &settingsFile, QWidget *parent)
     // Reading the clipboard is a round trip to its owner on X11: the kind
     // is read once per change, not at every window-state update.
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { m_clipboardKind = ReadClipboardKind(); });
-    m_clipboardKind = ReadClipboardKind();
+            [this] { m_clipboardKind = ClipboardKind(); });
+    m_clipboardKind = ClipboardKind();
 
     RegisterProjectFileType();
 
@@ -358,6 +358,19 @@ void TfmMain::ConnectActionHandlers()
             acReportMonthlyCSV->trigger();
     });
     SetHandler(acReportProjects, [] { ShowProjectsReport(); });
+    // The clipboard and the imports.
+    SetHandler(acElemCopy, [this] { ElementCopyClick(); });
+    SetHandler(acElemCut, [this] { ElementCutClick(); });
+    SetHandler(acElemPaste, [this] { ElementPasteClick(); });
+    SetHandler(acFileNewYearFromFile, [this] { NewYearFromFileClick(); });
+    SetHandler(acFileNewMonthFromFile, [this] { NewMonthFromFileClick(); });
+    SetHandler(acBlockImportFromModel, [this] { ImportFromModelClick(); });
+    SetHandler(acBlockImportFromFile, [this] { ImportFromFileClick(); });
+    SetHandler(acBlockImportFromCSV, [this] { ImportFromCSVClick(); });
+    SetHandler(acBlockCopy, [this] { CopySelectedModules(); });
+    SetHandler(acBlockCut, [this] { BlockCutClick(); });
+    SetHandler(acBlockPaste, [this] { BlockPasteClick(); });
+    WatchDiagramPanel();
     // The others join with their units: the diagram (the module actions)
     // and the clipboard and imports (cut, copy, paste, the imports).
 }

@@ -45,6 +45,8 @@
 #include "RecentFiles.h"
 #include "UpdateChecks.h"
 #include "UserInterface.h"
+#include "uChainInsertion.h"
+#include "uElementTransfer.h"
 #include "uElement.h"
 #include "udmMarlo.h"
 
@@ -356,9 +358,20 @@ public:
     void DeleteSelectedModules();
     TDiagramFacts DiagramFacts() const;
 
-    // --- stand-in: defined by the unit that builds the clipboard ---
-    // Reads the clipboard's kind (0 none, 1 modules, 2 year, 3 month).
-    int ReadClipboardKind() const;
+    // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
+    // The clipboard's document and kind; ClipboardKind: 0 none, 1 modules,
+    // 2 year, 3 month.
+    TClipboardContent ReadClipboard() const;
+    int ClipboardKind() const;
+    // The chain of module type names into the shown month (a warning for
+    // each module that cannot follow the one before); the first element
+    // made, and every element made appended to `inserted`.
+    TElement *InsertChain(const QStringList &names, const TChainKey &key, QList<TElement *> *inserted = nullptr);
+    // Developer mode: every default chain of the shown month's version.
+    void InsertEveryDefaultChain();
+    // Puts the diagram's selected modules on the clipboard, with the links
+    // among them.
+    void CopySelectedModules();
 
 protected:
     void setVisible(bool visible) override;
@@ -410,6 +423,29 @@ private:
     void ElementDeleteClick();
     void ElementEditClick();
     void FileNewMonthClick();
+
+    // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
+    void PutOnClipboard(const QString &text);
+    void ElementCopyClick();
+    void ElementCutClick();
+    void ElementPasteClick();
+    void NewYearFromFileClick();
+    void NewMonthFromFileClick();
+    // The month the imports fill: the one the diagram shows.
+    TElemMonth *ImportTargetMonth() const;
+    // The diagram of the month again, the elements selected.
+    void RedrawMonth(TElemMonth *month, const QList<TElement *> &select);
+    // The default chain's carbon intensity stored in its fuel chain, or the
+    // reason it cannot be computed shown.
+    void StoreDefaultChainIntensity(TElement *first);
+    void ImportFromModelClick();
+    void ImportFromFileClick();
+    void ImportFromCSVClick();
+    void BlockCutClick();
+    void BlockPasteClick();
+    // Developer mode: a double click on the panel above the diagram inserts
+    // every default chain.
+    void WatchDiagramPanel();
 
     // --- the diagram (ufmMainDiagram.cpp) ---
     void CreateDesignPage();

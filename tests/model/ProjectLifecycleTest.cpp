@@ -366,9 +366,10 @@ TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndKeepsTheOpenProject)
     EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
 }
 
-TEST_F(ProjectLifecycle, BrowseLeavesTheOpenProjectAlone)
+TEST_F(ProjectLifecycle, BrowseLeavesTheOpenProjectAloneAndTellsWhyAFileFails)
 {
     const QString file = SavedProject(QStringLiteral("other.ruq"));
+    const QString locked = SavedProject(QStringLiteral("locked.ruq"), QStringLiteral("secret"));
     dm->NewProject(false);
     TElemProject *open = dm->Project();
     testsupport::writeAll(FilePath(QStringLiteral("bad.ruq")), "<other/>");
@@ -376,21 +377,43 @@ TEST_F(ProjectLifecycle, BrowseLeavesTheOpenProjectAlone)
     struct Case
     {
         QString file;
+        QStringList passwords; // answers to the prompt; when they run out, it is cancelled
         bool found;
+        const char *reason; // nullptr: nothing is told
     };
-    for (const Case &c : {Case{QString(), false}, Case{file, true}, Case{FilePath(QStringLiteral("bad.ruq")), false}}) {
+    const Case cases[] = {
+        {QString(), {}, false, nullptr},
+        {file, {}, true, nullptr},
+        {FilePath(QStringLiteral("bad.ruq")), {}, false, ""},
+        {FilePath(QStringLiteral("nowhere.ruq")), {}, false, ""},
+        {locked, {"secret"}, true, nullptr},
+        {locked, {"wrong", "also wrong", "still wrong"}, false, SPasswordUnknown},
+        {locked, {}, false, nullptr}, // the prompt cancelled
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
+        lui = LifecycleUi();
         lui.fileToOpen = c.file;
+        for (const QString &p : c.passwords)
+            lui.passwords.enqueue(p);
         const std::unique_ptr<TElemProject> browsed = dm->BrowseProject();
         EXPECT_EQ(browsed != nullptr, c.found);
         if (browsed) {
             EXPECT_EQ(browsed->CaptionProp()->AsText(), QStringLiteral("Saved"));
             EXPECT_FALSE(browsed->IsModifiedDeep());
         }
+        ASSERT_EQ(lui.messages.size(), c.reason ? 1 : 0) << MessageTexts().join(u'|').toStdString();
+        if (c.reason) {
+            EXPECT_EQ(lui.messages[0].kind, TMsgKind::Error);
+            const QString text = lui.messages[0].text;
+            EXPECT_TRUE(text.startsWith(
+                QStringLiteral("The project \"%1\" could not be opened.\r\n(").arg(QDir::toNativeSeparators(c.file))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QLatin1String(c.reason))) << text.toStdString();
+        }
         EXPECT_EQ(dm->Project(), open);
         EXPECT_EQ(dm->OpenProject(), open->AsOpenProject());
     }
-    EXPECT_TRUE(lui.messages.isEmpty());
 }
 
 TEST_F(ProjectLifecycle, WizardsAndDialogs)

@@ -399,11 +399,14 @@ TEST_F(DiagramEditor, PlainLettersRunTheirActionsOnlyWhenEnabled)
         {Qt::Key_A, Qt::NoModifier, "ac__BlockSelectAll"},
     };
     TElemMonth *month = NewMonth();
-    TElement *chain = Module(month, "FuelChain1", 15, 30);
+    Module(month, "FuelChain1", 15, 30);
     ShowUnmodified(month);
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QKeySequence(c.key | c.modifiers).toString(), c.action).toStdString());
-        SelectInOrder({chain});
+        // Cut and paste act for real: one module of those there now is selected.
+        if (month->ChildCount() == 0)
+            Module(month, "FuelChain1", 15, 30);
+        window->RebuildDiagram({month->ChildElement(0)});
         QAction *action = Action(c.action);
         QSignalSpy runs(action, &QAction::triggered);
         action->setEnabled(false);

@@ -31,10 +31,18 @@
 #include "ufmReportAnnual.h"
 #include "ufmReportProjects.h"
 #include "ufmReportMonthlyCSV.h"
+#include "ufmProjectbrowser.h"
+#include "uElemFuelChain1.h"
+#include "uElemMonth.h"
+#include "uElemProject.h"
+#include "uElemYear.h"
+#include "uElementTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -429,6 +437,60 @@ TEST_F(RealWindow, FuelChainFormOnTheScreen)
     data.chain->ShowEditor();
     EXPECT_TRUE(prompts.Done());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+// The project browser on the screen, and a clipboard document that goes
+// out to the X clipboard (read by xclip) and comes back from it.
+TEST_F(RealWindow, ProjectBrowserAndTheXClipboard)
+{
+    std::unique_ptr<TElemProject> target(CreateElement<TElemProject>(nullptr));
+    std::unique_ptr<TElemProject> other(CreateElement<TElemProject>(nullptr));
+    other->CaptionProp()->SetAsText(QStringLiteral("Supplier project"));
+    auto *year = CreateElement<TElemYear>(other.get());
+    year->SetYearCode(20150);
+    auto *month = CreateElement<TElemMonth>(year);
+    month->CaptionProp()->SetAsText(QStringLiteral("0"));
+    auto *chain = CreateElement<TElemFuelChain1>(month, dmForce);
+    chain->FuelTypeProduced->SelectItemIndex(0);
+
+    TfmProjectbrowser browser(target.get(), other.get(), 20150, 0, TfmProjectbrowser::bmChains);
+    ASSERT_TRUE(browser.SetChecked(chain, true));
+    ExpectShown("fmProjectbrowser", "project-browser");
+    Prompter().Exec(browser);
+    EXPECT_TRUE(prompts.Done());
+
+    if (!testsupport::haveProgram(QStringLiteral("xclip")))
+        GTEST_SKIP() << "xclip not installed";
+    auto runXclip = [](const QStringList &args, const QByteArray &input) {
+        // The event loop runs meanwhile: the clipboard's owner must answer.
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
+        EXPECT_TRUE(xclip.waitForStarted());
+        xclip.write(input);
+        xclip.closeWriteChannel();
+        for (int i = 0; i < 500 && !xclip.waitForFinished(10); ++i)
+            QCoreApplication::processEvents();
+        return xclip.readAllStandardOutput();
+    };
+    const QString copy = month->SaveToXMLText(nullptr, nullptr);
+    QGuiApplication::clipboard()->setText(copy);
+    const QByteArray out = runXclip({QStringLiteral("-o")}, {});
+    EXPECT_EQ(ParseClipboardText(QString::fromUtf8(out)).Kind, TClipboardKind::Month);
+
+    // Back: xclip owns the clipboard now and Qt reads it from the server.
+    runXclip({QStringLiteral("-i")}, out);
+    QString back;
+    for (int i = 0; i < 100 && back.isEmpty(); ++i) {
+        QTest::qWait(10);
+        back = QGuiApplication::clipboard()->text();
+    }
+    EXPECT_EQ(ParseClipboardText(back).Kind, TClipboardKind::Month);
+    // Taking the clipboard back ends the xclip that served it.
+    QGuiApplication::clipboard()->setText(QStringLiteral("done"));
 }
 
 } // namespace
