@@ -361,7 +361,7 @@ TEST_F(UpgradeWizard, AWholeUpgradeHandsOverToTheVerifiedUpdater)
     EXPECT_EQ(QFile::permissions(runFolder + QStringLiteral("update")) & 0x7777,
               owner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
 
-    // The requests: the Part's headers, and the list's cookie back with the package.
+    // The requests: the wizard's Accept headers and user agent, and the list's cookie back with the package.
     const QList<QJsonObject> log = server.Log().mid(logged);
     ASSERT_EQ(log.size(), 2);
     EXPECT_EQ(log[1].value(QStringLiteral("path")).toString(), QStringLiteral("/base/p1.zip"));
