@@ -29,7 +29,9 @@ endfunction()
 
 # tessaly_tests(<name> <dir> DEPS ... [FILTER <gtest filter>]): one GoogleTest
 # program per folder of tests; FILTER leaves out cases that a test of their
-# own runs in the setting they need.
+# own runs in the setting they need. With TESSALY_TESTS_PER_PROGRAM each
+# program is one CTest test instead of one per case.
+option(TESSALY_TESTS_PER_PROGRAM "Register each test program as one CTest test" OFF)
 function(tessaly_tests name dir)
   cmake_parse_arguments(T "" "FILTER" "DEPS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -49,6 +51,17 @@ function(tessaly_tests name dir)
   set(_filter)
   if(T_FILTER)
     set(_filter TEST_FILTER "${T_FILTER}")
+  endif()
+  if(TESSALY_TESTS_PER_PROGRAM)
+    # One process per program: a sanitized process per case costs more to
+    # start than most cases take to run.
+    set(_args --gtest_brief=1)
+    if(T_FILTER)
+      list(APPEND _args "--gtest_filter=${T_FILTER}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${_args})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${T_LABELS}")
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
