@@ -25,7 +25,8 @@ protected:
     void SetUp() override
     {
         package = dir.filePath(QStringLiteral("p140.zip"));
-        writeAll(package, QByteArray("PK\x03\x04 a package of some bytes", 30));
+        static const char bytes[] = "PK\x03\x04 a package of some bytes";
+        writeAll(package, QByteArray(bytes, sizeof bytes - 1));
         keyFile = NewKey(QStringLiteral("test-key.pem"));
         publicKey = RawPublicKey(keyFile);
         ASSERT_EQ(publicKey.size(), 32);
