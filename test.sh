@@ -13,6 +13,9 @@ tools/deps/install.sh
 # time); gtest still names every failing case. A Release build beside it
 # would not fit the budget of a two-core machine.
 jobs=$(nproc)
+# Clones in other folders share compiled objects through ccache (the line
+# tables then name the folder that compiled them first).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 build=${TESSALY_ASAN_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON -DTESSALY_TESTS_PER_PROGRAM=ON \
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
