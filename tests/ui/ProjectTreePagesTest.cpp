@@ -4,7 +4,7 @@
 // the duplicates it refuses) and the year-overview page's columns.
 
 #include "MainWindowSupport.h"
-#include "ReportTestProjects.h"
+#include "ReportProjectBuilders.h"
 #include "ScriptedPrompter.h"
 #include "UnwritableFolder.h"
 #include "UiTestSupport.h"
@@ -780,12 +780,12 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
                                      std::pair{"CompanyPhone", "+44 1482 000000"},
                                      std::pair{"CompanyEmail", "fuels@northmill.example"}})
         project->FindProperty(QLatin1String(name))->SetAsText(QString::fromUtf8(text));
-    uitest::Pick(project->FuelTypeProducedProp(), "Biodiesel");
-    uitest::Pick(project->CountryOriginProp(), "Spain");
+    testsupport::Pick(project->FuelTypeProducedProp(), "Biodiesel");
+    testsupport::Pick(project->CountryOriginProp(), "Spain");
     project->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
-    TElemMonth *month = uitest::Month(project, 20150, 3);
-    uitest::Chain(month, "B-1", 30.5);
-    uitest::Chain(uitest::Month(project, 20150, 4), "B-2", 21.2, "Used cooking oil", 2500);
+    TElemMonth *month = testsupport::Month(project, 20150, 3);
+    testsupport::Chain(month, "B-1", 30.5);
+    testsupport::Chain(testsupport::Month(project, 20150, 4), "B-2", 21.2, "Used cooking oil", 2500);
     TElemYear *year = month->Year();
     project->SortChildren();
     window.RefreshProjectTree(nullptr);
