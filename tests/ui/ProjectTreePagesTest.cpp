@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -241,6 +242,21 @@ TEST_F(ProjectTreePages, TreeShowsProjectYearsAndMonthsAndFollowsTheSelection)
     EXPECT_EQ(window->SelectedElement(), nullptr);
     window->RefreshProjectTree(nullptr);
     EXPECT_EQ(Nodes().size(), 3);
+}
+
+TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
+{
+    ReadyForYears(ctFossilSupplier);
+    TElemYear *year = AddYear(20150);
+    for (int number = 0; number < 12; ++number)
+        AddMonth(year, number);
+    window->RefreshProjectTree(nullptr);
+    QTreeView *tree = Tree();
+    // The width the widest node needs, its indentation included.
+    const int needed = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0);
+    EXPECT_LE(needed, tree->viewport()->width());
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    uitest::Screenshot(window, QStringLiteral("project-tree-months"));
 }
 
 TEST_F(ProjectTreePages, TreeKeys)
