@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +42,7 @@ const QString InfoCaption = QStringLiteral("Information of update for langage nÂ
 const QString StampFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
 
 enum TUpgradeColumn { ucVersion, ucBuild, ucLastWrite, ucDate };
+constexpr int FtpTimeoutMs = 15000;
 
 QString WithSlash(const QString &folder)
 {
@@ -51,7 +53,11 @@ QString WithSlash(const QString &folder)
 class TFileDropTable : public QTableView
 {
 public:
-    explicit TFileDropTable(QWidget *parent) : QTableView(parent) { setAcceptDrops(true); }
+    explicit TFileDropTable(QWidget *parent) : QTableView(parent)
+    {
+        // Drops land on the viewport.
+        setDragDropMode(QAbstractItemView::DropOnly);
+    }
     std::function<void(const QString &)> OnFileDropped;
 
 protected:
@@ -98,7 +104,8 @@ TfmPrepareUpgrade::TfmPrepareUpgrade(QWidget *parent)
     setWindowTitle(QStringLiteral("Prepare upgrade"));
     taFileToUpgrade = new TMemTable(this);
     taFileToUpgrade->addField(QStringLiteral("idFile"), TMemFieldType::Integer);
-    taFileToUpgrade->addField(QStringLiteral("localFilePath"), TMemFieldType::String, 512, QStringLiteral("Local file"));
+    taFileToUpgrade->addField(QStringLiteral("localFilePath"), TMemFieldType::String, 512,
+                              QStringLiteral("Local file"));
     taFileToUpgrade->addField(QStringLiteral("destinationRPath"), TMemFieldType::String, 512,
                               QStringLiteral("Destination relative path"));
     taFileToUpgrade->addField(QStringLiteral("DestinationFilename"), TMemFieldType::String, 512,
@@ -130,10 +137,11 @@ void TfmPrepareUpgrade::BuildForm()
     edDestination = new QLineEdit(this);
     edDestination->setObjectName(QStringLiteral("edDestination"));
     connect(edDestination, &QLineEdit::editingFinished, this, &TfmPrepareUpgrade::edDestinationChange);
-    bbDestination = new QPushButton(QStringLiteral("..."), this);
+    bbDestination = new QToolButton(this);
+    bbDestination->setText(QStringLiteral("..."));
     bbDestination->setObjectName(QStringLiteral("bbDestination"));
     bbDestination->setToolTip(QStringLiteral("Choose the folder"));
-    connect(bbDestination, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbDestinationClick);
+    connect(bbDestination, &QToolButton::clicked, this, &TfmPrepareUpgrade::bbDestinationClick);
     top->addWidget(laDestination, 0, 0);
     top->addWidget(edDestination, 0, 1);
     top->addWidget(bbDestination, 0, 2);
@@ -231,10 +239,11 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     edSigningKey->setObjectName(QStringLiteral("edSigningKey"));
     edSigningKey->setToolTip(QStringLiteral("The Ed25519 private key (PEM) that signs the package; it is not kept"));
     laSigningKey->setBuddy(edSigningKey);
-    bbSigningKey = new QPushButton(QStringLiteral("..."), page);
+    bbSigningKey = new QToolButton(page);
+    bbSigningKey->setText(QStringLiteral("..."));
     bbSigningKey->setObjectName(QStringLiteral("bbSigningKey"));
     bbSigningKey->setToolTip(QStringLiteral("Choose the key file"));
-    connect(bbSigningKey, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbSigningKeyClick);
+    connect(bbSigningKey, &QToolButton::clicked, this, &TfmPrepareUpgrade::bbSigningKeyClick);
     bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
     bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
     connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
@@ -256,9 +265,8 @@ QWidget *TfmPrepareUpgrade::BuildUpgradesTab()
     auto *layout = new QVBoxLayout(page);
     lvUpgrades = new QTreeWidget(page);
     lvUpgrades->setObjectName(QStringLiteral("lvUpgrades"));
-    lvUpgrades->setHeaderLabels(
-        {QStringLiteral("version"), QStringLiteral("Build"), QStringLiteral("Last file date"),
-         QStringLiteral("Date of creation")});
+    lvUpgrades->setHeaderLabels({QStringLiteral("version"), QStringLiteral("Build"), QStringLiteral("Last file date"),
+                                 QStringLiteral("Date of creation")});
     lvUpgrades->setRootIsDecorated(false);
     lvUpgrades->setSelectionMode(QAbstractItemView::SingleSelection);
     lvUpgrades->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -320,8 +328,7 @@ QString TfmPrepareUpgrade::Destination() const
     return WithSlash(edDestination->text().trimmed());
 }
 
-void TfmPrepareUpgrade::SetProductAndVersion(const QString &productCode, int major, int minor, int build,
-                                             int languages)
+void TfmPrepareUpgrade::SetProductAndVersion(const QString &productCode, int major, int minor, int build, int languages)
 {
     m_productCode = productCode;
     m_major = major;
@@ -418,9 +425,9 @@ void TfmPrepareUpgrade::OpenList()
         const QString message =
             QStringLiteral("The upgrades list \"%1\" cannot be read: %2").arg(m_listFile, QString::fromUtf8(e.what()));
         Log(message);
-        Prompter().Message(TMsgKind::Error,
-                           message + QStringLiteral("\r\n\r\nMend it by hand: nothing is written to it until it reads."),
-                           mbOK);
+        Prompter().Message(
+            TMsgKind::Error,
+            message + QStringLiteral("\r\n\r\nMend it by hand: nothing is written to it until it reads."), mbOK);
     }
     UpdateButtons();
 }
@@ -514,7 +521,8 @@ void TfmPrepareUpgrade::edDestinationChange()
 
 void TfmPrepareUpgrade::bbDestinationClick()
 {
-    const QString folder = Prompter().ChooseFolder({.caption = QStringLiteral("Destination"), .fileName = Destination()});
+    const QString folder =
+        Prompter().ChooseFolder({.caption = QStringLiteral("Destination"), .fileName = Destination()});
     if (folder.isEmpty())
         return;
     SetDestination(folder);
@@ -623,8 +631,8 @@ void TfmPrepareUpgrade::zipSaveAsDone()
         PackageFailed(signature.Error);
         return;
     }
-    m_list->AddUpgrade(name, m_major, m_minor, m_build, entry.MinBuild, m_newest, entry.Beta, infos,
-                       signature.Base64, Clock().Now());
+    m_list->AddUpgrade(name, m_major, m_minor, m_build, entry.MinBuild, m_newest, entry.Beta, infos, signature.Base64,
+                       Clock().Now());
     try {
         SaveList();
     } catch (const std::exception &e) {
@@ -720,7 +728,46 @@ void TfmPrepareUpgrade::FTPTransfer(const QString &packageName, TFtpMode mode, s
         done(true);
         return;
     }
-    FtpFailed(packageName, QStringLiteral("FTP is not available yet."), done);
+    TFtpRequest request;
+    QString reason;
+    if (!ParseFtpAddress(edFTP->text(), request.Address, reason)) {
+        FtpFailed(packageName, reason, done);
+        return;
+    }
+    request.RemoteName = packageName;
+    if (mode == TFtpMode::Put)
+        request.LocalFile = Destination() + packageName;
+    request.ConnectTimeoutMs = FtpTimeoutMs;
+    request.NoDataTimeoutS = FtpTimeoutMs / 1000;
+    Log(QStringLiteral("FTP transfer start"));
+    Status(QStringLiteral("FTP transfer"), QStringLiteral("Start"),
+           mode == TFtpMode::Put ? QString::number(QFileInfo(request.LocalFile).size()) : QString());
+    SetBusy(true);
+    auto result = std::make_shared<TNetResult>();
+    m_task = NetTask::Start(
+        this,
+        [request, mode, result](NetTransfer &transfer, const NetTransfer::Progress &report) {
+            *result = mode == TFtpMode::Put ? transfer.FtpPut(request, report) : transfer.FtpDelete(request);
+        },
+        [this, packageName, result, done, password = request.Address.Password] {
+            m_task = nullptr;
+            if (result->Succeeded) {
+                Log(QStringLiteral("FTP Done"));
+                Status(QStringLiteral("FTP Done"));
+                done(true);
+                return;
+            }
+            QString message = result->ErrorText.isEmpty() ? result->StatusText() : result->ErrorText;
+            if (message.isEmpty())
+                message = QStringLiteral("The FTP server answered %1.").arg(result->Status);
+            if (!password.isEmpty())
+                message.replace(password, QStringLiteral("***"));
+            FtpFailed(packageName, message, done);
+        },
+        [this](qint64 sent, qint64 total) {
+            Status(QStringLiteral("FTP transfer"), QString::number(sent),
+                   total > 0 ? QString::number(total) : QString());
+        });
 }
 
 void TfmPrepareUpgrade::FtpFailed(const QString &packageName, const QString &message,

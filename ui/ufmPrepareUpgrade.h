@@ -33,6 +33,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class QTableView;
 class QTreeWidget;
 class QVBoxLayout;
@@ -134,7 +135,7 @@ private:
     TMemTableModel *m_fileModel;
     QLabel *laDestination;
     QLineEdit *edDestination;
-    QPushButton *bbDestination;
+    QToolButton *bbDestination;
     QCheckBox *ckFTP;
     QLineEdit *edFTP;
     QTabWidget *pcPrepare;
@@ -146,7 +147,7 @@ private:
     QList<QPlainTextEdit *> m_newInfos;
     QLineEdit *edDestinationFilename;
     QLineEdit *edSigningKey;
-    QPushButton *bbSigningKey;
+    QToolButton *bbSigningKey;
     QPushButton *bbNewGo;
     QTreeWidget *lvUpgrades;
     QVBoxLayout *loUpgradeInfos;

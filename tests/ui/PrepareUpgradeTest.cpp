@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "DiskFull.h"
 #include "FakeSecretStore.h"
+#include "LocalServers.h"
 #include "MemTable.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
@@ -35,6 +36,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +77,9 @@ QStringList Rows(const TfmPrepareUpgrade &tool)
 QStringList LogLines(QWidget &form, const QString &stamp)
 {
     QStringList messages;
+    const QString text = Control<QPlainTextEdit>(form, "meInfo")->toPlainText();
+    if (text.isEmpty())
+        return messages;
     for (const QString &line : Control<QPlainTextEdit>(form, "meInfo")->toPlainText().split(u'\n')) {
         EXPECT_TRUE(line.startsWith(stamp + u' ')) << line.toStdString();
         messages.append(line.mid(stamp.size() + 1));
@@ -85,8 +90,8 @@ QStringList LogLines(QWidget &form, const QString &stamp)
 QByteArray Python(const char *script, const QStringList &args)
 {
     QByteArray out, err;
-    EXPECT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), QStringList{QStringLiteral("-c"), QLatin1String(script)} + args,
-                         {}, &out, &err),
+    EXPECT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON),
+                         QStringList{QStringLiteral("-c"), QLatin1String(script)} + args, {}, &out, &err),
               0)
         << err.toStdString();
     return out;
@@ -94,7 +99,7 @@ QByteArray Python(const char *script, const QStringList &args)
 
 class PrepareUpgrade : public ::testing::Test
 {
-protected:
+public: // the cases of a table change the fixture through it
     void SetUp() override
     {
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("doc")));
@@ -114,18 +119,17 @@ protected:
         const QString file = root.filePath(name);
         writeAll(file, bytes);
         if (executable)
-            QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeGroup |
-                                            QFile::ExeOther);
+            QFile::setPermissions(file, QFile::permissions(file) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
     }
     QString NewKey(const QString &name, const QStringList &algorithm)
     {
         const QString file = keyDir.filePath(name);
-        EXPECT_EQ(runProgram(QStringLiteral("openssl"),
-                             QStringList{QStringLiteral("genpkey"), QStringLiteral("-algorithm")} + algorithm +
-                                 QStringList{QStringLiteral("-out"), file}),
-                  0);
+        EXPECT_EQ(
+            runProgram(QStringLiteral("openssl"), QStringList{QStringLiteral("genpkey"), QStringLiteral("-algorithm")} +
+                                                      algorithm + QStringList{QStringLiteral("-out"), file}),
+            0);
         return file;
     }
     // The tool as the wizard sets it up, over the fixture files, shown.
@@ -179,22 +183,24 @@ TEST_F(PrepareUpgrade, TheFileListHoldsEachFileOnceWithItsPlaceInThePackage)
     tool->AddFile(root.filePath(QStringLiteral("update")), QStringLiteral("again")); // listed already
     tool->AddFile(outside.filePath(QStringLiteral("other.bin")), QStringLiteral("named.bin"));
 
-    // A file dropped on the grid, twice.
+    // A file dragged onto the grid and dropped, twice.
     auto *grid = Control<QTableView>(*tool, "grFileToUpgrade");
     for (int drop = 0; drop < 2; ++drop) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(outside.filePath(QStringLiteral("dropped.txt")))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid->viewport(), &enter);
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(grid->viewport(), &event);
     }
     const QString r = root.path() + u'/';
-    EXPECT_EQ(Rows(*tool), (QStringList{r + QStringLiteral("Verdalis||Verdalis"),
-                                        r + QStringLiteral("defaults.xml||defaults.xml"),
-                                        r + QStringLiteral("update||update"),
-                                        r + QStringLiteral("doc/UserManual_Tessaly.pdf|doc/|UserManual_Tessaly.pdf"),
-                                        // outside the root: the package's top folder, never "../"
-                                        outside.filePath(QStringLiteral("other.bin")) + QStringLiteral("||named.bin"),
-                                        outside.filePath(QStringLiteral("dropped.txt")) + QStringLiteral("||dropped.txt")}));
+    EXPECT_EQ(Rows(*tool),
+              (QStringList{r + QStringLiteral("Verdalis||Verdalis"), r + QStringLiteral("defaults.xml||defaults.xml"),
+                           r + QStringLiteral("update||update"),
+                           r + QStringLiteral("doc/UserManual_Tessaly.pdf|doc/|UserManual_Tessaly.pdf"),
+                           // outside the root: the package's top folder, never "../"
+                           outside.filePath(QStringLiteral("other.bin")) + QStringLiteral("||named.bin"),
+                           outside.filePath(QStringLiteral("dropped.txt")) + QStringLiteral("||dropped.txt")}));
     QList<int> ids;
     for (int row = 0; row < tool->FileTable().rowCount(); ++row)
         ids.append(tool->FileTable().value(row, QStringLiteral("idFile")).toInt());
@@ -276,30 +282,34 @@ sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
 )";
     writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(signedText, {PartExample, package}));
     writeAll(keyDir.filePath(QStringLiteral("sig.bin")), QByteArray::fromBase64(list[4].toLatin1()));
-    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
-                                                     QStringLiteral("-pubout"), QStringLiteral("-out"),
-                                                     keyDir.filePath(QStringLiteral("pub.pem"))}),
+    ASSERT_EQ(runProgram(QStringLiteral("openssl"),
+                         {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-pubout"),
+                          QStringLiteral("-out"), keyDir.filePath(QStringLiteral("pub.pem"))}),
               0);
     QByteArray verified;
-    EXPECT_EQ(runProgram(QStringLiteral("openssl"),
-                         {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
-                          QStringLiteral("-inkey"), keyDir.filePath(QStringLiteral("pub.pem")), QStringLiteral("-rawin"),
-                          QStringLiteral("-in"), keyDir.filePath(QStringLiteral("signed.txt")),
-                          QStringLiteral("-sigfile"), keyDir.filePath(QStringLiteral("sig.bin"))},
-                         {}, &verified),
-              0)
+    EXPECT_EQ(
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
+                    QStringLiteral("-inkey"), keyDir.filePath(QStringLiteral("pub.pem")), QStringLiteral("-rawin"),
+                    QStringLiteral("-in"), keyDir.filePath(QStringLiteral("signed.txt")), QStringLiteral("-sigfile"),
+                    keyDir.filePath(QStringLiteral("sig.bin"))},
+                   {}, &verified),
+        0)
         << verified.toStdString();
     const TUpgradeInfo entry = TUpgradesXML(ListFile()).ReadEntry(0);
     EXPECT_TRUE(VerifyUpgradePackage(Product, entry, package, UpgradeKeyFromSetting(publicKey)));
 
     // The log, in order, each line stamped by the clock; the key's path nowhere.
-    EXPECT_EQ(LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")),
-              (QStringList{QStringLiteral("signing key (public half): ") + publicKey, QStringLiteral("start process"),
-                           QStringLiteral("compress: defaults.xml"), QStringLiteral("compress: doc/UserManual_Tessaly.pdf"),
-                           QStringLiteral("compress: update"), QStringLiteral("compress: Verdalis"),
-                           QStringLiteral("compress process done: ") + PartExample,
-                           QStringLiteral("updating ") + ListFile(), QStringLiteral("process terminated")}));
+    EXPECT_EQ(
+        LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")),
+        (QStringList{QStringLiteral("signing key (public half): ") + publicKey, QStringLiteral("start process"),
+                     QStringLiteral("compress: defaults.xml"), QStringLiteral("compress: doc/UserManual_Tessaly.pdf"),
+                     QStringLiteral("compress: update"), QStringLiteral("compress: Verdalis"),
+                     QStringLiteral("compress process done: ") + PartExample, QStringLiteral("updating ") + ListFile(),
+                     QStringLiteral("process terminated")}));
     EXPECT_EQ(Control<QLabel>(*tool, "laStatus0")->text(), QStringLiteral("done"));
+    Control<QTabWidget>(*tool, "pcPrepare")->setCurrentIndex(2);
+    uitest::Screenshot(tool.get(), QStringLiteral("prepare-upgrade-log"));
     auto *upgrades = Control<QTreeWidget>(*tool, "lvUpgrades");
     ASSERT_EQ(upgrades->topLevelItemCount(), 1);
     EXPECT_EQ(upgrades->topLevelItem(0)->text(1), QStringLiteral("152"));
@@ -321,9 +331,9 @@ TEST_F(PrepareUpgrade, AFailedPackageLeavesNoFileAndTheListAsItWas)
     const QByteArray listBefore = readAll(ListFile());
     const QStringList packagesBefore = Packages();
     const QString encrypted = keyDir.filePath(QStringLiteral("encrypted.pem"));
-    ASSERT_EQ(runProgram(QStringLiteral("openssl"),
-                         {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-aes256"),
-                          QStringLiteral("-passout"), QStringLiteral("pass:secret"), QStringLiteral("-out"), encrypted}),
+    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
+                                                     QStringLiteral("-aes256"), QStringLiteral("-passout"),
+                                                     QStringLiteral("pass:secret"), QStringLiteral("-out"), encrypted}),
               0);
     const QString rsa = NewKey(QStringLiteral("rsa.pem"), {QStringLiteral("RSA"), QStringLiteral("-pkeyopt"),
                                                            QStringLiteral("rsa_keygen_bits:2048")});
@@ -450,8 +460,6 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_EQ(TUpgradesXML(ListFile()).Count(), 1);
     EXPECT_EQ(upgrades->topLevelItemCount(), 1);
 
-    tabs->setCurrentIndex(2);
-    uitest::Screenshot(tool.get(), QStringLiteral("prepare-upgrade-log"));
 }
 
 TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)
@@ -476,6 +484,93 @@ TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)
     EXPECT_EQ(tool->Destination(), other.path() + u'/');
     EXPECT_EQ(tool->ListFileName(), other.filePath(QStringLiteral("Verdalis-upgrades.xml")));
     EXPECT_EQ(Control<QTreeWidget>(*tool, "lvUpgrades")->topLevelItemCount(), 0);
+}
+
+// FTP: the package goes up after "Create it" and leaves with "Delete".
+TEST_F(PrepareUpgrade, PackagesGoToAndLeaveTheFtpServer)
+{
+    QTemporaryDir served;
+    ASSERT_TRUE(QDir(served.path()).mkpath(QStringLiteral("pub/upgrades")));
+    const QString user = QStringLiteral("tess"), password = QStringLiteral("Pw-right-7431");
+    FtpServer server(served.path(), user, password);
+    auto tool = Tool();
+    tool->SetFTPUrl(QStringLiteral(" ftp://%1:%2@127.0.0.1:%3/pub/upgrades ").arg(user, password).arg(server.Port()));
+    EXPECT_TRUE(Control<QCheckBox>(*tool, "ckFTP")->isChecked());
+    Create(*tool, keyFile);
+    EXPECT_TRUE(prompts.Done());
+    const QString there = served.filePath(QStringLiteral("pub/upgrades/") + PartExample);
+    ASSERT_TRUE(QFile::exists(there));
+    EXPECT_EQ(readAll(there), readAll(dest.filePath(PartExample)));
+    const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
+    EXPECT_EQ(log.mid(log.indexOf(QStringLiteral("process terminated"))),
+              (QStringList{QStringLiteral("process terminated"), QStringLiteral("FTP transfer start"),
+                           QStringLiteral("FTP Done")}));
+    EXPECT_EQ(Control<QLabel>(*tool, "laStatus0")->text(), QStringLiteral("FTP Done"));
+
+    Control<QTreeWidget>(*tool, "lvUpgrades")->topLevelItem(0)->setSelected(true);
+    prompts.ExpectMessage(QStringLiteral("would you like to delete upgrade\r\n") + PartExample, mbYes);
+    Click(*tool, "bbDelete");
+    EXPECT_TRUE(tool->Busy()) << "the buttons wait for the server";
+    EXPECT_FALSE(Control<QPushButton>(*tool, "bbNewGo")->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->Busy(); }, 20000));
+    EXPECT_FALSE(QFile::exists(there));
+    EXPECT_EQ(Packages(), QStringList());
+    EXPECT_EQ(TUpgradesXML(ListFile()).Count(), 0);
+    EXPECT_FALSE(LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")).join(u'\n').contains(password));
+}
+
+TEST_F(PrepareUpgrade, AFailedFtpTransferIsShownAndChangesNothingHere)
+{
+    QTemporaryDir served;
+    const QString user = QStringLiteral("tess"), password = QStringLiteral("Pw-right-7431");
+    const QString wrong = QStringLiteral("Pw-wrong-9265");
+    FtpServer server(served.path(), user, password);
+    QTcpServer listener; // tells whether anything connects
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    PublishTwo();
+    const QByteArray listBefore = readAll(ListFile());
+    const struct
+    {
+        const char *name;
+        QString address;
+        bool answer;
+        QString error; // in the log and the box; empty: none
+    } cases[] = {
+        {"a wrong password", QStringLiteral("ftp://%1:%2@127.0.0.1:%3/").arg(user, wrong).arg(server.Port()), false,
+         QStringLiteral("error : ")},
+        {"an http address", QStringLiteral("http://%1:%2@127.0.0.1:%3/").arg(user, wrong).arg(listener.serverPort()),
+         false, QStringLiteral("error : ")},
+        {"no host", QStringLiteral("ftp:///upgrades"), false, QStringLiteral("error : ")},
+        {"the box checked, no address", QString(), true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto mode : {TfmPrepareUpgrade::TFtpMode::Put, TfmPrepareUpgrade::TFtpMode::Delete}) {
+            auto tool = Tool();
+            tool->SetFTPUrl(c.address);
+            Control<QCheckBox>(*tool, "ckFTP")->setChecked(true);
+            if (!c.error.isEmpty())
+                prompts.ExpectMessageContaining(QString());
+            std::optional<bool> answer;
+            tool->FTPTransfer(QStringLiteral("Verdalis.13.0.150.zip"), mode, [&](bool ok) { answer = ok; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
+            EXPECT_EQ(*answer, c.answer);
+            EXPECT_TRUE(prompts.Done());
+            const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
+            if (c.error.isEmpty()) {
+                EXPECT_EQ(log, QStringList()) << "nothing happens";
+            } else {
+                EXPECT_TRUE(log.contains(QStringLiteral("FTP failed for Verdalis.13.0.150.zip")));
+                EXPECT_TRUE(log.last().startsWith(c.error)) << log.last().toStdString();
+                EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
+            }
+            const QString shown = log.join(u'\n') + prompts.Texts().join(u'\n');
+            EXPECT_FALSE(shown.contains(wrong) || shown.contains(password)) << shown.toStdString();
+            EXPECT_EQ(readAll(ListFile()), listBefore);
+            EXPECT_EQ(Packages().size(), 2);
+        }
+    }
+    EXPECT_FALSE(listener.hasPendingConnections()) << "an http address is never contacted";
 }
 
 // The wizard's developer panel: shown for an existing packaging folder, it
@@ -525,7 +620,8 @@ TEST_F(PrepareUpgrade, TheWizardsDeveloperPanelOpensTheTool)
           root.filePath(QStringLiteral("update")) + QStringLiteral("||update")}},
         {"the program listed",
          {{root.filePath(QStringLiteral("update")), QStringLiteral("update")}, {program, QStringLiteral("Verdalis")}},
-         {root.filePath(QStringLiteral("update")) + QStringLiteral("||update"), program + QStringLiteral("||Verdalis")}},
+         {root.filePath(QStringLiteral("update")) + QStringLiteral("||update"),
+          program + QStringLiteral("||Verdalis")}},
     };
     for (const auto &l : lists) {
         SCOPED_TRACE(l.name);
@@ -546,12 +642,13 @@ TEST_F(PrepareUpgrade, TheWizardsDeveloperPanelOpensTheTool)
             EXPECT_EQ(tool.PublicKey, publicKey);
             EXPECT_FALSE(Control<QCheckBox>(d, "ckFTP")->isChecked());
             EXPECT_FALSE(Control<QLineEdit>(d, "edFTP")->isEnabled());
-            EXPECT_EQ(Control<QLabel>(d, "laNewInfo0")->text(), QStringLiteral("Information of update for langage n°0"));
+            EXPECT_EQ(Control<QLabel>(d, "laNewInfo0")->text(),
+                      QStringLiteral("Information of update for langage n°0"));
             EXPECT_EQ(d.findChild<QPlainTextEdit *>(QStringLiteral("meNewInfo1")), nullptr) << "one language";
             // Paths relative to the program's folder: the test files lie outside it.
             EXPECT_EQ(Rows(tool), l.rows);
-            EXPECT_TRUE(tool.PackageName().startsWith(
-                QStringLiteral("Verdalis.%1.%2.%3.").arg(major).arg(minor).arg(build)));
+            EXPECT_TRUE(
+                tool.PackageName().startsWith(QStringLiteral("Verdalis.%1.%2.%3.").arg(major).arg(minor).arg(build)));
             return QDialog::Rejected;
         });
         Click(wizard, "bbCreateUpdate");
