@@ -13,6 +13,7 @@
 //   const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;
 //   if (wizard.UpgradeStarted()) ... end the program
 
+#include "uNetTask.h"
 #include "uNetTransfer.h"
 #include "uUpgradeCaptions.h"
 #include "uUpgradeTools.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QWizard>
 
-class NetTask;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
