@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const TCheck again = dm.CheckDownloadedDefaults(bytes);
-    fuzzsupport::Require(again == TCheck::NotNewer || again == TCheck::NeedsNewerProgram, "installed data is not newer than itself");
+    fuzzsupport::Require(again == TCheck::NotNewer || again == TCheck::NeedsNewerProgram,
+                         "installed data is not newer than itself");
 
     QDir(user).removeRecursively();
     dm.LoadDefaults(stUK);
