@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 targets=(simplexml defaults project protectedfile cipher zip text proxyparams downloaded memtable report exports
-         upgrades settings csvimport paste)
+         upgrades settings csvimport paste formula)
 build=$(cd "${TESSALY_FUZZ_BUILD_DIR:-build-fuzz}" && pwd)
 work=${FUZZ_WORK:-$build/fuzz-work}
 mkdir -p "$work" && work=$(cd "$work" && pwd)
@@ -57,6 +57,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamo
                printf '%s\r\n' '"A,1",BD,1234.5,WH,ES,CL,23.25,NG,FS,ACT' 'Gas-1,bm,2048,uco,BR,,-0.5,XX,,DEF' >> "$seeds/uk.csv"
                printf '\0\r\n%s\r\n' '1000,BD,UCO,GB,FS,GL,31.5,2,x,x,E1' > "$seeds/plain.csv" ;;
     paste) cp "$made"/clip-*.xml "$seeds/" ;;
+    formula) printf '2*(3+4)^2' > "$seeds/power"; printf 'sqrt(abs(x))+ln(exp(y))-arctg(1,5)*sh(0.5)' > "$seeds/functions" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
 }
