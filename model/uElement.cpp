@@ -458,6 +458,7 @@ int TVYKArray::IndexOf(const TArrayElement *row) const
 
 void TVYKArray::Append(TArrayElement *row)
 {
+    TDefaultsReading::ForgetAll();
     FRows.emplace_back(row);
 }
 
@@ -502,12 +503,14 @@ bool TVYKArray::Delete(int i)
                 property->AdoptDefault();
         }
     }
+    TDefaultsReading::ForgetAll();
     FRows.erase(FRows.begin() + i);
     return true;
 }
 
 void TVYKArray::Clear()
 {
+    TDefaultsReading::ForgetAll();
     FRows.clear();
 }
 
@@ -574,6 +577,7 @@ void TVYKArray::AddDependent(TVYKProperty *property)
 
 void TVYKArray::NotifyDependents()
 {
+    TDefaultsReading::ForgetAll();
     for (TVYKProperty *p : FDependents)
         p->RefreshDefault();
 }
@@ -680,6 +684,7 @@ TElement::~TElement()
     if (!FUpstream.isEmpty() || !FDownstream.isEmpty())
         ForgetLinkAnswers();
     TCountryAnswers::ForgetAll(); // its address may come back as another element
+    TDefaultsReading::ForgetAll();
     FUpstream.clear();
     FDownstream.clear();
     IElementEditor *form = FEditorForm;
@@ -836,6 +841,7 @@ bool TElement::LinkTo(TElement *target)
     target->FLinkParent = this;
     target->FLinkParentGeneration = LinkGeneration();
     TCountryAnswers::ForgetAll();
+    TDefaultsReading::ForgetAll();
     return true;
 }
 
@@ -847,6 +853,7 @@ void TElement::UnlinkFrom(TElement *target)
     target->FUpstream.removeAll(this);
     ForgetLinkAnswers();
     TCountryAnswers::ForgetAll();
+    TDefaultsReading::ForgetAll();
 }
 
 TElement *TElement::LinkTop() const
@@ -1117,6 +1124,7 @@ TExtended TElement::RoundForMethodology(TExtended value)
 
 TExtended TElement::Contribution()
 {
+    const TDefaultsReading reading;
     return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() / DownstreamYield());
 }
 
@@ -1124,6 +1132,7 @@ TExtended TElement::Contribution()
 // factors of the modules below it, gathered on the way.
 TExtended TElement::ChainTotal()
 {
+    const TDefaultsReading reading;
     const std::vector<TElement *> below = ModulesBelow();
     if (below.empty())
         return RoundForMethodology(0.0L);
@@ -1145,6 +1154,7 @@ TExtended TElement::ChainTotal()
 
 TExtended TElement::ContributionShare()
 {
+    const TDefaultsReading reading;
     TElement *chain = FindUpstream(ksFuelChains, true);
     if (!chain)
         return 0.0L;
@@ -1155,6 +1165,7 @@ TExtended TElement::ContributionShare()
 // From the top of the chain down to this module.
 TExtended TElement::CumulativeTotal()
 {
+    const TDefaultsReading reading;
     std::vector<TElement *> path;
     for (TElement *e = this; e; e = e->FirstUpstream())
         path.push_back(e);

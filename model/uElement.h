@@ -344,7 +344,11 @@ public:
     void Clear();
 
     bool IsDefault() const { return FIsDefault; }
-    void SetIsDefault(bool value) { FIsDefault = value; }
+    void SetIsDefault(bool value)
+    {
+        FIsDefault = value;
+        TDefaultsReading::ForgetAll();
+    }
     bool IsCalcDefault() const { return FIsCalcDefault; }
     void SetIsCalcDefault(bool value) { FIsCalcDefault = value; }
     const QString &DefaultValues() const { return FDefaultValues; }

@@ -8,6 +8,7 @@
 #include "uDefaults.h"
 #include "uUnits.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -65,6 +66,28 @@ public:
 
 protected:
     ~IVYKPropertyTable() = default;
+};
+
+// While one lives, a default worked out by an OnGetDefault handler is worked
+// out once and kept, so that a computation that reads the same defaults many
+// times (a chain's total, its computability) asks the database once. Open one
+// only around work that reads the model; any change to a property forgets
+// every kept answer all the same. Readings nest: the outermost keeps them.
+class TDefaultsReading
+{
+public:
+    TDefaultsReading();
+    ~TDefaultsReading();
+    TDefaultsReading(const TDefaultsReading &) = delete;
+    TDefaultsReading &operator=(const TDefaultsReading &) = delete;
+
+    // Forgets every kept answer of the reading open on this thread.
+    static void ForgetAll();
+
+private:
+    friend class TVYKProperty;
+    QHash<const TVYKProperty *, QVariant> m_answers;
+    bool m_outermost;
 };
 
 // Numbers of the hint parts passed to OnFormatHint.

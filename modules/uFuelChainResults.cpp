@@ -83,6 +83,7 @@ bool NeedsUnpublishedDefault(TElemFuelChain *chain)
 
 TExtended TElemFuelChain::PlainCarbonIntensity()
 {
+    const TDefaultsReading reading;
     if (HasNoModules())
         return TExtended(TotalContributionMJWhenAlone->AsFloat());
     const TExtended lhv = FuelLHVPerKg();
@@ -106,6 +107,7 @@ TExtended TElemFuelChain::FossilComparator()
 
 QString TElemFuelChain::NotComputableReason()
 {
+    const TDefaultsReading reading;
     QStringList missing;
     TDefVersion *version = DefaultsVersion();
     if (!version) {
@@ -129,6 +131,7 @@ QString TElemFuelChain::NotComputableReason()
 
 TExtended TElemFuelChain::GHGSaving()
 {
+    const TDefaultsReading reading;
     if (!IsComputable())
         return 0;
     const TExtended c = FossilComparator();
@@ -393,6 +396,7 @@ bool TElemFuelChain::FillChainResults(int methodology, TREDResults &results)
 
 void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
 {
+    const TDefaultsReading reading;
     if (methodology < 3) {
         GetREDResultsOld(methodology, results);
         return;
