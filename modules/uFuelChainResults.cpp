@@ -26,19 +26,38 @@ const TAString &NUTS2QueryNames()
 
 constexpr TExtended Tiny = 1e-12L;
 
+// The filter of a chain's defaults, as its modules would find it: they all
+// take it from the chain at their head.
+struct TChainFilter
+{
+    TDefVersion *Version = nullptr;
+    bool Found = false;
+    TFilterIndices Wanted{};
+};
+
+TChainFilter FilterOf(TElement *element)
+{
+    TChainFilter f;
+    f.Version = element->DefaultsVersion();
+    if (!f.Version)
+        return f;
+    TFilterGUID guids;
+    element->GetFilterGuid(guids);
+    f.Found = f.Version->FilterIndices(guids, f.Wanted);
+    return f;
+}
+
 // Defaults exist only where the directive publishes a figure. An entry of the
 // element that still shows its default and has lines for the chain's fuel and
 // feedstock, but none for its process or origin, has no figure to give: the
 // element would silently count 0 or another process's value.
-bool LacksPublishedDefault(TElement *element, const QString &only = QString())
+bool LacksPublishedDefault(TElement *element, const TChainFilter &chain, const QString &only = QString())
 {
-    TDefVersion *version = element->DefaultsVersion();
-    TDefValues *set = version ? element->ModuleDefaultValues(version) : nullptr;
-    TFilterGUID filter;
-    element->GetFilterGuid(filter);
-    TFilterIndices wanted{};
-    if (!set || !version->FilterIndices(filter, wanted))
+    const TChainFilter own = element->DefaultsVersion() == chain.Version ? chain : FilterOf(element);
+    TDefValues *set = own.Version ? element->ModuleDefaultValues(own.Version) : nullptr;
+    if (!set || !own.Found)
         return false;
+    const TFilterIndices &wanted = own.Wanted;
     TFilterIndices anyProcessOrOrigin = wanted;
     anyProcessOrOrigin[0] = -1;
     anyProcessOrOrigin[4] = -1;
@@ -66,12 +85,13 @@ int PlantCode(TElemFuelChain &chain)
 // directive does not publish for the chain's process or origin.
 bool NeedsUnpublishedDefault(TElemFuelChain *chain)
 {
+    const TChainFilter filter = FilterOf(chain);
     if (chain->HasNoModules())
-        return LacksPublishedDefault(chain, QStringLiteral("TotalContributionMJWhenAlone"));
+        return LacksPublishedDefault(chain, filter, QStringLiteral("TotalContributionMJWhenAlone"));
     QList<TElement *> modules;
     chain->CollectDownstream(modules, true);
     for (TElement *module : modules)
-        if (LacksPublishedDefault(module))
+        if (LacksPublishedDefault(module, filter))
             return true;
     return false;
 }
