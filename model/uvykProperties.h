@@ -93,14 +93,39 @@ private:
 // Numbers of the hint parts passed to OnFormatHint.
 enum THintPart { hpDefaultValue = 0, hpMagnitude = 1, hpRange = 2, hpReference = 3, hpDetail = 4, hpWhole = 5 };
 
+// A handler an element hangs on one of its properties. Most properties have
+// none: the function object is kept apart, so that an empty handler costs a
+// pointer and not a whole function object per property.
+template <class Signature>
+class TPropertyHandler
+{
+public:
+    TPropertyHandler() = default;
+    template <class F>
+    TPropertyHandler &operator=(F &&f)
+    {
+        m_function = std::make_unique<std::function<Signature>>(std::forward<F>(f));
+        return *this;
+    }
+    explicit operator bool() const { return m_function && *m_function; }
+    template <class... A>
+    decltype(auto) operator()(A &&...args) const
+    {
+        return (*m_function)(std::forward<A>(args)...);
+    }
+
+private:
+    std::unique_ptr<std::function<Signature>> m_function;
+};
+
 class TVYKProperty
 {
 public:
-    using TGetDefaultEvent = std::function<QVariant(TVYKProperty *property)>;
-    using TIsIncompleteEvent = std::function<bool(TVYKProperty *property)>;
+    using TGetDefaultEvent = TPropertyHandler<QVariant(TVYKProperty *property)>;
+    using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
-    using TValidateEvent = std::function<bool(TVYKProperty *property, QString &message)>;
-    using TFormatHintEvent = std::function<void(TVYKProperty *property, int part, QString &text)>;
+    using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
+    using TFormatHintEvent = TPropertyHandler<void(TVYKProperty *property, int part, QString &text)>;
 
     TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
     virtual ~TVYKProperty();
