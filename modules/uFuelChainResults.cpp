@@ -65,12 +65,15 @@ bool LacksPublishedDefault(TElement *element, const TChainFilter &chain, const Q
         const TDefProperty *entry = set->Prop(e);
         if (!entry || entry->LineCount() == 0 || (!only.isEmpty() && entry->Ident.compare(only, Qt::CaseInsensitive)))
             continue;
+        // Most entries have a line for the chain: the element is asked only about the others.
+        if (entry->FindLine(wanted) >= 0 || entry->FindLine(anyProcessOrOrigin) < 0)
+            continue;
         bool stillDefault = false;
         if (const TVYKProperty *p = element->FindProperty(entry->Ident))
             stillDefault = p->IsDefault();
         else if (const TVYKArray *table = element->FindArray(entry->Ident))
             stillDefault = table->IsDefault();
-        if (stillDefault && entry->FindLine(wanted) < 0 && entry->FindLine(anyProcessOrOrigin) >= 0)
+        if (stillDefault)
             return true;
     }
     return false;
