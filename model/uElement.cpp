@@ -96,6 +96,47 @@ TGridColumn &AddGridColumn(TGridColumns &grid, const QString &caption, TColumnCo
 // ---------------------------------------------------------------------------
 // TVYKElement
 
+namespace {
+
+// Case folding keeps every UTF-16 unit one unit, so names of another length
+// never match: most are told apart without comparing a character.
+template <class S>
+bool SameName(const QString &name, const S &wanted)
+{
+    return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// A hash of an ASCII name with its letters folded; 0 for any other name, which
+// is then compared in full. Two names that compare equal ignoring case have
+// the same key.
+template <class S>
+quint32 NameKey(const S &name)
+{
+    quint32 key = 2166136261u;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name.at(i).unicode();
+        if (c >= 128)
+            return 0;
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + ('a' - 'A'));
+        key = (key ^ c) * 16777619u;
+    }
+    return key | 1u;
+}
+
+template <class S>
+TVYKProperty *FindByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, const std::vector<quint32> &keys,
+                        const S &name)
+{
+    const quint32 key = NameKey(name);
+    for (size_t i = 0; i < properties.size(); ++i)
+        if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameName(properties[i]->Name(), name))
+            return properties[i].get();
+    return nullptr;
+}
+
+} // namespace
+
 TVYKElement::~TVYKElement()
 {
     // Properties first, then the tables with their rows.
@@ -116,8 +157,10 @@ void TVYKElement::AddPropertyObject(std::unique_ptr<TVYKProperty> property)
 {
     if (property->Name().isEmpty())
         FUnlisted.push_back(std::move(property));
-    else
+    else {
+        FNameKeys.push_back(NameKey(property->Name()));
         FProperties.push_back(std::move(property));
+    }
 }
 
 TVYKString *TVYKElement::AddString(const TStringSpec &spec)
@@ -150,10 +193,12 @@ void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray>
 
 TVYKProperty *TVYKElement::FindProperty(const QString &name) const
 {
-    for (const auto &p : FProperties)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return p.get();
-    return nullptr;
+    return FindByKey(FProperties, FNameKeys, name);
+}
+
+TVYKProperty *TVYKElement::FindProperty(QLatin1StringView name) const
+{
+    return FindByKey(FProperties, FNameKeys, name);
 }
 
 TVYKProperty *TVYKElement::Property(int i) const
@@ -174,7 +219,15 @@ QString TVYKElement::ArrayName(int i) const
 TVYKArray *TVYKElement::FindArray(const QString &name) const
 {
     for (const auto &a : FArrays)
-        if (a.first.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(a.first, name))
+            return a.second.get();
+    return nullptr;
+}
+
+TVYKArray *TVYKElement::FindArray(QLatin1StringView name) const
+{
+    for (const auto &a : FArrays)
+        if (SameName(a.first, name))
             return a.second.get();
     return nullptr;
 }
@@ -405,6 +458,7 @@ int TVYKArray::IndexOf(const TArrayElement *row) const
 
 void TVYKArray::Append(TArrayElement *row)
 {
+    TDefaultsReading::ForgetAll();
     FRows.emplace_back(row);
 }
 
@@ -449,12 +503,14 @@ bool TVYKArray::Delete(int i)
                 property->AdoptDefault();
         }
     }
+    TDefaultsReading::ForgetAll();
     FRows.erase(FRows.begin() + i);
     return true;
 }
 
 void TVYKArray::Clear()
 {
+    TDefaultsReading::ForgetAll();
     FRows.clear();
 }
 
@@ -521,6 +577,7 @@ void TVYKArray::AddDependent(TVYKProperty *property)
 
 void TVYKArray::NotifyDependents()
 {
+    TDefaultsReading::ForgetAll();
     for (TVYKProperty *p : FDependents)
         p->RefreshDefault();
 }
@@ -627,6 +684,7 @@ TElement::~TElement()
     if (!FUpstream.isEmpty() || !FDownstream.isEmpty())
         ForgetLinkAnswers();
     TCountryAnswers::ForgetAll(); // its address may come back as another element
+    TDefaultsReading::ForgetAll();
     FUpstream.clear();
     FDownstream.clear();
     IElementEditor *form = FEditorForm;
@@ -783,6 +841,7 @@ bool TElement::LinkTo(TElement *target)
     target->FLinkParent = this;
     target->FLinkParentGeneration = LinkGeneration();
     TCountryAnswers::ForgetAll();
+    TDefaultsReading::ForgetAll();
     return true;
 }
 
@@ -794,6 +853,7 @@ void TElement::UnlinkFrom(TElement *target)
     target->FUpstream.removeAll(this);
     ForgetLinkAnswers();
     TCountryAnswers::ForgetAll();
+    TDefaultsReading::ForgetAll();
 }
 
 TElement *TElement::LinkTop() const
@@ -1064,6 +1124,7 @@ TExtended TElement::RoundForMethodology(TExtended value)
 
 TExtended TElement::Contribution()
 {
+    const TDefaultsReading reading;
     return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() / DownstreamYield());
 }
 
@@ -1071,6 +1132,7 @@ TExtended TElement::Contribution()
 // factors of the modules below it, gathered on the way.
 TExtended TElement::ChainTotal()
 {
+    const TDefaultsReading reading;
     const std::vector<TElement *> below = ModulesBelow();
     if (below.empty())
         return RoundForMethodology(0.0L);
@@ -1092,6 +1154,7 @@ TExtended TElement::ChainTotal()
 
 TExtended TElement::ContributionShare()
 {
+    const TDefaultsReading reading;
     TElement *chain = FindUpstream(ksFuelChains, true);
     if (!chain)
         return 0.0L;
@@ -1102,6 +1165,7 @@ TExtended TElement::ContributionShare()
 // From the top of the chain down to this module.
 TExtended TElement::CumulativeTotal()
 {
+    const TDefaultsReading reading;
     std::vector<TElement *> path;
     for (TElement *e = this; e; e = e->FirstUpstream())
         path.push_back(e);

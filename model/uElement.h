@@ -190,7 +190,9 @@ public:
         AddPropertyObject(std::move(property));
         return added;
     }
+    // Names compare without case.
     TVYKProperty *FindProperty(const QString &name) const;
+    TVYKProperty *FindProperty(QLatin1StringView name) const;
     int PropertyCount() const { return int(FProperties.size()); }
     TVYKProperty *Property(int i) const;
 
@@ -199,6 +201,7 @@ public:
     TVYKArray *Array(int i) const;
     QString ArrayName(int i) const;
     TVYKArray *FindArray(const QString &name) const;
+    TVYKArray *FindArray(QLatin1StringView name) const;
 
 protected:
     TVYKElement() = default;
@@ -214,6 +217,9 @@ private:
     void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
 
     std::vector<std::unique_ptr<TVYKProperty>> FProperties;
+    // The case-blind key of each listed property's name, beside it: a search
+    // reads these few words rather than every property object.
+    std::vector<quint32> FNameKeys;
     std::vector<std::unique_ptr<TVYKProperty>> FUnlisted;
     std::vector<std::pair<QString, std::unique_ptr<TVYKArray>>> FArrays;
     std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;
@@ -338,7 +344,11 @@ public:
     void Clear();
 
     bool IsDefault() const { return FIsDefault; }
-    void SetIsDefault(bool value) { FIsDefault = value; }
+    void SetIsDefault(bool value)
+    {
+        FIsDefault = value;
+        TDefaultsReading::ForgetAll();
+    }
     bool IsCalcDefault() const { return FIsCalcDefault; }
     void SetIsCalcDefault(bool value) { FIsCalcDefault = value; }
     const QString &DefaultValues() const { return FDefaultValues; }

@@ -1,5 +1,7 @@
 #include "uUnits.h"
 
+#include <QHash>
+
 #include <span>
 
 namespace {
@@ -49,10 +51,21 @@ double stepFromPivot(std::span<const UnitStep> steps, int index, double value)
     return s.op == Op::Multiply ? divideOrKeep(value, s.factor) : value * s.factor;
 }
 
+// Every unit of a family shares one list of its names.
 void appendNames(std::span<const UnitStep> steps, QStringList &list)
 {
-    for (const UnitStep &s : steps)
-        list.append(QString::fromUtf16(s.name));
+    thread_local QHash<const UnitStep *, QStringList> shared;
+    auto names = shared.constFind(steps.data());
+    if (names == shared.cend()) {
+        QStringList made;
+        for (const UnitStep &s : steps)
+            made.append(QString::fromUtf16(s.name));
+        names = shared.insert(steps.data(), made);
+    }
+    if (list.isEmpty())
+        list = names.value();
+    else
+        list += names.value();
 }
 
 // Fields between "?" marks; a trailing "?" adds no empty field, two in a row do.
@@ -120,9 +133,19 @@ constexpr UnitStep MoneyPerMassSteps[] = {Pivot(u"value/kg?"), Times(u"value/g?"
 
 // ---------------------------------------------------------------- TVYKUnit
 
-TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner)
+namespace {
+
+struct ParsedSpec
 {
-    // Spec: optional "base[.initial]:" followed by the qualifiers separated by "?".
+    int base = 0;
+    int initial = 0;
+    QStringList qualifiers;
+};
+
+// Spec: optional "base[.initial]:" followed by the qualifiers separated by "?".
+ParsedSpec parseSpec(const QString &spec)
+{
+    ParsedSpec parsed;
     QString qualifiers = spec;
     const qsizetype colon = spec.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
@@ -137,12 +160,34 @@ TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner)
             ok = readIndex(head, base) && readIndex(head, initial);
         // A prefix that is not a unit index is taken as part of the qualifiers.
         if (ok) {
-            FBaseIndex = base;
-            FInitialIndex = initial;
+            parsed.base = base;
+            parsed.initial = initial;
             qualifiers = spec.mid(colon + 1);
         }
     }
-    FQualifiers = splitQualifiers(qualifiers);
+    parsed.qualifiers = splitQualifiers(qualifiers);
+    return parsed;
+}
+
+// The properties of a class give the same few specs over and over: each is
+// read once and its qualifiers shared.
+const ParsedSpec &sharedSpec(const QString &spec)
+{
+    thread_local QHash<QString, ParsedSpec> known;
+    auto parsed = known.constFind(spec);
+    if (parsed == known.cend())
+        parsed = known.insert(spec, parseSpec(spec));
+    return parsed.value();
+}
+
+} // namespace
+
+TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner)
+{
+    const ParsedSpec &parsed = sharedSpec(spec);
+    FBaseIndex = parsed.base;
+    FInitialIndex = parsed.initial;
+    FQualifiers = parsed.qualifiers;
     FCurrentIndex = FInitialIndex;
 }
 

@@ -189,12 +189,40 @@ bool VariantToBoolean(const QVariant &value)
 // ---------------------------------------------------------------------------
 // TVYKProperty
 
+namespace {
+
+thread_local TDefaultsReading *t_reading = nullptr;
+
+} // namespace
+
+TDefaultsReading::TDefaultsReading() : m_outermost(t_reading == nullptr)
+{
+    if (m_outermost)
+        t_reading = this;
+}
+
+TDefaultsReading::~TDefaultsReading()
+{
+    if (m_outermost)
+        t_reading = nullptr;
+}
+
+void TDefaultsReading::ForgetAll()
+{
+    if (t_reading)
+        t_reading->m_answers.clear();
+}
+
 TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name)
     : FName(name), FCaption(caption), FOwner(owner)
 {
 }
 
-TVYKProperty::~TVYKProperty() = default;
+TVYKProperty::~TVYKProperty()
+{
+    // Its address may come back as another property.
+    TDefaultsReading::ForgetAll();
+}
 
 void TVYKProperty::SetFromXMLText(const QString &text)
 {
@@ -204,9 +232,18 @@ void TVYKProperty::SetFromXMLText(const QString &text)
 
 QVariant TVYKProperty::GetDefaultValue() const
 {
-    if (OnGetDefault)
+    if (!OnGetDefault)
+        return GetStoredDefault();
+    if (!t_reading)
         return OnGetDefault(const_cast<TVYKProperty *>(this));
-    return GetStoredDefault();
+    const auto kept = t_reading->m_answers.constFind(this);
+    if (kept != t_reading->m_answers.cend())
+        return kept.value();
+    // The handler may read other defaults: keep the answer only once it is known.
+    QVariant answer = OnGetDefault(const_cast<TVYKProperty *>(this));
+    if (t_reading)
+        t_reading->m_answers.insert(this, answer);
+    return answer;
 }
 
 IVYKOwnerElement *TVYKProperty::OwnerElement() const
@@ -280,6 +317,7 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
 
 void TVYKProperty::NotifyDependents()
 {
+    TDefaultsReading::ForgetAll();
     // One level only: RefreshDefault never notifies further.
     for (TVYKProperty *dependent : FDependents)
         dependent->RefreshDefault();
@@ -472,6 +510,7 @@ void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int refe
 
 void TVYKProperty::LoadXMLText(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     FIsDefault = text.isEmpty();
     if (FIsDefault)
         return;
@@ -563,6 +602,7 @@ bool TVYKValueProperty<V>::ResetToDefault()
 template <class V>
 void TVYKValueProperty<V>::AdoptDefault()
 {
+    TDefaultsReading::ForgetAll();
     if (FIsDefault) {
         FValue = FDefault;
         FIsDefault = false;
@@ -573,6 +613,7 @@ template <class V>
 void TVYKValueProperty<V>::RefreshDefault()
 {
     FDefault = FromVariant<V>(GetDefaultValue());
+    TDefaultsReading::ForgetAll();
 }
 
 template <class V>
@@ -635,6 +676,7 @@ QString TVYKString::DefaultAsText() const
 
 void TVYKString::SetDefaultValueAsString(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     FDefault = text;
     FHasDefault = !text.isEmpty();
 }
@@ -748,6 +790,7 @@ QString TVYKInteger::DefaultAsText() const
 
 void TVYKInteger::SetDefaultValueAsString(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     int value = 0;
     if (tryDecimalInt(text, value)) {
         FDefault = value;
@@ -843,6 +886,7 @@ bool TvykYesNoUnk::IsValue(int code) const
 
 void TvykYesNoUnk::SetValueKind(int code)
 {
+    TDefaultsReading::ForgetAll();
     if (code >= 0 && code <= 2)
         FValue = code;
 }
@@ -866,6 +910,7 @@ bool TvykYesNoUnkNA::IsValue(int code) const
 
 void TvykYesNoUnkNA::SetFromText(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     FValue = 0;
     for (int code = 1; code <= 3; ++code)
         if (text.compare(unknownNoYesNAText(code), Qt::CaseInsensitive) == 0)
@@ -897,6 +942,7 @@ QString TVYKBoolean::DefaultAsText() const
 
 void TVYKBoolean::SetDefaultValueAsString(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     int value = 0;
     if (integerBeforePoint(text, value) && (value == 0 || value == 1))
         FDefault = value == 1;
@@ -987,6 +1033,7 @@ QString TVYKfloat::DefaultAsText() const
 
 void TVYKfloat::SetDefaultValueAsString(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     double value = 0;
     if (TryStrToFloatInv(text, value))
         FDefault = value;
@@ -1162,6 +1209,7 @@ QString TVYKfloatWithUnit::XMLText() const
 
 void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
 {
+    TDefaultsReading::ForgetAll();
     // The number in the file is always in the base unit.
     const QString valueText = FUnit->SetFromStored(text);
     FIsDefault = valueText.isEmpty();

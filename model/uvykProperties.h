@@ -8,6 +8,7 @@
 #include "uDefaults.h"
 #include "uUnits.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -67,17 +68,64 @@ protected:
     ~IVYKPropertyTable() = default;
 };
 
+// While one lives, a default worked out by an OnGetDefault handler is worked
+// out once and kept, so that a computation that reads the same defaults many
+// times (a chain's total, its computability) asks the database once. Open one
+// only around work that reads the model; any change to a property forgets
+// every kept answer all the same. Readings nest: the outermost keeps them.
+class TDefaultsReading
+{
+public:
+    TDefaultsReading();
+    ~TDefaultsReading();
+    TDefaultsReading(const TDefaultsReading &) = delete;
+    TDefaultsReading &operator=(const TDefaultsReading &) = delete;
+
+    // Forgets every kept answer of the reading open on this thread.
+    static void ForgetAll();
+
+private:
+    friend class TVYKProperty;
+    QHash<const TVYKProperty *, QVariant> m_answers;
+    bool m_outermost;
+};
+
 // Numbers of the hint parts passed to OnFormatHint.
 enum THintPart { hpDefaultValue = 0, hpMagnitude = 1, hpRange = 2, hpReference = 3, hpDetail = 4, hpWhole = 5 };
+
+// A handler an element hangs on one of its properties. Most properties have
+// none: the function object is kept apart, so that an empty handler costs a
+// pointer and not a whole function object per property.
+template <class Signature>
+class TPropertyHandler
+{
+public:
+    TPropertyHandler() = default;
+    template <class F>
+    TPropertyHandler &operator=(F &&f)
+    {
+        m_function = std::make_unique<std::function<Signature>>(std::forward<F>(f));
+        return *this;
+    }
+    explicit operator bool() const { return m_function && *m_function; }
+    template <class... A>
+    decltype(auto) operator()(A &&...args) const
+    {
+        return (*m_function)(std::forward<A>(args)...);
+    }
+
+private:
+    std::unique_ptr<std::function<Signature>> m_function;
+};
 
 class TVYKProperty
 {
 public:
-    using TGetDefaultEvent = std::function<QVariant(TVYKProperty *property)>;
-    using TIsIncompleteEvent = std::function<bool(TVYKProperty *property)>;
+    using TGetDefaultEvent = TPropertyHandler<QVariant(TVYKProperty *property)>;
+    using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
-    using TValidateEvent = std::function<bool(TVYKProperty *property, QString &message)>;
-    using TFormatHintEvent = std::function<void(TVYKProperty *property, int part, QString &text)>;
+    using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
+    using TFormatHintEvent = TPropertyHandler<void(TVYKProperty *property, int part, QString &text)>;
 
     TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
     virtual ~TVYKProperty();

@@ -7,6 +7,7 @@ namespace {
 
 TChainReportFigures ReadFuelChain(TElement *element)
 {
+    const TDefaultsReading reading;
     TChainReportFigures f;
     auto *chain = dynamic_cast<TElemFuelChain *>(element);
     if (!chain)

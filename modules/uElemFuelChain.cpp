@@ -492,6 +492,7 @@ QString TElemFuelChain::HintHeader() const
 
 QString TElemFuelChain::ResultsHint()
 {
+    const TDefaultsReading reading;
     const QString none = QStringLiteral("---");
     QString hint = QStringLiteral("Fuel chain carbon intensity: <b>") + FormatSignificant(3, none, ChainTotal()) +
                    QStringLiteral("</b> kg(CO2e)/t(biofuel) <br>");

@@ -21,6 +21,7 @@ bool TElemFuelChain1::CanLinkTo(TElement *target)
 
 TExtended TElemFuelChain1::CarbonIntensity()
 {
+    const TDefaultsReading reading;
     TExtended ci = PlainCarbonIntensity();
     if (IsLiquidChainPowertrainFuel(FuelTypeText()))
         ci *= HydrogenPowertrainFactor;

@@ -20,6 +20,7 @@ bool TElemFuelChain2::CanLinkTo(TElement *target)
 
 TExtended TElemFuelChain2::CarbonIntensity()
 {
+    const TDefaultsReading reading;
     TExtended ci = PlainCarbonIntensity();
     if (IsGasChainPowertrainFuel(FuelTypeText()))
         ci *= HydrogenPowertrainFactor;

@@ -26,19 +26,38 @@ const TAString &NUTS2QueryNames()
 
 constexpr TExtended Tiny = 1e-12L;
 
+// The filter of a chain's defaults, as its modules would find it: they all
+// take it from the chain at their head.
+struct TChainFilter
+{
+    TDefVersion *Version = nullptr;
+    bool Found = false;
+    TFilterIndices Wanted{};
+};
+
+TChainFilter FilterOf(TElement *element)
+{
+    TChainFilter f;
+    f.Version = element->DefaultsVersion();
+    if (!f.Version)
+        return f;
+    TFilterGUID guids;
+    element->GetFilterGuid(guids);
+    f.Found = f.Version->FilterIndices(guids, f.Wanted);
+    return f;
+}
+
 // Defaults exist only where the directive publishes a figure. An entry of the
 // element that still shows its default and has lines for the chain's fuel and
 // feedstock, but none for its process or origin, has no figure to give: the
 // element would silently count 0 or another process's value.
-bool LacksPublishedDefault(TElement *element, const QString &only = QString())
+bool LacksPublishedDefault(TElement *element, const TChainFilter &chain, const QString &only = QString())
 {
-    TDefVersion *version = element->DefaultsVersion();
-    TDefValues *set = version ? element->ModuleDefaultValues(version) : nullptr;
-    TFilterGUID filter;
-    element->GetFilterGuid(filter);
-    TFilterIndices wanted{};
-    if (!set || !version->FilterIndices(filter, wanted))
+    const TChainFilter own = element->DefaultsVersion() == chain.Version ? chain : FilterOf(element);
+    TDefValues *set = own.Version ? element->ModuleDefaultValues(own.Version) : nullptr;
+    if (!set || !own.Found)
         return false;
+    const TFilterIndices &wanted = own.Wanted;
     TFilterIndices anyProcessOrOrigin = wanted;
     anyProcessOrOrigin[0] = -1;
     anyProcessOrOrigin[4] = -1;
@@ -46,12 +65,15 @@ bool LacksPublishedDefault(TElement *element, const QString &only = QString())
         const TDefProperty *entry = set->Prop(e);
         if (!entry || entry->LineCount() == 0 || (!only.isEmpty() && entry->Ident.compare(only, Qt::CaseInsensitive)))
             continue;
+        // Most entries have a line for the chain: the element is asked only about the others.
+        if (entry->FindLine(wanted) >= 0 || entry->FindLine(anyProcessOrOrigin) < 0)
+            continue;
         bool stillDefault = false;
         if (const TVYKProperty *p = element->FindProperty(entry->Ident))
             stillDefault = p->IsDefault();
         else if (const TVYKArray *table = element->FindArray(entry->Ident))
             stillDefault = table->IsDefault();
-        if (stillDefault && entry->FindLine(wanted) < 0 && entry->FindLine(anyProcessOrOrigin) >= 0)
+        if (stillDefault)
             return true;
     }
     return false;
@@ -66,12 +88,13 @@ int PlantCode(TElemFuelChain &chain)
 // directive does not publish for the chain's process or origin.
 bool NeedsUnpublishedDefault(TElemFuelChain *chain)
 {
+    const TChainFilter filter = FilterOf(chain);
     if (chain->HasNoModules())
-        return LacksPublishedDefault(chain, QStringLiteral("TotalContributionMJWhenAlone"));
+        return LacksPublishedDefault(chain, filter, QStringLiteral("TotalContributionMJWhenAlone"));
     QList<TElement *> modules;
     chain->CollectDownstream(modules, true);
     for (TElement *module : modules)
-        if (LacksPublishedDefault(module))
+        if (LacksPublishedDefault(module, filter))
             return true;
     return false;
 }
@@ -83,6 +106,7 @@ bool NeedsUnpublishedDefault(TElemFuelChain *chain)
 
 TExtended TElemFuelChain::PlainCarbonIntensity()
 {
+    const TDefaultsReading reading;
     if (HasNoModules())
         return TExtended(TotalContributionMJWhenAlone->AsFloat());
     const TExtended lhv = FuelLHVPerKg();
@@ -106,6 +130,7 @@ TExtended TElemFuelChain::FossilComparator()
 
 QString TElemFuelChain::NotComputableReason()
 {
+    const TDefaultsReading reading;
     QStringList missing;
     TDefVersion *version = DefaultsVersion();
     if (!version) {
@@ -129,6 +154,7 @@ QString TElemFuelChain::NotComputableReason()
 
 TExtended TElemFuelChain::GHGSaving()
 {
+    const TDefaultsReading reading;
     if (!IsComputable())
         return 0;
     const TExtended c = FossilComparator();
@@ -393,6 +419,7 @@ bool TElemFuelChain::FillChainResults(int methodology, TREDResults &results)
 
 void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
 {
+    const TDefaultsReading reading;
     if (methodology < 3) {
         GetREDResultsOld(methodology, results);
         return;

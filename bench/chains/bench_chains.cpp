@@ -79,6 +79,8 @@ int main(int argc, char **argv)
         computable = 0;
         compute.Time([&] {
             for (TElemFuelChain *chain : std::as_const(built.Chains)) {
+                // As the reports read a chain: its defaults worked out once for all three figures.
+                const TDefaultsReading reading;
                 if (!chain->IsComputable())
                     continue;
                 ++computable;

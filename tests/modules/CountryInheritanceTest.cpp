@@ -40,6 +40,23 @@ TEST_F(CountryInheritanceTest, CountryFollowsTheChain)
     EXPECT_EQ(first->CountryGuid(), brazil);
 }
 
+// A reading keeps each default it works out, yet a change made while it is
+// open shows at once, in the element changed and below it.
+TEST_F(CountryInheritanceTest, KeptDefaultsFollowTheCountry)
+{
+    TestFuelChain *chain = NewChain(biodiesel, franceCountry);
+    auto *drying = Below<TElemDryingStorage>(chain);
+    const TDefaultsReading reading;
+    EXPECT_DOUBLE_EQ(drying->ElectricityEF->AsFloat(), 0.02);
+
+    chain->country->SetAsText(Guid("Country", ukCountry));
+    month->ApplyDefaults(false);
+    EXPECT_DOUBLE_EQ(drying->ElectricityEF->AsFloat(), 0.1234);
+
+    drying->CountryOrigin->SetAsText(Guid("Country", franceCountry));
+    EXPECT_DOUBLE_EQ(drying->ElectricityEF->AsFloat(), 0.02);
+}
+
 // Without a country upstream, the project's country applies.
 TEST_F(CountryInheritanceTest, ProjectCountryWhenChainHasNone)
 {

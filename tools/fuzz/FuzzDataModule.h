@@ -5,8 +5,9 @@
 // input pays for the start-up.
 
 #include "FuzzSupport.h"
-#include "udmMarlo.h"
 #include "uDefaults.h"
+#include "uElemProject.h"
+#include "udmMarlo.h"
 
 #include <QDir>
 
@@ -47,6 +48,37 @@ inline TdmMarlo &SmallDataModule()
     static const std::unique_ptr<TdmMarlo> dm =
         DataModuleBeside("tests/fixtures/defaults/uk.xml", "tests/fixtures/defaults/irish.xml");
     return *dm;
+}
+
+// A new project, open in the data module.
+inline std::unique_ptr<TElemProject> OpenNewProject(TdmMarlo &dm)
+{
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
+    dm.SetOpenProject(project->AsOpenProject());
+    return project;
+}
+
+// The project, however it came to be, saves and the saved bytes open again
+// (with the password when it has one); then nothing is open.
+inline void RequireProjectSavesAndOpens(TdmMarlo &dm, std::unique_ptr<TElemProject> project, const QString &password)
+{
+    QByteArray saved;
+    try {
+        saved = project->SaveToBytes();
+    } catch (const ETessaly &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        Require(false, "the project saves");
+    }
+    project.reset();
+    project = OpenNewProject(dm);
+    try {
+        project->LoadFromBytes(saved, password);
+    } catch (const ETessaly &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        Require(false, "a saved project opens again");
+    }
+    project.reset();
+    dm.SetOpenProject(nullptr);
 }
 
 } // namespace fuzzsupport

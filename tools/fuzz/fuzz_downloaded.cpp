@@ -1,7 +1,7 @@
 // A downloaded defaults file, as the defaults wizard handles it: checked
 // against the loaded database (CheckDownloadedDefaults), then installed as
 // the per-user copy and read back (InstallDefaults). What the check calls
-// unreadable (-100) must be refused by the install with every file left as
+// unreadable must be refused by the install with every file left as
 // it was; what it accepts must install, and then not read as newer than
 // itself. The installed copy is taken away again after each input.
 
@@ -37,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TdmMarlo &dm = fuzzsupport::SmallDataModule();
     const QByteArray bytes = fuzzsupport::Bytes(data, size);
-    const int check = dm.CheckDownloadedDefaults(bytes);
-    fuzzsupport::Require(check == -100 || check == -1 || check == 0 || check == 1, "a known answer");
+    using TCheck = TdmMarlo::TDownloadCheck;
+    const TCheck check = dm.CheckDownloadedDefaults(bytes);
+    fuzzsupport::Require(check == TCheck::Unreadable || check == TCheck::NeedsNewerProgram ||
+                             check == TCheck::NotNewer || check == TCheck::Newer,
+                         "a known answer");
 
     const QString user = dm.Locations().UserDefaultsFolder;
     const QMap<QString, QByteArray> before = FilesUnder(user);
@@ -48,13 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const ETessaly &) {
         installed = false;
     }
-    fuzzsupport::Require(installed == (check != -100), "the install agrees with the check");
+    fuzzsupport::Require(installed == (check != TCheck::Unreadable), "the install agrees with the check");
     if (!installed) {
         fuzzsupport::Require(FilesUnder(user) == before, "a refused install changes no file");
         return 0;
     }
-    const int again = dm.CheckDownloadedDefaults(bytes);
-    fuzzsupport::Require(again == 0 || again == -1, "installed data is not newer than itself");
+    const TCheck again = dm.CheckDownloadedDefaults(bytes);
+    fuzzsupport::Require(again == TCheck::NotNewer || again == TCheck::NeedsNewerProgram,
+                         "installed data is not newer than itself");
 
     QDir(user).removeRecursively();
     dm.LoadDefaults(stUK);

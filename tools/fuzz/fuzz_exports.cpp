@@ -90,7 +90,7 @@ void CheckWorkbook(const QList<QStringList> &rows, const QString &sheetName, con
             fuzzsupport::Require(read.at(i) == written.at(i), "a cell reads back as written");
 }
 
-void CheckCsv(const QList<QStringList> &rows, int scheme, int methodology, int companyType)
+void CheckCsv(const QList<QStringList> &rows, TSchemeType scheme, int methodology, TCompanyType companyType)
 {
     TMemTable table;
     CreateMonthlyCSVFields(table);
@@ -142,6 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : lines.mid(2, 32))
         rows << line.split(u'\t').mid(0, 40);
     CheckWorkbook(rows, lines.value(0), lines.value(1));
-    CheckCsv(rows, data[0] & 1, (data[0] >> 1) % 7, (data[0] >> 4) % 4);
+    CheckCsv(rows, TSchemeType(data[0] & 1), (data[0] >> 1) % 7, TCompanyType((data[0] >> 4) % 4));
     return 0;
 }

@@ -14,13 +14,7 @@
 
 namespace {
 
-std::unique_ptr<TElemProject> Open(TdmMarlo &dm, const QByteArray &bytes)
-{
-    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
-    dm.SetOpenProject(project->AsOpenProject());
-    project->LoadFromBytes(bytes, QStringLiteral("secret"));
-    return project;
-}
+const QString Password = QStringLiteral("secret");
 
 } // namespace
 
@@ -35,28 +29,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TdmMarlo &dm = fuzzsupport::ShippedDataModule();
-    std::unique_ptr<TElemProject> project;
+    std::unique_ptr<TElemProject> project = fuzzsupport::OpenNewProject(dm);
     try {
-        project = Open(dm, fuzzsupport::Bytes(data, size));
+        project->LoadFromBytes(fuzzsupport::Bytes(data, size), Password);
     } catch (const ETessaly &) {
+        project.reset();
         dm.SetOpenProject(nullptr);
         return 0;
     }
-    QByteArray saved;
-    try {
-        saved = project->SaveToBytes();
-    } catch (const ETessaly &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        fuzzsupport::Require(false, "an opened project saves");
-    }
-    project.reset();
-    try {
-        project = Open(dm, saved);
-    } catch (const ETessaly &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        fuzzsupport::Require(false, "a saved project opens again");
-    }
-    project.reset();
-    dm.SetOpenProject(nullptr);
+    fuzzsupport::RequireProjectSavesAndOpens(dm, std::move(project), Password);
     return 0;
 }

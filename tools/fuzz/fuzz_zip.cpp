@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -26,6 +27,32 @@ namespace {
 
 // The real folder extraction must stay in, while it runs; empty otherwise.
 std::string g_target;
+
+// An absolute path with "." and ".." taken out by their text: where a
+// folder on the way does not exist yet, the call fails, but an attempt to
+// climb out is still a finding.
+std::string Lexical(const std::string &path)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t to = path.find('/', from);
+        if (to == std::string::npos)
+            to = path.size();
+        const std::string part = path.substr(from, to - from);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        from = to + 1;
+    }
+    std::string joined;
+    for (const std::string &part : parts)
+        joined += '/' + part;
+    return joined.empty() ? "/" : joined;
+}
 
 // The folder a path names, made absolute: its existing parent resolved
 // (links followed) and the last part kept as written.
@@ -50,8 +77,7 @@ std::string Resolved(int dirfd, const char *path)
     std::string parent = full.substr(0, slash == 0 ? 1 : slash);
     const std::string last = full.substr(slash + 1);
     char real[PATH_MAX];
-    if (realpath(parent.c_str(), real))
-        parent = real;
+    parent = realpath(parent.c_str(), real) ? std::string(real) : Lexical(parent);
     if (last == "..")
         return {}; // leaves whatever folder it is in
     return parent + '/' + last;
@@ -70,15 +96,27 @@ void Check(int dirfd, const char *path)
     }
 }
 
-bool Writes(int flags)
-{
-    return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-}
-
 template <class F>
 F Real(const char *name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The mode an open call carries only when it may create a file.
+mode_t CreateMode(int flags, va_list ap)
+{
+    return (flags & O_CREAT) == O_CREAT || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(ap, int)) : 0;
+}
+
+// Every flavour of open: one that may write is checked, and all go to the
+// C library's openat (open64 and openat64 are the same calls on 64-bit
+// Linux).
+int CheckedOpen(int dirfd, const char *path, int flags, mode_t mode)
+{
+    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0)
+        Check(dirfd, path);
+    static const auto real = Real<int (*)(int, const char *, int, ...)>("openat");
+    return real(dirfd, path, flags, mode);
 }
 
 } // namespace
@@ -91,48 +129,36 @@ int open(const char *path, int flags, ...)
 {
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(ap, int)) : 0;
+    const mode_t mode = CreateMode(flags, ap);
     va_end(ap);
-    if (Writes(flags))
-        Check(AT_FDCWD, path);
-    static const auto real = Real<int (*)(const char *, int, ...)>("open");
-    return real(path, flags, mode);
+    return CheckedOpen(AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char *path, int flags, ...)
 {
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(ap, int)) : 0;
+    const mode_t mode = CreateMode(flags, ap);
     va_end(ap);
-    if (Writes(flags))
-        Check(AT_FDCWD, path);
-    static const auto real = Real<int (*)(const char *, int, ...)>("open64");
-    return real(path, flags, mode);
+    return CheckedOpen(AT_FDCWD, path, flags, mode);
 }
 
 int openat(int dirfd, const char *path, int flags, ...)
 {
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(ap, int)) : 0;
+    const mode_t mode = CreateMode(flags, ap);
     va_end(ap);
-    if (Writes(flags))
-        Check(dirfd, path);
-    static const auto real = Real<int (*)(int, const char *, int, ...)>("openat");
-    return real(dirfd, path, flags, mode);
+    return CheckedOpen(dirfd, path, flags, mode);
 }
 
 int openat64(int dirfd, const char *path, int flags, ...)
 {
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(ap, int)) : 0;
+    const mode_t mode = CreateMode(flags, ap);
     va_end(ap);
-    if (Writes(flags))
-        Check(dirfd, path);
-    static const auto real = Real<int (*)(int, const char *, int, ...)>("openat64");
-    return real(dirfd, path, flags, mode);
+    return CheckedOpen(dirfd, path, flags, mode);
 }
 
 int creat(const char *path, mode_t mode)

@@ -6,16 +6,21 @@
 //   rich.ruq            UK project, every module class, a row in every table
 //   rich-irish.ruq      the same under the Irish scheme
 //   rich-protected.ruq  rich.ruq with the password "secret"
+//   clip-year.xml, clip-month.xml, clip-modules.xml
+//                       clipboard copies of rich.ruq's first year, its
+//                       first month and that month's modules with their links
 
 #include "FuzzDataModule.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
+#include "uElementTransfer.h"
 #include "uModuleClasses.h"
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -85,6 +90,27 @@ void AddChains(TElemMonth *month, int seed)
     }
 }
 
+void WriteText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+        throw ETessaly(QStringLiteral("cannot write %1").arg(path));
+}
+
+// Clipboard copies of the project's first year, its first month and the
+// month's modules.
+void SaveClipboardCopies(TElemProject *project, const QString &folder)
+{
+    TElement *year = project->ChildElement(0);
+    TElement *month = year->ChildElement(0);
+    WriteText(folder + QStringLiteral("/clip-year.xml"), year->SaveToXMLText(nullptr, nullptr));
+    WriteText(folder + QStringLiteral("/clip-month.xml"), month->SaveToXMLText(nullptr, nullptr));
+    QList<TElement *> modules;
+    for (int i = 0; i < month->ChildCount(); ++i)
+        modules << month->ChildElement(i);
+    WriteText(folder + QStringLiteral("/clip-modules.xml"), ModulesClipboardText(modules, LinkPairsAmong(modules)));
+}
+
 std::unique_ptr<TElemProject> RichProject(TdmMarlo &dm, TSchemeType scheme)
 {
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
@@ -126,6 +152,7 @@ int main(int argc, char **argv)
         };
         auto uk = RichProject(dm, stUK);
         save(uk.get(), QStringLiteral("rich.ruq"));
+        SaveClipboardCopies(uk.get(), folder);
         uk->SetPassword(QStringLiteral("secret"));
         save(uk.get(), QStringLiteral("rich-protected.ruq"));
         uk.reset();

@@ -5,11 +5,13 @@
 #       every harness in turn, each until RUNS executions (default 1000000,
 #       shared by its JOBS workers, default 4) or SECONDS (default 7200), then
 #       one line each: executions, rate, coverage, findings.
+#       FUZZ_TARGETS="project defaults" limits it to those harnesses.
 # Corpora and findings go under $FUZZ_WORK (default build-fuzz/fuzz-work),
 # never into the source tree.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-targets=(simplexml defaults project protectedfile cipher zip text proxyparams downloaded memtable report exports)
+targets=(simplexml defaults project protectedfile cipher zip text proxyparams downloaded memtable report exports
+         upgrades settings csvimport paste formula)
 build=$(cd "${TESSALY_FUZZ_BUILD_DIR:-build-fuzz}" && pwd)
 work=${FUZZ_WORK:-$build/fuzz-work}
 mkdir -p "$work" && work=$(cd "$work" && pwd)
@@ -20,7 +22,7 @@ seed() {
   local target=$1 seeds=$2
   local made=$work/seeds/made
   mkdir -p "$seeds"
-  [ -f "$made/rich.ruq" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
+  [ -f "$made/clip-modules.xml" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
   case $target in
     simplexml) find "$fixtures" -name '*.xml' -size -8k -exec cp {} "$seeds/" \;
                cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
@@ -43,6 +45,19 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamo
               > "$seeds/report" ;;
     exports) printf '\x05Sheet 1\nBold;HCenter\nplain\tcomma, "quoted"\tline\r\nbreak\n\xc3\xa9\t<&>\n' \
                > "$seeds/cells" ;;
+    upgrades) printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<upgrades>' \
+                '<upgrade name="a.zip" v1="12" v2="4" bld="160" minbld="0" lastWrite="20260102030405" beta="0" date="20260103040506" sig="AAAA"><info>new</info><info>neu</info></upgrade>' \
+                '<upgrade name="b.zip" v1="12" v2="3" bld="151" minbld="155" lastWrite="20251231235959" beta="-1" date="20260101000000" sig=""/>' \
+                '</upgrades>' > "$seeds/list.xml" ;;
+    settings) printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<Configuration>' \
+                '<scheme><type>1</type><ShowSelectSchemeAtStartup>FALSE</ShowSelectSchemeAtStartup></scheme>' \
+                '<autourlChecks><defaults>45123.5</defaults></autourlChecks>' '</Configuration>' > "$seeds/Tessaly.conf" ;;
+    csvimport) printf '\0%s\r\n' 'internal REFERENCE no,Fuel Type,Quantity of fuel (liquid=litres / gas=Nm\xb3),Biofuel feedstock,COUNTRY OF ORIGIN,Land-use on 1 Jan 2008,Carbon intensity g CO2e/MJ,Biofuel production process,Voluntary Scheme 1,Type of GHG data' \
+                 > "$seeds/uk.csv"
+               printf '%s\r\n' '"A,1",BD,1234.5,WH,ES,CL,23.25,NG,FS,ACT' 'Gas-1,bm,2048,uco,BR,,-0.5,XX,,DEF' >> "$seeds/uk.csv"
+               printf '\0\r\n%s\r\n' '1000,BD,UCO,GB,FS,GL,31.5,2,x,x,E1' > "$seeds/plain.csv" ;;
+    paste) cp "$made"/clip-*.xml "$seeds/" ;;
+    formula) printf '2*(3+4)^2' > "$seeds/power"; printf 'sqrt(abs(x))+ln(exp(y))-arctg(1,5)*sh(0.5)' > "$seeds/functions" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
 }
@@ -89,7 +104,8 @@ summary() {
 
 if [ "${1:-}" = all ]; then
   runs=${2:-1000000} seconds=${3:-7200} jobs=${4:-4}
-  for target in "${targets[@]}"; do
+  read -r -a chosen <<< "${FUZZ_TARGETS:-${targets[*]}}"
+  for target in "${chosen[@]}"; do
     fuzz "$target" "$seconds" "$jobs" -runs=$(( (runs + jobs - 1) / jobs )) >/dev/null 2>&1 || true
     summary "$target"
   done
