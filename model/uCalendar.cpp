@@ -1,5 +1,6 @@
 #include "uCalendar.h"
 
+#include "Clock.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
 
@@ -254,7 +255,7 @@ double YearValueOfCode(int yearCode)
 int NextYearCode(std::optional<int> lastYearCode)
 {
     if (!lastYearCode)
-        return QDate::currentDate().year() * 10;
+        return Clock().Today().year() * 10;
     switch (*lastYearCode) {
     case 20110:
         return 20115;
@@ -268,7 +269,7 @@ int NextYearCode(std::optional<int> lastYearCode)
 int YearCodeOfDate(QDate date, TSchemeType schemeType)
 {
     if (!date.isValid()) {
-        const QDate today = QDate::currentDate();
+        const QDate today = Clock().Today();
         date = QDate(today.year(), today.month(), 1).addMonths(-1);
     }
     const int y = date.year();

@@ -1,5 +1,6 @@
 #include "udmMarlo.h"
 
+#include "Clock.h"
 #include "SimpleXml.h"
 #include "WholeFile.h"
 #include "uDefaults.h"
@@ -593,7 +594,7 @@ void TdmMarlo::PrintModulesReport(bool freeList)
 void TdmMarlo::RunDefaultsWizard()
 {
     if (m_ui->RunDefaultsWizard())
-        m_ui->SetLastDefaultsCheck(QDateTime::currentDateTime());
+        m_ui->SetLastDefaultsCheck(Clock().Now());
 }
 
 TUpgradeWizardSetup TdmMarlo::UpgradeWizardSetup() const

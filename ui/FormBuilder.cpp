@@ -237,15 +237,17 @@ TFieldRow TFormBuilder::Field(const TFieldSpec &spec)
     if (m_onChange)
         ConnectUserChange(row.editor, Container(), m_onChange);
 
-    // The icon first, so that icons, numbers and units each line up.
+    // The icon last, so that every editor of a form starts in one column
+    // (with or without an icon, like the rows the builder does not make);
+    // fixed-width numbers keep the units lined up.
     auto *fields = new QHBoxLayout(row.cell);
     fields->setContentsMargins(0, 0, 0, 0);
-    if (row.warningImage)
-        fields->addWidget(row.warningImage);
     const bool fixedWidth = spec.editor == TEditorKind::Numeric;
     fields->addWidget(row.editor, fixedWidth ? 0 : 1);
     if (row.unitCombo)
         fields->addWidget(row.unitCombo);
+    if (row.warningImage)
+        fields->addWidget(row.warningImage);
     if (fixedWidth)
         fields->addStretch(1);
     row.layout = FormLayout();

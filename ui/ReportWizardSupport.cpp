@@ -1,5 +1,6 @@
 #include "ReportWizardSupport.h"
 
+#include "Application.h"
 #include "Clock.h"
 #include "FormRoutines.h"
 #include "uReportYears.h"
@@ -28,6 +29,17 @@ bool SelectComboObject(QComboBox *combo, int object)
         return false;
     combo->setCurrentIndex(index);
     return true;
+}
+
+bool StepShowingError(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return false;
+    }
 }
 
 TReportWizardPage::TReportWizardPage(std::function<bool()> complete, QWidget *parent)

@@ -23,6 +23,12 @@ void FillReportYears(QComboBox *combo);
 // when no item has it.
 bool SelectComboObject(QComboBox *combo, int object);
 
+// Runs one step of a wizard (building a report, writing its file, showing
+// its preview): true when it went through; when it throws, the error is
+// shown through the prompt seam and the answer is false, so the wizard
+// stays where it is.
+bool StepShowingError(const std::function<void()> &step);
+
 // A wizard page whose Next (or Finish) is enabled while `complete` holds;
 // Recheck() after anything it reads has changed.
 class TReportWizardPage : public QWizardPage

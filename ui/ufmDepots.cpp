@@ -21,16 +21,10 @@ TfmDepots::TfmDepots(TElement *element, QWidget *parent) : TfmModuleForm(parent)
     b.End();
     b.End();
 
-    b.BeginGroup(QStringLiteral("gbElectricity"), QStringLiteral("Electricity"));
-    NumberField(b, element, QStringLiteral("ElectricityUsed"));
-    NumberField(b, element, QStringLiteral("ElectricityEF"));
-    laTotalElectricityEFemm = AddSubtotal(b, QStringLiteral("laTotalElectricityEFemm")).Editor<QLabel>();
-    b.End();
-
-    b.BeginGroup(QStringLiteral("gbFuels"), QStringLiteral("Fuels"));
-    b.Table({.name = QStringLiteral("Fuelperbiofuels"), .caption = QStringLiteral("Fuel used per tonne of biofuel:")});
-    laTotalFuelperbiofuels = AddSubtotal(b, QStringLiteral("laTotalFuelperbiofuels")).Editor<QLabel>();
-    b.End();
+    const TEnergySubtotals subtotals = AddElectricityAndFuels(b, element, QStringLiteral("Fuelperbiofuels"),
+                                                              QStringLiteral("Fuel used per tonne of biofuel:"));
+    laTotalElectricityEFemm = subtotals.Electricity;
+    laTotalFuelperbiofuels = subtotals.Fuels;
 }
 
 void TfmDepots::FormShown()

@@ -14,16 +14,10 @@ TfmDryingStorage::TfmDryingStorage(TElement *element, QWidget *parent) : TfmModu
     NumberField(b, element, QStringLiteral("Efficiency"));
     b.End();
 
-    b.BeginGroup(QStringLiteral("gbElectricity"), QStringLiteral("Electricity"));
-    NumberField(b, element, QStringLiteral("ElectricityUsed"));
-    NumberField(b, element, QStringLiteral("ElectricityEF"));
-    laTotalElectricityEFemm = AddSubtotal(b, QStringLiteral("laTotalElectricityEFemm")).Editor<QLabel>();
-    b.End();
-
-    b.BeginGroup(QStringLiteral("gbFuels"), QStringLiteral("Fuels"));
-    b.Table({.name = QStringLiteral("Fuelpertfeedstocks"), .caption = QStringLiteral("Fuel used per tonne of feedstock:")});
-    laTotalFuelpertfeedstocks = AddSubtotal(b, QStringLiteral("laTotalFuelpertfeedstocks")).Editor<QLabel>();
-    b.End();
+    const TEnergySubtotals subtotals = AddElectricityAndFuels(b, element, QStringLiteral("Fuelpertfeedstocks"),
+                                                              QStringLiteral("Fuel used per tonne of feedstock:"));
+    laTotalElectricityEFemm = subtotals.Electricity;
+    laTotalFuelpertfeedstocks = subtotals.Fuels;
 }
 
 void TfmDryingStorage::Refresh(TfmAncestor &binding, bool warnings)

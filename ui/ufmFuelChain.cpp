@@ -32,8 +32,6 @@ const QStringList LevelItems = {QStringLiteral("None"), QStringLiteral("Qualifyi
 const char *const TotalsHydrogenFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
 const QColor IndicatorRed(234, 55, 55);
 const QColor IndicatorGreen(131, 205, 40);
-// The form builder's warning icons.
-constexpr int WarningIconWidth = 16;
 
 bool Same(const QString &a, const char *b)
 {
@@ -253,19 +251,12 @@ void TfmFuelChain::BuildDetails(TElement *element)
     cbLandUse301105 = combo("LandUse301105", true).Editor<QComboBox>();
     b.End();
 
-    // One label column for all groups, and the fields of rows without a
-    // warning icon where those with one begin: the fields line up.
+    // One label column for all groups: the fields line up.
     const int labelWidth = fontMetrics().horizontalAdvance(QStringLiteral("Administrative consignment n°:")) + 8;
     for (QFormLayout *form : FDetails->findChildren<QFormLayout *>())
-        for (int i = 0; i < form->rowCount(); ++i) {
+        for (int i = 0; i < form->rowCount(); ++i)
             if (QLayoutItem *item = form->itemAt(i, QFormLayout::LabelRole); item && item->widget())
                 item->widget()->setFixedWidth(labelWidth);
-            QLayoutItem *field = form->itemAt(i, QFormLayout::FieldRole);
-            QWidget *cell = field ? field->widget() : nullptr;
-            auto *cellLayout = cell ? qobject_cast<QHBoxLayout *>(cell->layout()) : nullptr;
-            if (cellLayout && !cell->findChild<ImageLabel *>())
-                cellLayout->insertSpacing(0, WarningIconWidth + cellLayout->spacing());
-        }
 }
 
 void TfmFuelChain::BuildAccuracyPanel()

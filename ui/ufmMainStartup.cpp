@@ -17,9 +17,14 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLayout>
+#include <QLocale>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -30,6 +35,30 @@ const QString ShowSchemeSelectKey = QStringLiteral("scheme\\ShowSelectSchemeAtSt
 const QString DefaultsCheckKey = QStringLiteral("autourlChecks\\defaults");
 const QString UpgradeCheckKey = QStringLiteral("autourlChecks\\upgrades");
 const QString PreviousBuildKey = QStringLiteral("autourlChecks\\PrevBuild");
+
+// The tree panel's width when none is stored: 180 pixels, or wider where the
+// font needs it for a month's caption ("Sep 15 (2015) to Oct 14") to show
+// whole under its year. No room is kept for a vertical scroll bar: the page
+// beside the tree needs its width at the window's first size.
+int DefaultTreePanelWidth(const QTreeView *tree, const QFrame *panel)
+{
+    const QFontMetrics metrics(tree->font());
+    const QLocale locale;
+    int caption = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDate start(2015, month, 15);
+        const QString text = locale.toString(start, QStringLiteral("MMM dd (yyyy)")) + QStringLiteral(" to ") +
+                             locale.toString(start.addDays(29), QStringLiteral("MMM dd"));
+        caption = std::max(caption, metrics.horizontalAdvance(text));
+    }
+    const QStyle *style = tree->style();
+    // The item's text and icon margins, as the item delegate lays them out.
+    const int margins = 4 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int item = 2 * tree->indentation() + tree->iconSize().width() + margins + caption;
+    const int chrome = 2 * tree->frameWidth() + 2 * panel->frameWidth() + panel->layout()->contentsMargins().left() +
+                       panel->layout()->contentsMargins().right();
+    return std::max(180, item + chrome);
+}
 
 const QString NoDefaultsText =
     QStringLiteral("The background data file was not found or invalid, this is a required file for this "
@@ -229,7 +258,8 @@ void TfmMain::RestoreFormStorage()
 {
     const TSettingsStore &settings = m_ui.Settings();
     const QString path = FormStoragePath();
-    const int width = settings.ReadInteger(path + QStringLiteral("paObjectInspector.Width"), 180);
+    const int width = settings.ReadInteger(path + QStringLiteral("paObjectInspector.Width"),
+                                           DefaultTreePanelWidth(vtProject, paObjectInspector));
     const QList<int> sizes = spMain->sizes();
     spMain->setSizes({width, qMax(1, sizes.value(0) + sizes.value(1) - width)});
     meOptionsAutoOpenLastProject->setChecked(

@@ -130,6 +130,24 @@ TFieldRow TfmModuleForm::AddSubtotal(TFormBuilder &builder, const QString &name,
     return row;
 }
 
+TfmModuleForm::TEnergySubtotals TfmModuleForm::AddElectricityAndFuels(TFormBuilder &builder, TElement *element,
+                                                                      const QString &fuelTable,
+                                                                      const QString &fuelCaption)
+{
+    TEnergySubtotals subtotals{};
+    builder.BeginGroup(QStringLiteral("gbElectricity"), QStringLiteral("Electricity"));
+    NumberField(builder, element, QStringLiteral("ElectricityUsed"));
+    NumberField(builder, element, QStringLiteral("ElectricityEF"));
+    subtotals.Electricity = AddSubtotal(builder, QStringLiteral("laTotalElectricityEFemm")).Editor<QLabel>();
+    builder.End();
+
+    builder.BeginGroup(QStringLiteral("gbFuels"), QStringLiteral("Fuels"));
+    builder.Table({.name = fuelTable, .caption = fuelCaption});
+    subtotals.Fuels = AddSubtotal(builder, QStringLiteral("laTotal") + fuelTable).Editor<QLabel>();
+    builder.End();
+    return subtotals;
+}
+
 void TfmModuleForm::RefreshSummary()
 {
     if (FElement)

@@ -39,6 +39,17 @@ protected:
                                  const TNumericSettings &numeric = {}, const QString &caption = {});
     // A subtotal row: the caption and the value label `name`.
     TFieldRow AddSubtotal(TFormBuilder &builder, const QString &name, const QString &caption = {});
+    // The subtotal labels of AddElectricityAndFuels.
+    struct TEnergySubtotals
+    {
+        QLabel *Electricity;
+        QLabel *Fuels;
+    };
+    // The groups "Electricity" (used, emission factor, subtotal
+    // laTotalElectricityEFemm) and "Fuels" (the fuel table of that name and
+    // caption, subtotal "laTotal" + table) of the depots and drying steps.
+    TEnergySubtotals AddElectricityAndFuels(TFormBuilder &builder, TElement *element, const QString &fuelTable,
+                                            const QString &fuelCaption);
     // "<b>Intermediate results:</b><br>" + the element's results hint.
     void RefreshSummary();
     // Shown exactly when the company type shows accuracy levels and the

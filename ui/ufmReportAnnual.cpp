@@ -1,6 +1,5 @@
 #include "ufmReportAnnual.h"
 
-#include "Application.h"
 #include "DialogSupport.h"
 #include "FormRoutines.h"
 #include "MemTableModel.h"
@@ -165,12 +164,8 @@ bool TfmReportAnnual::validateCurrentPage()
 
 bool TfmReportAnnual::paSelectProjectNextButtonClick()
 {
-    try {
-        m_overview.Build();
-    } catch (const std::exception &e) {
-        ShowException(e);
+    if (!StepShowingError([this] { m_overview.Build(); }))
         return false;
-    }
     // The preview of table 1 has no social column; the printed report and
     // the workbook have it below methodology index 3.
     m_overview.FuelTable().setFieldVisible(QStringLiteral("MeetingSocStdPercent"), false);
@@ -194,13 +189,7 @@ void TfmReportAnnual::bbExportClick()
     if (file.isEmpty())
         return;
     m_exportFileName = file;
-    try {
-        m_overview.WriteWorkbook(file);
-    } catch (const std::exception &e) {
-        ShowException(e);
-        return;
-    }
-    if (m_openResult->isChecked())
+    if (StepShowingError([&] { m_overview.WriteWorkbook(file); }) && m_openResult->isChecked())
         ShellOpen(file);
 }
 
@@ -211,11 +200,6 @@ void TfmReportAnnual::bbPrintClick()
     TReport &report = layout.Report();
     report.pdfFileName = m_overview.SuggestBaseName() + QStringLiteral(".pdf");
     report.openAfterExport = m_openResult->isChecked();
-    try {
-        TReportPreviewDialog::showReport(report, this);
-    } catch (const std::exception &e) {
-        ShowException(e);
-        return;
-    }
-    accept();
+    if (StepShowingError([&] { TReportPreviewDialog::showReport(report, this); }))
+        accept();
 }

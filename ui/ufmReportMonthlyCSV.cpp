@@ -1,6 +1,5 @@
 #include "ufmReportMonthlyCSV.h"
 
-#include "Application.h"
 #include "DialogSupport.h"
 #include "FormRoutines.h"
 #include "MemTableModel.h"
@@ -227,12 +226,8 @@ bool TfmReportMonthlyCSV::validateCurrentPage()
 bool TfmReportMonthlyCSV::paSelectProjectNextButtonClick()
 {
     TMonthlyCSVReport::TBuildResult built;
-    try {
-        built = m_report.BuildRows();
-    } catch (const std::exception &e) {
-        ShowException(e);
+    if (!StepShowingError([&] { built = m_report.BuildRows(); }))
         return false;
-    }
     if (!built.HasChains) {
         Prompter().Message(TMsgKind::Warning,
                            QStringLiteral("There is nothing to report: none of the listed projects has a fuel "
@@ -271,11 +266,5 @@ bool TfmReportMonthlyCSV::paSaveFinishButtonClick()
         QTableView *grid;
         ~TResume() { grid->setUpdatesEnabled(true); }
     } resume{m_grid};
-    try {
-        m_report.WriteFile(file);
-    } catch (const std::exception &e) {
-        ShowException(e);
-        return false;
-    }
-    return true;
+    return StepShowingError([&] { m_report.WriteFile(file); });
 }

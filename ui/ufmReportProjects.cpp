@@ -1,6 +1,5 @@
 #include "ufmReportProjects.h"
 
-#include "Application.h"
 #include "DialogSupport.h"
 #include "FormRoutines.h"
 #include "ProjectListPanel.h"
@@ -226,12 +225,8 @@ bool TfmReportProjects::validateCurrentPage()
 
 bool TfmReportProjects::paSelectProjectNextButtonClick()
 {
-    try {
-        m_report.Build();
-    } catch (const std::exception &e) {
-        ShowException(e);
+    if (!StepShowingError([this] { m_report.Build(); }))
         return false;
-    }
     ckReportOptionClick();
     return true;
 }
@@ -259,11 +254,6 @@ void TfmReportProjects::bbPrintClick()
     report.pdfFileName = base + QStringLiteral(".pdf");
     report.subject = QFileInfo(base).fileName();
     report.openAfterExport = m_openResult->isChecked();
-    try {
-        TReportPreviewDialog::showReport(report, this);
-    } catch (const std::exception &e) {
-        ShowException(e);
-        return;
-    }
-    accept();
+    if (StepShowingError([&] { TReportPreviewDialog::showReport(report, this); }))
+        accept();
 }

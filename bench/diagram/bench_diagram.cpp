@@ -6,18 +6,15 @@
 // FILE is the large bench project the tree benchmark opens:
 //   BENCH_KEEP=DIR bench_projectfile 10 40; bench_diagram DIR/bench.ruq
 
-#include "Application.h"
 #include "DiagramView.h"
+#include "../UiBenchSupport.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
-#include "uModuleClasses.h"
-#include "ufmMain.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,25 +41,14 @@ double Median(int repeats, const std::function<void()> &run)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "usage: bench_diagram FILE [repeats]\n"
-                             "  FILE from: BENCH_KEEP=DIR bench_projectfile 10 40 (DIR/bench.ruq)\n");
+    const QString file = bench::ProjectFileArgument(argc, argv, "bench_diagram FILE [repeats]");
+    if (file.isEmpty())
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int repeats = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
-    TApplication app(argc, argv);
-    RegisterAllElementClasses();
-    QTemporaryDir dir;
-    TdmMarlo::TLocations locations;
-    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-    locations.ShippedDefaultsFolders = {QStringLiteral(TESSALY_SOURCE_DIR "/data")};
-    locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-    TfmMain window(dir.filePath(QStringLiteral("Tessaly.conf")));
-    TdmMarlo dm(&window.Ui(), locations);
+    bench::TBenchMainWindow started(argc, argv);
+    TfmMain &window = started.Window();
+    TdmMarlo &dm = started.Dm();
     if (!dm.Defaults() || dm.OpenProject(file) == TdmMarlo::TOpenResult::Failed || !dm.Project() ||
         dm.Project()->ChildCount() == 0) {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);

@@ -8,15 +8,12 @@
 // benchmark open the same project:
 //   BENCH_KEEP=DIR bench_projectfile 10 40; bench_projecttree DIR/bench.ruq
 
-#include "Application.h"
-#include "uModuleClasses.h"
+#include "../UiBenchSupport.h"
 #include "uElemProject.h"
-#include "ufmMain.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <algorithm>
@@ -25,25 +22,14 @@
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "usage: bench_projecttree FILE [rebuilds]\n"
-                             "  FILE from: BENCH_KEEP=DIR bench_projectfile 10 40 (DIR/bench.ruq)\n");
+    const QString file = bench::ProjectFileArgument(argc, argv, "bench_projecttree FILE [rebuilds]");
+    if (file.isEmpty())
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString file = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int rebuilds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
 
-    TApplication app(argc, argv);
-    RegisterAllElementClasses();
-    QTemporaryDir dir;
-    TdmMarlo::TLocations locations;
-    locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-    locations.ShippedDefaultsFolders = {QStringLiteral(TESSALY_SOURCE_DIR "/data")};
-    locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-    TfmMain window(dir.filePath(QStringLiteral("Tessaly.conf")));
-    TdmMarlo dm(&window.Ui(), locations);
+    bench::TBenchMainWindow started(argc, argv);
+    TfmMain &window = started.Window();
+    TdmMarlo &dm = started.Dm();
     if (!dm.Defaults()) {
         std::fprintf(stderr, "no defaults database\n");
         return 1;

@@ -1,5 +1,6 @@
 #include "uCalendar.h"
 
+#include "Clock.h"
 #include "TessalyError.h"
 
 #include <gtest/gtest.h>
@@ -273,7 +274,6 @@ TEST(YearCodes, NextYearCode)
     EXPECT_EQ(NextYearCode(20110), 20115);
     EXPECT_EQ(NextYearCode(20115), 20120);
     EXPECT_EQ(NextYearCode(20120), 20130);
-    EXPECT_EQ(NextYearCode(std::nullopt), QDate::currentDate().year() * 10);
     EXPECT_EQ(YearCodeOfValue(2011.5), 20115);
     EXPECT_EQ(YearValueOfCode(20115), 2011.5);
     EXPECT_EQ(YearCodeOfValue(std::nan("")), 0);
@@ -294,9 +294,29 @@ TEST(YearCodes, YearCodeOfDate)
     };
     for (const Case &c : cases)
         EXPECT_EQ(YearCodeOfDate(c.date, c.scheme), c.code) << c.date.toString(Qt::ISODate).toStdString();
+}
 
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(YearCodeOfDate(QDate(), stIrish), QDate(today.year(), today.month(), 1).addDays(-1).year() * 10);
+// Without a year before it or a date, the program's clock decides: the
+// calendar year of today, and the year of the month before today.
+TEST(YearCodes, WithoutAYearOrADateTheClockDecides)
+{
+    const struct
+    {
+        QDate today;
+        int next, ukOfMonthBefore, irishOfMonthBefore;
+    } cases[] = {
+        {{2031, 1, 10}, 20310, 20300, 20300},  // the month before is December 2030
+        {{2031, 12, 31}, 20310, 20310, 20310}, // November 2031
+        {{2012, 4, 20}, 20120, 20115, 20120},  // March 2012: the UK half year
+        {{2016, 2, 1}, 20160, 20150, 20160},   // January 2016: UK years start in April
+    };
+    for (const auto &c : cases) {
+        TManualClock clock(QDateTime(c.today, QTime(12, 0)));
+        const std::string when = c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(NextYearCode(std::nullopt), c.next) << when;
+        EXPECT_EQ(YearCodeOfDate(QDate(), stUK), c.ukOfMonthBefore) << when;
+        EXPECT_EQ(YearCodeOfDate(QDate(), stIrish), c.irishOfMonthBefore) << when;
+    }
 }
 
 TEST(YearCodes, YearTitle)

@@ -1,6 +1,7 @@
 // The open project's life in the data module: new, close, save, open and
 // browse, and the wizards it starts, against a scripted user interface.
 
+#include "Clock.h"
 #include "DiskFull.h"
 #include "ProjectTestSupport.h"
 #include "uProtectedFile.h"
@@ -458,11 +459,15 @@ TEST_F(ProjectLifecycle, WizardsAndDialogs)
     dm->ShowUserManual();
     EXPECT_EQ(lui.shellOpened, QStringList({FilePath(QStringLiteral("UserManual_Tessaly.pdf"))}));
 
-    dm->RunDefaultsWizard();
-    EXPECT_FALSE(lui.lastDefaultsCheck.isValid());
-    lui.defaultsWizardOk = true;
-    dm->RunDefaultsWizard();
-    EXPECT_TRUE(lui.lastDefaultsCheck.isValid());
+    {
+        // The check is dated by the program's clock.
+        TManualClock clock(QDateTime(QDate(2031, 3, 4), QTime(9, 30)));
+        dm->RunDefaultsWizard();
+        EXPECT_FALSE(lui.lastDefaultsCheck.isValid());
+        lui.defaultsWizardOk = true;
+        dm->RunDefaultsWizard();
+        EXPECT_EQ(lui.lastDefaultsCheck, clock.Now());
+    }
 
     struct Case
     {

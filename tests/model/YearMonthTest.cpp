@@ -1,3 +1,4 @@
+#include "Clock.h"
 #include "ProjectTestSupport.h"
 
 namespace {
@@ -35,7 +36,11 @@ TEST_F(YearMonth, YearCodesCaptionsAndNumbers)
 TEST_F(YearMonth, NextYearCode)
 {
     auto project = NewProject();
-    EXPECT_EQ(project->NextYearCode(), QDate::currentDate().year() * 10);
+    {
+        // The first year is the calendar year of today on the program's clock.
+        TManualClock clock(QDateTime(QDate(2031, 12, 31), QTime(23, 0)));
+        EXPECT_EQ(project->NextYearCode(), 20310);
+    }
     const int cases[][2] = {{20110, 20115}, {20115, 20120}, {20120, 20130}};
     for (const auto &c : cases) {
         AddYear(project.get(), c[0]);

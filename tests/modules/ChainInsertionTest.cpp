@@ -1,7 +1,7 @@
 // A chain put into a month from a list of module type names: placement,
 // rows, links and the fuel chain's key.
 
-#include "FakeUserInterface.h"
+#include "DataModuleTestSupport.h"
 #include "TestSupport.h"
 #include "uChainInsertion.h"
 #include "uDefaults.h"
@@ -10,10 +10,7 @@
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
-#include "uModuleClasses.h"
 #include "udmMarlo.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,35 +31,20 @@ void PrintTo(const Placed &p, std::ostream *os)
     *os << p.type.toStdString() << "@(" << p.x << ", " << p.y << ")";
 }
 
-class ChainInsertion : public ::testing::Test
+class ChainInsertion : public moduletest::DataModuleTest<>
 {
 protected:
+    ChainInsertion() : DataModuleTest(testsupport::fixturePath(QStringLiteral("fuelchains"))) {}
+
     void SetUp() override
     {
-        m_saved = TClassRegistry::Global();
-        RegisterAllElementClasses();
-        ASSERT_TRUE(dir.isValid());
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        l.ShippedDefaultsFolders = {testsupport::fixturePath(QStringLiteral("fuelchains"))};
-        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-        dm = std::make_unique<TdmMarlo>(&ui, l);
+        DataModuleTest::SetUp();
         ASSERT_NE(dm->Defaults(), nullptr);
-        project.reset(CreateElement<TElemProject>(nullptr));
-        dm->SetOpenProject(project->AsOpenProject());
         auto *year = CreateElement<TElemYear>(project.get());
         year->SetYearCode(20150);
         month = CreateElement<TElemMonth>(year);
         month->CaptionProp()->SetAsText(QStringLiteral("0"));
     }
-    void TearDown() override
-    {
-        dm->SetOpenProject(nullptr);
-        project.reset();
-        dm.reset();
-        TClassRegistry::Global() = m_saved;
-    }
-
     static QList<Placed> Placement(const QList<TElement *> &elements)
     {
         QList<Placed> placed;
@@ -77,13 +59,8 @@ protected:
         });
     }
 
-    QTemporaryDir dir;
-    FakeUserInterface ui;
-    std::unique_ptr<TdmMarlo> dm;
-    std::unique_ptr<TElemProject> project;
     TElemMonth *month = nullptr;
     QStringList refusals;
-    TClassRegistry m_saved;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Copies of years, months and modules as clipboard documents, and loading
 // them into a project again.
 
-#include "FakeUserInterface.h"
+#include "DataModuleTestSupport.h"
 #include "SimpleXml.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
@@ -13,10 +13,7 @@
 #include "uElemProject.h"
 #include "uElemYear.h"
 #include "uElementTransfer.h"
-#include "uModuleClasses.h"
 #include "udmMarlo.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,30 +21,16 @@
 
 namespace {
 
-class ElementTransfer : public ::testing::Test
+class ElementTransfer : public moduletest::DataModuleTest<>
 {
 protected:
+    // Versions of 2010, 2011 and 2015; biodiesel is "OLDBD" in 2010 only.
+    ElementTransfer() : DataModuleTest(testsupport::fixturePath(QStringLiteral("csvimport"))) {}
+
     void SetUp() override
     {
-        m_saved = TClassRegistry::Global();
-        RegisterAllElementClasses();
-        ASSERT_TRUE(dir.isValid());
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        // Versions of 2010, 2011 and 2015; biodiesel is "OLDBD" in 2010 only.
-        l.ShippedDefaultsFolders = {testsupport::fixturePath(QStringLiteral("csvimport"))};
-        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-        dm = std::make_unique<TdmMarlo>(&ui, l);
+        DataModuleTest::SetUp();
         ASSERT_NE(dm->Defaults(), nullptr);
-        project.reset(CreateElement<TElemProject>(nullptr));
-        dm->SetOpenProject(project->AsOpenProject());
-    }
-    void TearDown() override
-    {
-        dm->SetOpenProject(nullptr);
-        project.reset();
-        dm.reset();
-        TClassRegistry::Global() = m_saved;
     }
 
     TElemMonth *Month(int yearCode, int period)
@@ -77,11 +60,6 @@ protected:
         return document;
     }
 
-    QTemporaryDir dir;
-    FakeUserInterface ui;
-    std::unique_ptr<TdmMarlo> dm;
-    std::unique_ptr<TElemProject> project;
-    TClassRegistry m_saved;
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 // The published figures come from the source tables in data/source, not from
 // the generated files, so a fault of the generator shows here as well.
 
-#include "FakeUserInterface.h"
+#include "DataModuleTestSupport.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
 #include "uElemConversion.h"
@@ -15,7 +15,6 @@
 #include "uElemFuelChain.h"
 #include "uElemFuelChain1.h"
 #include "uElemGeneric.h"
-#include "uModuleClasses.h"
 #include "uvykFertiliser.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
@@ -23,7 +22,6 @@
 #include "udmMarlo.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -286,37 +284,20 @@ struct TBuiltChain
     std::array<int, 4> key{};
 };
 
-class ShippedChains : public ::testing::TestWithParam<TShippedFile>
+class ShippedChains : public moduletest::DataModuleTest<::testing::TestWithParam<TShippedFile>>
 {
 protected:
+    ShippedChains() : DataModuleTest(QStringLiteral(TESSALY_SOURCE_DIR "/data")) {}
+
     void SetUp() override
     {
-        m_saved = TClassRegistry::Global();
-        RegisterAllElementClasses();
-
-        ASSERT_TRUE(dir.isValid());
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        l.ShippedDefaultsFolders = {QStringLiteral(TESSALY_SOURCE_DIR "/data")};
-        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-        dm = std::make_unique<TdmMarlo>(&ui, l);
-        ASSERT_EQ(dmMarlo(), dm.get());
-
-        project.reset(CreateElement<TElemProject>(nullptr));
+        DataModuleTest::SetUp();
         project->CompanyTypeProp()->SetAsInteger(GetParam().companyType);
         project->SetScheme(GetParam().scheme);
-        dm->SetOpenProject(project->AsOpenProject());
         dm->LoadDefaults(GetParam().scheme);
         ASSERT_NE(dm->Defaults(), nullptr);
         ASSERT_GT(dm->Defaults()->Versions->Count(), 1);
     }
-    void TearDown() override
-    {
-        project.reset();
-        dm.reset();
-        TClassRegistry::Global() = m_saved;
-    }
-
     TDefVersion *Newest() const { return dm->Defaults()->Versions->Version(0); }
     TDefVersion *Oldest() const { return dm->Defaults()->Versions->Version(dm->Defaults()->Versions->Count() - 1); }
 
@@ -418,14 +399,7 @@ protected:
         return !guid.isEmpty() && list->AsText().compare(guid, Qt::CaseInsensitive) == 0;
     }
 
-    QTemporaryDir dir;
-    FakeUserInterface ui;
-    std::unique_ptr<TdmMarlo> dm;
-    std::unique_ptr<TElemProject> project;
     TPublished published;
-
-private:
-    TClassRegistry m_saved;
 };
 
 // The template line for a fuel, feedstock and process (-1: any), of process

@@ -23,6 +23,8 @@
 
 #include <QHash>
 
+using testsupport::Month;
+
 namespace {
 
 TModuleFieldReader Reader(const QHash<QString, QString> &values)

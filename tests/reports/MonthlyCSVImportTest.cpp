@@ -3,25 +3,15 @@
 
 #include "uMonthlyCSVImport.h"
 
-#include "FakeUserInterface.h"
-#include "TestSupport.h"
-#include "uDefaults.h"
-#include "uElemFuelChain1.h"
+#include "ReportDataModule.h"
 #include "uElemFuelChain2.h"
-#include "uElemMonth.h"
-#include "uElemProject.h"
-#include "uElemYear.h"
 #include "uReportMonthlyCSV.h"
-#include "udmMarlo.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QTemporaryDir>
-
-#include <memory>
 
 using namespace testsupport;
 
@@ -113,49 +103,16 @@ TEST(MonthlyCSVImportFields, FileBytesBecomeLines)
 // ---------------------------------------------------------------------------
 // Lines into chains
 
-class MonthlyCSVImport : public ::testing::Test
+class MonthlyCSVImport : public ReportDataModule
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProjectElementClasses();
-        RegisterFuelChainClasses();
-    }
+    MonthlyCSVImport() : ReportDataModule("csvimport") {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        l.ShippedDefaultsFolders = {fixturePath(QStringLiteral("csvimport"))};
-        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-        dm = std::make_unique<TdmMarlo>(&ui, l);
-        ASSERT_NE(dm->Defaults(), nullptr);
-        project.reset(CreateElement<TElemProject>(nullptr));
-        project->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
-        dm->SetOpenProject(project->AsOpenProject());
-        saved = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        month = Month(project.get(), 20150, 0); // methodology index 4
+        ReportDataModule::SetUp();
+        month = Month(open.get(), 20150, 0); // methodology index 4
         ASSERT_EQ(month->DefaultsVersion()->Ident, QStringLiteral("20150415000000"));
-    }
-
-    void TearDown() override
-    {
-        QLocale::setDefault(saved);
-        dm->SetOpenProject(nullptr);
-    }
-
-    static TElemMonth *Month(TElemProject *owner, int yearCode, int period)
-    {
-        TElemYear *year = owner->YearByCode(yearCode);
-        if (!year) {
-            year = CreateElement<TElemYear>(owner);
-            year->SetYearCode(yearCode);
-        }
-        auto *m = CreateElement<TElemMonth>(year);
-        m->CaptionProp()->SetAsText(QString::number(period));
-        return m;
     }
 
     TCSVImportContext Context(TSchemeType scheme = stUK) const
@@ -192,10 +149,6 @@ protected:
         return errors;
     }
 
-    QTemporaryDir dir;
-    FakeUserInterface ui;
-    std::unique_ptr<TdmMarlo> dm;
-    std::unique_ptr<TElemProject> project;
     TElemMonth *month = nullptr;
     QList<TElemFuelChain *> imported;
     QLocale saved;
@@ -423,13 +376,13 @@ TEST_F(MonthlyCSVImport, ReportOfLiquidChainsReadsBack)
         chain->TotalContributionMJWhenAlone->SetAsFloat(c.ci);
     }
     TMonthlyCSVReport report(20150, 0);
-    ASSERT_TRUE(report.AddProjectFile(QString(), project.get()));
+    ASSERT_TRUE(report.AddProjectFile(QString(), open.get()));
     ASSERT_TRUE(report.BuildRows().HasChains);
     ASSERT_GE(report.Methodology(), 3);
     const QString path = dir.filePath(QStringLiteral("report.csv"));
     report.WriteFile(path);
 
-    TElemMonth *empty = Month(project.get(), 20150, 1);
+    TElemMonth *empty = Month(open.get(), 20150, 1);
     EXPECT_EQ(Import(path, empty), QStringList());
     ASSERT_EQ(imported.size(), 2);
     for (int i = 0; i < 2; ++i) {

@@ -1,16 +1,9 @@
 #include "uReportMonthlyCSV.h"
 
-#include "FakeUserInterface.h"
-#include "TessalyError.h"
 #include "DiskFull.h"
-#include "TestSupport.h"
-#include "uDefaults.h"
-#include "uElemFuelChain1.h"
+#include "ReportDataModule.h"
+#include "TessalyError.h"
 #include "uElemFuelChain2.h"
-#include "uElemMonth.h"
-#include "uElemProject.h"
-#include "uElemYear.h"
-#include "udmMarlo.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QTemporaryDir>
 
-#include <memory>
 #include <ostream>
 
 using namespace testsupport;
@@ -183,36 +174,9 @@ TEST(MonthlyCSVLines, ComplianceCellsPassOrFail)
 // ---------------------------------------------------------------------------
 // Reports from projects
 
-class MonthlyCSVReportTest : public ::testing::Test
+class MonthlyCSVReportTest : public ReportDataModule
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        RegisterProjectElementClasses();
-        RegisterFuelChainClasses();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        TdmMarlo::TLocations l;
-        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
-        l.ShippedDefaultsFolders = {fixturePath(QStringLiteral("csvreport"))};
-        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
-        dm = std::make_unique<TdmMarlo>(&ui, l);
-        ASSERT_NE(dm->Defaults(), nullptr);
-        open = NewProject(ctFossilSupplier);
-        dm->SetOpenProject(open->AsOpenProject());
-        saved = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-
-    void TearDown() override
-    {
-        QLocale::setDefault(saved);
-        dm->SetOpenProject(nullptr);
-    }
-
     void UseIrish()
     {
         open->CompanyTypeProp()->SetAsInteger(ctIrishSupplier);
@@ -221,53 +185,15 @@ protected:
         ASSERT_NE(dm->Defaults(), nullptr);
     }
 
-    static std::unique_ptr<TElemProject> NewProject(int company)
+    // The shared chain with its standard, place of purchase, process and
+    // the other two voluntary schemes: every column the file has is filled.
+    TElemFuelChain1 *Liquid(TElemMonth *month, const char *batch, double ci, double litres = 1000) const
     {
-        std::unique_ptr<TElemProject> p(CreateElement<TElemProject>(nullptr));
-        p->CompanyTypeProp()->SetAsInteger(company);
-        return p;
-    }
-
-    static TElemMonth *Month(TElemProject *project, int yearCode, int period)
-    {
-        TElemYear *year = project->YearByCode(yearCode);
-        if (!year) {
-            year = CreateElement<TElemYear>(project);
-            year->SetYearCode(yearCode);
-        }
-        auto *month = CreateElement<TElemMonth>(year);
-        month->CaptionProp()->SetAsText(QString::number(period));
-        return month;
-    }
-
-    void Pick(TVYKList *property, const char *itemText) const
-    {
-        TDefVersion *version = dm->Defaults()->Versions->Version(0);
-        TDefMap *map = version->Maps->MapByIdent(property->MapName());
-        const int index = map->IndexOfItemText(QString::fromUtf8(itemText));
-        ASSERT_GE(index, 0) << itemText;
-        property->SetAsText(map->ItemGuid(index));
-    }
-
-    // A chain without modules: its carbon intensity is the one given.
-    TElemFuelChain1 *Liquid(TElemMonth *month, const char *batch, double ci, double litres = 1000)
-    {
-        auto *chain = CreateElement<TElemFuelChain1>(month);
-        chain->InternalBatch->SetAsText(QString::fromUtf8(batch));
-        Pick(chain->FuelTypeProduced, "Biodiesel");
-        Pick(chain->FeedstockType, "Wheat");
-        Pick(chain->CountryOrigin, "Spain");
+        TElemFuelChain1 *chain = Chain(month, batch, ci, "Wheat", litres);
         Pick(chain->CountryPurchase, "United Kingdom");
-        Pick(chain->LandUse301105, "Cropland");
-        Pick(chain->Standard, "Full scheme");
         Pick(chain->ProcessType, "Natural gas boiler");
-        Pick(chain->GHGdataType, "Actual values");
-        Pick(chain->VoluntaryScheme1, "Full scheme");
         Pick(chain->VoluntaryScheme2, "-");
         Pick(chain->VoluntaryScheme3, "-");
-        chain->SoilCarbonAccumulation->SetAsInteger(1);
-        chain->FuelQuantity->SetAsFloat(litres);
-        chain->TotalContributionMJWhenAlone->SetAsFloat(ci);
         return chain;
     }
 
@@ -308,12 +234,6 @@ protected:
         }
         return rows;
     }
-
-    QTemporaryDir dir;
-    FakeUserInterface ui;
-    std::unique_ptr<TdmMarlo> dm;
-    std::unique_ptr<TElemProject> open;
-    QLocale saved;
 };
 
 TEST_F(MonthlyCSVReportTest, RowsOfASmallProjectReadBackWithPython)
@@ -631,11 +551,11 @@ TEST_F(MonthlyCSVReportTest, AProtectedProjectWithoutPasswordIsNotLoaded)
     const QString file = Save(other.get(), QStringLiteral("locked.ruq"));
     TMonthlyCSVReport report(20150, 0);
     report.AddProjectFile(file); // the fake prompt is cancelled
-    EXPECT_EQ(ui.passwordPrompts, 1);
+    EXPECT_EQ(fakeUi.passwordPrompts, 1);
     EXPECT_TRUE(report.Project(0).LoadFailed);
     EXPECT_EQ(report.BuildRows().NotLoaded, QStringList({file}));
 
-    ui.passwords.enqueue(QStringLiteral("secret"));
+    fakeUi.passwords.enqueue(QStringLiteral("secret"));
     report.RemoveProject(0);
     report.AddProjectFile(file);
     EXPECT_FALSE(report.Project(0).LoadFailed);

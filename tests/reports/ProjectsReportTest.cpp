@@ -7,6 +7,9 @@
 
 #include <QDir>
 
+using testsupport::Month;
+using testsupport::NewProject;
+
 namespace {
 
 class ProjectsReportTest : public ReportDataModule

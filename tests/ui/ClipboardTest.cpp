@@ -3,7 +3,7 @@
 // CSV file read into the shown month.
 
 #include "MainWindowSupport.h"
-#include "ReportTestProjects.h"
+#include "ReportProjectBuilders.h"
 #include "ScriptedPrompter.h"
 #include "SimpleXml.h"
 #include "UiTestSupport.h"
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(Clipboard, CopiedMonthIsAClipboardDocumentWithItsLinks)
 {
-    TElemMonth *month = uitest::Month(project, 20150, 0);
-    TElemFuelChain1 *chain = uitest::Chain(month, "A", 20);
+    TElemMonth *month = testsupport::Month(project, 20150, 0);
+    TElemFuelChain1 *chain = testsupport::Chain(month, "A", 20);
     chain->AdmConsigmntNo->SetAsText(QStringLiteral("ADM-1"));
     auto *plant = CreateElement<TElemConversion1>(month, dmForce);
     ASSERT_TRUE(chain->LinkTo(plant));
@@ -94,7 +94,7 @@ TEST_F(Clipboard, CopiedMonthIsAClipboardDocumentWithItsLinks)
 
 TEST_F(Clipboard, PasteFollowsWhatTheClipboardHolds)
 {
-    TElemYear *year = uitest::Month(project, 20150, 0)->Year();
+    TElemYear *year = testsupport::Month(project, 20150, 0)->Year();
     Select(year);
     const struct
     {
@@ -117,8 +117,8 @@ TEST_F(Clipboard, PasteFollowsWhatTheClipboardHolds)
 
 TEST_F(Clipboard, CutMonthLeavesItsYearSelectedAndPastesBackInTheNextPeriod)
 {
-    TElemMonth *month = uitest::Month(project, 20150, 0);
-    uitest::Chain(month, "A", 20);
+    TElemMonth *month = testsupport::Month(project, 20150, 0);
+    testsupport::Chain(month, "A", 20);
     TElemYear *year = month->Year();
     Select(month);
     Action("ac__ElemCut")->trigger();
@@ -142,7 +142,7 @@ TEST_F(Clipboard, MonthIsRefusedWhenTheYearHasNoFreePeriod)
     const TComboItems periodItems = program.dm->FillPeriodCombo(20115);
     const int periods = int(periodItems.size());
     for (const TComboItem &period : periodItems)
-        uitest::Month(project, 20115, period.Object);
+        testsupport::Month(project, 20115, period.Object);
     TElemYear *year = project->YearByCode(20115);
     QGuiApplication::clipboard()->setText(year->ChildElement(0)->SaveToXMLText(nullptr, nullptr));
     Select(year);
@@ -155,8 +155,8 @@ TEST_F(Clipboard, MonthIsRefusedWhenTheYearHasNoFreePeriod)
 
 TEST_F(Clipboard, PastedYearFollowsTheLastYear)
 {
-    uitest::Month(project, 20100, 0);
-    TElemYear *last = uitest::Month(project, 20110, 0)->Year();
+    testsupport::Month(project, 20100, 0);
+    TElemYear *last = testsupport::Month(project, 20110, 0)->Year();
     Select(last);
     Action("ac__ElemCopy")->trigger();
     Select(project);
@@ -171,7 +171,7 @@ TEST_F(Clipboard, PastedYearFollowsTheLastYear)
 
 TEST_F(Clipboard, NotADocumentPastesNothing)
 {
-    TElemYear *year = uitest::Month(project, 20150, 0)->Year();
+    TElemYear *year = testsupport::Month(project, 20150, 0)->Year();
     QGuiApplication::clipboard()->setText(QStringLiteral("<?xml version=\"1.0\"?><vykclipboard cliptype=\"Month\">"));
     Select(year);
     EXPECT_FALSE(Action("ac__ElemPaste")->isEnabled());
@@ -181,7 +181,7 @@ TEST_F(Clipboard, NotADocumentPastesNothing)
 
 TEST_F(Clipboard, CSVImportFillsTheShownMonthAndTellsEachFailedLine)
 {
-    TElemMonth *month = uitest::Month(project, 20150, 0);
+    TElemMonth *month = testsupport::Month(project, 20150, 0);
     const QString path = program.FilePath(QStringLiteral("month.csv"));
     testsupport::writeAll(path, "Fuel type,Quantity of fuel (liquid=litres / gas=Nm\xb3),Carbon intensity g CO2e/MJ,"
                                 "Internal reference no.\r\n"
@@ -220,7 +220,7 @@ protected:
         window = &program.Start();
         project = program.dm->Project();
         project->CompanyTypeProp()->SetAsInteger(ctRenewableSupplier);
-        month = uitest::Month(project, 20150, 0);
+        month = testsupport::Month(project, 20150, 0);
         TDefVersion *version = month->DefaultsVersion();
         ASSERT_NE(version, nullptr);
         project->FuelTypeProducedProp()->SetAsText(version->ItemGuidByIndex(QStringLiteral("FuelTypeProduced"), 0));
@@ -342,7 +342,7 @@ protected:
     void SetUp() override
     {
         Clipboard::SetUp();
-        month = uitest::Month(project, 20150, 0);
+        month = testsupport::Month(project, 20150, 0);
         a = Module<TElemFuelChain1>(15, 15);
         b = Module<TElemConversion1>(120, 15);
         c = Module<TElemLiquidFuelTrans>(225, 15);
@@ -438,7 +438,7 @@ TEST_F(BlockClipboard, AMonthPastedIntoTheDiagramGivesItsModules)
 {
     Select(month);
     Action("ac__ElemCopy")->trigger();
-    TElemMonth *other = uitest::Month(project, 20150, 1);
+    TElemMonth *other = testsupport::Month(project, 20150, 1);
     Select(other);
     ASSERT_EQ(window->ShownMonth(), other);
     window->ClearDiagramSelection();

@@ -139,6 +139,22 @@ TEST_F(CropForm, PanelsFollowKindAndMethodology)
     }
 }
 
+TEST_F(CropForm, EditorsStartInOneColumnWithOrWithoutAWarningIcon)
+{
+    auto data = Project(kMethodology6);
+    auto form = Open(data->Below<TElemCropProduction1>());
+    // Name and details have no icon; crop yield, N2O and the regional
+    // averages have one; the land-use combos and the subtotals are not
+    // builder fields.
+    const QWidget *name = Find(*form, QStringLiteral("edCaption"));
+    const int column = name->mapTo(form.get(), QPoint()).x();
+    for (const char *other : {"meDescription", "enCropYield", "enN2OEmissionsRate", "enRegionalAverageCropYield",
+                              "cbR09LUClimateRegion", "laTotalFertilisersEmm"}) {
+        const QWidget *control = Find(*form, QLatin1String(other));
+        EXPECT_EQ(control->mapTo(form.get(), QPoint()).x(), column) << other;
+    }
+}
+
 TEST_F(CropForm, WordingFollowsTheScheme)
 {
     struct Case

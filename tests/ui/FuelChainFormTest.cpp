@@ -246,6 +246,19 @@ TEST_F(FuelChainForm, GroupsByScheme_CompanyTypeAndMethodology)
     }
 }
 
+TEST_F(FuelChainForm, EditorsOfAllGroupsStartInOneColumn)
+{
+    ChainProject data(stUK, ctRenewableSupplier, Methodology6, "6");
+    TfmFuelChain form(data.chain);
+    form.resize(700, 900);
+    form.show();
+    // Fields with and without a warning icon, in four groups.
+    const int column = Find<QWidget>(form, "edCaption")->mapTo(&form, QPoint()).x();
+    for (const char *name : {"cbFeedstockType", "enTotalContributionMJWhenAlone", "enFuelQuantity",
+                             "cbVoluntaryScheme2", "cbLandUse301105"})
+        EXPECT_EQ(Find<QWidget>(form, name)->mapTo(&form, QPoint()).x(), column) << name;
+}
+
 TEST_F(FuelChainForm, NoteLinksToTheSchemesSite)
 {
     for (const TSchemeType scheme : {stUK, stIrish}) {

@@ -178,7 +178,8 @@ TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
     MainWindowProgram program;
     program.QuietStart();
     TfmMain &window = program.Start();
-    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 180);
+    // The design's 180 pixels, wider where the font needs it for a month's caption.
+    EXPECT_GE(window.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 180);
     EXPECT_EQ(window.size(), QSize(973, 681));
     auto *reopen = window.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"));
     auto *splash = window.findChild<QAction *>(QStringLiteral("meOptionShowsplashscreenOnStart"));

@@ -2,7 +2,7 @@
 // and fuel chains it copies from another project file into the open one.
 
 #include "MainWindowSupport.h"
-#include "ReportTestProjects.h"
+#include "ReportProjectBuilders.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "Clock.h"
@@ -86,12 +86,12 @@ protected:
         other.reset(CreateElement<TElemProject>(nullptr));
         other->CaptionProp()->SetAsText(QStringLiteral("Supplier project"));
         other->CompanyTypeProp()->SetAsInteger(ctRenewableSupplier);
-        TElemMonth *april = uitest::Month(other.get(), 20150, 0);
-        chainA = uitest::Chain(april, "A", 20);
+        TElemMonth *april = testsupport::Month(other.get(), 20150, 0);
+        chainA = testsupport::Chain(april, "A", 20);
         chainA->AdmConsigmntNo->SetAsText(QStringLiteral("ADM-A"));
         chainA->XPosProp()->SetAsInteger(30);
         chainA->YPosProp()->SetAsInteger(45);
-        chainB = uitest::Chain(april, "B", 30, "Used cooking oil");
+        chainB = testsupport::Chain(april, "B", 30, "Used cooking oil");
         chainB->CaptionProp()->SetAsText(QStringLiteral("Chain B"));
         chainB->XPosProp()->SetAsInteger(30);
         chainB->YPosProp()->SetAsInteger(135);
@@ -101,8 +101,8 @@ protected:
             plant->YPosProp()->SetAsInteger(chain->YPosProp()->AsInteger());
             ASSERT_TRUE(chain->LinkTo(plant));
         }
-        TElemMonth *may2016 = uitest::Month(other.get(), 20160, 1);
-        uitest::Chain(may2016, "C", 40)->AdmConsigmntNo->SetAsText(QStringLiteral("ADM-C"));
+        TElemMonth *may2016 = testsupport::Month(other.get(), 20160, 1);
+        testsupport::Chain(may2016, "C", 40)->AdmConsigmntNo->SetAsText(QStringLiteral("ADM-C"));
     }
     QString SavedOther()
     {
@@ -263,7 +263,7 @@ TEST_F(ProjectBrowser, YearImportAsksBeforeReplacingAYearOfThatCode)
             delete target->ChildElement(0);
         TElemYear *existing = nullptr;
         if (c.existing) {
-            existing = uitest::Month(target, 20115, 3)->Year();
+            existing = testsupport::Month(target, 20115, 3)->Year();
         }
         auto browser = Browser(TfmProjectbrowser::bmYear, 20115, -1);
         ASSERT_EQ(browser->YearCode(), 20115);
@@ -290,8 +290,8 @@ TEST_F(ProjectBrowser, YearImportAsksBeforeReplacingAYearOfThatCode)
 
 TEST_F(ProjectBrowser, MonthImportMakesItsYearInOrderAndKeepsConsignmentNumbers)
 {
-    uitest::Month(target, 20150, 0);
-    uitest::Month(target, 20170, 0);
+    testsupport::Month(target, 20150, 0);
+    testsupport::Month(target, 20170, 0);
     auto browser = Browser(TfmProjectbrowser::bmMonth, 20160, 4);
     ASSERT_TRUE(browser->SetChecked(OtherMonth(20160, 1), true));
     ScriptedPrompter prompts;
@@ -321,7 +321,7 @@ TEST_F(ProjectBrowser, MonthImportMakesItsYearInOrderAndKeepsConsignmentNumbers)
 
 TEST_F(ProjectBrowser, ChainImportBringsDownstreamModulesLinkedWithoutConsignmentNumbers)
 {
-    TElemMonth *month = uitest::Month(target, 20150, 0);
+    TElemMonth *month = testsupport::Month(target, 20150, 0);
     auto browser = Browser(TfmProjectbrowser::bmChains, 20150, 0);
     ASSERT_TRUE(browser->SetChecked(chainA, true));
     ASSERT_TRUE(browser->SetChecked(chainB, true));
@@ -351,7 +351,7 @@ TEST_F(ProjectBrowser, ActionsRunTheBrowserOnAFileAndTellWhyAFileFails)
     window->ShowProjectPage();
     const QString path = SavedOther();
     testsupport::writeAll(program.FilePath(QStringLiteral("garbage.ruq")), "not a project");
-    TElemYear *year = uitest::Month(target, 20150, 0)->Year();
+    TElemYear *year = testsupport::Month(target, 20150, 0)->Year();
     window->RefreshProjectTree(year);
 
     // An unreadable file: its reason, and no browser.

@@ -4,7 +4,7 @@
 // the duplicates it refuses) and the year-overview page's columns.
 
 #include "MainWindowSupport.h"
-#include "ReportTestProjects.h"
+#include "ReportProjectBuilders.h"
 #include "ScriptedPrompter.h"
 #include "UnwritableFolder.h"
 #include "UiTestSupport.h"
@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -241,6 +242,21 @@ TEST_F(ProjectTreePages, TreeShowsProjectYearsAndMonthsAndFollowsTheSelection)
     EXPECT_EQ(window->SelectedElement(), nullptr);
     window->RefreshProjectTree(nullptr);
     EXPECT_EQ(Nodes().size(), 3);
+}
+
+TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
+{
+    ReadyForYears(ctFossilSupplier);
+    TElemYear *year = AddYear(20150);
+    for (int number = 0; number < 12; ++number)
+        AddMonth(year, number);
+    window->RefreshProjectTree(nullptr);
+    QTreeView *tree = Tree();
+    // The width the widest node needs, its indentation included.
+    const int needed = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0);
+    EXPECT_LE(needed, tree->viewport()->width());
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    uitest::Screenshot(window, QStringLiteral("project-tree-months"));
 }
 
 TEST_F(ProjectTreePages, TreeKeys)
@@ -780,12 +796,12 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
                                      std::pair{"CompanyPhone", "+44 1482 000000"},
                                      std::pair{"CompanyEmail", "fuels@northmill.example"}})
         project->FindProperty(QLatin1String(name))->SetAsText(QString::fromUtf8(text));
-    uitest::Pick(project->FuelTypeProducedProp(), "Biodiesel");
-    uitest::Pick(project->CountryOriginProp(), "Spain");
+    testsupport::Pick(project->FuelTypeProducedProp(), "Biodiesel");
+    testsupport::Pick(project->CountryOriginProp(), "Spain");
     project->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
-    TElemMonth *month = uitest::Month(project, 20150, 3);
-    uitest::Chain(month, "B-1", 30.5);
-    uitest::Chain(uitest::Month(project, 20150, 4), "B-2", 21.2, "Used cooking oil", 2500);
+    TElemMonth *month = testsupport::Month(project, 20150, 3);
+    testsupport::Chain(month, "B-1", 30.5);
+    testsupport::Chain(testsupport::Month(project, 20150, 4), "B-2", 21.2, "Used cooking oil", 2500);
     TElemYear *year = month->Year();
     project->SortChildren();
     window.RefreshProjectTree(nullptr);

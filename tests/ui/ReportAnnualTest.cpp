@@ -4,7 +4,7 @@
 
 #include "MemTableModel.h"
 #include "ReportPreview.h"
-#include "ReportTestProjects.h"
+#include "ReportWizardTestSupport.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -23,26 +23,12 @@
 #include <QTreeWidget>
 
 using namespace testsupport;
-using uitest::Chain;
-using uitest::Month;
 
 namespace {
 
-class YearOverviewWizard : public ::testing::Test
+class YearOverviewWizard : public uitest::ReportWizardTest
 {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        ASSERT_TRUE(dm().NewProject(false));
-        open()->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
-    }
-    void TearDown() override { QLocale::setDefault(saved); }
-
-    TdmMarlo &dm() { return fixture.dm(); }
-    TElemProject *open() { return dm().Project(); }
-    QString File(const QString &name) const { return dir.filePath(name); }
-
     // A project file with one chain in a month of that year.
     QString ProjectFile(const QString &name, int yearCode, const char *feedstock, double ci)
     {
@@ -55,27 +41,9 @@ protected:
 
     void Run(int yearCode, const std::function<int(TfmReportAnnual &)> &script)
     {
-        prompts.ExpectDialog(QStringLiteral("fmReportAnnual"),
-                             [&](QDialog &d) { return script(static_cast<TfmReportAnnual &>(d)); });
-        ShowYearOverview(yearCode);
-        EXPECT_TRUE(prompts.Done());
+        RunWizard<TfmReportAnnual>(QStringLiteral("fmReportAnnual"), [&] { ShowYearOverview(yearCode); }, script);
     }
-
-    QTemporaryDir dir;
-    QLocale saved;
-    TUserInterface ui{dir.filePath(QStringLiteral("Tessaly.conf"))};
-    uitest::DataModuleFixture fixture{&ui, QStringLiteral("csvreport")};
-    ScriptedPrompter prompts;
 };
-
-QStringList Statuses(QWizard &w)
-{
-    QStringList out;
-    auto *list = w.findChild<QTreeWidget *>(QStringLiteral("lvFiles"));
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(1);
-    return out;
-}
 
 QStringList Titles(QTableView *grid)
 {
@@ -114,7 +82,7 @@ TEST_F(YearOverviewWizard, PreviewWorkbookAndPrintedReportOfTwoProjects)
         Click(w, "bbAdd");
         Click(w, "bbAdd");
         // A project without the year is "ok" too; it adds nothing.
-        EXPECT_EQ(Statuses(w), (QStringList{"ok", "ok", "ok"}));
+        EXPECT_EQ(uitest::ListedStatuses(w), (QStringList{"ok", "ok", "ok"}));
         uitest::Screenshot(&w, QStringLiteral("year-overview-1-projects"));
 
         Click(w, "bbNext");

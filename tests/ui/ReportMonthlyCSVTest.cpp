@@ -7,8 +7,8 @@
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "ReportWizardTestSupport.h"
 #include "UnwritableFolder.h"
-#include "ReportTestProjects.h"
 #include "UserInterface.h"
 #include "ufmReportMonthlyCSV.h"
 
@@ -29,8 +29,6 @@
 #include <QTreeWidget>
 
 using namespace testsupport;
-using uitest::Chain;
-using uitest::Pick;
 
 namespace {
 
@@ -38,25 +36,12 @@ namespace {
 constexpr int kYear = 20150;
 constexpr int kPeriod = 3;
 
-class MonthlyCSVWizard : public ::testing::Test
+class MonthlyCSVWizard : public uitest::ReportWizardTest
 {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        ASSERT_NE(dm().Defaults(), nullptr);
-        ASSERT_TRUE(dm().NewProject(false));
-        open()->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
-    }
-    void TearDown() override { QLocale::setDefault(saved); }
-
-    TdmMarlo &dm() { return fixture.dm(); }
-    TElemProject *open() { return dm().Project(); }
-    QString File(const char *name) const { return dir.filePath(QLatin1String(name)); }
-
     static TElemMonth *Month(TElemProject *project, int yearCode = kYear, int period = kPeriod)
     {
-        return uitest::Month(project, yearCode, period);
+        return testsupport::Month(project, yearCode, period);
     }
 
     // Another project file with two chains in the month.
@@ -74,17 +59,9 @@ protected:
     // Opens the wizard for the month; the script acts on it and answers its result.
     void Run(const std::function<int(TfmReportMonthlyCSV &)> &script, int yearCode = kYear, int period = kPeriod)
     {
-        prompts.ExpectDialog(QStringLiteral("fmReportMonthlyCSV"),
-                             [&](QDialog &d) { return script(static_cast<TfmReportMonthlyCSV &>(d)); });
-        ShowMonthlyCSVReport(yearCode, period);
-        EXPECT_TRUE(prompts.Done());
+        RunWizard<TfmReportMonthlyCSV>(QStringLiteral("fmReportMonthlyCSV"),
+                                       [&] { ShowMonthlyCSVReport(yearCode, period); }, script);
     }
-
-    QTemporaryDir dir;
-    QLocale saved;
-    TUserInterface ui{dir.filePath(QStringLiteral("Tessaly.conf"))};
-    uitest::DataModuleFixture fixture{&ui, QStringLiteral("csvreport")};
-    ScriptedPrompter prompts;
 };
 
 // The list's rows as "file|status".

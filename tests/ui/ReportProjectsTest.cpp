@@ -5,7 +5,7 @@
 
 #include "MainWindowSupport.h"
 #include "ReportPreview.h"
-#include "ReportTestProjects.h"
+#include "ReportWizardTestSupport.h"
 #include "ScriptedPrompter.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -24,49 +24,17 @@
 #include <QTreeWidget>
 
 using namespace testsupport;
-using uitest::Chain;
-using uitest::Month;
 
 namespace {
 
-class ProjectsReportWizard : public ::testing::Test
+class ProjectsReportWizard : public uitest::ReportWizardTest
 {
 protected:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        ASSERT_TRUE(dm().NewProject(false));
-        open()->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
-    }
-    void TearDown() override { QLocale::setDefault(saved); }
-
-    TdmMarlo &dm() { return fixture.dm(); }
-    TElemProject *open() { return dm().Project(); }
-    QString File(const QString &name) const { return dir.filePath(name); }
-
     void Run(const std::function<int(TfmReportProjects &)> &script)
     {
-        prompts.ExpectDialog(QStringLiteral("fmReportProjects"),
-                             [&](QDialog &d) { return script(static_cast<TfmReportProjects &>(d)); });
-        ShowProjectsReport();
-        EXPECT_TRUE(prompts.Done());
+        RunWizard<TfmReportProjects>(QStringLiteral("fmReportProjects"), [] { ShowProjectsReport(); }, script);
     }
-
-    QTemporaryDir dir;
-    QLocale saved;
-    TUserInterface ui{dir.filePath(QStringLiteral("Tessaly.conf"))};
-    uitest::DataModuleFixture fixture{&ui, QStringLiteral("csvreport")};
-    ScriptedPrompter prompts;
 };
-
-QStringList Statuses(QWizard &w)
-{
-    QStringList out;
-    auto *list = w.findChild<QTreeWidget *>(QStringLiteral("lvFiles"));
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        out << list->topLevelItem(i)->text(1);
-    return out;
-}
 
 template <class W>
 W *Find(QWizard &w, const char *name)
@@ -104,7 +72,7 @@ TEST_F(ProjectsReportWizard, TwoProjectsAPeriodAndThePrintedReport)
 
         prompts.ExpectOpenFile(File(QStringLiteral("other.ruq")));
         Click(w, "bbAdd");
-        EXPECT_EQ(Statuses(w), (QStringList{"ok", "ok"}));
+        EXPECT_EQ(uitest::ListedStatuses(w), (QStringList{"ok", "ok"}));
         // The listed projects' range: 2012 (April) to 2016 (July).
         EXPECT_EQ(fromYear->value(), 2012);
         EXPECT_EQ(toYear->value(), 2016);
@@ -122,7 +90,7 @@ TEST_F(ProjectsReportWizard, TwoProjectsAPeriodAndThePrintedReport)
         auto *toMonth = Find<QComboBox>(w, "cbToMonth");
         toMonth->setCurrentIndex(toMonth->count() - 1);
         Q_EMIT toMonth->activated(toMonth->count() - 1);
-        EXPECT_EQ(Statuses(w), (QStringList{"project is not defined in the selected period", "ok"}));
+        EXPECT_EQ(uitest::ListedStatuses(w), (QStringList{"project is not defined in the selected period", "ok"}));
         EXPECT_EQ(w.Report().SuggestBaseName(), File(QStringLiteral("projects report 2015 - 2015")));
         uitest::Screenshot(&w, QStringLiteral("projects-report-1-period"));
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Small projects for the report wizard tests, on the defaults of the CSV
-// report fixture: months of fuel chains without modules, so that a chain's
-// carbon intensity is the one it is given.
+// Small projects for the report tests, on the defaults the data module has
+// loaded: months of fuel chains without modules, so that a chain's carbon
+// intensity is the one it is given.
 
 #include "uDefaults.h"
 #include "uElemFuelChain1.h"
@@ -13,7 +13,17 @@
 
 #include <gtest/gtest.h>
 
-namespace uitest {
+#include <memory>
+
+namespace testsupport {
+
+// A project of that company type, open in no data module.
+inline std::unique_ptr<TElemProject> NewProject(int companyType)
+{
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
+    project->CompanyTypeProp()->SetAsInteger(companyType);
+    return project;
+}
 
 // The month of that number in the project's year of the code (both made
 // when missing).
@@ -40,7 +50,8 @@ inline void Pick(TVYKList *property, const char *itemText)
         property->SetAsText(map->ItemGuid(index));
 }
 
-// A biodiesel chain of 1000 litres from Spain, with a voluntary scheme.
+// A biodiesel chain from Spain with a voluntary scheme: its batch, carbon
+// intensity, feedstock and litres.
 inline TElemFuelChain1 *Chain(TElemMonth *month, const char *batch, double ci, const char *feedstock = "Wheat",
                               double litres = 1000)
 {
@@ -59,4 +70,4 @@ inline TElemFuelChain1 *Chain(TElemMonth *month, const char *batch, double ci, c
     return chain;
 }
 
-} // namespace uitest
+} // namespace testsupport

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the window benches share: the large project file they are given on
+// the command line, and the main window with its data module as the program
+// starts them, on the shipped defaults, with settings in a folder of its own.
+
+#include "Application.h"
+#include "uModuleClasses.h"
+#include "udmMarlo.h"
+#include "ufmMain.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace bench {
+
+// The absolute path of the project file in argv[1], or an empty string
+// after printing the usage when there is none. Runs offscreen unless
+// QT_QPA_PLATFORM says otherwise.
+inline QString ProjectFileArgument(int argc, char **argv, const char *usage)
+{
+    if (argc < 2 || !QFileInfo::exists(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "usage: %s\n  FILE from: BENCH_KEEP=DIR bench_projectfile 10 40 (DIR/bench.ruq)\n", usage);
+        return {};
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+}
+
+// The application, the element classes, the main window and the data module.
+class TBenchMainWindow
+{
+public:
+    TBenchMainWindow(int &argc, char **argv)
+        : m_app(argc, argv), m_classes((RegisterAllElementClasses(), true)),
+          m_window(m_dir.filePath(QStringLiteral("Tessaly.conf"))), m_dm(&m_window.Ui(), Locations(m_dir))
+    {
+    }
+    TfmMain &Window() { return m_window; }
+    TdmMarlo &Dm() { return m_dm; }
+
+private:
+    static TdmMarlo::TLocations Locations(const QTemporaryDir &dir)
+    {
+        TdmMarlo::TLocations locations;
+        locations.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+        locations.ShippedDefaultsFolders = {QStringLiteral(TESSALY_SOURCE_DIR "/data")};
+        locations.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
+        return locations;
+    }
+
+    TApplication m_app;
+    bool m_classes; // registered before the window is made
+    QTemporaryDir m_dir;
+    TfmMain m_window;
+    TdmMarlo m_dm;
+};
+
+} // namespace bench
