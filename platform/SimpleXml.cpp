@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -32,9 +31,13 @@ QString TSimpleXmlElem::AttributeValue(int index) const
 
 int TSimpleXmlElem::IndexOfAttribute(const QString &name) const
 {
-    for (int i = 0; i < m_attrs.size(); ++i)
-        if (m_attrs.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+    // Case-blind comparison folds character by character, so names of other
+    // lengths never match: comparing the sizes first spares nearly every fold.
+    for (int i = 0; i < m_attrs.size(); ++i) {
+        const QString &own = m_attrs.at(i).first;
+        if (own.size() == name.size() && own.compare(name, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 
@@ -426,41 +429,107 @@ void checkName(const QString &name, TSimpleXmlEncoding encoding)
         throw EXmlError(TXmlErrorKind::NotStorable, QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
 }
 
-void writeText(QXmlStreamWriter &w, const QString &text)
+// The markup of a document, written by hand: the same characters a
+// QXmlStreamWriter writes, without its per-call and per-string costs.
+class TXmlTextOut
 {
-    // A raw CR would come back as LF; the reference keeps it.
-    const QStringList parts = text.split(u'\r');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            w.writeEntityReference(QStringLiteral("#13"));
-        if (!parts.at(i).isEmpty())
-            w.writeCharacters(parts.at(i));
+public:
+    explicit TXmlTextOut(QString &out) : m_out(out) {}
+
+    // Escapes as the stream writer does; in attribute values tab and line
+    // breaks become references too, and a raw CR in text does (it would
+    // come back as LF).
+    void Escaped(const QString &s, bool attribute)
+    {
+        const QChar *p = s.constData();
+        const QChar *const end = p + s.size();
+        const QChar *plain = p;
+        for (; p != end; ++p) {
+            const char16_t c = p->unicode();
+            if (c > u'>' || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))
+                continue;
+            const char *ref = nullptr;
+            switch (c) {
+            case u'<':
+                ref = "&lt;";
+                break;
+            case u'>':
+                ref = "&gt;";
+                break;
+            case u'&':
+                ref = "&amp;";
+                break;
+            case u'"':
+                ref = "&quot;";
+                break;
+            case u'\r':
+                ref = "&#13;";
+                break;
+            case u'\t':
+                ref = attribute ? "&#9;" : nullptr;
+                break;
+            case u'\n':
+                ref = attribute ? "&#10;" : nullptr;
+                break;
+            default: // other controls never get here: the content was checked
+                break;
+            }
+            if (!ref)
+                continue;
+            m_out.append(QStringView(plain, p));
+            m_out.append(QLatin1StringView(ref));
+            plain = p + 1;
+        }
+        m_out.append(QStringView(plain, end));
     }
-}
+
+    void Indent(int depth)
+    {
+        m_out.append(u'\n');
+        m_out.resize(m_out.size() + 2 * depth, u' ');
+    }
+
+    QString &m_out;
+};
 
 // depth < 0: inside an element with text, where added layout would change the text.
-void writeElem(QXmlStreamWriter &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
+void writeElem(TXmlTextOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
 {
+    QString &out = w.m_out;
     checkName(e.Name(), encoding);
-    w.writeStartElement(e.Name());
+    out.append(u'<');
+    out.append(e.Name());
     for (int i = 0; i < e.AttributeCount(); ++i) {
-        checkName(e.AttributeName(i), encoding);
-        checkContent(e.AttributeValue(i), e);
-        w.writeAttribute(e.AttributeName(i), e.AttributeValue(i));
+        const QString &name = e.AttributeName(i);
+        const QString &value = e.AttributeValue(i);
+        checkName(name, encoding);
+        checkContent(value, e);
+        out.append(u' ');
+        out.append(name);
+        out.append(QLatin1StringView("=\""));
+        w.Escaped(value, true);
+        out.append(u'"');
     }
+    if (e.Text().isEmpty() && e.ChildCount() == 0) {
+        out.append(QLatin1StringView("/>"));
+        return;
+    }
+    out.append(u'>');
     if (!e.Text().isEmpty()) {
         checkContent(e.Text(), e);
-        writeText(w, e.Text());
+        w.Escaped(e.Text(), false);
         depth = -1;
     }
     for (int i = 0; i < e.ChildCount(); ++i) {
         if (depth >= 0)
-            w.writeCharacters(QLatin1Char('\n') + QString(2 * (depth + 1), QLatin1Char(' ')));
+            w.Indent(depth + 1);
         writeElem(w, *e.Child(i), depth < 0 ? -1 : depth + 1, encoding);
     }
     if (depth >= 0 && e.ChildCount() > 0)
-        w.writeCharacters(QLatin1Char('\n') + QString(2 * depth, QLatin1Char(' ')));
-    w.writeEndElement();
+        w.Indent(depth);
+    out.append(QLatin1StringView("</"));
+    out.append(e.Name());
+    out.append(u'>');
 }
 
 QString declaration(TSimpleXmlEncoding encoding)
@@ -471,11 +540,11 @@ QString declaration(TSimpleXmlEncoding encoding)
 
 QString serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding encoding)
 {
-    QString body;
-    QXmlStreamWriter w(&body);
-    w.setAutoFormatting(false);
+    QString text = declaration(encoding);
+    TXmlTextOut w(text);
     writeElem(w, root, 0, encoding);
-    return declaration(encoding) + body + QLatin1Char('\n');
+    text.append(u'\n');
+    return text;
 }
 
 QByteArray encodeWindows1252(const QString &text)
