@@ -165,30 +165,71 @@ void TSimpleXmlElem::Clear()
 // ---------------------------------------------------------------------------
 // Reading
 
-// Fills the attributes of a parsed element. Names are compared ignoring case
-// as SetAttribute does (a later one takes the value, the first keeps its
-// place), but through a hash: one scan per attribute would make a start
-// tag with many thousands of attributes take minutes.
+// Builds the elements of a parsed document. Element and attribute names
+// repeat in every element: each is kept once and shared.
 class TSimpleXmlReader
 {
 public:
-    static void SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
+    const QString &Name(QStringView name)
     {
+        const auto it = m_names.constFind(name);
+        if (it != m_names.cend())
+            return *it;
+        const QString own = name.toString();
+        // The key views the characters the stored copy keeps alive.
+        return *m_names.insert(QStringView(own), own);
+    }
+
+    // Names are compared ignoring case as SetAttribute does (a later one
+    // takes the value, the first keeps its place). A few are compared in
+    // place; many go through a hash: one scan per attribute would make a
+    // start tag with many thousands of attributes take minutes.
+    void SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
+    {
+        auto &own = elem->m_attrs;
+        own.reserve(attrs.size());
+        constexpr qsizetype kFew = 64;
+        const bool few = attrs.size() <= kFew;
         QHash<QString, qsizetype> seen;
         for (const QXmlStreamAttribute &a : attrs) {
             if (a.isDefault()) // defaults a DTD would add are not part of the document
                 continue;
-            const QString name = a.qualifiedName().toString();
-            const QString key = name.toCaseFolded();
-            const auto it = seen.constFind(key);
-            if (it == seen.cend()) {
-                seen.insert(key, elem->m_attrs.size());
-                elem->m_attrs.append({name, a.value().toString()});
+            const QStringView name = a.qualifiedName();
+            qsizetype at = -1;
+            if (few) {
+                for (qsizetype i = 0; i < own.size() && at < 0; ++i)
+                    if (own.at(i).first.size() == name.size() &&
+                        QStringView(own.at(i).first).compare(name, Qt::CaseInsensitive) == 0)
+                        at = i;
             } else {
-                elem->m_attrs[*it].second = a.value().toString();
+                const QString key = name.toString().toCaseFolded();
+                const auto it = seen.constFind(key);
+                if (it != seen.cend())
+                    at = *it;
+                else
+                    seen.insert(key, own.size());
             }
+            if (at < 0)
+                own.append({Name(name), a.value().toString()});
+            else
+                own[at].second = a.value().toString();
         }
     }
+
+    // Moves the content of `parsed` into `root`, so that pointers to the
+    // root stay valid.
+    static void MoveInto(TSimpleXmlElem &root, std::unique_ptr<TSimpleXmlElem> parsed)
+    {
+        root.m_name = std::move(parsed->m_name);
+        root.m_text = std::move(parsed->m_text);
+        root.m_attrs = std::move(parsed->m_attrs);
+        root.m_children = std::move(parsed->m_children);
+        for (auto &c : root.m_children)
+            c->m_parent = &root;
+    }
+
+private:
+    QHash<QStringView, QString> m_names;
 };
 
 namespace {
@@ -236,6 +277,12 @@ bool isWindows1252Alias(const QString &name)
         QStringLiteral("us-ascii"),     QStringLiteral("ascii"),
     };
     return names.contains(name);
+}
+
+bool startsWithEncodingSignature(const QByteArray &data)
+{
+    return data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") ||
+           data.startsWith(QByteArray("<\0?\0", 4)) || data.startsWith(QByteArray("\0<\0?", 4));
 }
 
 QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
@@ -291,11 +338,12 @@ QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
 // destructor all recurse, so a document nested without bound is refused.
 constexpr size_t kMaxDepth = 1000;
 
-std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
+// `input` is characters, or UTF-8 bytes that were checked to be valid.
+template <typename Input>
+std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
 {
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader(input);
+    TSimpleXmlReader builder;
     // Qualified names and xmlns attributes are kept as written.
     reader.setNamespaceProcessing(false);
 
@@ -312,12 +360,12 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
                                 reader.lineNumber(), reader.columnNumber());
             TSimpleXmlElem *elem;
             if (open.empty()) {
-                root = std::make_unique<TSimpleXmlElem>(reader.qualifiedName().toString());
+                root = std::make_unique<TSimpleXmlElem>(builder.Name(reader.qualifiedName()));
                 elem = root.get();
             } else {
-                elem = open.back()->AddChild(reader.qualifiedName().toString());
+                elem = open.back()->AddChild(builder.Name(reader.qualifiedName()));
             }
-            TSimpleXmlReader::SetAttributes(elem, reader.attributes());
+            builder.SetAttributes(elem, reader.attributes());
             open.push_back(elem);
             break;
         }
@@ -604,6 +652,17 @@ void TSimpleXml::LoadFromFile(const QString &fileName)
 
 void TSimpleXml::LoadFromBytes(const QByteArray &data)
 {
+    // Our own files are UTF-8 and say so: the reader takes their bytes as
+    // they are, without a decoded copy of the whole document.
+    if (!startsWithEncodingSignature(data)) {
+        const QString declared = declaredEncoding(data);
+        if ((declared == u"utf-8" || (declared.isEmpty() && !data.startsWith("<?xml"))) &&
+            QByteArrayView(data).isValidUtf8()) {
+            TSimpleXmlReader::MoveInto(*m_root, parseDocument(data));
+            m_encoding = TSimpleXmlEncoding::Utf8;
+            return;
+        }
+    }
     TSimpleXmlEncoding encoding;
     const QString text = decodeDocument(data, &encoding);
     LoadFromString(text);
@@ -612,15 +671,8 @@ void TSimpleXml::LoadFromBytes(const QByteArray &data)
 
 void TSimpleXml::LoadFromString(const QString &text)
 {
-    std::unique_ptr<TSimpleXmlElem> parsed = parseDocument(text);
-    // Move the content into the existing root so that pointers to it stay valid.
-    TSimpleXmlElem &root = *m_root;
-    root.m_name = std::move(parsed->m_name);
-    root.m_text = std::move(parsed->m_text);
-    root.m_attrs = std::move(parsed->m_attrs);
-    root.m_children = std::move(parsed->m_children);
-    for (auto &c : root.m_children)
-        c->m_parent = &root;
+    TSimpleXmlReader::MoveInto(*m_root,
+                               text.startsWith(QChar(0xFEFF)) ? parseDocument(text.sliced(1)) : parseDocument(text));
 }
 
 QByteArray TSimpleXml::SaveToBytes() const
