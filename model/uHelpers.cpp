@@ -608,9 +608,22 @@ QString hexEscape(QChar escape, QChar c)
 
 QString EscapeText(const QString &text, QChar escape, const QString &keep, const QString &extra)
 {
+    // Nearly every text is written as it stands: it is returned shared, not copied.
+    const auto changes = [&](QChar c) {
+        const char16_t u = c.unicode();
+        if (c == escape)
+            return true;
+        if (u >= 32 && u != 34 && u != 39 && u != 44 && u != 59 && u != 127 && !extra.contains(c))
+            return false;
+        return !keep.contains(c);
+    };
+    const auto first = std::find_if(text.cbegin(), text.cend(), changes);
+    if (first == text.cend())
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
+    out.append(QStringView(text.cbegin(), first));
+    for (const QChar c : QStringView(first, text.cend())) {
         const char16_t u = c.unicode();
         // The escape character is always doubled, even in the keep set:
         // otherwise unescaping could not give the text back.
