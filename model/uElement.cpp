@@ -1328,10 +1328,15 @@ TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *p
     QString all;
     QString kept;
     LinkedUids(pairs, all, kept);
-    FLinkedToProp->SetAsText(kept);
+    // Setting the links tells every dependent: they are set only when the
+    // text to write differs from the one held.
+    const auto holdLinks = [this](const QString &text) {
+        if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != text)
+            FLinkedToProp->SetAsText(text);
+    };
+    holdLinks(kept);
     TSimpleXmlElem *elem = TVYKElement::SaveToXML(parent, pairs);
-    if (all != kept)
-        FLinkedToProp->SetAsText(all);
+    holdLinks(all);
     elem->InsertAttributeFirst(QStringLiteral("UID"), FUID);
     TDefVersion *version = DefaultsVersion();
     elem->SetAttribute(QStringLiteral("defaultversion"), version ? version->Ident : QString());
