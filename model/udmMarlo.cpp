@@ -602,12 +602,14 @@ TUpgradeWizardSetup TdmMarlo::UpgradeWizardSetup() const
     if (IsDeveloperMode())
         setup.DeveloperFolder = QDir::home().filePath(QStringLiteral("tessaly-packages"));
     setup.ProductCode = ProductCode;
-    setup.Files = {{m_locations.ProgramFile, QStringLiteral("Verdalis.exe")},
+    // The shipped defaults, never a user's download: a package carries what
+    // every installation starts from.
+    setup.Files = {{m_locations.ProgramFile, QFileInfo(m_locations.ProgramFile).fileName()},
                    {DefaultsFileName(), QStringLiteral("defaults.xml")},
-                   {IrishDefaultsFileName(), QStringLiteral("defaults.irish.xml")}};
-    const QDir folder(ProgramFolder());
-    for (const char *name : {"update.exe", "UserManual_Tessaly.pdf", "ssleay32.dll", "libeay32.dll"})
-        setup.Files.append({folder.filePath(QLatin1String(name)), QLatin1String(name)});
+                   {IrishDefaultsFileName(), QStringLiteral("defaults.irish.xml")},
+                   {QDir(ProgramFolder()).filePath(QStringLiteral("update")), QStringLiteral("update")}};
+    if (QFileInfo(UserManualFileName()).isFile())
+        setup.Files.append({UserManualFileName(), QFileInfo(UserManualFileName()).fileName()});
     setup.Language = QStringLiteral("en");
     setup.BaseURL = m_defaults ? m_defaults->Versions->UpgradeURL : QString();
     return setup;

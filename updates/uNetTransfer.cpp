@@ -4,9 +4,11 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -38,9 +40,10 @@ struct TransferState
     CURL *curl = nullptr;
     const std::atomic<bool> *cancelled = nullptr;
     const NetTransfer::Progress *progress = nullptr;
+    bool upload = false; // progress counts bytes sent
     QByteArray statusLine;
     QByteArray body;
-    QFile *file = nullptr;
+    QFile *file = nullptr; // a GET's target or an upload's source
     QString fileError;
 
     long ResponseCode() const
@@ -67,6 +70,15 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
+// FTP replies come here line by line; the last one is the answer that counts.
+size_t OnFtpReply(char *data, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<TransferState *>(user);
+    const size_t n = size * count;
+    state->statusLine = QByteArray(data, qsizetype(n)).trimmed();
+    return n;
+}
+
 size_t OnBody(char *data, size_t size, size_t count, void *user)
 {
     auto *state = static_cast<TransferState *>(user);
@@ -85,13 +97,28 @@ size_t OnBody(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
-int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+size_t OnUploadData(char *buffer, size_t size, size_t count, void *user)
+{
+    auto *state = static_cast<TransferState *>(user);
+    const qint64 n = state->file->read(buffer, qint64(size * count));
+    if (n < 0) {
+        state->fileError = state->file->errorString();
+        return CURL_READFUNC_ABORT;
+    }
+    return size_t(n);
+}
+
+int OnProgress(void *user, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow)
 {
     auto *state = static_cast<TransferState *>(user);
     if (state->cancelled->load())
         return 1;
-    if (*state->progress)
-        (*state->progress)(qint64(received), qint64(total));
+    if (*state->progress) {
+        if (state->upload)
+            (*state->progress)(qint64(upNow), qint64(upTotal));
+        else
+            (*state->progress)(qint64(downNow), qint64(downTotal));
+    }
     return 0;
 }
 
@@ -174,6 +201,118 @@ TNetResult Failure(const QString &text)
     return result;
 }
 
+TNetResult CancelledResult()
+{
+    TNetResult result = Failure(QStringLiteral("Cancelled"));
+    result.Cancelled = true;
+    return result;
+}
+
+const QString kNoLibrary = QStringLiteral("The network library could not start a transfer.");
+
+// Status and text of a transfer that libcurl ended with `code`, as seen
+// below the protocol.
+void SetLibraryFailure(TNetResult &result, CURL *curl, CURLcode code, const char *errorBuffer, bool cancelled)
+{
+    long osError = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    result.Status = osError > 0 ? -int(osError) : -1;
+    result.Cancelled = code == CURLE_ABORTED_BY_CALLBACK && cancelled;
+    result.ErrorText =
+        errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer) : QString::fromUtf8(curl_easy_strerror(code));
+}
+
+// --- FTP ---
+
+bool HasControlCharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// Why the request cannot be sent, or empty. A line break in a name would
+// end the command it is sent in and start another.
+QString FtpRequestProblem(const TFtpRequest &request)
+{
+    if (request.Address.Host.isEmpty())
+        return QStringLiteral("The FTP address names no server.");
+    if (request.RemoteName.isEmpty())
+        return QStringLiteral("No file name was given for the FTP server.");
+    if (HasControlCharacter(request.RemoteName) || HasControlCharacter(request.Address.Path))
+        return QStringLiteral("The file name or folder for the FTP server holds a control character.");
+    return {};
+}
+
+// The address of `name` in the request's folder, or of the folder itself
+// when `name` is empty, every name percent-encoded ("#", "?" and "%" in a
+// name stay in the name). It holds neither user nor password.
+QByteArray FtpUrl(const TFtpAddress &address, const QString &name)
+{
+    QUrl server;
+    server.setScheme(address.Scheme);
+    server.setHost(address.Host);
+    if (address.Port > 0)
+        server.setPort(address.Port);
+    QByteArray url = server.toEncoded() + '/';
+    if (!address.Path.isEmpty()) {
+        for (const QString &segment : address.Path.split(u'/'))
+            url += QUrl::toPercentEncoding(segment) + '/';
+    }
+    return url + QUrl::toPercentEncoding(name);
+}
+
+void SetFtpOptions(CURL *curl, const TFtpRequest &request, const QByteArray &url)
+{
+    Set(curl, CURLOPT_URL, url.constData());
+    Set(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp,ftps");
+    SetNumber(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
+    Set(curl, CURLOPT_PROXY, "");
+    SetNumber(curl, CURLOPT_SSL_VERIFYPEER, 1);
+    SetNumber(curl, CURLOPT_SSL_VERIFYHOST, 2);
+    SetNumber(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    SetNumber(curl, CURLOPT_NOSIGNAL, 1);
+    // Kept out of the address, so that no address libcurl reports holds them.
+    if (!request.Address.User.isEmpty())
+        Set(curl, CURLOPT_USERNAME, request.Address.User.toUtf8().constData());
+    if (!request.Address.Password.isEmpty())
+        Set(curl, CURLOPT_PASSWORD, request.Address.Password.toUtf8().constData());
+    if (request.ConnectTimeoutMs > 0)
+        SetNumber(curl, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
+    if (request.NoDataTimeoutS > 0) {
+        SetNumber(curl, CURLOPT_LOW_SPEED_LIMIT, 1);
+        SetNumber(curl, CURLOPT_LOW_SPEED_TIME, request.NoDataTimeoutS);
+        SetNumber(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, request.NoDataTimeoutS);
+    }
+    if (!request.CaFile.isEmpty())
+        Set(curl, CURLOPT_CAINFO, QFile::encodeName(request.CaFile).constData());
+}
+
+// Runs a prepared FTP transfer: the status is the last reply code, or
+// below FTP what SetLibraryFailure says.
+TNetResult PerformFtp(CURL *curl, TransferState &state)
+{
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    Set(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    Set(curl, CURLOPT_HEADERFUNCTION, OnFtpReply);
+    Set(curl, CURLOPT_HEADERDATA, &state);
+    Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Set(curl, CURLOPT_XFERINFODATA, &state);
+    SetNumber(curl, CURLOPT_NOPROGRESS, 0);
+
+    const CURLcode code = curl_easy_perform(curl);
+    TNetResult result;
+    if (code != CURLE_OK)
+        SetLibraryFailure(result, curl, code, errorBuffer, state.cancelled->load());
+    if (!state.fileError.isEmpty())
+        result.ErrorText = QStringLiteral("Cannot read file \"%1\": %2").arg(state.file->fileName(), state.fileError);
+    if (state.ResponseCode() > 0) {
+        result.Status = int(state.ResponseCode());
+        result.StatusLine = QString::fromUtf8(state.statusLine);
+    }
+    result.Succeeded = code == CURLE_OK;
+    return result;
+}
+
 } // namespace
 
 QByteArray HttpDateText(const QDateTime &dateTime)
@@ -196,14 +335,11 @@ NetTransfer::~NetTransfer() = default;
 
 TNetResult NetTransfer::Get(const TNetRequest &request, const Progress &progress)
 {
-    if (m_cancelled) {
-        TNetResult result = Failure(QStringLiteral("Cancelled"));
-        result.Cancelled = true;
-        return result;
-    }
+    if (m_cancelled)
+        return CancelledResult();
     CurlHandle curl(curl_easy_init());
     if (!curl)
-        return Failure(QStringLiteral("The network library could not start a transfer."));
+        return Failure(kNoLibrary);
 
     TransferState state;
     state.curl = curl.get();
@@ -246,15 +382,98 @@ TNetResult NetTransfer::Get(const TNetRequest &request, const Progress &progress
             result.Body = state.body;
         return result;
     }
-    long osError = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_OS_ERRNO, &osError);
-    result.Status = osError > 0 ? -int(osError) : -1;
-    result.Cancelled = code == CURLE_ABORTED_BY_CALLBACK && m_cancelled;
+    SetLibraryFailure(result, curl.get(), code, errorBuffer, m_cancelled);
     if (!state.fileError.isEmpty())
         result.ErrorText = QStringLiteral("Cannot write file \"%1\": %2").arg(request.TargetFile, state.fileError);
-    else if (errorBuffer[0])
-        result.ErrorText = QString::fromLocal8Bit(errorBuffer);
-    else
-        result.ErrorText = QString::fromUtf8(curl_easy_strerror(code));
     return result;
+}
+
+bool ParseFtpAddress(const QString &address, TFtpAddress &out, QString &reason)
+{
+    // Reasons name no part of the address: it holds the password.
+    const QUrl url(address.trimmed());
+    if (!url.isValid()) {
+        reason = QStringLiteral("The FTP address cannot be read.");
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("ftp") && scheme != QLatin1String("ftps")) {
+        reason = QStringLiteral("The FTP address must start with \"ftp://\" or \"ftps://\".");
+        return false;
+    }
+    if (url.host().isEmpty()) {
+        reason = QStringLiteral("The FTP address names no server.");
+        return false;
+    }
+    TFtpAddress parsed;
+    parsed.Scheme = scheme;
+    parsed.User = url.userName(QUrl::FullyDecoded);
+    parsed.Password = url.password(QUrl::FullyDecoded);
+    parsed.Host = url.host(QUrl::FullyDecoded);
+    parsed.Port = url.port(-1);
+    // The path after the server's "/", relative to the login folder as
+    // libcurl reads FTP addresses.
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.startsWith(u'/'))
+        path.remove(0, 1);
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    parsed.Path = path;
+    out = parsed;
+    reason.clear();
+    return true;
+}
+
+TNetResult NetTransfer::FtpPut(const TFtpRequest &request, const Progress &progress)
+{
+    if (m_cancelled)
+        return CancelledResult();
+    if (const QString problem = FtpRequestProblem(request); !problem.isEmpty())
+        return Failure(problem);
+    QFile file(request.LocalFile);
+    if (request.LocalFile.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return Failure(QStringLiteral("Cannot open file \"%1\": %2").arg(request.LocalFile, file.errorString()));
+    CurlHandle curl(curl_easy_init());
+    if (!curl)
+        return Failure(kNoLibrary);
+
+    TransferState state;
+    state.curl = curl.get();
+    state.cancelled = &m_cancelled;
+    state.progress = &progress;
+    state.upload = true;
+    state.file = &file;
+    SetFtpOptions(curl.get(), request, FtpUrl(request.Address, request.RemoteName));
+    SetNumber(curl.get(), CURLOPT_UPLOAD, 1);
+    Set(curl.get(), CURLOPT_READFUNCTION, OnUploadData);
+    Set(curl.get(), CURLOPT_READDATA, &state);
+    Set(curl.get(), CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    return PerformFtp(curl.get(), state);
+}
+
+TNetResult NetTransfer::FtpDelete(const TFtpRequest &request)
+{
+    if (m_cancelled)
+        return CancelledResult();
+    if (const QString problem = FtpRequestProblem(request); !problem.isEmpty())
+        return Failure(problem);
+    CurlHandle curl(curl_easy_init());
+    if (!curl)
+        return Failure(kNoLibrary);
+
+    const Progress noProgress;
+    TransferState state;
+    state.curl = curl.get();
+    state.cancelled = &m_cancelled;
+    state.progress = &noProgress;
+    // Quote commands run before libcurl changes folder: the command names
+    // the whole path from the login folder. The address is the folder's, so
+    // nothing else is asked about the file once it is gone.
+    const QString &folder = request.Address.Path;
+    HeaderList commands;
+    Append(commands, "DELE " + (folder.isEmpty() ? request.RemoteName : folder + u'/' + request.RemoteName).toUtf8());
+    SetFtpOptions(curl.get(), request, FtpUrl(request.Address, QString()));
+    SetNumber(curl.get(), CURLOPT_NOBODY, 1);
+    Set(curl.get(), CURLOPT_QUOTE, commands.get());
+    return PerformFtp(curl.get(), state);
 }

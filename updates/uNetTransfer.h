@@ -1,10 +1,11 @@
 #pragma once
 
-// One HTTP(S) GET through libcurl. Certificates and host names are always
-// verified; only http and https are spoken, also after a redirect, since
-// addresses come from downloaded data. The call blocks: run it on a worker
-// thread (uNetTask.h). curl_global_init must have run before any thread
-// started.
+// One HTTP(S) GET, or one FTP(S) upload or delete, through libcurl.
+// Certificates and host names are always verified; a GET speaks only http
+// and https, also after a redirect, since addresses come from downloaded
+// data; FTP speaks only ftp and ftps and never goes through a proxy. The
+// calls block: run them on a worker thread (uNetTask.h). curl_global_init
+// must have run before any thread started.
 
 #include "uProxyParams.h"
 
@@ -38,11 +39,15 @@ struct TNetResult
     // such name, TLS refused, timed out, cancelled) minus the system's error
     // number, or -1 without one.
     int Status = 0;
-    QString StatusLine; // the final "HTTP/..." line without its line break
-    QString ErrorText;  // libcurl's text below HTTP
+    QString StatusLine; // the final "HTTP/..." line without its line break; FTP: the last reply line
+    QString ErrorText;  // libcurl's text below HTTP; FTP: why it failed, whatever the status
     QByteArray Body;    // the body of a 200 answer read into memory, else empty
     QList<QByteArray> CookieList; // with Cookies: every cookie known at the end, for a later request
     bool Cancelled = false;
+    // FTP's answer: true only when the whole FTP exchange succeeded (an FTP
+    // status is the last reply code, 226 or 250 as well as 530). A GET
+    // leaves it false: its status code says how it went.
+    bool Succeeded = false;
 
     bool Answered() const { return Status > 0; }
     // The status line when a server answered, else the error text.
@@ -56,11 +61,35 @@ QByteArray HttpDateText(const QDateTime &dateTime);
 // date-time of that zone; invalid for 0 or less.
 QDateTime LocalDateInZone(double date, const QTimeZone &zone = QTimeZone::systemTimeZone());
 
+struct TFtpAddress
+{
+    QString Scheme; // "ftp" or "ftps"
+    QString User;
+    QString Password; // never logged, shown or stored
+    QString Host;
+    int Port = -1; // -1: the scheme's own
+    QString Path;  // folder on the server without a trailing "/", as the URL gives it ("" for the login folder)
+};
+// Parses "ftp://user:password@host[:port]/folder" with QUrl (trimmed). False,
+// with a reason that never holds the password, for another scheme, no host
+// or an unparsable address.
+bool ParseFtpAddress(const QString &address, TFtpAddress &out, QString &reason);
+
+struct TFtpRequest
+{
+    TFtpAddress Address;
+    QString RemoteName;       // file name in the folder
+    QString LocalFile;        // put only: the file sent
+    int ConnectTimeoutMs = 0; // 0: libcurl's own
+    int NoDataTimeoutS = 0;   // the transfer fails after that long without a byte; 0: never
+    QString CaFile;           // ftps: trusted certificates in place of the system's (tests)
+};
+
 class NetTransfer
 {
 public:
-    // Called from the transfer's thread with the bytes received so far and
-    // the expected total (0 while unknown).
+    // Called from the transfer's thread with the bytes received (an FTP
+    // upload: sent) so far and the expected total (0 while unknown).
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
     NetTransfer();
@@ -69,6 +98,12 @@ public:
     NetTransfer &operator=(const NetTransfer &) = delete;
 
     TNetResult Get(const TNetRequest &request, const Progress &progress = {});
+    // Uploads LocalFile to Address.Path + "/" + RemoteName; `progress` gets
+    // bytes sent and the file's size. A local file that cannot be read
+    // fails before connecting.
+    TNetResult FtpPut(const TFtpRequest &request, const Progress &progress = {});
+    // Deletes Address.Path + "/" + RemoteName on the server.
+    TNetResult FtpDelete(const TFtpRequest &request);
 
     // Ends a running or the next transfer as soon as libcurl calls back
     // (within about a second); safe from any thread.

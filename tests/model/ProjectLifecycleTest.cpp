@@ -416,6 +416,43 @@ TEST_F(ProjectLifecycle, BrowseLeavesTheOpenProjectAloneAndTellsWhyAFileFails)
     }
 }
 
+TEST_F(ProjectLifecycle, UpgradeWizardListsTheLinuxPackageFiles)
+{
+    const QString developerMark = FilePath(QStringLiteral("tessaly.dpr"));
+    const QString manual = FilePath(QStringLiteral("UserManual_Tessaly.pdf"));
+    using Files = QList<QPair<QString, QString>>;
+    const Files always = {{FilePath(QStringLiteral("tessaly")), QStringLiteral("tessaly")},
+                          {FilePath(QStringLiteral("defaults.xml")), QStringLiteral("defaults.xml")},
+                          {FilePath(QStringLiteral("defaults.irish.xml")), QStringLiteral("defaults.irish.xml")},
+                          {FilePath(QStringLiteral("update")), QStringLiteral("update")}};
+    struct Case
+    {
+        bool developer;
+        bool withManual;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "developer " << c.developer << ", manual " << c.withManual);
+        QFile::remove(developerMark);
+        QFile::remove(manual);
+        if (c.developer)
+            testsupport::writeAll(developerMark, "");
+        if (c.withManual)
+            testsupport::writeAll(manual, "%PDF-1.4");
+
+        const TUpgradeWizardSetup s = dm->UpgradeWizardSetup();
+        EXPECT_EQ(s.DeveloperFolder,
+                  c.developer ? QDir::home().filePath(QStringLiteral("tessaly-packages")) : QString());
+        Files expected = always;
+        if (c.withManual)
+            expected.append({manual, QStringLiteral("UserManual_Tessaly.pdf")});
+        EXPECT_EQ(s.Files, expected);
+        for (const auto &file : s.Files)
+            EXPECT_FALSE(file.second.contains(QLatin1String(".exe")) || file.second.contains(QLatin1String(".dll")) ||
+                         file.second.contains(QLatin1String("Verdalis")))
+                << file.second.toStdString();
+    }
+}
+
 TEST_F(ProjectLifecycle, WizardsAndDialogs)
 {
     dm->ShowUserManual();
@@ -444,15 +481,8 @@ TEST_F(ProjectLifecycle, WizardsAndDialogs)
         EXPECT_EQ(lui.windowCloses, c.windowCloses);
     }
     const TUpgradeWizardSetup &s = lui.upgradeSetup;
-    EXPECT_TRUE(s.DeveloperFolder.isEmpty());
     EXPECT_EQ(s.ProductCode, QStringLiteral("Verdalis"));
     EXPECT_EQ(s.Language, QStringLiteral("en"));
-    QStringList names;
-    for (const auto &f : s.Files)
-        names << f.second;
-    EXPECT_EQ(names, QStringList({"Verdalis.exe", "defaults.xml", "defaults.irish.xml", "update.exe",
-                                  "UserManual_Tessaly.pdf", "ssleay32.dll", "libeay32.dll"}));
-    EXPECT_EQ(s.Files[1].first, dm->DefaultsFileName());
 
     // A refused close keeps the wizard shut.
     lui = LifecycleUi();
