@@ -129,6 +129,15 @@ std::optional<QString> TQtPrompter::TextInput(const TTextRequest &request)
     return dialog.textValue();
 }
 
+QString TQtPrompter::ChooseFolder(const TFileRequest &request)
+{
+    QFileDialog dialog(DialogOwner(), request.caption, request.fileName);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return Exec(dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 bool TQtPrompter::OpenExternally(const QUrl &url) { return QDesktopServices::openUrl(url); }
 
 int TQtPrompter::Exec(QDialog &dialog) { return dialog.exec(); }

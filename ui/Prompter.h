@@ -57,6 +57,9 @@ public:
     // A file to write, asking before an existing one is replaced unless the
     // request says otherwise; empty when cancelled.
     virtual QString SaveFile(const TFileRequest &request) = 0;
+    // An existing folder (the request's fileName proposes one; its filter
+    // is unused); empty when cancelled.
+    virtual QString ChooseFolder(const TFileRequest &request) = 0;
     // The typed text; nullopt when cancelled.
     virtual std::optional<QString> TextInput(const TTextRequest &request) = 0;
     // The desktop opens the file or address; false when it cannot.
@@ -77,6 +80,7 @@ public:
     int Message(TMsgKind kind, const QString &text, int buttons) override;
     QString OpenFile(const TFileRequest &request) override;
     QString SaveFile(const TFileRequest &request) override;
+    QString ChooseFolder(const TFileRequest &request) override;
     std::optional<QString> TextInput(const TTextRequest &request) override;
     bool OpenExternally(const QUrl &url) override;
     int Exec(QDialog &dialog) override;

@@ -71,6 +71,9 @@ TUpgradeWizardResult TOnlineUpdates::RunUpgradeWizard(const TUpgradeWizardSetup 
         wizard.ProductCode = setup.ProductCode;
     wizard.BaseURL = setup.BaseURL;
     wizard.SetLanguage(setup.Language);
+    wizard.SetPackagingFolder(setup.DeveloperFolder);
+    for (const auto &[localPath, name] : setup.Files)
+        wizard.AddPackageFile(localPath, name);
     if (TdmMarlo *dm = dmMarlo())
         wizard.PublicKey = dm->Ui().ReadSetting(UpgradeKeySetting, QString());
     const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;

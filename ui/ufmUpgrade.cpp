@@ -8,6 +8,7 @@
 #include "uUpgradeLock.h"
 #include "uUpgradeSignature.h"
 #include "uZip.h"
+#include "ufmPrepareUpgrade.h"
 #include "ufmProxyParams.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -137,10 +139,19 @@ TfmUpgrade::TfmUpgrade(TProxySettingsStore &proxy, QWidget *parent) : QWizard(pa
     proxyRow->addWidget(laProxyParams, 1);
     welcome->addLayout(proxyRow);
     connect(bbProxyParams, &QPushButton::clicked, this, &TfmUpgrade::bbProxyParamsClick);
-    // The packaging tool's place: it comes with that tool.
+    // The developer's packaging tool.
     paDeveloper = new QWidget(wpWelcomeUpgrade);
     paDeveloper->setObjectName(QStringLiteral("paDeveloper"));
     paDeveloper->setVisible(false);
+    auto *developer = new QHBoxLayout(paDeveloper);
+    developer->setContentsMargins(0, 0, 0, 0);
+    edPackagingFolder = new QLineEdit(paDeveloper);
+    edPackagingFolder->setObjectName(QStringLiteral("edPackagingFolder"));
+    bbCreateUpdate = new QPushButton(QStringLiteral("Créer MAJ"), paDeveloper);
+    bbCreateUpdate->setObjectName(QStringLiteral("bbCreateUpdate"));
+    connect(bbCreateUpdate, &QPushButton::clicked, this, &TfmUpgrade::bbCreateUpdateClick);
+    developer->addWidget(edPackagingFolder, 1);
+    developer->addWidget(bbCreateUpdate);
     welcome->addWidget(paDeveloper);
     setPage(wpWelcomeUpgradeId, wpWelcomeUpgrade);
 
@@ -314,6 +325,35 @@ void TfmUpgrade::bbProxyParamsClick()
     m_proxyApplied = true;
     TNetRequest shown;
     laProxyParams->setText(ApplyProxyParams(shown, params));
+}
+
+void TfmUpgrade::SetPackagingFolder(const QString &folder)
+{
+    m_packagingFolder = folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+    edPackagingFolder->setText(m_packagingFolder);
+    paDeveloper->setVisible(!m_packagingFolder.isEmpty() && QDir(m_packagingFolder).exists());
+}
+
+void TfmUpgrade::AddPackageFile(const QString &localPath, const QString &name)
+{
+    m_packageFiles.append({localPath, name});
+}
+
+void TfmUpgrade::bbCreateUpdateClick()
+{
+    TfmPrepareUpgrade tool(this);
+    tool.SetDestination(edPackagingFolder->text().trimmed());
+    tool.SetProductAndVersion(ProductCode, m_majorVersion, m_minorVersion, m_buildVersion, 1);
+    tool.SetRootFolder(QCoreApplication::applicationDirPath());
+    tool.SetFTPUrl(QString());
+    tool.PublicKey = PublicKey;
+    const QString program = QCoreApplication::applicationFilePath();
+    if (std::none_of(m_packageFiles.cbegin(), m_packageFiles.cend(),
+                     [&](const auto &file) { return file.first == program; }))
+        tool.AddFile(program);
+    for (const auto &[localPath, name] : std::as_const(m_packageFiles))
+        tool.AddFile(localPath, name);
+    Prompter().Exec(tool);
 }
 
 void TfmUpgrade::laInfoWebClick()

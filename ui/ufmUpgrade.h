@@ -13,6 +13,7 @@
 //   const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;
 //   if (wizard.UpgradeStarted()) ... end the program
 
+#include "uNetTask.h"
 #include "uNetTransfer.h"
 #include "uUpgradeCaptions.h"
 #include "uUpgradeTools.h"
@@ -20,10 +21,10 @@
 #include <QPointer>
 #include <QWizard>
 
-class NetTask;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -51,6 +52,12 @@ public:
     QString CacheFolder; // where downloads go; empty: the user's cache folder
     // "fr": the French texts; "en": the English ones; anything else changes nothing.
     void SetLanguage(const QString &language);
+    // Developer mode: where the packaging tool builds packages (kept with a
+    // trailing "/"); its panel shows only when the folder exists.
+    void SetPackagingFolder(const QString &folder);
+    QString PackagingFolder() const { return m_packagingFolder; }
+    // A file a package carries, by its name inside (empty: its own name).
+    void AddPackageFile(const QString &localPath, const QString &name);
 
     static QString EnglishText(const QString &key, const QString &text = QString());
     QString NetworkFailureText() const;
@@ -82,6 +89,7 @@ private:
     QString Text(const QString &key) const;
     void UpdateSidePanel();
     void bbProxyParamsClick();
+    void bbCreateUpdateClick();
     void laInfoWebClick();
     void wpVerifUpgradePage();
     void FetchUpgradeList();
@@ -124,6 +132,8 @@ private:
     QString m_updater; // extracted and verified in this run; empty otherwise
     std::unique_ptr<TDownload> m_download;
     bool m_moveOn = false; // the package step succeeded: Next may leave the page
+    QString m_packagingFolder;
+    QList<QPair<QString, QString>> m_packageFiles; // local path, name inside the package
 
     TUpgradeWizardPage *wpWelcomeUpgrade;
     TUpgradeWizardPage *wpVerifUpgrade;
@@ -137,6 +147,8 @@ private:
     QLabel *laInfo;
     QLabel *laInfoWeb;
     QWidget *paDeveloper;
+    QLineEdit *edPackagingFolder;
+    QPushButton *bbCreateUpdate;
     QLabel *laStatus;
     QProgressBar *pbDownload;
     QScrollArea *sbChoices;

@@ -100,18 +100,49 @@ bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry,
                             text.size()) == 1;
 }
 
+namespace {
+
+// The unencrypted Ed25519 key of a PEM file; null with the reason otherwise.
+PKey ReadSigningKey(const QString &privateKeyFile, QString &error)
+{
+    QFile keyFile(privateKeyFile);
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("The key file cannot be read: %1").arg(keyFile.errorString());
+        return nullptr;
+    }
+    const QByteArray pem = keyFile.readAll();
+    const Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    PKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);
+    ERR_clear_error(); // a refused key leaves its reason queued on this thread
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
+        error = QStringLiteral("The key file must hold an unencrypted Ed25519 key.");
+        return nullptr;
+    }
+    return key;
+}
+
+} // namespace
+
+TSignature UpgradeSigningPublicKey(const QString &privateKeyFile)
+{
+    QString error;
+    const PKey key = ReadSigningKey(privateKeyFile, error);
+    if (!key)
+        return {{}, error};
+    unsigned char raw[kKeySize];
+    size_t length = sizeof raw;
+    if (EVP_PKEY_get_raw_public_key(key.get(), raw, &length) != 1 || length != sizeof raw)
+        return {{}, QStringLiteral("The key file must hold an unencrypted Ed25519 key.")};
+    return {QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), int(length)).toBase64()), {}};
+}
+
 TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
                               const QString &privateKeyFile)
 {
-    QFile keyFile(privateKeyFile);
-    if (!keyFile.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("The key file cannot be read: %1").arg(keyFile.errorString())};
-    const QByteArray pem = keyFile.readAll();
-    const Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
-    const PKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr) : nullptr);
-    ERR_clear_error(); // a refused key leaves its reason queued on this thread
-    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
-        return {{}, QStringLiteral("The key file must hold an unencrypted Ed25519 key.")};
+    QString error;
+    const PKey key = ReadSigningKey(privateKeyFile, error);
+    if (!key)
+        return {{}, error};
 
     const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
     if (text.isEmpty())

@@ -51,3 +51,8 @@ struct TSignature
 // Never asks for a passphrase.
 TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
                               const QString &privateKeyFile);
+
+// The public half of a signing key (standard base64 of its 32 bytes, as the
+// key setting holds it) in Base64, or why the key cannot sign in Error (the
+// reasons SignUpgradePackage gives).
+TSignature UpgradeSigningPublicKey(const QString &privateKeyFile);

@@ -23,6 +23,7 @@
 #include "ufmChainModels.h"
 #include "ufmDefaults.h"
 #include "ufmDownloadDefaults.h"
+#include "ufmPrepareUpgrade.h"
 #include "ufmUpgrade.h"
 #include "ufmLinkDialog.h"
 #include "ufmGetPassword.h"
@@ -376,6 +377,28 @@ TEST_F(RealWindow, UpgradeWizardOnTheScreen)
     });
     TfmUpgrade wizard(store);
     wizard.CacheFolder = dir.filePath(QStringLiteral("cache"));
+    EXPECT_EQ(Prompter().Exec(wizard), QDialog::Rejected);
+    EXPECT_TRUE(prompts.Done());
+}
+
+// In developer mode: the wizard's packaging panel and the tool it opens.
+TEST_F(RealWindow, UpgradePackagingToolOnTheScreen)
+{
+    FakeSecretStore secrets;
+    TProxySettingsStore store(secrets, ui, {dir.filePath(QStringLiteral("proxy")), {}, {}});
+    prompts.ExpectDialog(QStringLiteral("fmUpgrade"), [&](QDialog &d) {
+        EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("upgrade-wizard-developer")));
+        prompts.ExpectDialog(QStringLiteral("fmPrepareUpgrade"), [](QDialog &tool) {
+            EXPECT_TRUE(GrabFromScreen(tool, QStringLiteral("prepare-upgrade")));
+            return QDialog::Rejected;
+        });
+        Click(d, "bbCreateUpdate");
+        return Click(d, "bbCancel");
+    });
+    TfmUpgrade wizard(store);
+    wizard.CacheFolder = dir.filePath(QStringLiteral("cache"));
+    wizard.SetPackagingFolder(dir.path());
+    wizard.AddPackageFile(fixture.FilePath(QStringLiteral("defaults.xml")), QStringLiteral("defaults.xml"));
     EXPECT_EQ(Prompter().Exec(wizard), QDialog::Rejected);
     EXPECT_TRUE(prompts.Done());
 }

@@ -17,6 +17,7 @@ const char *KindName(TPromptKind kind)
     case TPromptKind::TextInput: return "text input";
     case TPromptKind::OpenExternally: return "desktop open";
     case TPromptKind::Dialog: return "dialog";
+    case TPromptKind::ChooseFolder: return "folder dialog";
     }
     return "?";
 }
@@ -60,6 +61,12 @@ ScriptedPrompter &ScriptedPrompter::ExpectOpenFile(const QString &answer)
 ScriptedPrompter &ScriptedPrompter::ExpectSaveFile(const QString &answer)
 {
     m_expected.push_back({.kind = TPromptKind::SaveFile, .fileAnswer = answer});
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::ExpectChooseFolder(const QString &answer)
+{
+    m_expected.push_back({.kind = TPromptKind::ChooseFolder, .fileAnswer = answer});
     return *this;
 }
 
@@ -128,6 +135,13 @@ QString ScriptedPrompter::SaveFile(const TFileRequest &request)
     m_records.append(
         {TPromptKind::SaveFile, request.caption, {}, 0, request.filter, request.confirmOverwrite, request.fileName});
     const auto e = Take(TPromptKind::SaveFile, request.caption, false);
+    return e ? e->fileAnswer : QString();
+}
+
+QString ScriptedPrompter::ChooseFolder(const TFileRequest &request)
+{
+    m_records.append({TPromptKind::ChooseFolder, request.caption, {}, 0, {}, true, request.fileName});
+    const auto e = Take(TPromptKind::ChooseFolder, request.caption, false);
     return e ? e->fileAnswer : QString();
 }
 

@@ -27,7 +27,7 @@
 #include <deque>
 #include <functional>
 
-enum class TPromptKind { Message, OpenFile, SaveFile, TextInput, OpenExternally, Dialog };
+enum class TPromptKind { Message, OpenFile, SaveFile, TextInput, OpenExternally, Dialog, ChooseFolder };
 
 // One prompt that came: its kind and text (message text, dialog caption,
 // file caption, address), message kind and buttons.
@@ -60,6 +60,7 @@ public:
     ScriptedPrompter &ExpectMessageContaining(const QString &part, int answer = mbOK);
     ScriptedPrompter &ExpectOpenFile(const QString &answer);
     ScriptedPrompter &ExpectSaveFile(const QString &answer);
+    ScriptedPrompter &ExpectChooseFolder(const QString &answer);
     ScriptedPrompter &ExpectTextInput(std::optional<QString> answer);
     // The desktop is asked to open the address or file; answers `opened`.
     ScriptedPrompter &ExpectOpenExternally(const QString &target, bool opened = true);
@@ -76,6 +77,7 @@ public:
     int Message(TMsgKind kind, const QString &text, int buttons) override;
     QString OpenFile(const TFileRequest &request) override;
     QString SaveFile(const TFileRequest &request) override;
+    QString ChooseFolder(const TFileRequest &request) override;
     std::optional<QString> TextInput(const TTextRequest &request) override;
     bool OpenExternally(const QUrl &url) override;
     int Exec(QDialog &dialog) override;

@@ -20,6 +20,7 @@
 #include "uProxySecret.h"
 #include "uUpgradeLock.h"
 #include "uUpgradeSignature.h"
+#include "ufmPrepareUpgrade.h"
 #include "ufmUpgrade.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -381,6 +386,50 @@ TEST_F(UpgradeWizard, AWholeUpgradeHandsOverToTheVerifiedUpdater)
     // The program's end frees the lock; the updater goes on.
     InstallUpgradeLock(nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return readAll(record).endsWith("released\n"); }, 5000));
+}
+
+// As a developer publishes: the packaging tool builds and lists the package
+// in the served folder; the wizard verifies it, also after "Apply" changed
+// its texts (they lie outside the signature).
+TEST_F(UpgradeWizard, APackageMadeByThePackagingToolIsAccepted)
+{
+    QTemporaryDir program;
+    writeAll(program.filePath(QStringLiteral("update")), RecordingUpdater);
+    QFile::setPermissions(program.filePath(QStringLiteral("update")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeAll(program.filePath(QStringLiteral("Verdalis")), "the new program");
+    TfmPrepareUpgrade tool;
+    tool.SetDestination(served.filePath(QStringLiteral("base")));
+    tool.SetProductAndVersion(Product, major, minor, build + 1, 1);
+    tool.SetRootFolder(program.path());
+    tool.SetFTPUrl(QString());
+    tool.PublicKey = publicKey;
+    tool.AddFile(program.filePath(QStringLiteral("Verdalis")));
+    tool.AddFile(program.filePath(QStringLiteral("update")));
+    tool.show();
+    tool.findChild<QLineEdit *>(QStringLiteral("edSigningKey"))->setText(keyFile);
+    tool.findChild<QPlainTextEdit *>(QStringLiteral("meNewInfo0"))->setPlainText(QStringLiteral("as made"));
+    tool.findChild<QPushButton *>(QStringLiteral("bbNewGo"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool.Busy(); }, 20000));
+    ASSERT_EQ(TUpgradesXML(tool.ListFileName()).Count(), 1);
+
+    for (const QString &texts : {QStringLiteral("as made"), QStringLiteral("edited after publishing")}) {
+        SCOPED_TRACE(texts.toStdString());
+        if (texts != QLatin1String("as made")) {
+            tool.findChild<QTreeWidget *>(QStringLiteral("lvUpgrades"))->topLevelItem(0)->setSelected(true);
+            tool.findChild<QPlainTextEdit *>(QStringLiteral("meUpgradeInfo0"))->setPlainText(texts);
+            tool.findChild<QPushButton *>(QStringLiteral("bbApply"))->click();
+        }
+        ScriptedPrompter prompts;
+        Run(prompts, [&](QDialog &d) {
+            ToChoices(d);
+            EXPECT_EQ(d.findChild<QRadioButton *>(QStringLiteral("rbChoice0"))->toolTip(), texts);
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId)) << "verified and unpacked";
+            return Click(d, "bbCancel");
+        });
+        EXPECT_TRUE(QFile::exists(runFolder + QStringLiteral("update")));
+    }
 }
 
 TEST_F(UpgradeWizard, RefusedPackagesStartNothing)

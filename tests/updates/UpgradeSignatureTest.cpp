@@ -85,6 +85,13 @@ sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
     TUpgradeInfo entry;
 };
 
+TEST_F(UpgradeSignature, TheSigningKeysPublicHalfIsWhatTheSettingHolds)
+{
+    const TSignature half = UpgradeSigningPublicKey(keyFile);
+    EXPECT_TRUE(half.Error.isEmpty());
+    EXPECT_EQ(UpgradeKeyFromSetting(half.Base64), publicKey);
+}
+
 TEST_F(UpgradeSignature, OursVerifiesWithOpenssl)
 {
     const TSignature signature = SignUpgradePackage(Product, entry, package, keyFile);
@@ -213,6 +220,9 @@ TEST_F(UpgradeSignature, RefusedKeyFilesSayWhyWithoutAsking)
         const TSignature signature = SignUpgradePackage(Product, entry, package, c.file);
         EXPECT_TRUE(signature.Base64.isEmpty());
         EXPECT_TRUE(signature.Error.startsWith(c.error)) << signature.Error.toStdString();
+        const TSignature half = UpgradeSigningPublicKey(c.file);
+        EXPECT_TRUE(half.Base64.isEmpty());
+        EXPECT_EQ(half.Error, signature.Error) << "the packaging tool refuses the key before it packs";
     }
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
