@@ -269,7 +269,21 @@ bool TElemProject::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
     if (version == 1)
         if (TSimpleXmlElem *info = elem->FindChild(QStringLiteral("GeneralInfo")))
             LoadContentFromXML(info, version);
-    return TElement::LoadChildren(elem, version, map);
+    // The project reads a document of its own (LoadFromDocument): each year's
+    // part is read on its own and freed at once, so that the whole tree and
+    // the whole project are never in memory together.
+    std::vector<std::unique_ptr<TSimpleXmlElem>> parts;
+    parts.reserve(size_t(elem->ChildCount()));
+    while (elem->ChildCount() > 0)
+        parts.push_back(elem->TakeChild(elem->ChildCount() - 1));
+    TSimpleXmlElem one(elem->Name());
+    bool result = true;
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        one.InsertChild(0, std::move(*part));
+        result = TElement::LoadChildren(&one, version, map);
+        one.ClearChildren();
+    }
+    return result;
 }
 
 int TElemProject::CompareChildren(int i, int j) const

@@ -336,15 +336,24 @@ void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
     table->Clear();
     table->FIsDefault = false;
     table->FIsCalcDefault = elem->IntAttribute(QStringLiteral("isCalcDefault"), 0) != 0;
-    const QString rowType = table->RowType();
+    if (!table->FRowClass)
+        return;
+    // Only rows of the table's own class: anything else in a damaged file is
+    // skipped rather than adopted. The first row made names the class, so
+    // that no sample row is made for every table read.
+    const auto ofRowClass = [table](const TSimpleXmlElem *child) {
+        return child->Name().compare(table->FRowType, Qt::CaseInsensitive) == 0;
+    };
     for (int i = 0; i < elem->ChildCount(); ++i) {
         TSimpleXmlElem *child = elem->Child(i);
-        // Only rows of the table's own class: anything else in a damaged
-        // file is skipped rather than adopted.
-        if (rowType.isEmpty() || child->Name().compare(rowType, Qt::CaseInsensitive) != 0)
+        if (!table->FRowType.isEmpty() && !ofRowClass(child))
             continue;
         std::unique_ptr<TArrayElement> row(table->FRowClass(this));
         if (!row)
+            continue;
+        if (table->FRowType.isEmpty())
+            table->FRowType = row->ElementType();
+        if (!ofRowClass(child))
             continue;
         row->LoadFromXML(child, version, nullptr);
         table->Append(row.release());
@@ -1392,10 +1401,15 @@ TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *p
     QString all;
     QString kept;
     LinkedUids(pairs, all, kept);
-    FLinkedToProp->SetAsText(kept);
+    // Setting the links tells every dependent: they are set only when the
+    // text to write differs from the one held.
+    const auto holdLinks = [this](const QString &text) {
+        if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != text)
+            FLinkedToProp->SetAsText(text);
+    };
+    holdLinks(kept);
     TSimpleXmlElem *elem = TVYKElement::SaveToXML(parent, pairs);
-    if (all != kept)
-        FLinkedToProp->SetAsText(all);
+    holdLinks(all);
     elem->InsertAttributeFirst(QStringLiteral("UID"), FUID);
     TDefVersion *version = DefaultsVersion();
     elem->SetAttribute(QStringLiteral("defaultversion"), version ? version->Ident : QString());

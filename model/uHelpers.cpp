@@ -48,33 +48,67 @@ QString generalText(long double x, QChar decimalPoint)
                              : QStringLiteral("-INF");
     // Not printf: the C library's number format follows the system locale
     // (Qt sets it at start-up), and a German one writes a decimal comma here.
+    // Most values are doubles, which convert without the long double's
+    // detour through the C library; both round the same exact value.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    const double d = double(x);
+    const auto res = static_cast<long double>(d) == x
+                         ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific, 14)
+                         : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
     // buf: [-]d.dddddddddddddde[+-]xx
-    QString s = QString::fromLatin1(buf, res.ptr - buf);
-    const bool negative = s.startsWith(u'-');
+    const char *p = buf;
+    const bool negative = *p == '-';
     if (negative)
-        s.remove(0, 1);
-    const qsizetype e = s.indexOf(u'e');
-    const int exponent = s.mid(e + 1).toInt();
-    QString digits = s.left(e).remove(u'.');
-    while (digits.size() > 1 && digits.endsWith(u'0'))
-        digits.chop(1);
+        ++p;
+    char digits[32];
+    int count = 0;
+    for (; p != res.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    const bool negativeExponent = p + 1 < res.ptr && p[1] == '-';
+    int exponent = 0;
+    std::from_chars(p + 2, res.ptr, exponent);
+    if (negativeExponent)
+        exponent = -exponent;
 
-    QString out;
+    char16_t out[64];
+    int n = 0;
+    const auto put = [&](char16_t c) { out[n++] = c; };
+    const auto putDigits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            put(char16_t(digits[i]));
+    };
+    if (negative)
+        put(u'-');
     if (exponent >= 15 || exponent < -5) {
-        out = digits.left(1);
-        if (digits.size() > 1)
-            out += decimalPoint + digits.mid(1);
-        out += u'E' + QString::number(exponent);
+        putDigits(0, 1);
+        if (count > 1) {
+            put(decimalPoint.unicode());
+            putDigits(1, count);
+        }
+        put(u'E');
+        char e[8];
+        const auto eRes = std::to_chars(e, e + sizeof e, exponent);
+        for (const char *q = e; q != eRes.ptr; ++q)
+            put(char16_t(*q));
     } else if (exponent < 0) {
-        out = QStringLiteral("0") + decimalPoint + QString(-exponent - 1, u'0') + digits;
-    } else if (digits.size() <= exponent + 1) {
-        out = digits + QString(exponent + 1 - digits.size(), u'0');
+        put(u'0');
+        put(decimalPoint.unicode());
+        for (int i = 0; i < -exponent - 1; ++i)
+            put(u'0');
+        putDigits(0, count);
+    } else if (count <= exponent + 1) {
+        putDigits(0, count);
+        for (int i = count; i < exponent + 1; ++i)
+            put(u'0');
     } else {
-        out = digits.left(exponent + 1) + decimalPoint + digits.mid(exponent + 1);
+        putDigits(0, exponent + 1);
+        put(decimalPoint.unicode());
+        putDigits(exponent + 1, count);
     }
-    return negative ? u'-' + out : out;
+    return QString(reinterpret_cast<const QChar *>(out), n);
 }
 
 QChar userDecimalPoint()
@@ -574,9 +608,22 @@ QString hexEscape(QChar escape, QChar c)
 
 QString EscapeText(const QString &text, QChar escape, const QString &keep, const QString &extra)
 {
+    // Nearly every text is written as it stands: it is returned shared, not copied.
+    const auto changes = [&](QChar c) {
+        const char16_t u = c.unicode();
+        if (c == escape)
+            return true;
+        if (u >= 32 && u != 34 && u != 39 && u != 44 && u != 59 && u != 127 && !extra.contains(c))
+            return false;
+        return !keep.contains(c);
+    };
+    const auto first = std::find_if(text.cbegin(), text.cend(), changes);
+    if (first == text.cend())
+        return text;
     QString out;
     out.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
+    out.append(QStringView(text.cbegin(), first));
+    for (const QChar c : QStringView(first, text.cend())) {
         const char16_t u = c.unicode();
         // The escape character is always doubled, even in the keep set:
         // otherwise unescaping could not give the text back.

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -32,9 +31,13 @@ QString TSimpleXmlElem::AttributeValue(int index) const
 
 int TSimpleXmlElem::IndexOfAttribute(const QString &name) const
 {
-    for (int i = 0; i < m_attrs.size(); ++i)
-        if (m_attrs.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+    // Case-blind comparison folds character by character, so names of other
+    // lengths never match: comparing the sizes first spares nearly every fold.
+    for (int i = 0; i < m_attrs.size(); ++i) {
+        const QString &own = m_attrs.at(i).first;
+        if (own.size() == name.size() && own.compare(name, Qt::CaseInsensitive) == 0)
             return i;
+    }
     return -1;
 }
 
@@ -162,30 +165,71 @@ void TSimpleXmlElem::Clear()
 // ---------------------------------------------------------------------------
 // Reading
 
-// Fills the attributes of a parsed element. Names are compared ignoring case
-// as SetAttribute does (a later one takes the value, the first keeps its
-// place), but through a hash: one scan per attribute would make a start
-// tag with many thousands of attributes take minutes.
+// Builds the elements of a parsed document. Element and attribute names
+// repeat in every element: each is kept once and shared.
 class TSimpleXmlReader
 {
 public:
-    static void SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
+    const QString &Name(QStringView name)
     {
+        const auto it = m_names.constFind(name);
+        if (it != m_names.cend())
+            return *it;
+        const QString own = name.toString();
+        // The key views the characters the stored copy keeps alive.
+        return *m_names.insert(QStringView(own), own);
+    }
+
+    // Names are compared ignoring case as SetAttribute does (a later one
+    // takes the value, the first keeps its place). A few are compared in
+    // place; many go through a hash: one scan per attribute would make a
+    // start tag with many thousands of attributes take minutes.
+    void SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
+    {
+        auto &own = elem->m_attrs;
+        own.reserve(attrs.size());
+        constexpr qsizetype kFew = 64;
+        const bool few = attrs.size() <= kFew;
         QHash<QString, qsizetype> seen;
         for (const QXmlStreamAttribute &a : attrs) {
             if (a.isDefault()) // defaults a DTD would add are not part of the document
                 continue;
-            const QString name = a.qualifiedName().toString();
-            const QString key = name.toCaseFolded();
-            const auto it = seen.constFind(key);
-            if (it == seen.cend()) {
-                seen.insert(key, elem->m_attrs.size());
-                elem->m_attrs.append({name, a.value().toString()});
+            const QStringView name = a.qualifiedName();
+            qsizetype at = -1;
+            if (few) {
+                for (qsizetype i = 0; i < own.size() && at < 0; ++i)
+                    if (own.at(i).first.size() == name.size() &&
+                        QStringView(own.at(i).first).compare(name, Qt::CaseInsensitive) == 0)
+                        at = i;
             } else {
-                elem->m_attrs[*it].second = a.value().toString();
+                const QString key = name.toString().toCaseFolded();
+                const auto it = seen.constFind(key);
+                if (it != seen.cend())
+                    at = *it;
+                else
+                    seen.insert(key, own.size());
             }
+            if (at < 0)
+                own.append({Name(name), a.value().toString()});
+            else
+                own[at].second = a.value().toString();
         }
     }
+
+    // Moves the content of `parsed` into `root`, so that pointers to the
+    // root stay valid.
+    static void MoveInto(TSimpleXmlElem &root, std::unique_ptr<TSimpleXmlElem> parsed)
+    {
+        root.m_name = std::move(parsed->m_name);
+        root.m_text = std::move(parsed->m_text);
+        root.m_attrs = std::move(parsed->m_attrs);
+        root.m_children = std::move(parsed->m_children);
+        for (auto &c : root.m_children)
+            c->m_parent = &root;
+    }
+
+private:
+    QHash<QStringView, QString> m_names;
 };
 
 namespace {
@@ -233,6 +277,12 @@ bool isWindows1252Alias(const QString &name)
         QStringLiteral("us-ascii"),     QStringLiteral("ascii"),
     };
     return names.contains(name);
+}
+
+bool startsWithEncodingSignature(const QByteArray &data)
+{
+    return data.startsWith("\xEF\xBB\xBF") || data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF") ||
+           data.startsWith(QByteArray("<\0?\0", 4)) || data.startsWith(QByteArray("\0<\0?", 4));
 }
 
 QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
@@ -288,11 +338,12 @@ QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
 // destructor all recurse, so a document nested without bound is refused.
 constexpr size_t kMaxDepth = 1000;
 
-std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
+// `input` is characters, or UTF-8 bytes that were checked to be valid.
+template <typename Input>
+std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
 {
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader(input);
+    TSimpleXmlReader builder;
     // Qualified names and xmlns attributes are kept as written.
     reader.setNamespaceProcessing(false);
 
@@ -309,12 +360,12 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(QString text)
                                 reader.lineNumber(), reader.columnNumber());
             TSimpleXmlElem *elem;
             if (open.empty()) {
-                root = std::make_unique<TSimpleXmlElem>(reader.qualifiedName().toString());
+                root = std::make_unique<TSimpleXmlElem>(builder.Name(reader.qualifiedName()));
                 elem = root.get();
             } else {
-                elem = open.back()->AddChild(reader.qualifiedName().toString());
+                elem = open.back()->AddChild(builder.Name(reader.qualifiedName()));
             }
-            TSimpleXmlReader::SetAttributes(elem, reader.attributes());
+            builder.SetAttributes(elem, reader.attributes());
             open.push_back(elem);
             break;
         }
@@ -426,41 +477,107 @@ void checkName(const QString &name, TSimpleXmlEncoding encoding)
         throw EXmlError(TXmlErrorKind::NotStorable, QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
 }
 
-void writeText(QXmlStreamWriter &w, const QString &text)
+// The markup of a document, written by hand: the same characters a
+// QXmlStreamWriter writes, without its per-call and per-string costs.
+class TXmlTextOut
 {
-    // A raw CR would come back as LF; the reference keeps it.
-    const QStringList parts = text.split(u'\r');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            w.writeEntityReference(QStringLiteral("#13"));
-        if (!parts.at(i).isEmpty())
-            w.writeCharacters(parts.at(i));
+public:
+    explicit TXmlTextOut(QString &out) : m_out(out) {}
+
+    // Escapes as the stream writer does; in attribute values tab and line
+    // breaks become references too, and a raw CR in text does (it would
+    // come back as LF).
+    void Escaped(const QString &s, bool attribute)
+    {
+        const QChar *p = s.constData();
+        const QChar *const end = p + s.size();
+        const QChar *plain = p;
+        for (; p != end; ++p) {
+            const char16_t c = p->unicode();
+            if (c > u'>' || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))
+                continue;
+            const char *ref = nullptr;
+            switch (c) {
+            case u'<':
+                ref = "&lt;";
+                break;
+            case u'>':
+                ref = "&gt;";
+                break;
+            case u'&':
+                ref = "&amp;";
+                break;
+            case u'"':
+                ref = "&quot;";
+                break;
+            case u'\r':
+                ref = "&#13;";
+                break;
+            case u'\t':
+                ref = attribute ? "&#9;" : nullptr;
+                break;
+            case u'\n':
+                ref = attribute ? "&#10;" : nullptr;
+                break;
+            default: // other controls never get here: the content was checked
+                break;
+            }
+            if (!ref)
+                continue;
+            m_out.append(QStringView(plain, p));
+            m_out.append(QLatin1StringView(ref));
+            plain = p + 1;
+        }
+        m_out.append(QStringView(plain, end));
     }
-}
+
+    void Indent(int depth)
+    {
+        m_out.append(u'\n');
+        m_out.resize(m_out.size() + 2 * depth, u' ');
+    }
+
+    QString &m_out;
+};
 
 // depth < 0: inside an element with text, where added layout would change the text.
-void writeElem(QXmlStreamWriter &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
+void writeElem(TXmlTextOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
 {
+    QString &out = w.m_out;
     checkName(e.Name(), encoding);
-    w.writeStartElement(e.Name());
+    out.append(u'<');
+    out.append(e.Name());
     for (int i = 0; i < e.AttributeCount(); ++i) {
-        checkName(e.AttributeName(i), encoding);
-        checkContent(e.AttributeValue(i), e);
-        w.writeAttribute(e.AttributeName(i), e.AttributeValue(i));
+        const QString &name = e.AttributeName(i);
+        const QString &value = e.AttributeValue(i);
+        checkName(name, encoding);
+        checkContent(value, e);
+        out.append(u' ');
+        out.append(name);
+        out.append(QLatin1StringView("=\""));
+        w.Escaped(value, true);
+        out.append(u'"');
     }
+    if (e.Text().isEmpty() && e.ChildCount() == 0) {
+        out.append(QLatin1StringView("/>"));
+        return;
+    }
+    out.append(u'>');
     if (!e.Text().isEmpty()) {
         checkContent(e.Text(), e);
-        writeText(w, e.Text());
+        w.Escaped(e.Text(), false);
         depth = -1;
     }
     for (int i = 0; i < e.ChildCount(); ++i) {
         if (depth >= 0)
-            w.writeCharacters(QLatin1Char('\n') + QString(2 * (depth + 1), QLatin1Char(' ')));
+            w.Indent(depth + 1);
         writeElem(w, *e.Child(i), depth < 0 ? -1 : depth + 1, encoding);
     }
     if (depth >= 0 && e.ChildCount() > 0)
-        w.writeCharacters(QLatin1Char('\n') + QString(2 * depth, QLatin1Char(' ')));
-    w.writeEndElement();
+        w.Indent(depth);
+    out.append(QLatin1StringView("</"));
+    out.append(e.Name());
+    out.append(u'>');
 }
 
 QString declaration(TSimpleXmlEncoding encoding)
@@ -471,11 +588,11 @@ QString declaration(TSimpleXmlEncoding encoding)
 
 QString serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding encoding)
 {
-    QString body;
-    QXmlStreamWriter w(&body);
-    w.setAutoFormatting(false);
+    QString text = declaration(encoding);
+    TXmlTextOut w(text);
     writeElem(w, root, 0, encoding);
-    return declaration(encoding) + body + QLatin1Char('\n');
+    text.append(u'\n');
+    return text;
 }
 
 QByteArray encodeWindows1252(const QString &text)
@@ -535,6 +652,17 @@ void TSimpleXml::LoadFromFile(const QString &fileName)
 
 void TSimpleXml::LoadFromBytes(const QByteArray &data)
 {
+    // Our own files are UTF-8 and say so: the reader takes their bytes as
+    // they are, without a decoded copy of the whole document.
+    if (!startsWithEncodingSignature(data)) {
+        const QString declared = declaredEncoding(data);
+        if ((declared == u"utf-8" || (declared.isEmpty() && !data.startsWith("<?xml"))) &&
+            QByteArrayView(data).isValidUtf8()) {
+            TSimpleXmlReader::MoveInto(*m_root, parseDocument(data));
+            m_encoding = TSimpleXmlEncoding::Utf8;
+            return;
+        }
+    }
     TSimpleXmlEncoding encoding;
     const QString text = decodeDocument(data, &encoding);
     LoadFromString(text);
@@ -543,15 +671,8 @@ void TSimpleXml::LoadFromBytes(const QByteArray &data)
 
 void TSimpleXml::LoadFromString(const QString &text)
 {
-    std::unique_ptr<TSimpleXmlElem> parsed = parseDocument(text);
-    // Move the content into the existing root so that pointers to it stay valid.
-    TSimpleXmlElem &root = *m_root;
-    root.m_name = std::move(parsed->m_name);
-    root.m_text = std::move(parsed->m_text);
-    root.m_attrs = std::move(parsed->m_attrs);
-    root.m_children = std::move(parsed->m_children);
-    for (auto &c : root.m_children)
-        c->m_parent = &root;
+    TSimpleXmlReader::MoveInto(*m_root,
+                               text.startsWith(QChar(0xFEFF)) ? parseDocument(text.sliced(1)) : parseDocument(text));
 }
 
 QByteArray TSimpleXml::SaveToBytes() const

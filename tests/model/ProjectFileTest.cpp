@@ -347,6 +347,31 @@ TEST_F(ProjectFile, ProtectedFileRoundTripInAnyLocale)
     EXPECT_TRUE(testsupport::readAll(path).contains("<vyk "));
 }
 
+// protected-before.ruq was written by the previous reader and writer (the
+// project of BuildProject, password "Pa55 w\u00f6rd"): it opens, and saving
+// it again without the password writes the very bytes it wrapped.
+TEST_F(ProjectFile, FileOfThePreviousWriterOpensAndSavesToItsOwnBytes)
+{
+    const QString path = testsupport::fixturePath(QStringLiteral("projectfile/protected-before.ruq"));
+    auto loaded = Load(path, QStringLiteral("Pa55 w\u00f6rd"));
+    EXPECT_EQ(Layout(loaded.get()), QStringLiteral("2015:1;2011.5:9"));
+
+    TSimpleXml wrapper;
+    wrapper.LoadFromFile(path);
+    const QByteArray before =
+        UnprotectDocument(*wrapper.Root(), ProtectedTextBytes(DefaultProjectKeySalt())).Document;
+    loaded->SetPassword(QString());
+    const QString again = FilePath(QStringLiteral("again.ruq"));
+    loaded->SaveToFile(again);
+
+    // Every save stamps its own time.
+    const auto withoutStamps = [](QByteArray bytes) {
+        static const QRegularExpression stamps(QStringLiteral("( date| LastModificationDate)=\"[^\"]*\""));
+        return QString::fromUtf8(bytes).replace(stamps, QStringLiteral("\\1=\"\""));
+    };
+    EXPECT_EQ(withoutStamps(testsupport::readAll(again)).toStdString(), withoutStamps(before).toStdString());
+}
+
 TEST_F(ProjectFile, KeySaltIsASetting)
 {
     const QString key = QStringLiteral("projectfile\\KeySalt");
