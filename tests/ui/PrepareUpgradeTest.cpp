@@ -52,7 +52,7 @@ const QString NoKey =
 const QString NotEd25519 = QStringLiteral("The key file must hold an unencrypted Ed25519 key.");
 const QDateTime Now(QDate(2025, 3, 10), QTime(9, 0));
 const QDateTime Newest(QDate(2024, 1, 31), QTime(9, 5, 7));
-const QString PartExample = QStringLiteral("Verdalis.13.0.152.20240131.090507.zip");
+const QString ExpectedPackage = QStringLiteral("Verdalis.13.0.152.20240131.090507.zip");
 
 template <class W>
 W *Control(QWidget &form, const char *name)
@@ -237,8 +237,8 @@ TEST_F(PrepareUpgrade, CreateItBuildsTestsSignsAndListsThePackage)
     Control<QSpinBox>(*tool, "seMinBuild")->setValue(140);
     Create(*tool, keyFile);
     EXPECT_TRUE(prompts.Done());
-    ASSERT_EQ(Packages(), QStringList{PartExample});
-    const QString package = dest.filePath(PartExample);
+    ASSERT_EQ(Packages(), QStringList{ExpectedPackage});
+    const QString package = dest.filePath(ExpectedPackage);
     EXPECT_EQ(Control<QLineEdit>(*tool, "edDestinationFilename")->text(), package);
 
     // The archive, as outside tools read it.
@@ -268,7 +268,7 @@ for e in root:
     ASSERT_GE(list.size(), 5);
     EXPECT_EQ(list[0], QStringLiteral("upgrades 1"));
     EXPECT_EQ(list[1], QStringLiteral("name v1 v2 bld minbld lastWrite beta date sig"));
-    EXPECT_EQ(list[2], PartExample + QStringLiteral(" 13 0 152 140 20240131090507 0 20250310090000"));
+    EXPECT_EQ(list[2], ExpectedPackage + QStringLiteral(" 13 0 152 140 20240131090507 0 20250310090000"));
     EXPECT_EQ(list[3], QStringLiteral("Fixes the annual report."));
     EXPECT_TRUE(readAll(ListFile()).startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
 
@@ -280,7 +280,7 @@ digest = hashlib.sha256(open(package, "rb").read()).hexdigest()
 lines = ["Verdalis upgrade package", name, "13", "0", "152", "140", "0", digest]
 sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
 )";
-    writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(signedText, {PartExample, package}));
+    writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(signedText, {ExpectedPackage, package}));
     writeAll(keyDir.filePath(QStringLiteral("sig.bin")), QByteArray::fromBase64(list[4].toLatin1()));
     ASSERT_EQ(runProgram(QStringLiteral("openssl"),
                          {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-pubout"),
@@ -305,7 +305,7 @@ sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
         (QStringList{QStringLiteral("signing key (public half): ") + publicKey, QStringLiteral("start process"),
                      QStringLiteral("compress: defaults.xml"), QStringLiteral("compress: doc/UserManual_Tessaly.pdf"),
                      QStringLiteral("compress: update"), QStringLiteral("compress: Verdalis"),
-                     QStringLiteral("compress process done: ") + PartExample, QStringLiteral("updating ") + ListFile(),
+                     QStringLiteral("compress process done: ") + ExpectedPackage, QStringLiteral("updating ") + ListFile(),
                      QStringLiteral("process terminated")}));
     EXPECT_EQ(Control<QLabel>(*tool, "laStatus0")->text(), QStringLiteral("done"));
     Control<QTabWidget>(*tool, "pcPrepare")->setCurrentIndex(2);
@@ -498,9 +498,9 @@ TEST_F(PrepareUpgrade, PackagesGoToAndLeaveTheFtpServer)
     EXPECT_TRUE(Control<QCheckBox>(*tool, "ckFTP")->isChecked());
     Create(*tool, keyFile);
     EXPECT_TRUE(prompts.Done());
-    const QString there = served.filePath(QStringLiteral("pub/upgrades/") + PartExample);
+    const QString there = served.filePath(QStringLiteral("pub/upgrades/") + ExpectedPackage);
     ASSERT_TRUE(QFile::exists(there));
-    EXPECT_EQ(readAll(there), readAll(dest.filePath(PartExample)));
+    EXPECT_EQ(readAll(there), readAll(dest.filePath(ExpectedPackage)));
     const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
     EXPECT_EQ(log.mid(log.indexOf(QStringLiteral("process terminated"))),
               (QStringList{QStringLiteral("process terminated"), QStringLiteral("FTP transfer start"),
@@ -508,7 +508,7 @@ TEST_F(PrepareUpgrade, PackagesGoToAndLeaveTheFtpServer)
     EXPECT_EQ(Control<QLabel>(*tool, "laStatus0")->text(), QStringLiteral("FTP Done"));
 
     Control<QTreeWidget>(*tool, "lvUpgrades")->topLevelItem(0)->setSelected(true);
-    prompts.ExpectMessage(QStringLiteral("would you like to delete upgrade\r\n") + PartExample, mbYes);
+    prompts.ExpectMessage(QStringLiteral("would you like to delete upgrade\r\n") + ExpectedPackage, mbYes);
     Click(*tool, "bbDelete");
     EXPECT_TRUE(tool->Busy()) << "the buttons wait for the server";
     EXPECT_FALSE(Control<QPushButton>(*tool, "bbNewGo")->isEnabled());
