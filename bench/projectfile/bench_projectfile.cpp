@@ -141,19 +141,25 @@ int OpenForPeak(const QString &path)
     return 0;
 }
 
+// Opens `bytes` as the open project and saves it to `again`; true when the
+// file comes back with the same bytes apart from the save stamps.
+bool SavesToSameBytes(TBenchDefaults &defaults, const QByteArray &bytes, const QString &again)
+{
+    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+    defaults.Dm().SetOpenProject(loaded->AsOpenProject());
+    loaded->LoadFromBytes(bytes);
+    loaded->SaveToFile(again);
+    defaults.Dm().SetOpenProject(nullptr);
+    return WithoutSaveStamps(bytes) == WithoutSaveStamps(ReadAll(again));
+}
+
 int Resave(const QString &path)
 {
     TBenchDefaults defaults;
     const QByteArray bytes = ReadAll(path);
     if (!defaults.Ok() || bytes.isEmpty())
         return 1;
-    const QString again = defaults.FilePath(QStringLiteral("again.ruq"));
-    std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
-    defaults.Dm().SetOpenProject(loaded->AsOpenProject());
-    loaded->LoadFromBytes(bytes);
-    loaded->SaveToFile(again);
-    defaults.Dm().SetOpenProject(nullptr);
-    const bool same = WithoutSaveStamps(bytes) == WithoutSaveStamps(ReadAll(again));
+    const bool same = SavesToSameBytes(defaults, bytes, defaults.FilePath(QStringLiteral("again.ruq")));
     std::printf("%s saved again: %s\n", qPrintable(path), same ? "same bytes" : "DIFFERENT BYTES");
     return same ? 0 : 2;
 }
@@ -237,16 +243,8 @@ int main(int argc, char **argv)
         std::printf("peak memory / file size: unknown (the child process could not measure it)\n");
 
     // Saving what was opened must give the same file back.
-    const QString again = defaults.FilePath(QStringLiteral("again.ruq"));
-    {
-        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
-        defaults.Dm().SetOpenProject(loaded->AsOpenProject());
-        loaded->LoadFromBytes(bytes);
-        loaded->SaveToFile(again);
-        defaults.Dm().SetOpenProject(nullptr);
-    }
-    std::printf("save after open: %s\n",
-                WithoutSaveStamps(bytes) == WithoutSaveStamps(ReadAll(again)) ? "same bytes" : "DIFFERENT BYTES");
+    const bool same = SavesToSameBytes(defaults, bytes, defaults.FilePath(QStringLiteral("again.ruq")));
+    std::printf("save after open: %s\n", same ? "same bytes" : "DIFFERENT BYTES");
     if (const char *keep = getenv("BENCH_KEEP")) {
         const QDir folder(QString::fromLocal8Bit(keep));
         for (const QString &name : {QStringLiteral("bench.ruq"), QStringLiteral("again.ruq")}) {
