@@ -477,12 +477,41 @@ void checkName(const QString &name, TSimpleXmlEncoding encoding)
         throw EXmlError(TXmlErrorKind::NotStorable, QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
 }
 
-// The markup of a document, written by hand: the same characters a
-// QXmlStreamWriter writes, without its per-call and per-string costs.
-class TXmlTextOut
+// The markup of a document, written by hand straight into its bytes: the
+// same characters a QXmlStreamWriter writes, without its per-call and
+// per-string costs and without a document of characters to convert after.
+class TXmlBytesOut
 {
 public:
-    explicit TXmlTextOut(QString &out) : m_out(out) {}
+    TXmlBytesOut(QByteArray &out, TSimpleXmlEncoding encoding) : m_out(out), m_encoding(encoding) {}
+
+    void Ascii(char c) { m_out.append(c); }
+    void Ascii(QLatin1StringView s) { m_out.append(s.data(), s.size()); }
+
+    // Names and content were checked, so every character is a whole one.
+    void Chars(QStringView s)
+    {
+        const char16_t *p = s.utf16();
+        const char16_t *const end = p + s.size();
+        while (p != end) {
+            const char16_t *run = p;
+            while (p != end && *p < 0x80)
+                ++p;
+            if (p != run) {
+                const qsizetype at = m_out.size();
+                m_out.resize(at + (p - run));
+                char *d = m_out.data() + at;
+                while (run != p)
+                    *d++ = char(*run++);
+            }
+            if (p == end)
+                break;
+            char32_t c = *p++;
+            if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p))
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            Beyond(c);
+        }
+    }
 
     // Escapes as the stream writer does; in attribute values tab and line
     // breaks become references too, and a raw CR in text does (it would
@@ -524,45 +553,78 @@ public:
             }
             if (!ref)
                 continue;
-            m_out.append(QStringView(plain, p));
-            m_out.append(QLatin1StringView(ref));
+            Chars(QStringView(plain, p));
+            Ascii(QLatin1StringView(ref));
             plain = p + 1;
         }
-        m_out.append(QStringView(plain, end));
+        Chars(QStringView(plain, end));
     }
 
     void Indent(int depth)
     {
-        m_out.append(u'\n');
-        m_out.resize(m_out.size() + 2 * depth, u' ');
+        m_out.append('\n');
+        m_out.append(qsizetype(2) * depth, ' ');
     }
 
-    QString &m_out;
+private:
+    // A character beyond ASCII in the document's encoding; in the code page
+    // one it lacks becomes a character reference (names were checked to
+    // have none, so this is content, where a reference is allowed).
+    void Beyond(char32_t c)
+    {
+        if (m_encoding == TSimpleXmlEncoding::Windows1252) {
+            const int b = CharToWindows1252Byte(c);
+            if (b >= 0)
+                m_out.append(char(b));
+            else
+                m_out.append("&#" + QByteArray::number(uint(c)) + ';');
+            return;
+        }
+        char bytes[4];
+        int n;
+        if (c < 0x800) {
+            bytes[0] = char(0xC0 | (c >> 6));
+            n = 1;
+        } else if (c < 0x10000) {
+            bytes[0] = char(0xE0 | (c >> 12));
+            bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+            n = 2;
+        } else {
+            bytes[0] = char(0xF0 | (c >> 18));
+            bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = char(0x80 | ((c >> 6) & 0x3F));
+            n = 3;
+        }
+        bytes[n] = char(0x80 | (c & 0x3F));
+        m_out.append(bytes, n + 1);
+    }
+
+    QByteArray &m_out;
+    TSimpleXmlEncoding m_encoding;
 };
 
 // depth < 0: inside an element with text, where added layout would change the text.
-void writeElem(TXmlTextOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
+void writeElem(TXmlBytesOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
 {
-    QString &out = w.m_out;
     checkName(e.Name(), encoding);
-    out.append(u'<');
-    out.append(e.Name());
+    w.Ascii('<');
+    w.Chars(e.Name());
     for (int i = 0; i < e.AttributeCount(); ++i) {
         const QString &name = e.AttributeName(i);
         const QString &value = e.AttributeValue(i);
         checkName(name, encoding);
         checkContent(value, e);
-        out.append(u' ');
-        out.append(name);
-        out.append(QLatin1StringView("=\""));
+        w.Ascii(' ');
+        w.Chars(name);
+        w.Ascii(QLatin1StringView("=\""));
         w.Escaped(value, true);
-        out.append(u'"');
+        w.Ascii('"');
     }
     if (e.Text().isEmpty() && e.ChildCount() == 0) {
-        out.append(QLatin1StringView("/>"));
+        w.Ascii(QLatin1StringView("/>"));
         return;
     }
-    out.append(u'>');
+    w.Ascii('>');
     if (!e.Text().isEmpty()) {
         checkContent(e.Text(), e);
         w.Escaped(e.Text(), false);
@@ -575,38 +637,22 @@ void writeElem(TXmlTextOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEnc
     }
     if (depth >= 0 && e.ChildCount() > 0)
         w.Indent(depth);
-    out.append(QLatin1StringView("</"));
-    out.append(e.Name());
-    out.append(u'>');
+    w.Ascii(QLatin1StringView("</"));
+    w.Chars(e.Name());
+    w.Ascii('>');
 }
 
-QString declaration(TSimpleXmlEncoding encoding)
+// The document in `written` bytes, its declaration naming `declared`
+// (names are checked against the declared encoding).
+QByteArray serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding declared, TSimpleXmlEncoding written)
 {
-    return encoding == TSimpleXmlEncoding::Utf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
-                                                : QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n");
-}
-
-QString serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding encoding)
-{
-    QString text = declaration(encoding);
-    TXmlTextOut w(text);
-    writeElem(w, root, 0, encoding);
-    text.append(u'\n');
-    return text;
-}
-
-QByteArray encodeWindows1252(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size() + 16);
-    forEachCodePoint(text, [&](char32_t c) {
-        const int b = CharToWindows1252Byte(c);
-        if (b >= 0)
-            out.append(char(b));
-        else // names were checked, so this is content, where a reference is allowed
-            out.append("&#" + QByteArray::number(uint(c)) + ';');
-    });
-    return out;
+    QByteArray bytes = declared == TSimpleXmlEncoding::Utf8
+                           ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
+                           : QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n");
+    TXmlBytesOut w(bytes, written);
+    writeElem(w, root, 0, declared);
+    w.Ascii('\n');
+    return bytes;
 }
 
 } // namespace
@@ -677,13 +723,12 @@ void TSimpleXml::LoadFromString(const QString &text)
 
 QByteArray TSimpleXml::SaveToBytes() const
 {
-    const QString text = serialise(*m_root, m_encoding);
-    return m_encoding == TSimpleXmlEncoding::Utf8 ? text.toUtf8() : encodeWindows1252(text);
+    return serialise(*m_root, m_encoding, m_encoding);
 }
 
 QString TSimpleXml::SaveToString() const
 {
-    return serialise(*m_root, m_encoding);
+    return QString::fromUtf8(serialise(*m_root, m_encoding, TSimpleXmlEncoding::Utf8));
 }
 
 void TSimpleXml::SaveToFile(const QString &fileName) const
