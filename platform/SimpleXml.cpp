@@ -19,14 +19,18 @@ TSimpleXmlElem::TSimpleXmlElem(const QString &name) : m_name(name)
 
 TSimpleXmlElem::~TSimpleXmlElem() = default;
 
-QString TSimpleXmlElem::AttributeName(int index) const
+namespace {
+const QString kNoText;
+} // namespace
+
+const QString &TSimpleXmlElem::AttributeName(int index) const
 {
-    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).first : QString();
+    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).first : kNoText;
 }
 
-QString TSimpleXmlElem::AttributeValue(int index) const
+const QString &TSimpleXmlElem::AttributeValue(int index) const
 {
-    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).second : QString();
+    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).second : kNoText;
 }
 
 int TSimpleXmlElem::IndexOfAttribute(const QString &name) const
@@ -73,10 +77,13 @@ void TSimpleXmlElem::SetIntAttribute(const QString &name, int value)
 
 void TSimpleXmlElem::InsertAttributeFirst(const QString &name, const QString &value)
 {
+    // Appended and turned to the front: a prepend would grow the list at its
+    // start, which its room for attributes to come does not cover.
     const int i = IndexOfAttribute(name);
     if (i >= 0)
         m_attrs.removeAt(i);
-    m_attrs.prepend({name, value});
+    m_attrs.append({name, value});
+    std::rotate(m_attrs.begin(), m_attrs.end() - 1, m_attrs.end());
 }
 
 bool TSimpleXmlElem::RemoveAttribute(const QString &name)
@@ -562,8 +569,11 @@ public:
 
     void Indent(int depth)
     {
-        m_out.append('\n');
-        m_out.append(qsizetype(2) * depth, ' ');
+        const qsizetype at = m_out.size();
+        m_out.resize(at + 1 + qsizetype(2) * depth);
+        char *d = m_out.data() + at;
+        *d = '\n';
+        std::fill(d + 1, m_out.data() + m_out.size(), ' ');
     }
 
 private:
