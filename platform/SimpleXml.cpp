@@ -246,11 +246,6 @@ bool isXmlSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool isAllXmlSpace(const QString &s)
-{
-    return std::all_of(s.begin(), s.end(), isXmlSpace);
-}
-
 // Strict UTF-8 (or UTF-16) decoding: a bad sequence is an error, never a
 // silent replacement character.
 bool decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes, QString *out)
@@ -356,6 +351,10 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
 
     std::unique_ptr<TSimpleXmlElem> root;
     std::vector<TSimpleXmlElem *> open;
+    // Blanks that open an element are held apart, one reused buffer per
+    // level: between child elements they are layout and dropped, so they
+    // need not become the element's text first.
+    std::vector<QString> leadingBlanks;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
@@ -374,18 +373,33 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
             }
             builder.SetAttributes(elem, reader.attributes());
             open.push_back(elem);
+            if (leadingBlanks.size() < open.size())
+                leadingBlanks.resize(open.size());
+            leadingBlanks[open.size() - 1].resize(0);
             break;
         }
         case QXmlStreamReader::EndElement: {
             TSimpleXmlElem *elem = open.back();
-            if (elem->ChildCount() > 0 && isAllXmlSpace(elem->Text()))
-                elem->SetText(QString());
+            // Text that is all blanks stays only in an element without children.
+            if (elem->ChildCount() == 0 && elem->Text().isEmpty())
+                elem->SetText(leadingBlanks[open.size() - 1]);
             open.pop_back();
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!open.empty())
-                open.back()->AppendText(reader.text());
+            if (!open.empty()) {
+                TSimpleXmlElem *elem = open.back();
+                const QStringView text = reader.text();
+                QString &blanks = leadingBlanks[open.size() - 1];
+                if (!elem->Text().isEmpty()) {
+                    elem->AppendText(text);
+                } else if (std::all_of(text.begin(), text.end(), isXmlSpace)) {
+                    blanks += text;
+                } else {
+                    elem->SetText(blanks);
+                    elem->AppendText(text);
+                }
+            }
             break;
         case QXmlStreamReader::DTD:
             // The reader would silently drop references to external entities;
