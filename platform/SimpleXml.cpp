@@ -461,15 +461,12 @@ void forEachCodePoint(const QString &s, F f)
     }
 }
 
-void checkContent(const QString &s, const TSimpleXmlElem &elem)
+EXmlError notStorable(char32_t c, const TSimpleXmlElem &elem)
 {
-    forEachCodePoint(s, [&](char32_t c) {
-        if (!isXmlChar(c))
-            throw EXmlError(TXmlErrorKind::NotStorable,
-                            QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
-                                .arg(uint(c), 4, 16, QLatin1Char('0'))
-                                .arg(elem.Name()));
-    });
+    return EXmlError(TXmlErrorKind::NotStorable,
+                     QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
+                         .arg(uint(c), 4, 16, QLatin1Char('0'))
+                         .arg(elem.Name()));
 }
 
 bool isNameChar(char32_t c, bool first)
@@ -515,16 +512,14 @@ public:
         const char16_t *p = s.utf16();
         const char16_t *const end = p + s.size();
         while (p != end) {
-            const char16_t *run = p;
+            // Room for the rest as if it were all ASCII, given back after the run.
+            const qsizetype at = m_out.size();
+            m_out.resize(at + (end - p));
+            char *const start = m_out.data() + at;
+            char *d = start;
             while (p != end && *p < 0x80)
-                ++p;
-            if (p != run) {
-                const qsizetype at = m_out.size();
-                m_out.resize(at + (p - run));
-                char *d = m_out.data() + at;
-                while (run != p)
-                    *d++ = char(*run++);
-            }
+                *d++ = char(*p++);
+            m_out.resize(at + (d - start));
             if (p == end)
                 break;
             char32_t c = *p++;
@@ -536,15 +531,24 @@ public:
 
     // Escapes as the stream writer does; in attribute values tab and line
     // breaks become references too, and a raw CR in text does (it would
-    // come back as LF).
-    void Escaped(const QString &s, bool attribute)
+    // come back as LF). Raises on a character XML cannot carry.
+    void Escaped(const QString &s, bool attribute, const TSimpleXmlElem &elem)
     {
         const QChar *p = s.constData();
         const QChar *const end = p + s.size();
         const QChar *plain = p;
         for (; p != end; ++p) {
             const char16_t c = p->unicode();
-            if (c > u'>' || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))
+            if (c > u'>' && c < 0xD800)
+                continue;
+            if (c >= 0xD800) {
+                if (QChar::isHighSurrogate(c) && p + 1 != end && p[1].isLowSurrogate())
+                    ++p;
+                else if (c < 0xE000 || c > 0xFFFD)
+                    throw notStorable(c, elem);
+                continue;
+            }
+            if (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"')
                 continue;
             const char *ref = nullptr;
             switch (c) {
@@ -569,8 +573,8 @@ public:
             case u'\n':
                 ref = attribute ? "&#10;" : nullptr;
                 break;
-            default: // other controls never get here: the content was checked
-                break;
+            default: // the other controls
+                throw notStorable(c, elem);
             }
             if (!ref)
                 continue;
@@ -637,11 +641,10 @@ void writeElem(TXmlBytesOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEn
         const QString &name = e.AttributeName(i);
         const QString &value = e.AttributeValue(i);
         checkName(name, encoding);
-        checkContent(value, e);
         w.Ascii(' ');
         w.Chars(name);
         w.Ascii(QLatin1StringView("=\""));
-        w.Escaped(value, true);
+        w.Escaped(value, true, e);
         w.Ascii('"');
     }
     if (e.Text().isEmpty() && e.ChildCount() == 0) {
@@ -650,8 +653,7 @@ void writeElem(TXmlBytesOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEn
     }
     w.Ascii('>');
     if (!e.Text().isEmpty()) {
-        checkContent(e.Text(), e);
-        w.Escaped(e.Text(), false);
+        w.Escaped(e.Text(), false, e);
         depth = -1;
     }
     for (int i = 0; i < e.ChildCount(); ++i) {

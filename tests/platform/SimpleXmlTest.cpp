@@ -428,6 +428,13 @@ TEST(SimpleXml, UnwritableTreesRaise)
         {"control character in text", QStringLiteral("r"), {}, {}, QStringLiteral("a\x01")},
         {"control character in value", QStringLiteral("r"), QStringLiteral("v"), QStringLiteral("\x1b"), {}},
         {"lone surrogate", QStringLiteral("r"), {}, {}, QString(QChar(0xD800))},
+        {"low surrogate first", QStringLiteral("r"), {}, {}, QString(QChar(0xDC00)) + u'a'},
+        {"high surrogate ending a value",
+         QStringLiteral("r"),
+         QStringLiteral("v"),
+         QStringLiteral("a") + QChar(0xD83D),
+         {}},
+        {"non-character in value", QStringLiteral("r"), QStringLiteral("v"), QString(QChar(0xFFFF)), {}},
     };
     for (const auto &c : cases) {
         TSimpleXml doc;
