@@ -294,6 +294,8 @@ TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList
     if (!parent)
         return nullptr;
     TSimpleXmlElem *elem = parent->AddChild(ElementType());
+    // Room for every property, the UID and the defaults version an element adds.
+    elem->ReserveAttributes(int(FProperties.size()) + 2);
     for (const auto &p : FProperties)
         p->SaveToXML(elem);
     for (const auto &[name, table] : FArrays) {

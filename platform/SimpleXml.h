@@ -96,6 +96,8 @@ public:
     void InsertAttributeFirst(const QString &name, const QString &value);
     bool RemoveAttribute(const QString &name);
     void ClearAttributes() { m_attrs.clear(); }
+    // Room for `count` attributes, so that adding them one by one never grows the list.
+    void ReserveAttributes(int count) { m_attrs.reserve(count); }
 
     // Child elements in document order.
     int ChildCount() const { return int(m_children.size()); }
