@@ -317,6 +317,8 @@ TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList
     if (!parent)
         return nullptr;
     TSimpleXmlElem *elem = parent->AddChild(ElementType());
+    // Room for every property, the UID and the defaults version an element adds.
+    elem->ReserveAttributes(int(FProperties.size()) + 2);
     for (const auto &p : FProperties)
         p->SaveToXML(elem);
     for (const auto &[name, table] : FArrays) {
@@ -1406,15 +1408,24 @@ void TElement::ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QSt
 
 void TElement::LinkedUids(const QStringList *pairs, QString &all, QString &kept) const
 {
-    QStringList allList;
-    QStringList keptList;
-    for (const TElement *d : FDownstream) {
-        allList.append(d->FUID);
-        if (!pairs || pairs->contains(FUID + QLatin1Char('=') + d->FUID, Qt::CaseInsensitive))
-            keptList.append(d->FUID);
+    all.clear();
+    kept.clear();
+    bool anyKept = false;
+    for (qsizetype i = 0; i < FDownstream.size(); ++i) {
+        const TElement *d = FDownstream[i];
+        if (i > 0)
+            all += QLatin1Char(',');
+        all += d->FUID;
+        if (pairs && pairs->contains(FUID + QLatin1Char('=') + d->FUID, Qt::CaseInsensitive)) {
+            if (anyKept)
+                kept += QLatin1Char(',');
+            kept += d->FUID;
+            anyKept = true;
+        }
     }
-    all = allList.join(QLatin1Char(','));
-    kept = keptList.join(QLatin1Char(','));
+    // Without pairs every link is kept.
+    if (!pairs)
+        kept = all;
 }
 
 TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs)

@@ -19,14 +19,18 @@ TSimpleXmlElem::TSimpleXmlElem(const QString &name) : m_name(name)
 
 TSimpleXmlElem::~TSimpleXmlElem() = default;
 
-QString TSimpleXmlElem::AttributeName(int index) const
+namespace {
+const QString kNoText;
+} // namespace
+
+const QString &TSimpleXmlElem::AttributeName(int index) const
 {
-    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).first : QString();
+    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).first : kNoText;
 }
 
-QString TSimpleXmlElem::AttributeValue(int index) const
+const QString &TSimpleXmlElem::AttributeValue(int index) const
 {
-    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).second : QString();
+    return index >= 0 && index < m_attrs.size() ? m_attrs.at(index).second : kNoText;
 }
 
 int TSimpleXmlElem::IndexOfAttribute(const QString &name) const
@@ -73,10 +77,13 @@ void TSimpleXmlElem::SetIntAttribute(const QString &name, int value)
 
 void TSimpleXmlElem::InsertAttributeFirst(const QString &name, const QString &value)
 {
+    // Appended and turned to the front: a prepend would grow the list at its
+    // start, which its room for attributes to come does not cover.
     const int i = IndexOfAttribute(name);
     if (i >= 0)
         m_attrs.removeAt(i);
-    m_attrs.prepend({name, value});
+    m_attrs.append({name, value});
+    std::rotate(m_attrs.begin(), m_attrs.end() - 1, m_attrs.end());
 }
 
 bool TSimpleXmlElem::RemoveAttribute(const QString &name)
@@ -239,11 +246,6 @@ bool isXmlSpace(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool isAllXmlSpace(const QString &s)
-{
-    return std::all_of(s.begin(), s.end(), isXmlSpace);
-}
-
 // Strict UTF-8 (or UTF-16) decoding: a bad sequence is an error, never a
 // silent replacement character.
 bool decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes, QString *out)
@@ -349,6 +351,10 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
 
     std::unique_ptr<TSimpleXmlElem> root;
     std::vector<TSimpleXmlElem *> open;
+    // Blanks that open an element are held apart, one reused buffer per
+    // level: between child elements they are layout and dropped, so they
+    // need not become the element's text first.
+    std::vector<QString> leadingBlanks;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
@@ -367,18 +373,33 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
             }
             builder.SetAttributes(elem, reader.attributes());
             open.push_back(elem);
+            if (leadingBlanks.size() < open.size())
+                leadingBlanks.resize(open.size());
+            leadingBlanks[open.size() - 1].resize(0);
             break;
         }
         case QXmlStreamReader::EndElement: {
             TSimpleXmlElem *elem = open.back();
-            if (elem->ChildCount() > 0 && isAllXmlSpace(elem->Text()))
-                elem->SetText(QString());
+            // Text that is all blanks stays only in an element without children.
+            if (elem->ChildCount() == 0 && elem->Text().isEmpty())
+                elem->SetText(leadingBlanks[open.size() - 1]);
             open.pop_back();
             break;
         }
         case QXmlStreamReader::Characters:
-            if (!open.empty())
-                open.back()->AppendText(reader.text());
+            if (!open.empty()) {
+                TSimpleXmlElem *elem = open.back();
+                const QStringView text = reader.text();
+                QString &blanks = leadingBlanks[open.size() - 1];
+                if (!elem->Text().isEmpty()) {
+                    elem->AppendText(text);
+                } else if (std::all_of(text.begin(), text.end(), isXmlSpace)) {
+                    blanks += text;
+                } else {
+                    elem->SetText(blanks);
+                    elem->AppendText(text);
+                }
+            }
             break;
         case QXmlStreamReader::DTD:
             // The reader would silently drop references to external entities;
@@ -440,15 +461,12 @@ void forEachCodePoint(const QString &s, F f)
     }
 }
 
-void checkContent(const QString &s, const TSimpleXmlElem &elem)
+EXmlError notStorable(char32_t c, const TSimpleXmlElem &elem)
 {
-    forEachCodePoint(s, [&](char32_t c) {
-        if (!isXmlChar(c))
-            throw EXmlError(TXmlErrorKind::NotStorable,
-                            QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
-                                .arg(uint(c), 4, 16, QLatin1Char('0'))
-                                .arg(elem.Name()));
-    });
+    return EXmlError(TXmlErrorKind::NotStorable,
+                     QStringLiteral("The character U+%1 in element \"%2\" cannot be stored in an XML document.")
+                         .arg(uint(c), 4, 16, QLatin1Char('0'))
+                         .arg(elem.Name()));
 }
 
 bool isNameChar(char32_t c, bool first)
@@ -477,24 +495,60 @@ void checkName(const QString &name, TSimpleXmlEncoding encoding)
         throw EXmlError(TXmlErrorKind::NotStorable, QStringLiteral("\"%1\" cannot be used as an XML name.").arg(name));
 }
 
-// The markup of a document, written by hand: the same characters a
-// QXmlStreamWriter writes, without its per-call and per-string costs.
-class TXmlTextOut
+// The markup of a document, written by hand straight into its bytes: the
+// same characters a QXmlStreamWriter writes, without its per-call and
+// per-string costs and without a document of characters to convert after.
+class TXmlBytesOut
 {
 public:
-    explicit TXmlTextOut(QString &out) : m_out(out) {}
+    TXmlBytesOut(QByteArray &out, TSimpleXmlEncoding encoding) : m_out(out), m_encoding(encoding) {}
+
+    void Ascii(char c) { m_out.append(c); }
+    void Ascii(QLatin1StringView s) { m_out.append(s.data(), s.size()); }
+
+    // Names and content were checked, so every character is a whole one.
+    void Chars(QStringView s)
+    {
+        const char16_t *p = s.utf16();
+        const char16_t *const end = p + s.size();
+        while (p != end) {
+            // Room for the rest as if it were all ASCII, given back after the run.
+            const qsizetype at = m_out.size();
+            m_out.resize(at + (end - p));
+            char *const start = m_out.data() + at;
+            char *d = start;
+            while (p != end && *p < 0x80)
+                *d++ = char(*p++);
+            m_out.resize(at + (d - start));
+            if (p == end)
+                break;
+            char32_t c = *p++;
+            if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p))
+                c = QChar::surrogateToUcs4(char16_t(c), *p++);
+            Beyond(c);
+        }
+    }
 
     // Escapes as the stream writer does; in attribute values tab and line
     // breaks become references too, and a raw CR in text does (it would
-    // come back as LF).
-    void Escaped(const QString &s, bool attribute)
+    // come back as LF). Raises on a character XML cannot carry.
+    void Escaped(const QString &s, bool attribute, const TSimpleXmlElem &elem)
     {
         const QChar *p = s.constData();
         const QChar *const end = p + s.size();
         const QChar *plain = p;
         for (; p != end; ++p) {
             const char16_t c = p->unicode();
-            if (c > u'>' || (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"'))
+            if (c > u'>' && c < 0xD800)
+                continue;
+            if (c >= 0xD800) {
+                if (QChar::isHighSurrogate(c) && p + 1 != end && p[1].isLowSurrogate())
+                    ++p;
+                else if (c < 0xE000 || c > 0xFFFD)
+                    throw notStorable(c, elem);
+                continue;
+            }
+            if (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"')
                 continue;
             const char *ref = nullptr;
             switch (c) {
@@ -519,53 +573,87 @@ public:
             case u'\n':
                 ref = attribute ? "&#10;" : nullptr;
                 break;
-            default: // other controls never get here: the content was checked
-                break;
+            default: // the other controls
+                throw notStorable(c, elem);
             }
             if (!ref)
                 continue;
-            m_out.append(QStringView(plain, p));
-            m_out.append(QLatin1StringView(ref));
+            Chars(QStringView(plain, p));
+            Ascii(QLatin1StringView(ref));
             plain = p + 1;
         }
-        m_out.append(QStringView(plain, end));
+        Chars(QStringView(plain, end));
     }
 
     void Indent(int depth)
     {
-        m_out.append(u'\n');
-        m_out.resize(m_out.size() + 2 * depth, u' ');
+        const qsizetype at = m_out.size();
+        m_out.resize(at + 1 + qsizetype(2) * depth);
+        char *d = m_out.data() + at;
+        *d = '\n';
+        std::fill(d + 1, m_out.data() + m_out.size(), ' ');
     }
 
-    QString &m_out;
+private:
+    // A character beyond ASCII in the document's encoding; in the code page
+    // one it lacks becomes a character reference (names were checked to
+    // have none, so this is content, where a reference is allowed).
+    void Beyond(char32_t c)
+    {
+        if (m_encoding == TSimpleXmlEncoding::Windows1252) {
+            const int b = CharToWindows1252Byte(c);
+            if (b >= 0)
+                m_out.append(char(b));
+            else
+                m_out.append("&#" + QByteArray::number(uint(c)) + ';');
+            return;
+        }
+        char bytes[4];
+        int n;
+        if (c < 0x800) {
+            bytes[0] = char(0xC0 | (c >> 6));
+            n = 1;
+        } else if (c < 0x10000) {
+            bytes[0] = char(0xE0 | (c >> 12));
+            bytes[1] = char(0x80 | ((c >> 6) & 0x3F));
+            n = 2;
+        } else {
+            bytes[0] = char(0xF0 | (c >> 18));
+            bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
+            bytes[2] = char(0x80 | ((c >> 6) & 0x3F));
+            n = 3;
+        }
+        bytes[n] = char(0x80 | (c & 0x3F));
+        m_out.append(bytes, n + 1);
+    }
+
+    QByteArray &m_out;
+    TSimpleXmlEncoding m_encoding;
 };
 
 // depth < 0: inside an element with text, where added layout would change the text.
-void writeElem(TXmlTextOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
+void writeElem(TXmlBytesOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEncoding encoding)
 {
-    QString &out = w.m_out;
     checkName(e.Name(), encoding);
-    out.append(u'<');
-    out.append(e.Name());
+    w.Ascii('<');
+    w.Chars(e.Name());
     for (int i = 0; i < e.AttributeCount(); ++i) {
         const QString &name = e.AttributeName(i);
         const QString &value = e.AttributeValue(i);
         checkName(name, encoding);
-        checkContent(value, e);
-        out.append(u' ');
-        out.append(name);
-        out.append(QLatin1StringView("=\""));
-        w.Escaped(value, true);
-        out.append(u'"');
+        w.Ascii(' ');
+        w.Chars(name);
+        w.Ascii(QLatin1StringView("=\""));
+        w.Escaped(value, true, e);
+        w.Ascii('"');
     }
     if (e.Text().isEmpty() && e.ChildCount() == 0) {
-        out.append(QLatin1StringView("/>"));
+        w.Ascii(QLatin1StringView("/>"));
         return;
     }
-    out.append(u'>');
+    w.Ascii('>');
     if (!e.Text().isEmpty()) {
-        checkContent(e.Text(), e);
-        w.Escaped(e.Text(), false);
+        w.Escaped(e.Text(), false, e);
         depth = -1;
     }
     for (int i = 0; i < e.ChildCount(); ++i) {
@@ -575,38 +663,22 @@ void writeElem(TXmlTextOut &w, const TSimpleXmlElem &e, int depth, TSimpleXmlEnc
     }
     if (depth >= 0 && e.ChildCount() > 0)
         w.Indent(depth);
-    out.append(QLatin1StringView("</"));
-    out.append(e.Name());
-    out.append(u'>');
+    w.Ascii(QLatin1StringView("</"));
+    w.Chars(e.Name());
+    w.Ascii('>');
 }
 
-QString declaration(TSimpleXmlEncoding encoding)
+// The document in `written` bytes, its declaration naming `declared`
+// (names are checked against the declared encoding).
+QByteArray serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding declared, TSimpleXmlEncoding written)
 {
-    return encoding == TSimpleXmlEncoding::Utf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
-                                                : QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n");
-}
-
-QString serialise(const TSimpleXmlElem &root, TSimpleXmlEncoding encoding)
-{
-    QString text = declaration(encoding);
-    TXmlTextOut w(text);
-    writeElem(w, root, 0, encoding);
-    text.append(u'\n');
-    return text;
-}
-
-QByteArray encodeWindows1252(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size() + 16);
-    forEachCodePoint(text, [&](char32_t c) {
-        const int b = CharToWindows1252Byte(c);
-        if (b >= 0)
-            out.append(char(b));
-        else // names were checked, so this is content, where a reference is allowed
-            out.append("&#" + QByteArray::number(uint(c)) + ';');
-    });
-    return out;
+    QByteArray bytes = declared == TSimpleXmlEncoding::Utf8
+                           ? QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
+                           : QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n");
+    TXmlBytesOut w(bytes, written);
+    writeElem(w, root, 0, declared);
+    w.Ascii('\n');
+    return bytes;
 }
 
 } // namespace
@@ -677,13 +749,12 @@ void TSimpleXml::LoadFromString(const QString &text)
 
 QByteArray TSimpleXml::SaveToBytes() const
 {
-    const QString text = serialise(*m_root, m_encoding);
-    return m_encoding == TSimpleXmlEncoding::Utf8 ? text.toUtf8() : encodeWindows1252(text);
+    return serialise(*m_root, m_encoding, m_encoding);
 }
 
 QString TSimpleXml::SaveToString() const
 {
-    return serialise(*m_root, m_encoding);
+    return QString::fromUtf8(serialise(*m_root, m_encoding, TSimpleXmlEncoding::Utf8));
 }
 
 void TSimpleXml::SaveToFile(const QString &fileName) const

@@ -81,8 +81,8 @@ public:
 
     // Attributes in document order. Names are compared ignoring letter case.
     int AttributeCount() const { return int(m_attrs.size()); }
-    QString AttributeName(int index) const;          // empty outside the range
-    QString AttributeValue(int index) const;         // empty outside the range
+    const QString &AttributeName(int index) const;   // empty outside the range
+    const QString &AttributeValue(int index) const;  // empty outside the range
     int IndexOfAttribute(const QString &name) const; // -1 when absent
     bool HasAttribute(const QString &name) const { return IndexOfAttribute(name) >= 0; }
     QString Attribute(const QString &name, const QString &defaultValue = QString()) const;
@@ -96,6 +96,8 @@ public:
     void InsertAttributeFirst(const QString &name, const QString &value);
     bool RemoveAttribute(const QString &name);
     void ClearAttributes() { m_attrs.clear(); }
+    // Room for `count` attributes, so that adding them one by one never grows the list.
+    void ReserveAttributes(int count) { m_attrs.reserve(count); }
 
     // Child elements in document order.
     int ChildCount() const { return int(m_children.size()); }

@@ -364,13 +364,15 @@ TEST(SimpleXml, ElementTextIsKeptExactly)
     TSimpleXml doc;
     doc.LoadFromString(
         QStringLiteral("<VYK>\n  <map ident=\"x\">\n  line 1\r\n\tline 2  \n</map>\n  <blank>   </blank>\n"
-                       "  <cdata><![CDATA[ <raw> & ]]>tail</cdata>\n</VYK>"));
+                       "  <cdata><![CDATA[ <raw> & ]]>tail</cdata>\n  <mixed>\n  <c/>tail</mixed>\n</VYK>"));
     const TSimpleXmlElem *root = doc.Root();
-    ASSERT_EQ(root->ChildCount(), 3);
+    ASSERT_EQ(root->ChildCount(), 4);
     EXPECT_EQ(root->Text(), QString()); // layout between children is not text
     EXPECT_EQ(root->Child(0)->Text(), QStringLiteral("\n  line 1\n\tline 2  \n"));
     EXPECT_EQ(root->Child(1)->Text(), QStringLiteral("   "));
     EXPECT_EQ(root->Child(2)->Text(), QStringLiteral(" <raw> & tail"));
+    // Blanks before a child count once text follows it.
+    EXPECT_EQ(root->Child(3)->Text(), QStringLiteral("\n  tail"));
     EXPECT_EQ(reload(doc), dump(root));
 
     // Text set by the program, CR included, survives a save in either encoding.
@@ -426,6 +428,13 @@ TEST(SimpleXml, UnwritableTreesRaise)
         {"control character in text", QStringLiteral("r"), {}, {}, QStringLiteral("a\x01")},
         {"control character in value", QStringLiteral("r"), QStringLiteral("v"), QStringLiteral("\x1b"), {}},
         {"lone surrogate", QStringLiteral("r"), {}, {}, QString(QChar(0xD800))},
+        {"low surrogate first", QStringLiteral("r"), {}, {}, QString(QChar(0xDC00)) + u'a'},
+        {"high surrogate ending a value",
+         QStringLiteral("r"),
+         QStringLiteral("v"),
+         QStringLiteral("a") + QChar(0xD83D),
+         {}},
+        {"non-character in value", QStringLiteral("r"), QStringLiteral("v"), QString(QChar(0xFFFF)), {}},
     };
     for (const auto &c : cases) {
         TSimpleXml doc;
