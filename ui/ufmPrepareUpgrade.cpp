@@ -631,6 +631,9 @@ void TfmPrepareUpgrade::zipSaveAsDone()
         PackageFailed(signature.Error);
         return;
     }
+    // The file was just written over: an entry of an earlier making would
+    // carry a signature that no longer matches it.
+    m_list->RemoveEntriesOf(name);
     m_list->AddUpgrade(name, m_major, m_minor, m_build, entry.MinBuild, m_newest, entry.Beta, infos, signature.Base64,
                        Clock().Now());
     try {

@@ -156,6 +156,15 @@ void TUpgradesXML::DeleteUpgrade(const QString &folder, int index)
     m_doc.Root()->RemoveChild(entry);
 }
 
+void TUpgradesXML::RemoveEntriesOf(const QString &name)
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        TSimpleXmlElem *entry = Entry(i);
+        if (entry->Attribute(QStringLiteral("name")) == name)
+            m_doc.Root()->RemoveChild(entry);
+    }
+}
+
 TAUpgradeInfo2 TUpgradesXML::BuildUpgradeList(bool showBetas, bool showAll, int languageIndex, int major, int minor,
                                               int build) const
 {

@@ -75,6 +75,9 @@ public:
     // entry names a plain file there (no "/", not "." or ".."): a name
     // from the list never reaches outside the folder.
     void DeleteUpgrade(const QString &folder, int index);
+    // Removes every entry of the package `name` from the list, the file left
+    // where it is: a package made again under its name replaces its entry.
+    void RemoveEntriesOf(const QString &name);
 
     // The wizard's lines in document order: entries newer than the running
     // version unless `showAll`, betas only with `showBetas`. Raises what

@@ -315,6 +315,31 @@ sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
     EXPECT_EQ(upgrades->topLevelItem(0)->text(1), QStringLiteral("152"));
 }
 
+TEST_F(PrepareUpgrade, MakingAPackageAgainReplacesItsEntry)
+{
+    PublishTwo();
+    auto tool = Tool();
+    auto *notes = Control<QPlainTextEdit>(*tool, "meNewInfo0");
+    notes->setPlainText(QStringLiteral("first making"));
+    Create(*tool, keyFile);
+    Control<QSpinBox>(*tool, "seMinBuild")->setValue(151);
+    notes->setPlainText(QStringLiteral("second making"));
+    Create(*tool, keyFile);
+    EXPECT_TRUE(prompts.Done());
+
+    // The two published entries stay; the package is listed once, as last made.
+    const TUpgradesXML list(ListFile());
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.ReadEntry(0).Name, QStringLiteral("Verdalis.13.0.150.zip"));
+    EXPECT_EQ(list.ReadEntry(1).Name, QStringLiteral("Verdalis.13.0.151.zip"));
+    const TUpgradeInfo entry = list.ReadEntry(2);
+    EXPECT_EQ(entry.Name, ExpectedPackage);
+    EXPECT_EQ(entry.MinBuild, 151);
+    EXPECT_EQ(list.GetInfos(2).value(0), QStringLiteral("second making"));
+    EXPECT_TRUE(VerifyUpgradePackage(Product, entry, dest.filePath(ExpectedPackage), UpgradeKeyFromSetting(publicKey)));
+    EXPECT_EQ(Control<QTreeWidget>(*tool, "lvUpgrades")->topLevelItemCount(), 3);
+}
+
 TEST_F(PrepareUpgrade, ASigningKeyOtherThanTheProgramsIsWarnedOf)
 {
     auto tool = Tool();

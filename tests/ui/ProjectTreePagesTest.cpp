@@ -256,6 +256,7 @@ TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
     const int needed = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0);
     EXPECT_LE(needed, tree->viewport()->width());
     EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    window->UpdateUIState(); // what the idle loop does before the user sees it
     uitest::Screenshot(window, QStringLiteral("project-tree-months"));
 }
 

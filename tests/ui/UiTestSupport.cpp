@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -21,6 +22,9 @@ QString SaveScreenshot(const QImage &image, const QString &name)
 
 QString Screenshot(QWidget *widget, const QString &name)
 {
+    // Layouts settle in posted events: a grab before them shows scroll bars
+    // and sizes of a state the user never sees.
+    QCoreApplication::sendPostedEvents();
     return SaveScreenshot(widget->grab().toImage(), name);
 }
 
