@@ -349,10 +349,10 @@ struct TDefMap::TTable
     };
 
     TAString Guids;
-    QList<TAString> Fields;           // empty for a line without fields
-    QHash<QString, int> ByGuid;       // by CaseKey
-    QHash<QString, int> ByExact;      // each spelling met, to the index ByGuid gives it
-    std::map<int, TPickOrder> Orders; // stays in place while a filter asks for another column
+    QList<TAString> Fields;                    // empty for a line without fields
+    QHash<QString, int> ByGuid;                // by CaseKey
+    QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
+    std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
 
     const QList<TItemNumber> &ColumnNumbers(int column);

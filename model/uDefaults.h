@@ -145,9 +145,9 @@ private:
 // What a value list's cell reads as in the arithmetic, parsed once.
 struct TItemNumber
 {
-    double Value = 0;       // the text trimmed of white space, 0 when it is no number
-    double BlankValue = 0;  // trimmed of blanks and tabs only, 0 when it is no number
-    int Integer = 0;        // a decimal integer after trimming blanks and tabs
+    double Value = 0;      // the text trimmed of white space, 0 when it is no number
+    double BlankValue = 0; // trimmed of blanks and tabs only, 0 when it is no number
+    int Integer = 0;       // a decimal integer after trimming blanks and tabs
     bool IsInteger = false;
     int IntegerOr(int def) const { return IsInteger ? Integer : def; }
 };
