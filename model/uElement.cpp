@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +140,21 @@ TVYKProperty *FindByKey(const std::vector<std::unique_ptr<TVYKProperty>> &proper
     return nullptr;
 }
 
+// Room for the properties an element of `type` is about to declare, at least
+// `wanted`: the room the elements of the class needed before, so that every
+// element after the first of its class sizes its lists once.
+size_t PropertyRoom(const std::type_info &type, size_t wanted)
+{
+    static std::mutex *guard = new std::mutex;
+    static auto *rooms = new std::unordered_map<std::type_index, size_t>;
+    const std::lock_guard<std::mutex> lock(*guard);
+    size_t &room = (*rooms)[std::type_index(type)];
+    // Past the known room the lists grow as usual, by doubling.
+    if (wanted > room)
+        room = std::max<size_t>(wanted, 2 * room);
+    return room;
+}
+
 } // namespace
 
 TVYKElement::~TVYKElement()
@@ -160,6 +178,11 @@ void TVYKElement::AddPropertyObject(std::unique_ptr<TVYKProperty> property)
     if (property->Name().isEmpty())
         FUnlisted.push_back(std::move(property));
     else {
+        if (FProperties.size() == FProperties.capacity()) {
+            const size_t room = PropertyRoom(typeid(*this), FProperties.size() + 1);
+            FProperties.reserve(room);
+            FNameKeys.reserve(room);
+        }
         FNameKeys.push_back(NameKey(property->Name()));
         FProperties.push_back(std::move(property));
     }

@@ -1,8 +1,8 @@
 #include "uUnits.h"
 
-#include <QHash>
-
+#include <mutex>
 #include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -51,21 +51,17 @@ double stepFromPivot(std::span<const UnitStep> steps, int index, double value)
     return s.op == Op::Multiply ? divideOrKeep(value, s.factor) : value * s.factor;
 }
 
-// Every unit of a family shares one list of its names.
+QStringList namesOf(std::span<const UnitStep> steps)
+{
+    QStringList names;
+    for (const UnitStep &s : steps)
+        names.append(QString::fromUtf16(s.name));
+    return names;
+}
+
 void appendNames(std::span<const UnitStep> steps, QStringList &list)
 {
-    thread_local QHash<const UnitStep *, QStringList> shared;
-    auto names = shared.constFind(steps.data());
-    if (names == shared.cend()) {
-        QStringList made;
-        for (const UnitStep &s : steps)
-            made.append(QString::fromUtf16(s.name));
-        names = shared.insert(steps.data(), made);
-    }
-    if (list.isEmpty())
-        list = names.value();
-    else
-        list += names.value();
+    list += namesOf(steps);
 }
 
 // Fields between "?" marks; a trailing "?" adds no empty field, two in a row do.
@@ -135,17 +131,21 @@ constexpr UnitStep MoneyPerMassSteps[] = {Pivot(u"value/kg?"), Times(u"value/g?"
 
 namespace {
 
-struct ParsedSpec
+} // namespace
+
+struct TVYKUnit::TSpec
 {
     int base = 0;
     int initial = 0;
     QStringList qualifiers;
 };
 
+namespace {
+
 // Spec: optional "base[.initial]:" followed by the qualifiers separated by "?".
-ParsedSpec parseSpec(const QString &spec)
+TVYKUnit::TSpec parseSpec(const QString &spec)
 {
-    ParsedSpec parsed;
+    TVYKUnit::TSpec parsed;
     QString qualifiers = spec;
     const qsizetype colon = spec.indexOf(QLatin1Char(':'));
     if (colon >= 0) {
@@ -170,46 +170,63 @@ ParsedSpec parseSpec(const QString &spec)
 }
 
 // The properties of a class give the same few specs over and over: each is
-// read once and its qualifiers shared.
-const ParsedSpec &sharedSpec(const QString &spec)
+// read once and kept for the program's life, every unit pointing into it.
+const TVYKUnit::TSpec *sharedSpec(const QString &spec)
 {
-    thread_local QHash<QString, ParsedSpec> known;
-    auto parsed = known.constFind(spec);
-    if (parsed == known.cend())
-        parsed = known.insert(spec, parseSpec(spec));
-    return parsed.value();
+    static std::mutex *guard = new std::mutex;
+    static auto *known = new std::unordered_map<QString, TVYKUnit::TSpec>;
+    const std::lock_guard<std::mutex> lock(*guard);
+    auto parsed = known->find(spec);
+    if (parsed == known->end())
+        parsed = known->emplace(spec, parseSpec(spec)).first;
+    return &parsed->second;
 }
+
+const QStringList kNoNames;
 
 } // namespace
 
-TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner)
+TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec)
+    : FOwner(owner), FSpec(sharedSpec(spec)), FUnitNames(&kNoNames), FCurrentIndex(FSpec->initial)
 {
-    const ParsedSpec &parsed = sharedSpec(spec);
-    FBaseIndex = parsed.base;
-    FInitialIndex = parsed.initial;
-    FQualifiers = parsed.qualifiers;
-    FCurrentIndex = FInitialIndex;
+}
+
+int TVYKUnit::BaseIndex() const
+{
+    return FSpec->base;
+}
+
+int TVYKUnit::InitialIndex() const
+{
+    return FSpec->initial;
+}
+
+const QStringList &TVYKUnit::Qualifiers() const
+{
+    return FSpec->qualifiers;
 }
 
 double TVYKUnit::ToBase(int index, double value) const
 {
     const int i = index == -1 ? FCurrentIndex : index;
-    if (i == FBaseIndex)
+    const int base = FSpec->base;
+    if (i == base)
         return value;
     if (i != 0)
         value = ToPivot(i, value);
-    if (FBaseIndex != 0)
-        value = FromPivot(FBaseIndex, value);
+    if (base != 0)
+        value = FromPivot(base, value);
     return value;
 }
 
 double TVYKUnit::FromBase(int index, double value) const
 {
     const int i = index == -1 ? FCurrentIndex : index;
-    if (i == FBaseIndex)
+    const int base = FSpec->base;
+    if (i == base)
         return value;
-    if (FBaseIndex != 0)
-        value = ToPivot(FBaseIndex, value);
+    if (base != 0)
+        value = ToPivot(base, value);
     if (i != 0)
         value = FromPivot(i, value);
     return value;
@@ -218,7 +235,7 @@ double TVYKUnit::FromBase(int index, double value) const
 QString TVYKUnit::StoredSuffix() const
 {
     // A current unit outside the list has no name worth storing.
-    if (FCurrentIndex == FBaseIndex || FCurrentIndex < 0 || FCurrentIndex >= UnitCount())
+    if (FCurrentIndex == FSpec->base || FCurrentIndex < 0 || FCurrentIndex >= UnitCount())
         return QString();
     return QLatin1Char('|') + UnitName(FCurrentIndex, true);
 }
@@ -242,7 +259,8 @@ QString TVYKUnit::UnitName(int index, bool stored) const
 {
     if (index < 0 || index >= UnitCount())
         return UnknownUnitName;
-    const QString &name = FUnitNames.at(index);
+    const QString &name = FUnitNames->at(index);
+    const QStringList &qualifiers = FSpec->qualifiers;
     QString out;
     out.reserve(name.size());
     qsizetype q = 0;
@@ -251,8 +269,8 @@ QString TVYKUnit::UnitName(int index, bool stored) const
             out.append(c);
             continue;
         }
-        if (!stored && q < FQualifiers.size())
-            out.append(FQualifiers.at(q));
+        if (!stored && q < qualifiers.size())
+            out.append(qualifiers.at(q));
         ++q;
     }
     return out;
@@ -265,7 +283,7 @@ QString TVYKUnit::CurrentUnitName(bool stored) const
 
 QString TVYKUnit::BaseUnitName() const
 {
-    return UnitName(FBaseIndex, false);
+    return UnitName(FSpec->base, false);
 }
 
 double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
@@ -278,7 +296,8 @@ double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 #define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                                           \
     Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)                                      \
     {                                                                                                                  \
-        fillNames();                                                                                                   \
+        static const QStringList *names = new QStringList(namesOf(Steps));                                             \
+        useNames(*names);                                                                                              \
     }                                                                                                                  \
     double Name::ToPivot(int index, double value) const                                                                \
     {                                                                                                                  \
@@ -316,12 +335,14 @@ TESSALY_CONSTANT_FAMILY(TVYKUnitMoneyPerMass, MoneyPerMassSteps)
 // choice is made once, when the property is created.
 TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    fillNames();
+    static const QStringList *names = new QStringList(namesOf(MassSteps));
+    static const QStringList *withNm3 = new QStringList(*names + QStringList{QStringLiteral("Nm³")});
+    useNames(*names);
     if (owner && owner->UnitOwnerSchemeType() == stIrish) {
         const QString name = owner->UnitOwnerName();
         if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0 ||
             name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
-            FUnitNames.append(QStringLiteral("Nm³"));
+            useNames(*withNm3);
     }
 }
 
@@ -346,7 +367,8 @@ void TVYKUnitMass::FillUnitNames(QStringList &list) const
 
 TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    fillNames();
+    static const QStringList *names = new QStringList(namesOf(GazMassPerMassSteps));
+    useNames(*names);
 }
 
 namespace {
@@ -383,7 +405,8 @@ void TVYKUnitGazMassPerMass::FillUnitNames(QStringList &list) const
 
 TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    fillNames();
+    static const QStringList *names = new QStringList(namesOf(FuelPerAreaSteps));
+    useNames(*names);
 }
 
 double TVYKUnitFuelPerArea::ToPivot(int index, double value) const
@@ -411,7 +434,8 @@ void TVYKUnitFuelPerArea::FillUnitNames(QStringList &list) const
 TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(IVYKUnitOwner *owner, const QString &spec)
     : TVYKUnit(owner, spec)
 {
-    fillNames();
+    static const QStringList *names = new QStringList(namesOf(VolumeOfFuelProducedSteps));
+    useNames(*names);
 }
 
 double TVYKUnitVolumeOfFuelProduced::ToPivot(int index, double value) const

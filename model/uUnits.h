@@ -63,14 +63,17 @@ public:
     QString UnitName(int index, bool stored = false) const;
     QString BaseUnitName() const;
 
-    int BaseIndex() const { return FBaseIndex; }
-    int InitialIndex() const { return FInitialIndex; }
+    int BaseIndex() const;
+    int InitialIndex() const;
     int CurrentIndex() const { return FCurrentIndex; }
     void SetCurrentIndex(int index) { FCurrentIndex = index; }
-    int UnitCount() const { return int(FUnitNames.size()); }
-    const QStringList &Qualifiers() const { return FQualifiers; }
-    const QStringList &UnitNames() const { return FUnitNames; }
+    int UnitCount() const { return int(FUnitNames->size()); }
+    const QStringList &Qualifiers() const;
+    const QStringList &UnitNames() const { return *FUnitNames; }
     IVYKUnitOwner *Owner() const { return FOwner; }
+
+    // A unit spec as read: the part every unit given the same spec shares.
+    struct TSpec;
 
     // Combo helpers, written against the QComboBox calls so that the model
     // needs no widget header: clear/addItem/count/itemData/setCurrentIndex/
@@ -92,7 +95,7 @@ public:
         if (n >= 2) {
             int row = findRow(combo, FCurrentIndex);
             if (row < 0)
-                row = findRow(combo, FBaseIndex);
+                row = findRow(combo, BaseIndex());
             combo.setCurrentIndex(row < 0 ? 0 : row);
         } else {
             if (n == 1)
@@ -115,10 +118,9 @@ public:
 protected:
     // Owner factor of `kind`, or aDefault when the unit has no owner.
     double ownerFactor(TFactorKind kind, double aDefault) const;
-    // Subclasses call this at the end of their constructor.
-    void fillNames() { FillUnitNames(FUnitNames); }
-
-    QStringList FUnitNames;
+    // Subclasses call this in their constructor with their family's names,
+    // which must outlive every unit: a list kept for the program's life.
+    void useNames(const QStringList &names) { FUnitNames = &names; }
 
 private:
     template <class Combo>
@@ -133,10 +135,9 @@ private:
     }
 
     IVYKUnitOwner *FOwner;
-    int FBaseIndex = 0;
+    const TSpec *FSpec;
+    const QStringList *FUnitNames;
     int FCurrentIndex = 0;
-    int FInitialIndex = 0;
-    QStringList FQualifiers;
 };
 
 // The class of a unit, as a float property is given it: the unit's virtual

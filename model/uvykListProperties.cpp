@@ -139,9 +139,7 @@ void TVYKList::SetDefaultFromTable(const QString &text, bool force, int referenc
     FValue.clear();
     SetDefaultValue(QString());
     FIsDefault = true;
-    FMagnitude = magnitude;
-    FDefaultDetail = detail;
-    FReferenceIndex = referenceIndex;
+    SetProvenance(referenceIndex, detail, magnitude);
     bool ok = false;
     const int index = text.toInt(&ok, 10);
     version = VersionOr(version);

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace {
 
@@ -224,9 +226,95 @@ quint64 TDefaultsReading::Serial()
     return t_reading ? t_readingSerial : 0;
 }
 
-TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name)
-    : FName(name), FCaption(caption), FOwner(owner)
+namespace {
+
+struct TDescriptionHash
 {
+    size_t operator()(const TPropertyDescription &d) const noexcept
+    {
+        return qHashMulti(0, d.name, d.caption, d.digits, d.hasTolerance, d.tolerance);
+    }
+};
+
+} // namespace
+
+const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescription &description)
+{
+    // Never freed: properties anywhere in the program point into it, up to its exit.
+    static std::mutex *guard = new std::mutex;
+    static auto *kept = new std::unordered_set<TPropertyDescription, TDescriptionHash>;
+    const std::lock_guard<std::mutex> lock(*guard);
+    // Elements never move.
+    return &*kept->insert(description).first;
+}
+
+TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name)
+    : TVYKProperty(owner, TPropertyDescription::Shared({.name = name, .caption = caption}))
+{
+}
+
+TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description)
+    : FDescription(description), FOwner(owner)
+{
+}
+
+TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
+{
+    if (!FSeldom)
+        FSeldom = std::make_unique<TSeldomUsed>();
+    return *FSeldom;
+}
+
+namespace {
+const QString kNoText;
+} // namespace
+
+const QString &TVYKProperty::LastDefaultText() const
+{
+    return FSeldom ? FSeldom->lastDefaultText : kNoText;
+}
+
+const QString &TVYKProperty::Magnitude() const
+{
+    return FSeldom ? FSeldom->magnitude : kNoText;
+}
+
+const QString &TVYKProperty::DefaultDetail() const
+{
+    return FSeldom ? FSeldom->defaultDetail : kNoText;
+}
+
+const QList<TVYKProperty *> &TVYKProperty::Dependents() const
+{
+    static const QList<TVYKProperty *> none;
+    return FSeldom ? FSeldom->dependents : none;
+}
+
+const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
+{
+    static const QList<IVYKPropertyTable *> none;
+    return FSeldom ? FSeldom->dependentArrays : none;
+}
+
+const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
+{
+    static const QList<QPair<QString, IVYKPropertyTable *>> none;
+    return FSeldom ? FSeldom->related : none;
+}
+
+void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
+{
+    FReferenceIndex = referenceIndex;
+    if (!FSeldom && detail.isEmpty() && magnitude.isEmpty())
+        return;
+    SeldomUsed().defaultDetail = detail;
+    FSeldom->magnitude = magnitude;
+}
+
+void TVYKProperty::SetLastDefaultText(const QString &text)
+{
+    if (FSeldom || !text.isEmpty())
+        SeldomUsed().lastDefaultText = text;
 }
 
 TVYKProperty::~TVYKProperty()
@@ -283,7 +371,7 @@ TDefValues *TVYKProperty::OwnerModuleDefaults() const
 TDefProperty *TVYKProperty::DefaultsEntry() const
 {
     TDefValues *values = OwnerModuleDefaults();
-    return values ? values->PropByName(FName) : nullptr;
+    return values ? values->PropByName(Name()) : nullptr;
 }
 
 bool TVYKProperty::DefaultFromDatabase(QString &text) const
@@ -299,20 +387,20 @@ bool TVYKProperty::DefaultFromDatabase(QString &text) const
     TFilterIndices indices;
     if (!version->FilterIndices(filter, indices))
         return false;
-    text = entry->DefaultFor(FName, indices, 0).Value;
+    text = entry->DefaultFor(Name(), indices, 0).Value;
     return true;
 }
 
 void TVYKProperty::AddDependent(TVYKProperty *property)
 {
-    if (property && property != this && property->FOwner == FOwner && !FDependents.contains(property))
-        FDependents.append(property);
+    if (property && property != this && property->FOwner == FOwner && !Dependents().contains(property))
+        SeldomUsed().dependents.append(property);
 }
 
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
-    if (table && table->TableOwner() == FOwner && !FDependentArrays.contains(table))
-        FDependentArrays.append(table);
+    if (table && table->TableOwner() == FOwner && !DependentArrays().contains(table))
+        SeldomUsed().dependentArrays.append(table);
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
@@ -320,18 +408,19 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     if (!table || table->TableOwner() != FOwner)
         return;
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
-    if (FRelated.contains(entry))
+    if (Related().contains(entry))
         return;
-    FRelated.append(entry);
-    table->AddRelatedProperty(FCaption, this);
+    SeldomUsed().related.append(entry);
+    table->AddRelatedProperty(Caption(), this);
 }
 
 void TVYKProperty::NotifyDependents()
 {
     TDefaultsReading::ForgetAll();
     // One level only: RefreshDefault never notifies further.
-    for (TVYKProperty *dependent : FDependents)
-        dependent->RefreshDefault();
+    if (FSeldom)
+        for (TVYKProperty *dependent : FSeldom->dependents)
+            dependent->RefreshDefault();
 }
 
 double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) const
@@ -341,11 +430,11 @@ double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) co
 
 bool TVYKProperty::HasActualData() const
 {
-    if (FRelated.isEmpty())
+    if (Related().isEmpty())
         return false;
     if (!FIsDefault)
         return true;
-    for (const auto &related : FRelated)
+    for (const auto &related : Related())
         if (!related.second->TableIsDefault())
             return true;
     return false;
@@ -353,7 +442,7 @@ bool TVYKProperty::HasActualData() const
 
 bool TVYKProperty::NeedsActualData() const
 {
-    if (FRelated.isEmpty())
+    if (Related().isEmpty())
         return false;
     if (OnIsIncomplete)
         return OnIsIncomplete(const_cast<TVYKProperty *>(this));
@@ -378,9 +467,9 @@ bool TVYKProperty::IsIncomplete() const
 
 QString TVYKProperty::BaseWarning() const
 {
-    if (NeedsActualData() && !FRelated.isEmpty()) {
+    if (NeedsActualData() && !Related().isEmpty()) {
         QStringList messages;
-        for (const auto &related : FRelated)
+        for (const auto &related : Related())
             messages << related.first;
         return QStringLiteral("Please also provide actual data for \"") + messages.join(QStringLiteral(", ")) +
                QLatin1Char('"');
@@ -402,11 +491,12 @@ QString TVYKProperty::DisplayText(bool) const
 
 QString TVYKProperty::MagnitudeText() const
 {
-    if (FMagnitude.startsWith(QLatin1Char('C'), Qt::CaseInsensitive))
+    const QString &magnitude = Magnitude();
+    if (magnitude.startsWith(QLatin1Char('C'), Qt::CaseInsensitive))
         return QStringLiteral("Conservative");
-    if (FMagnitude.startsWith(QLatin1Char('T'), Qt::CaseInsensitive))
+    if (magnitude.startsWith(QLatin1Char('T'), Qt::CaseInsensitive))
         return QStringLiteral("Typical");
-    return FMagnitude;
+    return magnitude;
 }
 
 QString TVYKProperty::FormatHintPart(int part, const QString &text) const
@@ -423,7 +513,7 @@ QString TVYKProperty::BuildHint(const QString &rangePart) const
     // only our own line breaks stay markup.
     QString hint =
         FormatHintPart(hpDefaultValue, kBr + QStringLiteral("default value: ") + DefaultAsText().toHtmlEscaped());
-    hint += FormatHintPart(hpMagnitude, FMagnitude.isEmpty()
+    hint += FormatHintPart(hpMagnitude, Magnitude().isEmpty()
                                             ? QString()
                                             : QStringLiteral(", magnitude: ") + MagnitudeText().toHtmlEscaped());
     hint += FormatHintPart(hpRange, rangePart);
@@ -436,9 +526,9 @@ QString TVYKProperty::BuildHint(const QString &rangePart) const
         }
     }
     hint += FormatHintPart(hpReference, reference);
-    hint += FormatHintPart(hpDetail, FDefaultDetail.isEmpty()
+    hint += FormatHintPart(hpDetail, DefaultDetail().isEmpty()
                                          ? QString()
-                                         : kBr + QStringLiteral("default detail: ") + FDefaultDetail.toHtmlEscaped());
+                                         : kBr + QStringLiteral("default detail: ") + DefaultDetail().toHtmlEscaped());
     return FormatHintPart(hpWhole, hint.mid(kBr.size()));
 }
 
@@ -451,7 +541,11 @@ void TVYKProperty::Assign(const TVYKProperty &other)
 {
     if (&other == this || typeid(other) != typeid(*this))
         return;
-    FName = other.FName;
+    if (other.Name() != Name()) {
+        TPropertyDescription renamed = *FDescription;
+        renamed.name = other.Name();
+        FDescription = TPropertyDescription::Shared(renamed);
+    }
     SetValue(other.GetValue());
     SetDefaultValue(other.GetDefaultValue());
     FIsDefault = other.FIsDefault;
@@ -481,10 +575,8 @@ bool TVYKProperty::ApplyNewDefaultFromString(const QString &, bool, int referenc
                                              const QString &magnitude, bool found)
 {
     FHasDefault = found;
-    FMagnitude = magnitude;
-    FDefaultDetail = detail;
-    FReferenceIndex = referenceIndex;
-    FLastDefaultText.clear();
+    SetProvenance(referenceIndex, detail, magnitude);
+    SetLastDefaultText(QString());
     return false;
 }
 
@@ -493,9 +585,7 @@ bool TVYKProperty::ApplyNewDefault(const QVariant &newDefault, bool force, int r
 {
     const bool heldUserValue = !FIsDefault;
     FHasDefault = found;
-    FMagnitude = magnitude;
-    FDefaultDetail = detail;
-    FReferenceIndex = referenceIndex;
+    SetProvenance(referenceIndex, detail, magnitude);
     SetDefaultValue(newDefault);
     // A user value survives a new default unless forced.
     if (force || FIsDefault) {
@@ -511,9 +601,7 @@ void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int refe
 {
     if (!FIsDefault && !force)
         return;
-    FMagnitude = magnitude;
-    FDefaultDetail = detail;
-    FReferenceIndex = referenceIndex;
+    SetProvenance(referenceIndex, detail, magnitude);
     FIsDefault = true;
     SetDefaultValueAsString(text);
     NotifyDependents();
@@ -550,12 +638,12 @@ bool TVYKProperty::SaveToXML(TSimpleXmlElem *node) const
     if (FDefaultAccepted && !FIsDefault)
         text.prepend(kAcceptedMark);
     if (text.size() <= kMaxAttributeLength) {
-        node->SetAttribute(FName, text);
+        node->SetAttribute(Name(), text);
     } else {
         TSimpleXmlElem *prop = node->FindChild(QStringLiteral("prop"));
         if (!prop)
             prop = node->AddChild(QStringLiteral("prop"));
-        prop->AddChild(FName)->SetText(text);
+        prop->AddChild(Name())->SetText(text);
     }
     return true;
 }
@@ -594,6 +682,13 @@ template <class V>
 TVYKValueProperty<V>::TVYKValueProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name,
                                         V defaultValue)
     : TVYKProperty(owner, caption, name), FDefault(std::move(defaultValue))
+{
+}
+
+template <class V>
+TVYKValueProperty<V>::TVYKValueProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description,
+                                        V defaultValue)
+    : TVYKProperty(owner, description), FDefault(std::move(defaultValue))
 {
 }
 
@@ -743,7 +838,7 @@ void TVYKString::SetValue(const QVariant &value)
 bool TVYKString::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                            const QString &magnitude, bool found)
 {
-    FLastDefaultText = text;
+    SetLastDefaultText(text);
     return ApplyNewValueDefault(text, force, referenceIndex, detail, magnitude, found);
 }
 
@@ -849,7 +944,7 @@ bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int
                                             const QString &magnitude, bool found)
 {
     const QString whole = wholeNumberText(text);
-    FLastDefaultText = whole;
+    SetLastDefaultText(whole);
     int value = 0;
     if (!tryDecimalInt(whole, value))
         value = VariantToInteger(GetDefaultValue());
@@ -1003,7 +1098,7 @@ void TVYKBoolean::SetFromXMLText(const QString &text)
 bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                             const QString &magnitude, bool found)
 {
-    FLastDefaultText = text;
+    SetLastDefaultText(text);
     int value = 0;
     if (!integerBeforePoint(text, value))
         value = VariantToBoolean(GetDefaultValue()) ? 1 : 0;
@@ -1027,14 +1122,26 @@ QString TVYKBoolean::DisplayText(bool) const
 // TVYKfloat
 
 TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, const TFloatSpec &spec)
-    : TVYKValueProperty(owner, spec.caption, spec.name, 0.0), FDigits(spec.digits)
+    : TVYKfloat(owner, Describe(spec.name, spec.caption, spec.digits, spec.tolerance))
 {
-    const QString tolerance = TrimBlanks(spec.tolerance);
+}
+
+TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, const TPropertyDescription *description)
+    : TVYKValueProperty(owner, description, 0.0)
+{
+}
+
+const TPropertyDescription *TVYKfloat::Describe(const QString &name, const QString &caption, int digits,
+                                                const QString &tolerance)
+{
+    TPropertyDescription description{.name = name, .caption = caption, .digits = digits};
+    const QString trimmed = TrimBlanks(tolerance);
     double percent = 0;
-    if (tolerance.startsWith(QLatin1Char('%')) && TryStrToFloatInv(tolerance.mid(1), percent)) {
-        FHasTolerance = true;
-        FTolerance = percent / 100;
+    if (trimmed.startsWith(QLatin1Char('%')) && TryStrToFloatInv(trimmed.mid(1), percent)) {
+        description.hasTolerance = true;
+        description.tolerance = percent / 100;
     }
+    return TPropertyDescription::Shared(description);
 }
 
 QString TVYKfloat::DefaultAsText() const
@@ -1108,14 +1215,14 @@ void TVYKfloat::SetFromXMLText(const QString &text)
 
 QString TVYKfloat::Hint() const
 {
-    return BuildHint(FHasTolerance ? QStringLiteral(", range: ") + FloatToStr(FTolerance * 100) + QStringLiteral(" %")
-                                   : QString());
+    return BuildHint(HasTolerance() ? QStringLiteral(", range: ") + FloatToStr(Tolerance() * 100) + QStringLiteral(" %")
+                                    : QString());
 }
 
 bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                           const QString &magnitude, bool found)
 {
-    FLastDefaultText = text;
+    SetLastDefaultText(text);
     const double value = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
     return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
@@ -1130,22 +1237,22 @@ QVariant TVYKfloat::DefaultFromDatabaseValue(bool &found)
 
 bool TVYKfloat::OutOfTolerance() const
 {
-    if (!FHasTolerance)
+    if (!HasTolerance())
         return false;
     const double value = AsFloat();
     if (value == 0 || FDefault == 0)
         return false;
     // Bounds as default -/+ a share of its size, so that they come out exact
     // for the usual whole defaults and percentages; the bounds are inside.
-    const double margin = FTolerance * std::abs(FDefault);
+    const double margin = Tolerance() * std::abs(FDefault);
     return value < FDefault - margin || value > FDefault + margin;
 }
 
 QString TVYKfloat::ToleranceText() const
 {
-    if (!FHasTolerance)
+    if (!HasTolerance())
         return QString();
-    return QString::number(qint64(std::nearbyint(FTolerance * 100)));
+    return QString::number(qint64(std::nearbyint(Tolerance() * 100)));
 }
 
 bool TVYKfloat::IsIncomplete() const
@@ -1168,14 +1275,14 @@ QString TVYKfloat::Warning() const
 
 QString TVYKfloat::DisplayText(bool) const
 {
-    return FormatSignificant(FDigits, QStringLiteral("0"), AsFloat());
+    return FormatSignificant(Digits(), QStringLiteral("0"), AsFloat());
 }
 
 // ---------------------------------------------------------------------------
 // TVYKfloatWithUnit
 
 TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithUnitSpec &spec)
-    : TVYKfloat(owner, {.name = spec.name, .caption = spec.caption, .digits = spec.digits, .tolerance = spec.tolerance})
+    : TVYKfloat(owner, Describe(spec.name, spec.caption, spec.digits, spec.tolerance))
 {
     if (!spec.unit)
         throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
@@ -1243,7 +1350,7 @@ QString TVYKfloatWithUnit::DisplayText(bool storedName) const
 QString TVYKfloatWithUnit::FormatInUnit(bool convert, bool storedName, double value) const
 {
     const double shown = convert ? FUnit->FromBase(-1, value) : value;
-    return FormatSignificant(FDigits, QStringLiteral("0"), shown) + QLatin1Char(' ') +
+    return FormatSignificant(Digits(), QStringLiteral("0"), shown) + QLatin1Char(' ') +
            FUnit->CurrentUnitName(storedName);
 }
 

@@ -122,6 +122,24 @@ private:
     std::unique_ptr<std::function<Signature>> m_function;
 };
 
+// What every property of one declaration shares: its name, caption and the
+// number settings of its spec. Each distinct description is made once and
+// kept for the life of the program, so that a property holds one pointer to
+// it instead of its own copies.
+struct TPropertyDescription
+{
+    QString name;
+    QString caption;
+    int digits = 3;
+    bool hasTolerance = false;
+    double tolerance = 0; // a share of the default: 0.3 for "%30"
+
+    bool operator==(const TPropertyDescription &) const = default;
+
+    // The one kept description equal to `description`.
+    static const TPropertyDescription *Shared(const TPropertyDescription &description);
+};
+
 class TVYKProperty
 {
 public:
@@ -132,6 +150,7 @@ public:
     using TFormatHintEvent = TPropertyHandler<void(TVYKProperty *property, int part, QString &text)>;
 
     TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
+    TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description);
     virtual ~TVYKProperty();
     TVYKProperty(const TVYKProperty &) = delete;
     TVYKProperty &operator=(const TVYKProperty &) = delete;
@@ -206,17 +225,18 @@ public:
     bool DefaultAccepted() const { return FDefaultAccepted; }
     // The binding engine clears it when the user edits the control.
     void SetDefaultAccepted(bool value) { FDefaultAccepted = value; }
-    const QString &Name() const { return FName; }
-    const QString &Caption() const { return FCaption; }
-    const QString &LastDefaultText() const { return FLastDefaultText; }
+    const QString &Name() const { return FDescription->name; }
+    const QString &Caption() const { return FDescription->caption; }
+    const QString &LastDefaultText() const;
     bool Reportable() const { return FReportable; }
     void SetReportable(bool value) { FReportable = value; }
-    const QString &Magnitude() const { return FMagnitude; }
-    const QString &DefaultDetail() const { return FDefaultDetail; }
+    const QString &Magnitude() const;
+    const QString &DefaultDetail() const;
     int ReferenceIndex() const { return FReferenceIndex; }
-    const QList<TVYKProperty *> &Dependents() const { return FDependents; }
-    const QList<IVYKPropertyTable *> &DependentArrays() const { return FDependentArrays; }
-    const QList<QPair<QString, IVYKPropertyTable *>> &Related() const { return FRelated; }
+    const QList<TVYKProperty *> &Dependents() const;
+    const QList<IVYKPropertyTable *> &DependentArrays() const;
+    const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
+    const TPropertyDescription &Description() const { return *FDescription; }
 
     TGetDefaultEvent OnGetDefault;
     TIsIncompleteEvent OnIsIncomplete;
@@ -233,21 +253,30 @@ protected:
     // Hint with the range part in between (float properties supply it).
     QString BuildHint(const QString &rangePart) const;
     QString BaseWarning() const;
+    // Where the default came from; kept apart only when there is something to keep.
+    void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
+    void SetLastDefaultText(const QString &text);
 
+    // What few properties have: kept apart, so that the others pay one pointer.
+    struct TSeldomUsed
+    {
+        QString lastDefaultText;
+        QString magnitude;
+        QString defaultDetail;
+        QList<TVYKProperty *> dependents;
+        QList<IVYKPropertyTable *> dependentArrays;
+        QList<QPair<QString, IVYKPropertyTable *>> related;
+    };
+    TSeldomUsed &SeldomUsed();
+
+    const TPropertyDescription *FDescription;
+    IVYKPropertyOwner *FOwner;
+    std::unique_ptr<TSeldomUsed> FSeldom;
+    int FReferenceIndex = -1;
     bool FIsDefault = true;
     bool FHasDefault = false;
     bool FDefaultAccepted = false;
-    QString FName;
-    QString FCaption;
-    QString FLastDefaultText;
-    QList<TVYKProperty *> FDependents;
-    QList<IVYKPropertyTable *> FDependentArrays;
-    QList<QPair<QString, IVYKPropertyTable *>> FRelated;
     bool FReportable = true;
-    QString FMagnitude;
-    QString FDefaultDetail;
-    int FReferenceIndex = -1;
-    IVYKPropertyOwner *FOwner;
 };
 
 // What a new property is, by named fields, so that a declaration reads like
@@ -314,6 +343,7 @@ public:
 
 protected:
     TVYKValueProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name, V defaultValue);
+    TVYKValueProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description, V defaultValue);
     // The steps of ApplyNewDefaultFromString once the text is read.
     bool ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail, const QString &magnitude,
                               bool found);
@@ -459,14 +489,15 @@ public:
 
     bool OutOfTolerance() const;
     QString ToleranceText() const;
-    bool HasTolerance() const { return FHasTolerance; }
-    double Tolerance() const { return FTolerance; }
-    int Digits() const { return FDigits; }
+    bool HasTolerance() const { return FDescription->hasTolerance; }
+    double Tolerance() const { return FDescription->tolerance; }
+    int Digits() const { return FDescription->digits; }
 
 protected:
-    bool FHasTolerance = false;
-    double FTolerance = 0;
-    int FDigits;
+    TVYKfloat(IVYKPropertyOwner *owner, const TPropertyDescription *description);
+    // The kept description of a float: "%30" as tolerance means 30 %, anything else none.
+    static const TPropertyDescription *Describe(const QString &name, const QString &caption, int digits,
+                                                const QString &tolerance);
 };
 
 // A number held in its base unit and shown in one of its unit family's units.
@@ -492,7 +523,7 @@ public:
     TVYKUnit *Unit() const { return FUnit.get(); }
 
     // IVYKUnitOwner
-    QString UnitOwnerName() const override { return FName; }
+    QString UnitOwnerName() const override { return Name(); }
     double OwnerConversionFactor(TFactorKind kind, double aDefault) const override;
     TSchemeType UnitOwnerSchemeType() const override;
 

@@ -607,9 +607,12 @@ TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)
     EXPECT_EQ(other.Name(), QStringLiteral("Other"));
 
     TVYKInteger target(&owner, {.name = u"Target"_s, .caption = u"Caption"_s});
+    TVYKInteger twin(&owner, {.name = u"Target"_s, .caption = u"Caption"_s});
     target.Assign(source);
     EXPECT_EQ(target.Name(), QStringLiteral("Source"));
     EXPECT_EQ(target.Caption(), QStringLiteral("Caption"));
+    // Properties declared alike share their description: the rename is target's alone.
+    EXPECT_EQ(twin.Name(), QStringLiteral("Target"));
     EXPECT_EQ(target.AsInteger(), 8);
     EXPECT_EQ(target.GetStoredDefault().toInt(), 3);
     EXPECT_FALSE(target.IsDefault());
@@ -617,6 +620,18 @@ TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)
 
 // ---------------------------------------------------------------------------
 // Tolerance, warnings and hints
+
+TEST(FloatTolerance, DeclarationsAlikeButForTheirNumbersKeepTheirOwn)
+{
+    FakePropertyOwner owner;
+    TVYKfloat plain(&owner, {.name = u"Rate"_s, .caption = u"Rate"_s});
+    TVYKfloat tolerant(&owner, {.name = u"Rate"_s, .caption = u"Rate"_s, .digits = 5, .tolerance = u"%30"_s});
+    EXPECT_FALSE(plain.HasTolerance());
+    EXPECT_EQ(plain.Digits(), 3);
+    EXPECT_TRUE(tolerant.HasTolerance());
+    EXPECT_DOUBLE_EQ(tolerant.Tolerance(), 0.3);
+    EXPECT_EQ(tolerant.Digits(), 5);
+}
 
 TEST(FloatTolerance, OutOfToleranceTable)
 {
