@@ -349,10 +349,13 @@ struct TDefMap::TTable
     };
 
     TAString Guids;
-    QList<TAString> Fields;           // empty for a line without fields
-    QHash<QString, int> ByGuid;       // by CaseKey
-    QHash<QString, int> ByExact;      // each spelling met, to the index ByGuid gives it
-    std::map<int, TPickOrder> Orders; // stays in place while a filter asks for another column
+    QList<TAString> Fields;                    // empty for a line without fields
+    QHash<QString, int> ByGuid;                // by CaseKey
+    QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
+    std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
+    std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
+
+    const QList<TItemNumber> &ColumnNumbers(int column);
 
     const QString &Text(int index, int column) const
     {
@@ -383,6 +386,25 @@ TDefMap::TTable::TPickOrder &TDefMap::TTable::Order(int column)
     for (int i = 0; i < n; ++i)
         order.Roles[i] = PickRole(Text(order.Indices.at(i), column));
     return Orders.emplace(column, std::move(order)).first->second;
+}
+
+const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
+{
+    auto it = Numbers.find(column);
+    if (it != Numbers.end())
+        return it->second;
+    QList<TItemNumber> numbers(Guids.size());
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString &text = Text(i, column);
+        TItemNumber &n = numbers[i];
+        n.Value = StrToFloatDefInv(text.trimmed(), 0);
+        const QString blankTrimmed = TrimBlanks(text);
+        n.BlankValue = StrToFloatDefInv(blankTrimmed, 0);
+        n.Integer = blankTrimmed.toInt(&n.IsInteger, 10);
+        if (!n.IsInteger)
+            n.Integer = 0;
+    }
+    return Numbers.emplace(column, std::move(numbers)).first->second;
 }
 
 std::shared_ptr<TDefMap::TTable> TDefMap::Table() const
@@ -456,6 +478,21 @@ int TDefMap::IndexOfGuid(const QString &guid) const
     const std::shared_ptr<TTable> table = Table();
     const auto exact = table->ByExact.constFind(guid);
     return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
+}
+
+TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const
+{
+    return ItemColumnNumber(IndexOfGuid(guid), columnName);
+}
+
+TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) const
+{
+    if (index < 0 || index >= Lines.size())
+        return {};
+    const int column = ColumnIndex(columnName);
+    if (column == -2)
+        return {};
+    return Table()->ColumnNumbers(column).at(index);
 }
 
 int TDefMap::IndexOfItemText(const QString &text) const

@@ -142,6 +142,16 @@ private:
     mutable QHash<QString, int> m_index;
 };
 
+// What a value list's cell reads as in the arithmetic, parsed once.
+struct TItemNumber
+{
+    double Value = 0;      // the text trimmed of white space, 0 when it is no number
+    double BlankValue = 0; // trimmed of blanks and tabs only, 0 when it is no number
+    int Integer = 0;       // a decimal integer after trimming blanks and tabs
+    bool IsInteger = false;
+    int IntegerOr(int def) const { return IsInteger ? Integer : def; }
+};
+
 // ---------------------------------------------------------------------------
 // Value lists
 
@@ -163,6 +173,10 @@ public:
     QString ItemColumnTextDef(int index, const QString &columnName, const QString &def) const;
     QString ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const;
     int IndexOfGuid(const QString &guid) const;
+    // The number of an item's column (as ItemColumnTextByGuid finds the
+    // text), parsed when the column is first asked for; all 0 when none.
+    TItemNumber ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const;
+    TItemNumber ItemColumnNumber(int index, const QString &columnName) const;
     int IndexOfItemText(const QString &text) const;
     int IndexOfColumnText(const QString &columnName, const QString &text) const;
     // "GUID" -1, "Item" 0, sub-column k -> k, anything else -2.

@@ -5,6 +5,8 @@
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -1016,8 +1018,27 @@ void TElement::CollectDownstream(QList<TElement *> &list, bool clear)
 {
     if (clear)
         list.clear();
-    QSet<const TElement *> seen(list.cbegin(), list.cend());
-    CollectDownstream(list, seen);
+    // A chain has a handful of modules: the list itself tells what was seen
+    // until it grows long, then a set does, so any graph is walked linearly.
+    constexpr qsizetype kListLimit = 32;
+    QSet<const TElement *> seen;
+    bool bySet = false;
+    QVarLengthArray<TElement *, kListLimit> pending(FDownstream.crbegin(), FDownstream.crend());
+    while (!pending.isEmpty()) {
+        TElement *e = pending.last();
+        pending.removeLast();
+        if (!bySet && list.size() > kListLimit) {
+            seen = QSet<const TElement *>(list.cbegin(), list.cend());
+            bySet = true;
+        }
+        if (bySet ? seen.contains(e) : list.contains(e))
+            continue;
+        if (bySet)
+            seen.insert(e);
+        list.append(e);
+        for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+            pending.append(*it);
+    }
 }
 
 void TElement::CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen)

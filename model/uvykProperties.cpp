@@ -194,13 +194,16 @@ bool VariantToBoolean(const QVariant &value)
 namespace {
 
 thread_local TDefaultsReading *t_reading = nullptr;
+thread_local quint64 t_readingSerial = 0;
 
 } // namespace
 
 TDefaultsReading::TDefaultsReading() : m_outermost(t_reading == nullptr)
 {
-    if (m_outermost)
+    if (m_outermost) {
         t_reading = this;
+        ++t_readingSerial;
+    }
 }
 
 TDefaultsReading::~TDefaultsReading()
@@ -211,8 +214,16 @@ TDefaultsReading::~TDefaultsReading()
 
 void TDefaultsReading::ForgetAll()
 {
-    if (t_reading)
+    // Outside a reading the next one takes a new number anyway.
+    if (t_reading) {
         t_reading->m_answers.clear();
+        ++t_readingSerial;
+    }
+}
+
+quint64 TDefaultsReading::Serial()
+{
+    return t_reading ? t_readingSerial : 0;
 }
 
 namespace {

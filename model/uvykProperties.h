@@ -83,6 +83,10 @@ public:
 
     // Forgets every kept answer of the reading open on this thread.
     static void ForgetAll();
+    // Names the kept answers in force: 0 while no reading is open, else a
+    // number no earlier reading or state of the model had. A figure worked
+    // out under one number holds while the number stays the same.
+    static quint64 Serial();
 
 private:
     friend class TVYKProperty;

@@ -2,6 +2,7 @@
 
 #include "uElemCropProduction.h"
 #include "uHelpers.h"
+#include "uModuleSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -43,7 +44,7 @@ double TCultivationRow::ItemColumnDefault(const TVYKList *list, const QString &c
 {
     if (!FOwner || !list)
         return 0.0;
-    return StrToFloatDefInv(list->ColumnText(nullptr, column).trimmed(), 0.0);
+    return ItemColumnNumbers(list, column).Value;
 }
 
 QString TCultivationRow::FieldText(const QString &name, bool display)

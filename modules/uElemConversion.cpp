@@ -227,6 +227,18 @@ TExtended TElemConversion::ProductEnergyContent()
 
 TExtended TElemConversion::AllocationFactorOf(bool &incomplete)
 {
+    // The plant's total and the chain's walk both ask for it in one reading.
+    const quint64 reading = TDefaultsReading::Serial();
+    if (reading == 0 || reading != m_allocationReading) {
+        m_allocation = ComputeAllocationFactor(m_allocationIncomplete);
+        m_allocationReading = reading;
+    }
+    incomplete = m_allocationIncomplete;
+    return m_allocation;
+}
+
+TExtended TElemConversion::ComputeAllocationFactor(bool &incomplete)
+{
     incomplete = false;
     TExtended mv = ProductMV->AsFloat();
     if (mv == 0)

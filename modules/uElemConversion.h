@@ -92,6 +92,12 @@ protected:
 
 private:
     TExtended AllocationFactorOf(bool &incomplete);
+    TExtended ComputeAllocationFactor(bool &incomplete);
+
+    // The factor as worked out in the reading of that serial number (0: none).
+    quint64 m_allocationReading = 0;
+    TExtended m_allocation = 1;
+    bool m_allocationIncomplete = false;
 };
 
 // Registers the conversion classes and their row classes with the class registry.

@@ -6,6 +6,7 @@
 #include "uElemFuelChain2.h"
 #include "uElemMonth.h"
 #include "uElemYear.h"
+#include "uModuleSupport.h"
 #include "udmMarlo.h"
 
 #include <algorithm>
@@ -13,16 +14,6 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-TExtended ColumnNumber(const QString &text)
-{
-    double value = 0;
-    return TryStrToFloatInv(TrimBlanks(text), value) ? TExtended(value) : 0.0L;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -130,7 +121,7 @@ void TElemFuelChain::AfterCreate()
     SoilCarbonAccumulation->OnGetDefault = [this](TVYKProperty *) { return SoilCarbonDefault(); };
 
     FuelTypeProduced->OnFilter = [this](TDefMap *map, int index, const QString &) {
-        return map && FuelTypeAllowed(ColumnInteger(map->ItemColumnText(index, QStringLiteral("FuelTypeType")), -1));
+        return map && FuelTypeAllowed(map->ItemColumnNumber(index, QStringLiteral("FuelTypeType")).IntegerOr(-1));
     };
     NUTS2Region->OnFilter = [this](TDefMap *map, int index, const QString &) {
         return map && NUTS2RegionMatchesCountry(CountryNUTS2Code(), map->ItemColumnText(index, QStringLiteral("Code")));
@@ -220,7 +211,7 @@ QString TElemFuelChain::FuelTypeText()
 
 TExtended TElemFuelChain::FuelTypeColumnNumber(const char *column)
 {
-    return ColumnNumber(FuelTypeProduced->ColumnText(nullptr, QLatin1String(column)));
+    return ItemColumnNumbers(FuelTypeProduced, QLatin1String(column)).BlankValue;
 }
 
 bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const
@@ -230,7 +221,7 @@ bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const
 
 bool TElemFuelChain::IsOtherFuel()
 {
-    const int bits = ColumnInteger(FuelTypeProduced->ColumnText(nullptr, QStringLiteral("FuelTypeType")), -1);
+    const int bits = ItemColumnNumbers(FuelTypeProduced, QStringLiteral("FuelTypeType")).IntegerOr(-1);
     return bits >= 0 && (bits & ftOther) != 0;
 }
 
@@ -259,12 +250,12 @@ double TElemFuelChain::ConversionFactor(TFactorKind kind, double aDefault) const
 
 QVariant TElemFuelChain::EnvLevelDefault()
 {
-    return ColumnInteger(Standard->ColumnText(nullptr, QStringLiteral("EnvLevel")), 0);
+    return ItemColumnNumbers(Standard, QStringLiteral("EnvLevel")).IntegerOr(0);
 }
 
 QVariant TElemFuelChain::SocialLevelDefault()
 {
-    return ColumnInteger(Standard->ColumnText(nullptr, QStringLiteral("SocialLevel")), 0);
+    return ItemColumnNumbers(Standard, QStringLiteral("SocialLevel")).IntegerOr(0);
 }
 
 QVariant TElemFuelChain::CountryDefault()
@@ -289,9 +280,9 @@ QVariant TElemFuelChain::FuelTypeDefault()
         guid.clear();
     int bits = -1;
     if (version && !guid.isEmpty())
-        bits = ColumnInteger(version->Maps->MapByIdent(FuelTypeProduced->MapName())
-                                 ->ItemColumnTextByGuid(guid, QStringLiteral("FuelTypeType"), QString()),
-                             -1);
+        bits = version->Maps->MapByIdent(FuelTypeProduced->MapName())
+                   ->ItemColumnNumberByGuid(guid, QStringLiteral("FuelTypeType"))
+                   .IntegerOr(-1);
     if (FuelTypeAllowed(bits))
         return guid;
     return FuelTypeProduced->DefaultItemGuid(version);
@@ -359,7 +350,7 @@ bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {
         // a code the period does not offer (an import can bring one) counts as no date
-        const int code = ColumnInteger(PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0);
+        const int code = ItemColumnNumbers(PlantInOp, QStringLiteral("code")).IntegerOr(0);
         if (SameTextIgnoringCase(PlantInOp->AsText(), FuelChainGuids::PlantNoDate) ||
             PlantCodeOfPeriod(scheme, PeriodIndex(), code) != code)
             message = QStringLiteral("Please select date at which plant was in operation");

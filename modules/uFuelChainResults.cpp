@@ -4,6 +4,7 @@
 #include "uElemFuelChain.h"
 
 #include "uCalendar.h"
+#include "uModuleSupport.h"
 
 #include <cmath>
 
@@ -81,7 +82,7 @@ bool LacksPublishedDefault(TElement *element, const TChainFilter &chain, const Q
 
 int PlantCode(TElemFuelChain &chain)
 {
-    return ColumnInteger(chain.PlantInOp->ColumnText(nullptr, QStringLiteral("code")), 0);
+    return ItemColumnNumbers(chain.PlantInOp, QStringLiteral("code")).IntegerOr(0);
 }
 
 // The chain standing alone, or one of its modules, takes a default the
@@ -296,17 +297,17 @@ bool TElemFuelChain::IsRED09DefaultChain()
 
 int TElemFuelChain::IsByProduct()
 {
-    return ColumnInteger(FeedstockType->ColumnText(nullptr, QStringLiteral("ByProduct")), 0);
+    return ItemColumnNumbers(FeedstockType, QStringLiteral("ByProduct")).IntegerOr(0);
 }
 
 int TElemFuelChain::LandUseColumnInt(const char *column)
 {
-    return ColumnInteger(LandUse301105->ColumnText(nullptr, QLatin1String(column)), 0);
+    return ItemColumnNumbers(LandUse301105, QLatin1String(column)).IntegerOr(0);
 }
 
 int TElemFuelChain::StandardColumnInt(const char *column)
 {
-    return ColumnInteger(Standard->ColumnText(nullptr, QLatin1String(column)), 0);
+    return ItemColumnNumbers(Standard, QLatin1String(column)).IntegerOr(0);
 }
 
 int TElemFuelChain::BiodiversityCode(bool ofStandard)
@@ -431,7 +432,7 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
     results.NUTS2Code = code;
     const bool nutsOK = effective == 1 || effective == 255;
     const bool red09 = IsRED09DefaultChain();
-    int ghgType = ColumnInteger(GHGdataType->ColumnText(nullptr, QStringLiteral("SchemeGHG")), 0);
+    int ghgType = ItemColumnNumbers(GHGdataType, QStringLiteral("SchemeGHG")).IntegerOr(0);
     if (ghgType < 0 || ghgType > 2)
         ghgType = 0;
     const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");

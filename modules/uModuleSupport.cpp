@@ -63,8 +63,17 @@ bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force)
 
 double ItemColumnNumber(const TVYKList *list, const QString &columnName)
 {
+    return ItemColumnNumbers(list, columnName).Value;
+}
+
+TItemNumber ItemColumnNumbers(const TVYKList *list, const QString &columnName)
+{
     // Without an owner there is no version and so no item.
-    return list ? InvariantNumber(list->ColumnText(nullptr, columnName)) : 0;
+    TDefVersion *version = list ? list->OwnerDefaultsVersion() : nullptr;
+    const QString guid = version ? list->AsText() : QString();
+    if (guid.isEmpty())
+        return {};
+    return version->Maps->MapByIdent(list->MapName())->ItemColumnNumberByGuid(guid, columnName);
 }
 
 TFloatWithUnitSpec ElectricityEFSpec()

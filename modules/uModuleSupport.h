@@ -33,6 +33,8 @@ bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force);
 
 // The value of a list column as a number, read from the property's item.
 double ItemColumnNumber(const TVYKList *list, const QString &columnName);
+// The same column's numbers as the defaults parsed them, all 0 without an item.
+TItemNumber ItemColumnNumbers(const TVYKList *list, const QString &columnName);
 
 // Properties that modules and rows of several classes declare alike.
 // The electricity emissions factor of a module that uses electricity.

@@ -62,6 +62,41 @@ TEST(DefMap, ColumnsByName)
     EXPECT_EQ(map.IndexOfColumnText("Rate", "kg N"), -1);
 }
 
+// The numbers the arithmetic reads are parsed once, as each reader parsed
+// the text: any white space trimmed, only blanks and tabs trimmed, or a
+// decimal integer; a cell without a number reads 0.
+TEST(DefMap, ColumnNumbersAsTheirTextsRead)
+{
+    TDefMap map;
+    map.SubCols = {QStringLiteral("EF")};
+    struct Case
+    {
+        const char16_t *cell;
+        double value;
+        double blankValue;
+        int integer; // -99: no integer
+    };
+    const Case cases[] = {
+        {u"3.25", 3.25, 3.25, -99}, {u" 12\t", 12, 12, 12}, {u"-4", -4, -4, -4}, {u"1e3", 1000, 1000, -99},
+        {u"\u00a05", 5, 0, -99},    {u"x", 0, 0, -99},      {u"", 0, 0, -99},    {u"0x10", 0, 0, -99},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        map.Lines << QStringLiteral("G%1=|Item|").arg(i) + QString::fromUtf16(cases[i].cell);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        const TItemNumber n = map.ItemColumnNumberByGuid(QStringLiteral("g%1").arg(i), QStringLiteral("ef"));
+        EXPECT_EQ(n.Value, c.value) << i;
+        EXPECT_EQ(n.BlankValue, c.blankValue) << i;
+        EXPECT_EQ(n.IntegerOr(-99), c.integer) << i;
+    }
+    for (const TItemNumber &none : {map.ItemColumnNumberByGuid("G9", "EF"), map.ItemColumnNumberByGuid("G0", "Rate"),
+                                    map.ItemColumnNumber(-1, "EF"), map.ItemColumnNumber(99, "EF")})
+        EXPECT_TRUE(none.Value == 0 && none.BlankValue == 0 && !none.IsInteger);
+
+    map.Lines[0] = QStringLiteral("G0=|Item|7.5");
+    EXPECT_EQ(map.ItemColumnNumber(0, "EF").Value, 7.5) << "an edited line is parsed afresh";
+}
+
 TEST(DefMap, FindingItemsByGuidAndText)
 {
     auto db = LoadUkFixture();
