@@ -350,7 +350,11 @@ public:
         TDefaultsReading::ForgetAll();
     }
     bool IsCalcDefault() const { return FIsCalcDefault; }
-    void SetIsCalcDefault(bool value) { FIsCalcDefault = value; }
+    void SetIsCalcDefault(bool value)
+    {
+        FIsCalcDefault = value;
+        TDefaultsReading::ForgetAll();
+    }
     const QString &DefaultValues() const { return FDefaultValues; }
     const QString &DefaultMagnitudes() const { return FDefaultMagnitudes; }
     const QString &DefaultDetails() const { return FDefaultDetails; }

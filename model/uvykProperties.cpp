@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -193,17 +194,39 @@ bool VariantToBoolean(const QVariant &value)
 
 namespace {
 
-thread_local TDefaultsReading *t_reading = nullptr;
-thread_local quint64 t_readingSerial = 0;
+// One number for the whole program rather than one per model: a change to
+// the defaults database or to a second model (an import's source) reaches
+// every model, and a property reaches its model only through its owners.
+// Only the main thread changes a model, so the bump is a plain increment;
+// other threads only read it.
+std::atomic<quint64> g_changes{1};
+
+thread_local const TDefaultsReading *t_reading = nullptr;
+
+// The answers of this thread's readings, as they stood at change `change`.
+struct TKeptAnswers
+{
+    quint64 change = 0;
+    QHash<const TVYKProperty *, QVariant> answers;
+};
+thread_local TKeptAnswers t_kept;
+
+QHash<const TVYKProperty *, QVariant> &KeptAnswers()
+{
+    const quint64 now = g_changes.load(std::memory_order_relaxed);
+    if (t_kept.change != now) {
+        t_kept.answers.clear();
+        t_kept.change = now;
+    }
+    return t_kept.answers;
+}
 
 } // namespace
 
 TDefaultsReading::TDefaultsReading() : m_outermost(t_reading == nullptr)
 {
-    if (m_outermost) {
+    if (m_outermost)
         t_reading = this;
-        ++t_readingSerial;
-    }
 }
 
 TDefaultsReading::~TDefaultsReading()
@@ -214,16 +237,12 @@ TDefaultsReading::~TDefaultsReading()
 
 void TDefaultsReading::ForgetAll()
 {
-    // Outside a reading the next one takes a new number anyway.
-    if (t_reading) {
-        t_reading->m_answers.clear();
-        ++t_readingSerial;
-    }
+    g_changes.store(g_changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 quint64 TDefaultsReading::Serial()
 {
-    return t_reading ? t_readingSerial : 0;
+    return t_reading ? g_changes.load(std::memory_order_relaxed) : 0;
 }
 
 namespace {
@@ -335,13 +354,16 @@ QVariant TVYKProperty::GetDefaultValue() const
         return GetStoredDefault();
     if (!t_reading)
         return OnGetDefault(const_cast<TVYKProperty *>(this));
-    const auto kept = t_reading->m_answers.constFind(this);
-    if (kept != t_reading->m_answers.cend())
-        return kept.value();
-    // The handler may read other defaults: keep the answer only once it is known.
+    const auto &kept = KeptAnswers();
+    const auto found = kept.constFind(this);
+    if (found != kept.cend())
+        return found.value();
+    // The handler may read other defaults: keep the answer only once it is
+    // known, and only when working it out changed nothing.
+    const quint64 before = g_changes.load(std::memory_order_relaxed);
     QVariant answer = OnGetDefault(const_cast<TVYKProperty *>(this));
-    if (t_reading)
-        t_reading->m_answers.insert(this, answer);
+    if (g_changes.load(std::memory_order_relaxed) == before)
+        KeptAnswers().insert(this, answer);
     return answer;
 }
 
@@ -623,6 +645,7 @@ void TVYKProperty::AcceptDefault()
     if (FIsDefault || FDefaultAccepted) {
         SetValue(GetDefaultValue());
         FDefaultAccepted = true;
+        TDefaultsReading::ForgetAll();
     }
 }
 
