@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class TSimpleXmlElem;
@@ -424,7 +425,8 @@ template <class T>
 TRowRange<T> TVYKArray::Rows() const
 {
     // The rows are all of one class: the first one answers for the others.
-    if (!FRows.empty() && !dynamic_cast<T *>(FRows.front().get()))
+    // Most tables hold rows of T itself, which the class's name tells at once.
+    if (!FRows.empty() && typeid(*FRows.front()) != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
         RaiseOtherRowClass();
     return TRowRange<T>(FRows);
 }
