@@ -174,7 +174,22 @@ TExtended TElemFuelChain::FossilComparator()
 
 QString TElemFuelChain::NotComputableReason()
 {
+    // Every report and every figure asks first: the answer is kept, as
+    // defaults are, while nothing changes.
     const TDefaultsReading reading;
+    const quint64 serial = TDefaultsReading::Serial();
+    if (serial == m_reasonKept)
+        return m_reason;
+    QString reason = WorkOutNotComputableReason();
+    if (TDefaultsReading::Serial() == serial) {
+        m_reason = reason;
+        m_reasonKept = serial;
+    }
+    return reason;
+}
+
+QString TElemFuelChain::WorkOutNotComputableReason()
+{
     QStringList missing;
     TDefVersion *version = DefaultsVersion();
     if (!version) {
