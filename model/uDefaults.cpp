@@ -345,7 +345,8 @@ struct TDefMap::TTable
     {
         QList<int> Indices; // item indices, sorted by text
         QList<quint8> Roles;
-        int First = -2; // the first item of the unfiltered list; -2 until known
+        int First = -2;                    // the first item of the unfiltered list; -2 until known
+        QHash<QString, int> FirstByFilter; // the first item of a filtered list, by filter key
     };
 
     TAString Guids;
@@ -539,7 +540,7 @@ int TDefMap::FillPickList(int column, const TPickFilter &filter, TPickItems *tar
     return target->size();
 }
 
-int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
+int TDefMap::FirstPickIndex(int column, const TPickFilter &filter, const QString &filterKey)
 {
     if (column < -1)
         column = -2;
@@ -547,6 +548,12 @@ int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
     TTable::TPickOrder &order = table->Order(column);
     if (!filter && order.First != -2)
         return order.First;
+    const bool keep = filter && !filterKey.isEmpty();
+    if (keep) {
+        const auto kept = order.FirstByFilter.constFind(filterKey);
+        if (kept != order.FirstByFilter.constEnd())
+            return *kept;
+    }
     // As the pick list has it: the unknown entry ("-" before "Unknown" before
     // "U/K") first, else the first item unless it is "Other" with more after it.
     int first = -1, second = -1, dash = -1, unknown = -1, uk = -1;
@@ -578,6 +585,8 @@ int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
         result = order.Indices.at(order.Roles.at(first) == kPickOther && second >= 0 ? second : first);
     if (!filter)
         order.First = result;
+    else if (keep)
+        order.FirstByFilter.insert(filterKey, result);
     return result;
 }
 
@@ -1539,10 +1548,11 @@ int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const
     return target->size();
 }
 
-QString TDefVersion::FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter)
+QString TDefVersion::FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter,
+                                       const QString &filterKey)
 {
     TDefMap *map = Maps->MapByIdent(mapName);
-    return map->ItemGuid(map->FirstPickIndex(column, filter));
+    return map->ItemGuid(map->FirstPickIndex(column, filter, filterKey));
 }
 
 QString TDefVersion::ItemGuidByIndex(const QString &mapName, int index)

@@ -605,6 +605,10 @@ public:
     bool ApplyDefaultValues(TDefValues *set, TDefVersion *version, const TFilterIndices &indices, bool force);
     void ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version, const TFilterIndices &indices,
                           bool force, bool &changed);
+    // A text naming everything the OnFilter of one of this element's lists
+    // reads besides the list itself, so that its first item is worked out
+    // once per key; empty (the default) when the answer is not to be kept.
+    virtual QString PickFilterKey(const TVYKList *list);
     void ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
                            bool &changed);
     void ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices, bool force,

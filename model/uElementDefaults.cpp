@@ -155,10 +155,17 @@ void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVer
         cell = entry->DefaultFor(property->Name(), indices, 0);
     bool isIndex = false;
     const int index = cell.Value.trimmed().toInt(&isIndex);
-    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version) : property->DefaultItemGuid(version);
+    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version)
+                                 : property->DefaultItemGuid(version, 0, PickFilterKey(property));
     if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
                                             isIndex))
         changed = true;
+}
+
+QString TElement::PickFilterKey(const TVYKList *list)
+{
+    Q_UNUSED(list);
+    return QString();
 }
 
 void TElement::ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
