@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -951,6 +952,20 @@ void TDefProperty::Clear()
     Lines.clear();
 }
 
+namespace {
+
+// Hashes a few small integers (filter indices, cell positions).
+struct TIntsHash
+{
+    template <size_t N>
+    size_t operator()(const std::array<int, N> &ints) const noexcept
+    {
+        return qHashRange(ints.begin(), ints.end());
+    }
+};
+
+} // namespace
+
 // A value entry's lines split once, and the answers already given: the
 // line for a key and the default of a cell or a whole table.
 struct TDefProperty::TParsed
@@ -962,8 +977,8 @@ struct TDefProperty::TParsed
         QList<TAString> Alternatives; // the key's alternatives, split into fields
     };
     QList<TLine> Lines;
-    std::map<TFilterIndices, int> LineOfKey;
-    std::map<std::array<int, 3>, TDefaultTexts> Defaults; // (line, column, row)
+    std::unordered_map<TFilterIndices, int, TIntsHash> LineOfKey;
+    std::unordered_map<std::array<int, 3>, TDefaultTexts, TIntsHash> Defaults; // (line, column, row)
 };
 
 std::shared_ptr<TDefProperty::TParsed> TDefProperty::Parsed() const

@@ -130,14 +130,22 @@ quint32 NameKey(const S &name)
 }
 
 template <class S>
-TVYKProperty *FindByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, const std::vector<quint32> &keys,
-                        const S &name)
+int IndexByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, const std::vector<quint32> &keys,
+               const S &name)
 {
     const quint32 key = NameKey(name);
     for (size_t i = 0; i < properties.size(); ++i)
         if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameName(properties[i]->Name(), name))
-            return properties[i].get();
-    return nullptr;
+            return int(i);
+    return -1;
+}
+
+template <class S>
+TVYKProperty *FindByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, const std::vector<quint32> &keys,
+                        const S &name)
+{
+    const int i = IndexByKey(properties, keys, name);
+    return i >= 0 ? properties[size_t(i)].get() : nullptr;
 }
 
 // Room for the properties an element of `type` is about to declare, at least
@@ -224,6 +232,11 @@ TVYKProperty *TVYKElement::FindProperty(const QString &name) const
 TVYKProperty *TVYKElement::FindProperty(QLatin1StringView name) const
 {
     return FindByKey(FProperties, FNameKeys, name);
+}
+
+int TVYKElement::IndexOfProperty(const QString &name) const
+{
+    return IndexByKey(FProperties, FNameKeys, name);
 }
 
 TVYKProperty *TVYKElement::Property(int i) const

@@ -193,6 +193,8 @@ public:
     // Names compare without case.
     TVYKProperty *FindProperty(const QString &name) const;
     TVYKProperty *FindProperty(QLatin1StringView name) const;
+    // The position FindProperty finds the property at; -1 when none.
+    int IndexOfProperty(const QString &name) const;
     int PropertyCount() const { return int(FProperties.size()); }
     TVYKProperty *Property(int i) const;
 

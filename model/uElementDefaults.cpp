@@ -7,6 +7,8 @@
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
 
 namespace {
@@ -109,30 +111,35 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
         return false;
     bool changed = false;
 
-    QList<TVYKList *> lists;
-    for (int i = 0; i < PropertyCount(); ++i)
-        if (auto *list = dynamic_cast<TVYKList *>(Property(i)))
-            lists.append(list);
+    // The list properties by position; a list the value set names is done
+    // when its entry is met, the others after every entry.
+    const int count = PropertyCount();
+    QVarLengthArray<TVYKList *, 64> lists(count);
+    QVarLengthArray<bool, 64> named(count);
+    for (int i = 0; i < count; ++i) {
+        lists[i] = dynamic_cast<TVYKList *>(Property(i));
+        named[i] = false;
+    }
 
     std::vector<std::pair<TVYKProperty *, TDefProperty *>> scalars;
     for (int e = 0; e < set->Count(); ++e) {
         TDefProperty *entry = set->Prop(e);
         if (!entry)
             continue;
-        if (TVYKProperty *p = FindProperty(entry->Ident)) {
-            if (auto *list = dynamic_cast<TVYKList *>(p)) {
+        if (const int i = IndexOfProperty(entry->Ident); i >= 0) {
+            if (TVYKList *list = lists[i]) {
                 ApplyListDefault(list, entry, version, indices, force, changed);
-                lists.removeAll(list);
+                named[i] = true;
             } else {
-                scalars.emplace_back(p, entry);
+                scalars.emplace_back(Property(i), entry);
             }
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
             ApplyArrayDefault(table, entry, indices, force, changed);
         }
     }
-    for (TVYKList *list : lists)
-        if (!KeepsListValue(list->Name()))
-            ApplyListDefault(list, nullptr, version, indices, force, changed);
+    for (int i = 0; i < count; ++i)
+        if (lists[i] && !named[i] && !KeepsListValue(lists[i]->Name()))
+            ApplyListDefault(lists[i], nullptr, version, indices, force, changed);
     for (const auto &[p, entry] : scalars)
         ApplyScalarDefault(p, entry, indices, force, changed);
 
