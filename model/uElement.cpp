@@ -76,16 +76,32 @@ void SetEditorFactory(TEditorFactory factory)
 // ---------------------------------------------------------------------------
 // TUidMap
 
+namespace {
+
+// The key a UID is filed under. UIDs are mostly written in capitals already:
+// those are taken as they are, without a copy.
+QString UidKey(const QString &uid)
+{
+    for (const QChar c : uid)
+        if (c.unicode() >= 128 || (c >= u'a' && c <= u'z'))
+            return uid.toUpper();
+    return uid;
+}
+
+} // namespace
+
 void TUidMap::Add(const QString &uid, TElement *element)
 {
-    const QString key = uid.toUpper();
-    if (!key.isEmpty() && !m_map.contains(key))
-        m_map.insert(key, element);
+    if (uid.isEmpty() || !element)
+        return;
+    TElement *&slot = m_map[UidKey(uid)];
+    if (!slot)
+        slot = element;
 }
 
 TElement *TUidMap::Find(const QString &uid) const
 {
-    return m_map.value(uid.toUpper(), nullptr);
+    return m_map.value(UidKey(uid), nullptr);
 }
 
 // ---------------------------------------------------------------------------
