@@ -10,6 +10,8 @@
 #include <QVarLengthArray>
 
 #include <optional>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -21,6 +23,19 @@ bool KeepsListValue(const QString &name)
         if (name.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The property as a list property, or nullptr. Whether it is one depends on
+// its class alone: the answer is kept per class, which spares a type search
+// for every property of every element a load applies defaults to.
+TVYKList *AsList(TVYKProperty *property)
+{
+    thread_local std::unordered_map<const std::type_info *, bool> isList;
+    const std::type_info *type = &typeid(*property);
+    auto known = isList.find(type);
+    if (known == isList.end())
+        known = isList.emplace(type, dynamic_cast<TVYKList *>(property) != nullptr).first;
+    return known->second ? static_cast<TVYKList *>(property) : nullptr;
 }
 
 int ReferenceOf(const QString &text)
@@ -117,7 +132,7 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
     QVarLengthArray<TVYKList *, 64> lists(count);
     QVarLengthArray<bool, 64> named(count);
     for (int i = 0; i < count; ++i) {
-        lists[i] = dynamic_cast<TVYKList *>(Property(i));
+        lists[i] = AsList(Property(i));
         named[i] = false;
     }
 
