@@ -88,7 +88,9 @@ TDefVersion *TElemMonth::DefaultsVersion()
 
 bool TElemMonth::ApplyDefaults(bool force)
 {
+    // The version is looked up again, and may be another one now.
     FDefaultsVersion = nullptr;
+    TDefaultsReading::ForgetAll();
     return ApplyMonthDefaults(force);
 }
 

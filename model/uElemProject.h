@@ -52,7 +52,11 @@ public:
 
     // 0 UK, 1 Irish.
     TSchemeType Scheme() const { return FScheme; }
-    void SetScheme(TSchemeType scheme) { FScheme = scheme; }
+    void SetScheme(TSchemeType scheme)
+    {
+        FScheme = scheme;
+        TDefaultsReading::ForgetAll();
+    }
 
     // Empty: the file is not protected.
     const QString &Password() const { return FPassword; }

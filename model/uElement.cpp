@@ -371,6 +371,7 @@ bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
 {
     if (!elem)
         return false;
+    TDefaultsReading::ForgetAll();
     for (int i = 0; i < elem->AttributeCount(); ++i)
         if (TVYKProperty *p = FindProperty(elem->AttributeName(i)))
             p->LoadXMLText(elem->AttributeValue(i));
@@ -771,6 +772,7 @@ void TElement::RemoveChild(TElement *child, bool free)
         TElement *taken = it->release();
         FChildren.erase(it);
         taken->FOwner = nullptr;
+        TDefaultsReading::ForgetAll(); // its month, and so its defaults, changed
         if (free)
             delete taken;
         return;
@@ -789,6 +791,7 @@ void TElement::AddChild(TElement *element)
         element->Owner()->RemoveChild(element, false);
     element->FOwner = this;
     FChildren.emplace_back(element);
+    TDefaultsReading::ForgetAll();
 }
 
 std::unique_ptr<TElement> TElement::Detach()
@@ -839,6 +842,7 @@ void TElement::SortChildren()
     for (int i : order)
         sorted.push_back(std::move(FChildren[size_t(i)]));
     FChildren = std::move(sorted);
+    TDefaultsReading::ForgetAll();
 }
 
 int TElement::CompareChildren(int i, int j) const

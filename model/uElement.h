@@ -27,6 +27,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class TSimpleXmlElem;
@@ -352,7 +353,11 @@ public:
         TDefaultsReading::ForgetAll();
     }
     bool IsCalcDefault() const { return FIsCalcDefault; }
-    void SetIsCalcDefault(bool value) { FIsCalcDefault = value; }
+    void SetIsCalcDefault(bool value)
+    {
+        FIsCalcDefault = value;
+        TDefaultsReading::ForgetAll();
+    }
     const QString &DefaultValues() const { return FDefaultValues; }
     const QString &DefaultMagnitudes() const { return FDefaultMagnitudes; }
     const QString &DefaultDetails() const { return FDefaultDetails; }
@@ -422,7 +427,8 @@ template <class T>
 TRowRange<T> TVYKArray::Rows() const
 {
     // The rows are all of one class: the first one answers for the others.
-    if (!FRows.empty() && !dynamic_cast<T *>(FRows.front().get()))
+    // Most tables hold rows of T itself, which the class's name tells at once.
+    if (!FRows.empty() && typeid(*FRows.front()) != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
         RaiseOtherRowClass();
     return TRowRange<T>(FRows);
 }

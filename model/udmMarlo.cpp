@@ -156,10 +156,23 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
     }
 }
 
+void TdmMarlo::UseProject(IOpenProject *project)
+{
+    m_project = project;
+    TDefaultsReading::ForgetAll();
+}
+
+void TdmMarlo::DefaultsReplaced()
+{
+    // Months look their version up again; no kept answer of the old data holds.
+    ++m_defaultsGeneration;
+    TDefaultsReading::ForgetAll();
+}
+
 TdmMarlo::~TdmMarlo()
 {
     // The tree goes while the module it reads is still whole.
-    m_project = nullptr;
+    UseProject(nullptr);
     m_ownedProject.reset();
     if (g_instance == this)
         g_instance = nullptr;
@@ -201,6 +214,7 @@ TSchemeType TdmMarlo::SchemeType() const
 
 void TdmMarlo::SetSchemeType(TSchemeType schemeType)
 {
+    TDefaultsReading::ForgetAll(); // read from the settings while no project is open
     if (m_project)
         m_project->SetSchemeType(schemeType);
     m_ui->WriteSetting(SchemeSettingKey, QString::number(schemeType));
@@ -253,7 +267,7 @@ QString TdmMarlo::UserDefaultsFile(TSchemeType schemeType) const
 void TdmMarlo::LoadDefaults(TSchemeType schemeType)
 {
     m_defaults.reset();
-    ++m_defaultsGeneration;
+    DefaultsReplaced();
     if (DefaultsBaseName(schemeType).isEmpty())
         return;
 
@@ -285,6 +299,7 @@ void TdmMarlo::LoadDefaults(TSchemeType schemeType)
         m_defaults = std::move(shipped);
     else if (shippedError)
         std::rethrow_exception(shippedError);
+    DefaultsReplaced();
 
     if (m_defaults && m_project)
         m_project->ApplyDefaults(false);
@@ -387,6 +402,7 @@ void TdmMarlo::InstallDefaults(const QByteArray &data)
     }
 
     m_defaults = ReadDefaults(target);
+    DefaultsReplaced();
     if (m_project)
         m_project->ApplyDefaults(false);
 }
@@ -406,7 +422,7 @@ bool TdmMarlo::NewProject(bool ask)
 
     m_ownedProject.reset(CreateElement<TElemProject>(nullptr, dmForce));
     TElemProject *project = m_ownedProject.get();
-    m_project = project->AsOpenProject();
+    UseProject(project->AsOpenProject());
     project->CaptionProp()->SetAsText(NewProjectCaption);
     for (const auto &[key, name] : CompanySettings)
         if (TVYKProperty *property = project->FindProperty(QLatin1String(name)))
@@ -447,7 +463,7 @@ bool TdmMarlo::ConfirmClose(bool ask)
 void TdmMarlo::FreeProject()
 {
     if (m_ownedProject && m_project == m_ownedProject->AsOpenProject())
-        m_project = nullptr;
+        UseProject(nullptr);
     m_ownedProject.reset();
     m_fileName.clear();
 }
@@ -503,7 +519,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
     // prompt leave the user's project as it was.
     std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr, dmNone));
     IOpenProject *previous = m_project;
-    m_project = loaded->AsOpenProject(); // the calendar and scheme of the file being read
+    UseProject(loaded->AsOpenProject()); // the calendar and scheme of the file being read
     try {
         loaded->LoadFromFile(fileName);
     } catch (const EAbort &) {
@@ -514,7 +530,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
         ReportUnopenedProject(fileName, e);
     }
     if (!loaded) {
-        m_project = previous;
+        UseProject(previous);
         // The main window keeps a project open at all times.
         if (!m_ownedProject)
             NewProject(false);
@@ -523,7 +539,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
 
     FreeProject();
     m_ownedProject = std::move(loaded);
-    m_project = m_ownedProject->AsOpenProject();
+    UseProject(m_ownedProject->AsOpenProject());
     m_fileName = fileName;
     try {
         LoadDefaults(SchemeType());

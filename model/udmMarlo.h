@@ -144,7 +144,7 @@ public:
     // What the calendar and the defaults see of the open project: the
     // project the lifecycle below owns, or one a caller set.
     IOpenProject *OpenProject() const { return m_project; }
-    void SetOpenProject(IOpenProject *project) { m_project = project; }
+    void SetOpenProject(IOpenProject *project) { UseProject(project); }
 
     // --- project lifecycle (each rebuilds the main window's project tree) ---
     // The project this module owns; nullptr when none is open.
@@ -275,6 +275,10 @@ private:
     void ReportUnopenedProject(const QString &fileName, const std::exception &e) const;
     // Frees the owned project without asking and forgets its file.
     void FreeProject();
+    // Every change of the project in force or of the defaults data goes
+    // through these: figures worked out before no longer hold.
+    void UseProject(IOpenProject *project);
+    void DefaultsReplaced();
 
     IUserInterface m_headless; // answers while no user interface is given
     IUserInterface *m_ui;

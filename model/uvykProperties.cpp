@@ -8,11 +8,15 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -193,17 +197,100 @@ bool VariantToBoolean(const QVariant &value)
 
 namespace {
 
-thread_local TDefaultsReading *t_reading = nullptr;
-thread_local quint64 t_readingSerial = 0;
+// One number for the whole program rather than one per model: a change to
+// the defaults database or to a second model (an import's source) reaches
+// every model, and a property reaches its model only through its owners.
+// Only the main thread changes a model, so the bump is a plain increment;
+// other threads only read it.
+std::atomic<quint64> g_changes{1};
+
+thread_local const TDefaultsReading *t_reading = nullptr;
+
+// The answers of this thread's readings, as they stood at change `change`.
+// A whole project's computation keeps a hundred thousand of them and asks
+// for each once more when it is worked out: an open-addressing table of
+// property and answer number, kept at its size from one change to the next,
+// asks memory once per look-up.
+class TKeptAnswers
+{
+public:
+    // The answer kept for `property`; nullptr when there is none.
+    const QVariant *Find(const TVYKProperty *property)
+    {
+        Sync();
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t i = Home(property);; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == property)
+                return &m_values[m_slots[i].value];
+            if (!m_slots[i].key)
+                return nullptr;
+        }
+    }
+    // Keeps `answer` for `property`, known to have none yet.
+    void Keep(const TVYKProperty *property, QVariant answer)
+    {
+        Sync();
+        if (2 * (m_values.size() + 1) > m_slots.size())
+            Grow();
+        size_t i = Home(property);
+        while (m_slots[i].key)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {property, m_values.size()};
+        m_values.push_back(std::move(answer));
+    }
+
+private:
+    struct TSlot
+    {
+        const TVYKProperty *key = nullptr;
+        size_t value = 0;
+    };
+
+    // Forgets every answer once the model has changed since they were kept.
+    void Sync()
+    {
+        const quint64 now = g_changes.load(std::memory_order_relaxed);
+        if (m_change == now)
+            return;
+        m_change = now;
+        if (m_values.empty())
+            return;
+        std::fill(m_slots.begin(), m_slots.end(), TSlot());
+        m_values.clear();
+    }
+    size_t Home(const TVYKProperty *property) const
+    {
+        return size_t((quint64(quintptr(property)) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & m_mask;
+    }
+    void Grow()
+    {
+        const size_t size = std::max<size_t>(1024, 2 * m_slots.size());
+        std::vector<TSlot> old = std::exchange(m_slots, std::vector<TSlot>(size));
+        m_mask = m_slots.size() - 1;
+        for (const TSlot &slot : old) {
+            if (!slot.key)
+                continue;
+            size_t i = Home(slot.key);
+            while (m_slots[i].key)
+                i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    quint64 m_change = 0;
+    std::vector<TSlot> m_slots;
+    std::vector<QVariant> m_values;
+    size_t m_mask = 0;
+};
+thread_local TKeptAnswers t_kept;
 
 } // namespace
 
 TDefaultsReading::TDefaultsReading() : m_outermost(t_reading == nullptr)
 {
-    if (m_outermost) {
+    if (m_outermost)
         t_reading = this;
-        ++t_readingSerial;
-    }
 }
 
 TDefaultsReading::~TDefaultsReading()
@@ -214,16 +301,12 @@ TDefaultsReading::~TDefaultsReading()
 
 void TDefaultsReading::ForgetAll()
 {
-    // Outside a reading the next one takes a new number anyway.
-    if (t_reading) {
-        t_reading->m_answers.clear();
-        ++t_readingSerial;
-    }
+    g_changes.store(g_changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 quint64 TDefaultsReading::Serial()
 {
-    return t_reading ? t_readingSerial : 0;
+    return t_reading ? g_changes.load(std::memory_order_relaxed) : 0;
 }
 
 namespace {
@@ -335,13 +418,14 @@ QVariant TVYKProperty::GetDefaultValue() const
         return GetStoredDefault();
     if (!t_reading)
         return OnGetDefault(const_cast<TVYKProperty *>(this));
-    const auto kept = t_reading->m_answers.constFind(this);
-    if (kept != t_reading->m_answers.cend())
-        return kept.value();
-    // The handler may read other defaults: keep the answer only once it is known.
+    if (const QVariant *kept = t_kept.Find(this))
+        return *kept;
+    // The handler may read other defaults: keep the answer only once it is
+    // known, and only when working it out changed nothing.
+    const quint64 before = g_changes.load(std::memory_order_relaxed);
     QVariant answer = OnGetDefault(const_cast<TVYKProperty *>(this));
-    if (t_reading)
-        t_reading->m_answers.insert(this, answer);
+    if (g_changes.load(std::memory_order_relaxed) == before)
+        t_kept.Keep(this, answer);
     return answer;
 }
 
@@ -623,6 +707,7 @@ void TVYKProperty::AcceptDefault()
     if (FIsDefault || FDefaultAccepted) {
         SetValue(GetDefaultValue());
         FDefaultAccepted = true;
+        TDefaultsReading::ForgetAll();
     }
 }
 

@@ -69,10 +69,12 @@ protected:
 };
 
 // While one lives, a default worked out by an OnGetDefault handler is worked
-// out once and kept, so that a computation that reads the same defaults many
-// times (a chain's total, its computability) asks the database once. Open one
-// only around work that reads the model; any change to a property forgets
-// every kept answer all the same. Readings nest: the outermost keeps them.
+// out once and kept, so that computations that read the same defaults many
+// times (a chain's total, its computability, every chain of a report) ask the
+// database once. A kept answer outlives the reading: it holds while nothing
+// changed since it was worked out, and ForgetAll, called on every change of
+// anything a default or a figure is worked out from, ends them all. Readings
+// nest: the outermost keeps them.
 class TDefaultsReading
 {
 public:
@@ -81,16 +83,15 @@ public:
     TDefaultsReading(const TDefaultsReading &) = delete;
     TDefaultsReading &operator=(const TDefaultsReading &) = delete;
 
-    // Forgets every kept answer of the reading open on this thread.
+    // Forgets every kept answer, on every thread. Call it on every change of
+    // the model, the defaults database or the scheme in force.
     static void ForgetAll();
-    // Names the kept answers in force: 0 while no reading is open, else a
-    // number no earlier reading or state of the model had. A figure worked
-    // out under one number holds while the number stays the same.
+    // Names the kept answers in force: 0 while no reading is open, else the
+    // number of the model's state. A figure worked out under one number holds
+    // while the number stays the same.
     static quint64 Serial();
 
 private:
-    friend class TVYKProperty;
-    QHash<const TVYKProperty *, QVariant> m_answers;
     bool m_outermost;
 };
 
@@ -221,10 +222,18 @@ public:
     // Flags and provenance.
     bool IsDefault() const { return FIsDefault; }
     bool HasDefault() const { return FHasDefault; }
-    void SetHasDefault(bool value) { FHasDefault = value; }
+    void SetHasDefault(bool value)
+    {
+        FHasDefault = value;
+        TDefaultsReading::ForgetAll();
+    }
     bool DefaultAccepted() const { return FDefaultAccepted; }
     // The binding engine clears it when the user edits the control.
-    void SetDefaultAccepted(bool value) { FDefaultAccepted = value; }
+    void SetDefaultAccepted(bool value)
+    {
+        FDefaultAccepted = value;
+        TDefaultsReading::ForgetAll();
+    }
     const QString &Name() const { return FDescription->name; }
     const QString &Caption() const { return FDescription->caption; }
     const QString &LastDefaultText() const;

@@ -206,6 +206,11 @@ private:
     TvykStandard *Scheme(int i) const;
     int LandUseColumnInt(const char *column);
     int StandardColumnInt(const char *column);
+    QString WorkOutNotComputableReason();
+
+    // The reason as it stood at change number m_reasonKept (0: none kept).
+    QString m_reason;
+    quint64 m_reasonKept = 0;
 };
 
 // A module that stands for a replaced part of the chain and knows whether

@@ -7,6 +7,7 @@
 #include "uModuleSupport.h"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -48,6 +49,55 @@ TChainFilter FilterOf(TElement *element)
     return f;
 }
 
+// The entries of a value set that have lines for a chain's fuel and
+// feedstock but none for its process or origin. They depend on the set and
+// the chain's key alone, which many chains share: they are worked out once
+// for each and kept while nothing changes.
+const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, const TFilterIndices &wanted)
+{
+    struct TKey
+    {
+        const TDefValues *Set;
+        TFilterIndices Wanted;
+        bool operator==(const TKey &) const = default;
+    };
+    struct TKeyHash
+    {
+        size_t operator()(const TKey &k) const noexcept
+        {
+            return qHashMulti(0, k.Set, k.Wanted[0], k.Wanted[1], k.Wanted[2], k.Wanted[3], k.Wanted[4]);
+        }
+    };
+    thread_local std::unordered_map<TKey, QList<const TDefProperty *>, TKeyHash> kept;
+    thread_local quint64 keptAt = 0;
+
+    // Without a reading nothing is kept: the answer is made afresh.
+    thread_local QList<const TDefProperty *> unkept;
+    const quint64 serial = TDefaultsReading::Serial();
+    if (serial != keptAt) {
+        kept.clear();
+        keptAt = serial;
+    }
+    QList<const TDefProperty *> &entries = serial ? kept[TKey{set, wanted}] : unkept;
+    if (serial && !entries.isEmpty())
+        return entries;
+    entries.clear();
+    TFilterIndices anyProcessOrOrigin = wanted;
+    anyProcessOrOrigin[0] = -1;
+    anyProcessOrOrigin[4] = -1;
+    for (int e = 0; e < set->Count(); ++e) {
+        const TDefProperty *entry = set->Prop(e);
+        if (!entry || entry->LineCount() == 0)
+            continue;
+        if (entry->FindLine(wanted) < 0 && entry->FindLine(anyProcessOrOrigin) >= 0)
+            entries.append(entry);
+    }
+    // An empty list is kept as one null entry, so that it is not sought again.
+    if (entries.isEmpty())
+        entries.append(nullptr);
+    return entries;
+}
+
 // Defaults exist only where the directive publishes a figure. An entry of the
 // element that still shows its default and has lines for the chain's fuel and
 // feedstock, but none for its process or origin, has no figure to give: the
@@ -58,16 +108,9 @@ bool LacksPublishedDefault(TElement *element, const TChainFilter &chain, const Q
     TDefValues *set = own.Version ? element->ModuleDefaultValues(own.Version) : nullptr;
     if (!set || !own.Found)
         return false;
-    const TFilterIndices &wanted = own.Wanted;
-    TFilterIndices anyProcessOrOrigin = wanted;
-    anyProcessOrOrigin[0] = -1;
-    anyProcessOrOrigin[4] = -1;
-    for (int e = 0; e < set->Count(); ++e) {
-        const TDefProperty *entry = set->Prop(e);
-        if (!entry || entry->LineCount() == 0 || (!only.isEmpty() && entry->Ident.compare(only, Qt::CaseInsensitive)))
-            continue;
-        // Most entries have a line for the chain: the element is asked only about the others.
-        if (entry->FindLine(wanted) >= 0 || entry->FindLine(anyProcessOrOrigin) < 0)
+    // Most entries have a line for the chain: the element is asked only about the others.
+    for (const TDefProperty *entry : UnpublishedEntries(set, own.Wanted)) {
+        if (!entry || (!only.isEmpty() && entry->Ident.compare(only, Qt::CaseInsensitive)))
             continue;
         bool stillDefault = false;
         if (const TVYKProperty *p = element->FindProperty(entry->Ident))
@@ -131,7 +174,22 @@ TExtended TElemFuelChain::FossilComparator()
 
 QString TElemFuelChain::NotComputableReason()
 {
+    // Every report and every figure asks first: the answer is kept, as
+    // defaults are, while nothing changes.
     const TDefaultsReading reading;
+    const quint64 serial = TDefaultsReading::Serial();
+    if (serial == m_reasonKept)
+        return m_reason;
+    QString reason = WorkOutNotComputableReason();
+    if (TDefaultsReading::Serial() == serial) {
+        m_reason = reason;
+        m_reasonKept = serial;
+    }
+    return reason;
+}
+
+QString TElemFuelChain::WorkOutNotComputableReason()
+{
     QStringList missing;
     TDefVersion *version = DefaultsVersion();
     if (!version) {

@@ -68,12 +68,12 @@ TExtended TvykCoproduct::LookupNumber(const char *lookup, bool withUse) const
     TDefLookup *table = version->Lookups->LookupByIdent(QLatin1String(lookup));
     if (!table)
         return 0;
-    TAString names{QStringLiteral("CoproductType")};
+    static const TAString typeOnly{QStringLiteral("CoproductType")};
+    static const TAString typeAndUse{QStringLiteral("CoproductType"), QStringLiteral("CoproductUse")};
+    const TAString &names = withUse ? typeAndUse : typeOnly;
     TAString guids{CoproductType->AsText()};
-    if (withUse) {
-        names << QStringLiteral("CoproductUse");
+    if (withUse)
         guids << CoproductUse->AsText();
-    }
     double value = 0;
     return table->TryFloatByGuids(version->Maps, names, guids, value) ? TExtended(value) : 0.0L;
 }

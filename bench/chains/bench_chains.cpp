@@ -1,7 +1,8 @@
 // Computes the carbon intensity and GHG saving of every chain of a large
 // project built from the real module classes on the shipped UK defaults,
 // and prints the CPU time for the whole project (minimum and median of the
-// rounds); the last line is the time per chain.
+// rounds) and per chain, twice: for the first round after a change, with no
+// kept default, and for a round that reads the defaults the one before kept.
 //
 // bench_chains [years [chains per month [rounds]]]   (default 10 years, 40 chains, 5 rounds)
 // With BENCH_SHOW set it also prints the module totals of the first chain;
@@ -70,31 +71,44 @@ int main(int argc, char **argv)
                 chainsPerMonth, ChainLength, built.Links, static_cast<long long>(chains * (ChainLength - 1)));
     std::printf("build with defaults: %.0f ms\n", build.Min());
 
-    // The results are computed on demand, never stored: every round does the whole work.
-    TRounds compute;
+    // The results are computed on demand, never stored. Defaults worked out
+    // by handlers are kept while nothing changes: each cold round starts as
+    // the first round after a user's edit does, with nothing kept; the warm
+    // round after it reads the answers the cold one kept.
+    TRounds cold;
+    TRounds warm;
     long double checksum = 0;
     qsizetype computable = 0;
-    for (int r = 0; r < rounds; ++r) {
+    const auto computeAll = [&] {
         checksum = 0;
         computable = 0;
-        compute.Time([&] {
-            for (TElemFuelChain *chain : std::as_const(built.Chains)) {
-                // As the reports read a chain: its defaults worked out once for all three figures.
-                const TDefaultsReading reading;
-                if (!chain->IsComputable())
-                    continue;
-                ++computable;
-                const TExtended ci = chain->CarbonIntensity();
-                checksum += ci + chain->GHGSavingOf(ci);
-            }
-        });
+        for (TElemFuelChain *chain : std::as_const(built.Chains)) {
+            // As the reports read a chain: its defaults worked out once for all three figures.
+            const TDefaultsReading reading;
+            if (!chain->IsComputable())
+                continue;
+            ++computable;
+            const TExtended ci = chain->CarbonIntensity();
+            checksum += ci + chain->GHGSavingOf(ci);
+        }
+    };
+    for (int r = 0; r < rounds; ++r) {
+        TDefaultsReading::ForgetAll();
+        cold.Time(computeAll);
+        const long double coldChecksum = checksum;
+        warm.Time(computeAll);
+        if (checksum != coldChecksum)
+            std::fprintf(stderr, "kept answers changed the figures\n");
     }
     std::printf("chains computable: %lld of %lld (checksum %.17Lg)\n", static_cast<long long>(computable),
                 static_cast<long long>(chains), checksum);
-    PrintRounds("whole project", compute);
-    std::printf("chains per second: %.0f\n", chains / (compute.Min() / 1000.0));
-    std::printf("time per chain:    %.1f us (minimum), %.1f us (median)\n", compute.Min() * 1000.0 / double(chains),
-                compute.Median() * 1000.0 / double(chains));
+    const auto printPerChain = [chains](const char *what, const TRounds &r) {
+        PrintRounds(what, r);
+        std::printf("  time per chain:    %.1f us (minimum), %.1f us (median)\n", r.Min() * 1000.0 / double(chains),
+                    r.Median() * 1000.0 / double(chains));
+    };
+    printPerChain("whole project, first round after a change (nothing kept)", cold);
+    printPerChain("whole project, answers kept", warm);
     if (const char *dump = getenv("BENCH_DUMP"))
         DumpFigures(built, dump);
     defaults.Dm().SetOpenProject(nullptr);

@@ -1,0 +1,225 @@
+// Defaults worked out by handlers are kept from one computation to the next
+// while nothing changed. After each kind of change a user or the program
+// makes, the figures and the defaults shown, worked out with the answers kept
+// so far, must be those of the same model with every kept answer forgotten.
+
+#include "../../bench/BenchSupport.h"
+#include "uElemConversion.h"
+#include "uElemCropProduction.h"
+#include "uElemYear.h"
+#include "uvykCoproduct.h"
+#include "uvykFertiliser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using TFigures = std::vector<std::string>;
+
+std::string Exactly(std::initializer_list<TExtended> numbers)
+{
+    std::string text;
+    for (TExtended n : numbers) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%La ", n);
+        text += buffer;
+    }
+    return text;
+}
+
+// One chain's modules, in chain order, as the bench builds them.
+struct TChain
+{
+    TElemFuelChain *head;
+    TElemCropProduction *crop;
+    TElement *drying;
+    TElement *feedstockTransport;
+    TElemConversion *plant;
+};
+
+// Public throughout: the case table reaches the model through the fixture.
+class KeptDefaults : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        m_registry = TClassRegistry::Global();
+        ASSERT_TRUE(dir.isValid());
+        QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"), dir.filePath(u"defaults.xml"_s));
+        TdmMarlo::TLocations l;
+        l.ProgramFile = dir.filePath(u"tessaly"_s);
+        l.ShippedDefaultsFolders = {dir.path()};
+        l.UserDefaultsFolder = dir.filePath(u"user"_s);
+        dm = std::make_unique<TdmMarlo>(nullptr, l);
+        RegisterAllElementClasses();
+        ASSERT_NE(dm->Defaults(), nullptr);
+        // One year of twelve months, one chain of eight modules each.
+        built = bench::BuildBenchProject(1, 1, dm->DefaultsVersionAt(0.0));
+        dm->SetOpenProject(built.Project->AsOpenProject());
+        ASSERT_EQ(built.Chains.size(), 12);
+        QList<TElement *> modules;
+        built.Chains.first()->CollectDownstream(modules, true);
+        ASSERT_EQ(modules.size(), bench::ChainLength - 1); // below the head
+        chain = {built.Chains.first(), dynamic_cast<TElemCropProduction *>(modules[0]), modules[1], modules[2],
+                 dynamic_cast<TElemConversion *>(modules[3])};
+        ASSERT_TRUE(chain.crop && chain.plant);
+        // A default that reads all a chain's figure is read from: a change
+        // that leaves it kept leaves a stale answer, whatever the change.
+        for (TElemFuelChain *head : built.Chains)
+            head->DescriptionProp()->OnGetDefault = [head](TVYKProperty *) {
+                return QString::fromStdString(Exactly({head->ChainTotal()}) +
+                                              head->NotComputableReason().toStdString());
+            };
+    }
+    void TearDown() override
+    {
+        if (dm)
+            dm->SetOpenProject(nullptr);
+        built = {};
+        dm.reset();
+        TClassRegistry::Global() = m_registry;
+    }
+
+    // Every chain's figures, exactly, each chain in one reading as reports read them.
+    TFigures Figures() const
+    {
+        TFigures figures;
+        for (TElemFuelChain *head : built.Chains) {
+            const TDefaultsReading reading;
+            figures.push_back(head->NotComputableReason().toStdString());
+            const TExtended ci = head->CarbonIntensity();
+            figures.push_back(Exactly({ci, head->GHGSavingOf(ci), head->ChainTotal()}));
+            QList<TElement *> modules;
+            head->CollectDownstream(modules, true);
+            modules.prepend(head);
+            for (TElement *e : std::as_const(modules)) {
+                figures.push_back(Exactly({e->ModuleTotal(), e->Contribution()}));
+                AddDefaultsShown(e, figures);
+                for (int t = 0; t < e->ArrayCount(); ++t)
+                    for (TArrayElement *row : e->Array(t)->Rows())
+                        AddDefaultsShown(row, figures);
+            }
+        }
+        return figures;
+    }
+
+    // The defaults handlers work out, as the forms show them.
+    static void AddDefaultsShown(const TVYKElement *owner, TFigures &figures)
+    {
+        for (int i = 0; i < owner->PropertyCount(); ++i)
+            if (const TVYKProperty *p = owner->Property(i); p->OnGetDefault)
+                figures.push_back(p->Name().toStdString() + ' ' + p->GetDefaultValue().toString().toStdString());
+    }
+
+    QString Guid(const char *list, int index) const
+    {
+        return dm->DefaultsVersionAt(0.0)->ItemGuidByIndex(QLatin1String(list), index);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TdmMarlo> dm;
+    bench::TBenchProject built;
+    TChain chain{};
+
+private:
+    TClassRegistry m_registry;
+};
+
+struct TChangeCase
+{
+    const char *what;
+    bool changesFigures;
+    std::function<void(KeptDefaults &, TChain &)> change;
+    std::function<void(KeptDefaults &, TChain &)> before = nullptr; // made before the figures are first worked out
+};
+
+void PrintTo(const TChangeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class KeptDefaultsAfterChange : public KeptDefaults, public ::testing::WithParamInterface<TChangeCase>
+{
+};
+
+TEST_P(KeptDefaultsAfterChange, FiguresAreThoseOfAModelWithNothingKept)
+{
+    if (GetParam().before)
+        GetParam().before(*this, chain);
+    const TFigures first = Figures();
+    ASSERT_EQ(Figures(), first); // the second round reads the kept answers
+
+    GetParam().change(*this, chain);
+    const TFigures kept = Figures();
+    TDefaultsReading::ForgetAll();
+    const TFigures fresh = Figures();
+
+    EXPECT_EQ(kept, fresh);
+    if (GetParam().changesFigures) {
+        EXPECT_NE(fresh, first) << "the change should show in the figures";
+    }
+}
+
+TvykCoproduct *FirstCoproduct(TChain &c)
+{
+    return *c.plant->Coproducts->Rows<TvykCoproduct>().begin();
+}
+
+QByteArray EditedDefaults(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QByteArray data = file.readAll();
+    // The first fertiliser's emission factor, in every version.
+    data.replace("|Nitrogen fertiliser (N)|4.5719|", "|Nitrogen fertiliser (N)|9.5719|");
+    return data;
+}
+
+const TChangeCase ChangeCases[] = {
+    {"UpstreamModuleValue", true, [](KeptDefaults &, TChain &c) { c.crop->CropYieldProp()->SetAsFloat(7); }},
+    {"UpstreamValueResetToDefault", true, [](KeptDefaults &, TChain &c) { c.crop->CropYieldProp()->ResetToDefault(); }},
+    {"ChainCountryWithTheMonthsDefaults", true,
+     [](KeptDefaults &t, TChain &c) {
+         c.head->CountryOrigin->SetAsText(t.Guid("Country", 2));
+         c.head->Owner()->ApplyDefaults(false);
+     }},
+    {"ModuleCountry", true,
+     [](KeptDefaults &t, TChain &c) { c.drying->FindProperty(u"CountryOrigin"_s)->SetAsText(t.Guid("Country", 2)); }},
+    {"PickListChoiceInARow", true,
+     [](KeptDefaults &t, TChain &c) {
+         (*c.crop->Fertilisers()->Rows<TvykFertiliser>().begin())->FertType->SetAsText(t.Guid("FertType", 3));
+     }},
+    {"TableRowAdded", true,
+     [](KeptDefaults &t, TChain &c) {
+         auto *row = c.crop->Fertilisers()->AddRow<TvykFertiliser>();
+         row->FertType->SetAsText(t.Guid("FertType", 2));
+         row->FertRate->SetAsFloat(50);
+     }},
+    {"TableRowEdited", true, [](KeptDefaults &, TChain &c) { FirstCoproduct(c)->CoproductYield->SetAsFloat(0.6); }},
+    {"TableRowRemoved", true, [](KeptDefaults &, TChain &c) { c.plant->Coproducts->Delete(0); }},
+    {"LinkBroken", true, [](KeptDefaults &, TChain &c) { c.head->UnlinkFrom(c.crop); }},
+    {"LinkMade", true, [](KeptDefaults &, TChain &c) { c.head->LinkTo(c.crop); },
+     [](KeptDefaults &, TChain &c) { c.head->UnlinkFrom(c.crop); }},
+    {"ModuleRemoved", true, [](KeptDefaults &, TChain &c) { delete c.drying; }},
+    {"MonthsDefaultsVersion", true,
+     [](KeptDefaults &, TChain &c) {
+         auto *year = dynamic_cast<TElemYear *>(c.head->Owner()->Owner());
+         year->SetYearCode(2012 * 10);
+         c.head->Owner()->ApplyDefaults(false);
+     }},
+    {"DefaultsDatabaseLineEdited", true,
+     [](KeptDefaults &t, TChain &) { t.dm->InstallDefaults(EditedDefaults(t.dir.filePath(u"defaults.xml"_s))); }},
+    {"ReportingScheme", false, [](KeptDefaults &t, TChain &) { t.built.Project->SetScheme(stIrish); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfChange, KeptDefaultsAfterChange, ::testing::ValuesIn(ChangeCases),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+} // namespace
