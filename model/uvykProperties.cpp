@@ -313,7 +313,7 @@ void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, cons
 
 void TVYKProperty::SetLastDefaultText(const QString &text)
 {
-    if (FSeldom || !text.isEmpty())
+    if (FKeepsLastDefaultText && (FSeldom || !text.isEmpty()))
         SeldomUsed().lastDefaultText = text;
 }
 

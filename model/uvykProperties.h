@@ -227,7 +227,13 @@ public:
     void SetDefaultAccepted(bool value) { FDefaultAccepted = value; }
     const QString &Name() const { return FDescription->name; }
     const QString &Caption() const { return FDescription->caption; }
+    // The text of the last default from the database, as it came; empty
+    // unless the property keeps it (see KeepLastDefaultText).
     const QString &LastDefaultText() const;
+    // Keeps the text of each new default for LastDefaultText. Only the few
+    // properties whose element reads it back ask for it: the others would
+    // pay for a copy per property.
+    void KeepLastDefaultText() { FKeepsLastDefaultText = true; }
     bool Reportable() const { return FReportable; }
     void SetReportable(bool value) { FReportable = value; }
     const QString &Magnitude() const;
@@ -277,6 +283,7 @@ protected:
     bool FHasDefault = false;
     bool FDefaultAccepted = false;
     bool FReportable = true;
+    bool FKeepsLastDefaultText = false;
 };
 
 // What a new property is, by named fields, so that a declaration reads like

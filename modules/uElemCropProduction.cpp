@@ -61,6 +61,8 @@ void TElemCropProduction::CreateCommonProperties()
                                           .caption = u"Rate of nitrous oxide (N2O) emissions per hectare"_s,
                                           .unitSpec = u"0:(CO2e)"_s,
                                           .unit = UnitOf<TVYKUnitMassPerArea>});
+    // N2ODefaultRate reads the database's text back.
+    FN2OEmissionsRate->KeepLastDefaultText();
     FNUTS2CropYield = AddFloatWithUnit({.name = u"NUTS2CropYield"_s,
                                         .caption = u"NUTS2 Crop yield"_s,
                                         .unitSpec = u"1:(feedstock)"_s,

@@ -124,6 +124,7 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
 
     // A new default leaves the user's value alone unless forced; only the
     // default and where it came from change.
+    p->KeepLastDefaultText();
     EXPECT_TRUE(
         p->ApplyNewDefaultFromString(c.defaultText, false, 2, QStringLiteral("trial"), QStringLiteral("c"), true));
     EXPECT_EQ(p->AsText(), c.shownUser);
@@ -431,6 +432,7 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     FakePropertyOwner owner;
 
     TVYKInteger i(&owner, {.name = kName});
+    i.KeepLastDefaultText();
     i.ApplyNewDefaultFromString(QStringLiteral("3.0"), false, -1, QString(), QString(), true);
     EXPECT_EQ(i.AsInteger(), 3);
     EXPECT_EQ(i.LastDefaultText(), QStringLiteral("3"));
