@@ -258,6 +258,13 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
 {
 }
 
+TPropertyHandlers &TVYKProperty::Handlers()
+{
+    if (!FHandlers)
+        FHandlers = std::make_unique<TPropertyHandlers>();
+    return *FHandlers;
+}
+
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
 {
     if (!FSeldom)
@@ -331,15 +338,15 @@ void TVYKProperty::SetFromXMLText(const QString &text)
 
 QVariant TVYKProperty::GetDefaultValue() const
 {
-    if (!OnGetDefault)
+    if (!HasDefaultHandler())
         return GetStoredDefault();
     if (!t_reading)
-        return OnGetDefault(const_cast<TVYKProperty *>(this));
+        return FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     const auto kept = t_reading->m_answers.constFind(this);
     if (kept != t_reading->m_answers.cend())
         return kept.value();
     // The handler may read other defaults: keep the answer only once it is known.
-    QVariant answer = OnGetDefault(const_cast<TVYKProperty *>(this));
+    QVariant answer = FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     if (t_reading)
         t_reading->m_answers.insert(this, answer);
     return answer;
@@ -444,16 +451,16 @@ bool TVYKProperty::NeedsActualData() const
 {
     if (Related().isEmpty())
         return false;
-    if (OnIsIncomplete)
-        return OnIsIncomplete(const_cast<TVYKProperty *>(this));
+    if (FHandlers && FHandlers->OnIsIncomplete)
+        return FHandlers->OnIsIncomplete(const_cast<TVYKProperty *>(this));
     return FIsDefault && HasActualData();
 }
 
 bool TVYKProperty::Validate(QString &message) const
 {
     message.clear();
-    if (OnValidate)
-        return OnValidate(const_cast<TVYKProperty *>(this), message);
+    if (FHandlers && FHandlers->OnValidate)
+        return FHandlers->OnValidate(const_cast<TVYKProperty *>(this), message);
     return false;
 }
 
@@ -502,8 +509,8 @@ QString TVYKProperty::MagnitudeText() const
 QString TVYKProperty::FormatHintPart(int part, const QString &text) const
 {
     QString result = text;
-    if (OnFormatHint)
-        OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
+    if (FHandlers && FHandlers->OnFormatHint)
+        FHandlers->OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
     return result;
 }
 

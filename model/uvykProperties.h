@@ -97,9 +97,9 @@ private:
 // Numbers of the hint parts passed to OnFormatHint.
 enum THintPart { hpDefaultValue = 0, hpMagnitude = 1, hpRange = 2, hpReference = 3, hpDetail = 4, hpWhole = 5 };
 
-// A handler an element hangs on one of its properties. Most properties have
-// none: the function object is kept apart, so that an empty handler costs a
-// pointer and not a whole function object per property.
+// A handler an element hangs on one of its properties. The function object
+// is kept apart, so that an unset handler costs a pointer and not a whole
+// function object.
 template <class Signature>
 class TPropertyHandler
 {
@@ -140,14 +140,28 @@ struct TPropertyDescription
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
 };
 
-class TVYKProperty
+// The handlers an element may hang on a property.
+struct TPropertyHandlers
 {
-public:
     using TGetDefaultEvent = TPropertyHandler<QVariant(TVYKProperty *property)>;
     using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
     using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
     using TFormatHintEvent = TPropertyHandler<void(TVYKProperty *property, int part, QString &text)>;
+
+    TGetDefaultEvent OnGetDefault;
+    TIsIncompleteEvent OnIsIncomplete;
+    TValidateEvent OnValidate;
+    TFormatHintEvent OnFormatHint;
+};
+
+class TVYKProperty
+{
+public:
+    using TGetDefaultEvent = TPropertyHandlers::TGetDefaultEvent;
+    using TIsIncompleteEvent = TPropertyHandlers::TIsIncompleteEvent;
+    using TValidateEvent = TPropertyHandlers::TValidateEvent;
+    using TFormatHintEvent = TPropertyHandlers::TFormatHintEvent;
 
     TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
     TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description);
@@ -244,10 +258,11 @@ public:
     const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
     const TPropertyDescription &Description() const { return *FDescription; }
 
-    TGetDefaultEvent OnGetDefault;
-    TIsIncompleteEvent OnIsIncomplete;
-    TValidateEvent OnValidate;
-    TFormatHintEvent OnFormatHint;
+    // The element's handlers of this property, made when the first is set:
+    //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
+    // Most properties have none and pay one pointer.
+    TPropertyHandlers &Handlers();
+    bool HasDefaultHandler() const { return FHandlers && FHandlers->OnGetDefault; }
 
 protected:
     // Steps shared by every class's ApplyNewDefaultFromString once the class
@@ -278,6 +293,7 @@ protected:
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
     std::unique_ptr<TSeldomUsed> FSeldom;
+    std::unique_ptr<TPropertyHandlers> FHandlers;
     int FReferenceIndex = -1;
     bool FIsDefault = true;
     bool FHasDefault = false;

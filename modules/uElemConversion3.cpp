@@ -28,7 +28,7 @@ void TElemConversion3::AfterCreate()
 {
     TElemConversion::AfterCreate();
     RelateYieldToCoproducts(PlantYield);
-    ManureCreditProp->OnGetDefault = [this](TVYKProperty *) { return ManureCreditDefault(); };
+    ManureCreditProp->Handlers().OnGetDefault = [this](TVYKProperty *) { return ManureCreditDefault(); };
 }
 
 bool TElemConversion3::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

@@ -130,13 +130,15 @@ void TElemCropProduction::CreateCommonProperties()
 void TElemCropProduction::AfterCreate()
 {
     TElement::AfterCreate();
-    FN2OEmissionsRate->OnGetDefault = [this](TVYKProperty *) { return QVariant(N2ODefaultRate()); };
-    FLandUseChangeImpact->OnGetDefault = [this](TVYKProperty *) { return QVariant(LandUseChangeImpactDefault()); };
+    FN2OEmissionsRate->Handlers().OnGetDefault = [this](TVYKProperty *) { return QVariant(N2ODefaultRate()); };
+    FLandUseChangeImpact->Handlers().OnGetDefault = [this](TVYKProperty *) {
+        return QVariant(LandUseChangeImpactDefault());
+    };
     FFertilisers->AddDependent(FN2OEmissionsRate);
     FCropYield->AddRelatedArray(FFertilisers, QStringLiteral("Fertilisers Rate"));
-    FCropYield->OnIsIncomplete = [this](TVYKProperty *) { return FertiliserDataIncomplete(); };
+    FCropYield->Handlers().OnIsIncomplete = [this](TVYKProperty *) { return FertiliserDataIncomplete(); };
     FFertilisers->OnIsIncomplete = [this](const TVYKArray *) { return FertiliserDataIncomplete(); };
-    FCropYield->OnFormatHint = [this](TVYKProperty *property, int part, QString &text) {
+    FCropYield->Handlers().OnFormatHint = [this](TVYKProperty *property, int part, QString &text) {
         CropYieldHintPart(property, part, text);
     };
 }
