@@ -272,13 +272,21 @@ TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
     return *FSeldom;
 }
 
+TVYKProperty::TRarelyUsed &TVYKProperty::RarelyUsed()
+{
+    TSeldomUsed &seldom = SeldomUsed();
+    if (!seldom.rare)
+        seldom.rare = std::make_unique<TRarelyUsed>();
+    return *seldom.rare;
+}
+
 namespace {
 const QString kNoText;
 } // namespace
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return FSeldom ? FSeldom->lastDefaultText : kNoText;
+    return Rare() ? Rare()->lastDefaultText : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
@@ -300,13 +308,13 @@ const QList<TVYKProperty *> &TVYKProperty::Dependents() const
 const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
 {
     static const QList<IVYKPropertyTable *> none;
-    return FSeldom ? FSeldom->dependentArrays : none;
+    return Rare() ? Rare()->dependentArrays : none;
 }
 
 const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
 {
     static const QList<QPair<QString, IVYKPropertyTable *>> none;
-    return FSeldom ? FSeldom->related : none;
+    return Rare() ? Rare()->related : none;
 }
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
@@ -320,8 +328,8 @@ void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, cons
 
 void TVYKProperty::SetLastDefaultText(const QString &text)
 {
-    if (FKeepsLastDefaultText && (FSeldom || !text.isEmpty()))
-        SeldomUsed().lastDefaultText = text;
+    if (FKeepsLastDefaultText && (Rare() || !text.isEmpty()))
+        RarelyUsed().lastDefaultText = text;
 }
 
 TVYKProperty::~TVYKProperty()
@@ -407,7 +415,7 @@ void TVYKProperty::AddDependent(TVYKProperty *property)
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
     if (table && table->TableOwner() == FOwner && !DependentArrays().contains(table))
-        SeldomUsed().dependentArrays.append(table);
+        RarelyUsed().dependentArrays.append(table);
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
@@ -417,7 +425,7 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
     if (Related().contains(entry))
         return;
-    SeldomUsed().related.append(entry);
+    RarelyUsed().related.append(entry);
     table->AddRelatedProperty(Caption(), this);
 }
 

@@ -278,17 +278,25 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // What few properties have: kept apart, so that the others pay one pointer.
-    struct TSeldomUsed
+    // What fewer properties still have: the tables they relate to and the
+    // kept default text.
+    struct TRarelyUsed
     {
         QString lastDefaultText;
-        QString magnitude;
-        QString defaultDetail;
-        QList<TVYKProperty *> dependents;
         QList<IVYKPropertyTable *> dependentArrays;
         QList<QPair<QString, IVYKPropertyTable *>> related;
     };
+    // What few properties have: kept apart, so that the others pay one pointer.
+    struct TSeldomUsed
+    {
+        QString magnitude;
+        QString defaultDetail;
+        QList<TVYKProperty *> dependents;
+        std::unique_ptr<TRarelyUsed> rare;
+    };
     TSeldomUsed &SeldomUsed();
+    TRarelyUsed &RarelyUsed();
+    const TRarelyUsed *Rare() const { return FSeldom ? FSeldom->rare.get() : nullptr; }
 
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
