@@ -291,12 +291,12 @@ const QString &TVYKProperty::LastDefaultText() const
 
 const QString &TVYKProperty::Magnitude() const
 {
-    return FSeldom ? FSeldom->magnitude : kNoText;
+    return Rare() ? Rare()->magnitude : kNoText;
 }
 
 const QString &TVYKProperty::DefaultDetail() const
 {
-    return FSeldom ? FSeldom->defaultDetail : kNoText;
+    return Rare() ? Rare()->defaultDetail : kNoText;
 }
 
 const QList<TVYKProperty *> &TVYKProperty::Dependents() const
@@ -320,10 +320,11 @@ const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
 {
     FReferenceIndex = referenceIndex;
-    if (!FSeldom && detail.isEmpty() && magnitude.isEmpty())
+    if (!Rare() && detail.isEmpty() && magnitude.isEmpty())
         return;
-    SeldomUsed().defaultDetail = detail;
-    FSeldom->magnitude = magnitude;
+    TRarelyUsed &rare = RarelyUsed();
+    rare.defaultDetail = detail;
+    rare.magnitude = magnitude;
 }
 
 void TVYKProperty::SetLastDefaultText(const QString &text)

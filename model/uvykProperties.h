@@ -278,19 +278,20 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // What fewer properties still have: the tables they relate to and the
-    // kept default text.
+    // What fewer properties still have: where the default came from, the
+    // tables they relate to and the kept default text.
     struct TRarelyUsed
     {
+        QString magnitude;
+        QString defaultDetail;
         QString lastDefaultText;
         QList<IVYKPropertyTable *> dependentArrays;
         QList<QPair<QString, IVYKPropertyTable *>> related;
     };
-    // What few properties have: kept apart, so that the others pay one pointer.
+    // What few properties have: kept apart, so that the others pay one
+    // pointer. Most of these have dependents and nothing else.
     struct TSeldomUsed
     {
-        QString magnitude;
-        QString defaultDetail;
         QList<TVYKProperty *> dependents;
         std::unique_ptr<TRarelyUsed> rare;
     };
