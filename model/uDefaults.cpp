@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -345,7 +346,8 @@ struct TDefMap::TTable
     {
         QList<int> Indices; // item indices, sorted by text
         QList<quint8> Roles;
-        int First = -2; // the first item of the unfiltered list; -2 until known
+        int First = -2;                    // the first item of the unfiltered list; -2 until known
+        QHash<QString, int> FirstByFilter; // the first item of a filtered list, by filter key
     };
 
     TAString Guids;
@@ -539,7 +541,7 @@ int TDefMap::FillPickList(int column, const TPickFilter &filter, TPickItems *tar
     return target->size();
 }
 
-int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
+int TDefMap::FirstPickIndex(int column, const TPickFilter &filter, const QString &filterKey)
 {
     if (column < -1)
         column = -2;
@@ -547,6 +549,12 @@ int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
     TTable::TPickOrder &order = table->Order(column);
     if (!filter && order.First != -2)
         return order.First;
+    const bool keep = filter && !filterKey.isEmpty();
+    if (keep) {
+        const auto kept = order.FirstByFilter.constFind(filterKey);
+        if (kept != order.FirstByFilter.constEnd())
+            return *kept;
+    }
     // As the pick list has it: the unknown entry ("-" before "Unknown" before
     // "U/K") first, else the first item unless it is "Other" with more after it.
     int first = -1, second = -1, dash = -1, unknown = -1, uk = -1;
@@ -578,6 +586,8 @@ int TDefMap::FirstPickIndex(int column, const TPickFilter &filter)
         result = order.Indices.at(order.Roles.at(first) == kPickOther && second >= 0 ? second : first);
     if (!filter)
         order.First = result;
+    else if (keep)
+        order.FirstByFilter.insert(filterKey, result);
     return result;
 }
 
@@ -942,6 +952,20 @@ void TDefProperty::Clear()
     Lines.clear();
 }
 
+namespace {
+
+// Hashes a few small integers (filter indices, cell positions).
+struct TIntsHash
+{
+    template <size_t N>
+    size_t operator()(const std::array<int, N> &ints) const noexcept
+    {
+        return qHashRange(ints.begin(), ints.end());
+    }
+};
+
+} // namespace
+
 // A value entry's lines split once, and the answers already given: the
 // line for a key and the default of a cell or a whole table.
 struct TDefProperty::TParsed
@@ -953,8 +977,8 @@ struct TDefProperty::TParsed
         QList<TAString> Alternatives; // the key's alternatives, split into fields
     };
     QList<TLine> Lines;
-    std::map<TFilterIndices, int> LineOfKey;
-    std::map<std::array<int, 3>, TDefaultTexts> Defaults; // (line, column, row)
+    std::unordered_map<TFilterIndices, int, TIntsHash> LineOfKey;
+    std::unordered_map<std::array<int, 3>, TDefaultTexts, TIntsHash> Defaults; // (line, column, row)
 };
 
 std::shared_ptr<TDefProperty::TParsed> TDefProperty::Parsed() const
@@ -1539,10 +1563,11 @@ int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const
     return target->size();
 }
 
-QString TDefVersion::FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter)
+QString TDefVersion::FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter,
+                                       const QString &filterKey)
 {
     TDefMap *map = Maps->MapByIdent(mapName);
-    return map->ItemGuid(map->FirstPickIndex(column, filter));
+    return map->ItemGuid(map->FirstPickIndex(column, filter, filterKey));
 }
 
 QString TDefVersion::ItemGuidByIndex(const QString &mapName, int index)

@@ -186,7 +186,9 @@ public:
     // "Other" last and the unknown entry first, without those the filter refuses.
     int FillPickList(int column, const TPickFilter &filter, TPickItems *target);
     // The index of the first item of that pick list; -1 when it is empty.
-    int FirstPickIndex(int column, const TPickFilter &filter);
+    // With a filter key (a text naming everything the filter reads besides
+    // this list), the answer is kept per key until the list changes.
+    int FirstPickIndex(int column, const TPickFilter &filter, const QString &filterKey = QString());
 
     TAString SubCols;
     TAString Lines;
@@ -423,7 +425,8 @@ public:
     // Value-list shortcuts (the list is found, or created empty, by name).
     int FillPickList(const QString &mapName, int column, const TPickFilter &filter, TPickItems *target);
     int FillPickListByIndices(const QString &mapName, int column, const TAInteger &indices, TPickItems *target);
-    QString FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter);
+    QString FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter,
+                              const QString &filterKey = QString());
     QString ItemGuidByIndex(const QString &mapName, int index);
     int ItemIndexOfGuid(const QString &mapName, const QString &guid);
     QString ItemTextByGuid(const QString &mapName, const QString &guid, int column);

@@ -76,16 +76,32 @@ void SetEditorFactory(TEditorFactory factory)
 // ---------------------------------------------------------------------------
 // TUidMap
 
+namespace {
+
+// The key a UID is filed under. UIDs are mostly written in capitals already:
+// those are taken as they are, without a copy.
+QString UidKey(const QString &uid)
+{
+    for (const QChar c : uid)
+        if (c.unicode() >= 128 || (c >= u'a' && c <= u'z'))
+            return uid.toUpper();
+    return uid;
+}
+
+} // namespace
+
 void TUidMap::Add(const QString &uid, TElement *element)
 {
-    const QString key = uid.toUpper();
-    if (!key.isEmpty() && !m_map.contains(key))
-        m_map.insert(key, element);
+    if (uid.isEmpty() || !element)
+        return;
+    TElement *&slot = m_map[UidKey(uid)];
+    if (!slot)
+        slot = element;
 }
 
 TElement *TUidMap::Find(const QString &uid) const
 {
-    return m_map.value(uid.toUpper(), nullptr);
+    return m_map.value(UidKey(uid), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,13 +146,20 @@ quint32 NameKey(const S &name)
 }
 
 template <class S>
-TVYKProperty *FindByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
+int IndexByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
 {
     const quint32 key = NameKey(name);
     for (size_t i = 0; i < properties.size(); ++i)
         if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameName(properties[i]->Name(), name))
-            return properties[i];
-    return nullptr;
+            return int(i);
+    return -1;
+}
+
+template <class S>
+TVYKProperty *FindByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
+{
+    const int i = IndexByKey(properties, keys, name);
+    return i >= 0 ? properties[size_t(i)] : nullptr;
 }
 
 // What the elements of one class needed for their properties: how many
@@ -316,6 +339,11 @@ TVYKProperty *TVYKElement::FindProperty(const QString &name) const
 TVYKProperty *TVYKElement::FindProperty(QLatin1StringView name) const
 {
     return FindByKey(FProperties, FNameKeys, name);
+}
+
+int TVYKElement::IndexOfProperty(const QString &name) const
+{
+    return IndexByKey(FProperties, FNameKeys, name);
 }
 
 TVYKProperty *TVYKElement::Property(int i) const

@@ -217,6 +217,8 @@ public:
     // Names compare without case.
     TVYKProperty *FindProperty(const QString &name) const;
     TVYKProperty *FindProperty(QLatin1StringView name) const;
+    // The position FindProperty finds the property at; -1 when none.
+    int IndexOfProperty(const QString &name) const;
     int PropertyCount() const { return int(FProperties.size()); }
     TVYKProperty *Property(int i) const;
 
@@ -647,6 +649,10 @@ public:
     bool ApplyDefaultValues(TDefValues *set, TDefVersion *version, const TFilterIndices &indices, bool force);
     void ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version, const TFilterIndices &indices,
                           bool force, bool &changed);
+    // A text naming everything the OnFilter of one of this element's lists
+    // reads besides the list itself, so that its first item is worked out
+    // once per key; empty (the default) when the answer is not to be kept.
+    virtual QString PickFilterKey(const TVYKList *list);
     void ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
                            bool &changed);
     void ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices, bool force,

@@ -7,7 +7,11 @@
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
+#include <QVarLengthArray>
+
 #include <optional>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
@@ -19,6 +23,19 @@ bool KeepsListValue(const QString &name)
         if (name.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The property as a list property, or nullptr. Whether it is one depends on
+// its class alone: the answer is kept per class, which spares a type search
+// for every property of every element a load applies defaults to.
+TVYKList *AsList(TVYKProperty *property)
+{
+    thread_local std::unordered_map<const std::type_info *, bool> isList;
+    const std::type_info *type = &typeid(*property);
+    auto known = isList.find(type);
+    if (known == isList.end())
+        known = isList.emplace(type, dynamic_cast<TVYKList *>(property) != nullptr).first;
+    return known->second ? static_cast<TVYKList *>(property) : nullptr;
 }
 
 int ReferenceOf(const QString &text)
@@ -109,30 +126,35 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
         return false;
     bool changed = false;
 
-    QList<TVYKList *> lists;
-    for (int i = 0; i < PropertyCount(); ++i)
-        if (auto *list = dynamic_cast<TVYKList *>(Property(i)))
-            lists.append(list);
+    // The list properties by position; a list the value set names is done
+    // when its entry is met, the others after every entry.
+    const int count = PropertyCount();
+    QVarLengthArray<TVYKList *, 64> lists(count);
+    QVarLengthArray<bool, 64> named(count);
+    for (int i = 0; i < count; ++i) {
+        lists[i] = AsList(Property(i));
+        named[i] = false;
+    }
 
     std::vector<std::pair<TVYKProperty *, TDefProperty *>> scalars;
     for (int e = 0; e < set->Count(); ++e) {
         TDefProperty *entry = set->Prop(e);
         if (!entry)
             continue;
-        if (TVYKProperty *p = FindProperty(entry->Ident)) {
-            if (auto *list = dynamic_cast<TVYKList *>(p)) {
+        if (const int i = IndexOfProperty(entry->Ident); i >= 0) {
+            if (TVYKList *list = lists[i]) {
                 ApplyListDefault(list, entry, version, indices, force, changed);
-                lists.removeAll(list);
+                named[i] = true;
             } else {
-                scalars.emplace_back(p, entry);
+                scalars.emplace_back(Property(i), entry);
             }
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
             ApplyArrayDefault(table, entry, indices, force, changed);
         }
     }
-    for (TVYKList *list : lists)
-        if (!KeepsListValue(list->Name()))
-            ApplyListDefault(list, nullptr, version, indices, force, changed);
+    for (int i = 0; i < count; ++i)
+        if (lists[i] && !named[i] && !KeepsListValue(lists[i]->Name()))
+            ApplyListDefault(lists[i], nullptr, version, indices, force, changed);
     for (const auto &[p, entry] : scalars)
         ApplyScalarDefault(p, entry, indices, force, changed);
 
@@ -155,10 +177,17 @@ void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVer
         cell = entry->DefaultFor(property->Name(), indices, 0);
     bool isIndex = false;
     const int index = cell.Value.trimmed().toInt(&isIndex);
-    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version) : property->DefaultItemGuid(version);
+    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version)
+                                 : property->DefaultItemGuid(version, 0, PickFilterKey(property));
     if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
                                             isIndex))
         changed = true;
+}
+
+QString TElement::PickFilterKey(const TVYKList *list)
+{
+    Q_UNUSED(list);
+    return QString();
 }
 
 void TElement::ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,

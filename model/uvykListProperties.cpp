@@ -113,10 +113,10 @@ void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, 
         v->FillPickListByIndices(MapName(), column, indices, &strings);
 }
 
-QString TVYKList::DefaultItemGuid(TDefVersion *version, int column) const
+QString TVYKList::DefaultItemGuid(TDefVersion *version, int column, const QString &filterKey) const
 {
     TDefVersion *v = VersionOr(version);
-    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter) : QString();
+    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter, filterKey) : QString();
 }
 
 void TVYKList::SelectFirstItem(TDefVersion *version)

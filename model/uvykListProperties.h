@@ -35,7 +35,10 @@ public:
     // Without a filter, OnFilter filters.
     void FillPickList(TPickItems &strings, TDefVersion *version, const TPickFilter &filter = {}, int column = 0) const;
     void FillPickListByIndices(TPickItems &strings, TDefVersion *version, int column, const QList<int> &indices) const;
-    QString DefaultItemGuid(TDefVersion *version, int column = 0) const;
+    // The first item of the list OnFilter leaves. `filterKey` names all that
+    // OnFilter reads besides the list: the answer is kept per key (none kept
+    // without a key).
+    QString DefaultItemGuid(TDefVersion *version, int column = 0, const QString &filterKey = QString()) const;
     void SelectFirstItem(TDefVersion *version = nullptr);
 
     TPickFilter OnFilter;

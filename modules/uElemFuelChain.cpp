@@ -427,6 +427,16 @@ bool TElemFuelChain::ApplyDefaults(bool force)
     return changed;
 }
 
+// What the filters set in AfterCreate read besides the item they look at.
+QString TElemFuelChain::PickFilterKey(const TVYKList *list)
+{
+    if (list == NUTS2Region)
+        return u"NUTS2 "_s + CountryNUTS2Code();
+    if (list == FuelTypeProduced)
+        return u"fuel type %1 %2"_s.arg(int(Kind())).arg(int(CompanyInForce()));
+    return TElement::PickFilterKey(list);
+}
+
 bool TElemFuelChain::OwnCountryGuid(QString &guid)
 {
     const QString own = CountryOrigin->AsText();

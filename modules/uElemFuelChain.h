@@ -72,6 +72,7 @@ public:
     QString HintHeader() const override;
     QString ResultsHint() override;
     bool ApplyDefaults(bool force) override;
+    QString PickFilterKey(const TVYKList *list) override;
 
     // --- chain numbers ---
     // g CO2e/MJ; a chain without modules answers its default carbon intensity.

@@ -223,6 +223,39 @@ TEST(PickList, FilterIndicesAndFirstGuid)
     EXPECT_TRUE(items.isEmpty());
 }
 
+// A filter's first item is kept under the key that names what the filter
+// reads: the same key answers without asking the filter, another key and an
+// edit of the list are worked out afresh.
+TEST(PickList, FirstItemOfAFilterIsKeptPerKey)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Barley", "Maize"});
+    QString refused; // what the filter reads besides the list
+    int asked = 0;
+    const TPickFilter notRefused = [&](TDefMap *, int, const QString &text) {
+        ++asked;
+        return text != refused;
+    };
+    auto first = [&](const QString &key) {
+        return v.ItemTextByGuid("Crop", v.FirstPickItemGuid("Crop", 0, notRefused, key), 0);
+    };
+
+    refused = "Barley";
+    EXPECT_EQ(first("refuse Barley"), "Maize");
+    refused = "Maize";
+    EXPECT_EQ(first("refuse Maize"), "Barley");
+    asked = 0;
+    EXPECT_EQ(first("refuse Barley"), "Maize") << "kept for its key";
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(first(QString()), "Barley") << "without a key the filter is asked";
+    EXPECT_GT(asked, 0);
+
+    v.Maps->MapByIdent("Crop")->Lines[1] = QStringLiteral("00000000-0000-0000-0000-000000000001=|Apple");
+    EXPECT_EQ(first("refuse Barley"), "Apple") << "an edited list is read afresh";
+    v.Maps->MapByIdent("Crop")->Lines.clear();
+    EXPECT_EQ(first("refuse Barley"), "");
+}
+
 TEST(PickList, UnknownItemHelpers)
 {
     for (const char *text : {"-", "unknown", "U/K", "u/k"})

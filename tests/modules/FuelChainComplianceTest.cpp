@@ -300,6 +300,29 @@ TEST_F(Compliance, RegionsOfferedForTheCountry)
     EXPECT_EQ(offered(), QString());
 }
 
+// The default region is the first one offered for the chain's country,
+// whichever chain asked before and for which country.
+TEST_F(Compliance, DefaultRegionFollowsTheCountry)
+{
+    TElemFuelChain1 *spanish = Liquid();
+    TElemFuelChain1 *other = Liquid();
+    const struct
+    {
+        TElemFuelChain1 *chain;
+        const char *country;
+        const char *region; // nullptr: none
+    } steps[] = {
+        {spanish, "Spain", "Basque Country"}, {other, "Brazil", nullptr},           {spanish, "Brazil", nullptr},
+        {other, "Spain", "Basque Country"},   {spanish, "Spain", "Basque Country"},
+    };
+    for (const auto &step : steps) {
+        Pick(step.chain->CountryOrigin, step.country);
+        step.chain->ApplyDefaults(false);
+        EXPECT_EQ(step.chain->NUTS2Region->AsText(), step.region ? Guid("NUTS2Region", step.region) : QString())
+            << step.country;
+    }
+}
+
 TEST_F(Compliance, DefaultChainNeedsEveryKeyItem)
 {
     struct Case
