@@ -146,8 +146,7 @@ quint32 NameKey(const S &name)
 }
 
 template <class S>
-int IndexByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, const std::vector<quint32> &keys,
-               const S &name)
+int IndexByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
 {
     const quint32 key = NameKey(name);
     for (size_t i = 0; i < properties.size(); ++i)
@@ -157,34 +156,109 @@ int IndexByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, con
 }
 
 template <class S>
-TVYKProperty *FindByKey(const std::vector<std::unique_ptr<TVYKProperty>> &properties, const std::vector<quint32> &keys,
-                        const S &name)
+TVYKProperty *FindByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
 {
     const int i = IndexByKey(properties, keys, name);
-    return i >= 0 ? properties[size_t(i)].get() : nullptr;
+    return i >= 0 ? properties[size_t(i)] : nullptr;
 }
 
-// Room for the properties an element of `type` is about to declare, at least
-// `wanted`: the room the elements of the class needed before, so that every
-// element after the first of its class sizes its lists once.
-size_t PropertyRoom(const std::type_info &type, size_t wanted)
+// What the elements of one class needed for their properties: how many
+// they listed and the bytes of their memory.
+struct TPropertyShape
+{
+    size_t count = 0;
+    size_t bytes = 0;
+};
+
+std::mutex &ShapeGuard()
 {
     static std::mutex *guard = new std::mutex;
-    static auto *rooms = new std::unordered_map<std::type_index, size_t>;
-    const std::lock_guard<std::mutex> lock(*guard);
-    size_t &room = (*rooms)[std::type_index(type)];
-    // Past the known room the lists grow as usual, by doubling.
-    if (wanted > room)
-        room = std::max<size_t>(wanted, 2 * room);
-    return room;
+    return *guard;
+}
+
+std::unordered_map<std::type_index, TPropertyShape> &Shapes()
+{
+    static auto *shapes = new std::unordered_map<std::type_index, TPropertyShape>;
+    return *shapes;
+}
+
+TPropertyShape KnownShape(const std::type_info &type)
+{
+    const std::lock_guard<std::mutex> lock(ShapeGuard());
+    const auto known = Shapes().find(std::type_index(type));
+    return known == Shapes().end() ? TPropertyShape() : known->second;
 }
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// TPropertyArena
+
+struct TPropertyArena::TBlock
+{
+    TBlock *next;
+    size_t size;
+    size_t used;
+
+    std::byte *Data() { return reinterpret_cast<std::byte *>(this) + Rounded(sizeof(TBlock)); }
+};
+
+namespace {
+
+// The block made while a class's needs are still unknown.
+constexpr size_t kFirstBlockBytes = 1024;
+
+} // namespace
+
+TPropertyArena::~TPropertyArena()
+{
+    while (FBlocks) {
+        TBlock *next = FBlocks->next;
+        ::operator delete(FBlocks);
+        FBlocks = next;
+    }
+}
+
+void TPropertyArena::Reserve(size_t bytes)
+{
+    bytes = Rounded(bytes);
+    if (bytes == 0 || (FBlocks && FBlocks->size - FBlocks->used >= bytes))
+        return;
+    auto *block = static_cast<TBlock *>(::operator new(Rounded(sizeof(TBlock)) + bytes));
+    *block = TBlock{FBlocks, bytes, 0};
+    FBlocks = block;
+}
+
+void *TPropertyArena::Allocate(size_t bytes)
+{
+    bytes = Rounded(bytes);
+    if (!FBlocks || FBlocks->size - FBlocks->used < bytes)
+        Reserve(std::max(bytes, kFirstBlockBytes));
+    void *at = FBlocks->Data() + FBlocks->used;
+    FBlocks->used += bytes;
+    return at;
+}
+
+size_t TPropertyArena::Used() const
+{
+    size_t used = 0;
+    for (const TBlock *block = FBlocks; block; block = block->next)
+        used += block->used;
+    return used;
+}
+
+// ---------------------------------------------------------------------------
+// TVYKElement
+
 TVYKElement::~TVYKElement()
 {
-    // Properties first, then the tables with their rows.
+    // Properties first, in the order they were made, then the tables with
+    // their rows; the arena's memory goes last.
+    for (TVYKProperty *p : FProperties)
+        p->~TVYKProperty();
     FProperties.clear();
+    for (TVYKProperty *p : FUnlisted)
+        p->~TVYKProperty();
     FUnlisted.clear();
     FArrays.clear();
     FUnnamedArrays.clear();
@@ -193,43 +267,60 @@ TVYKElement::~TVYKElement()
 void TVYKElement::ConstructElement(TVYKElement *owner)
 {
     FOwner = owner;
+    const TPropertyShape shape = KnownShape(typeid(*this));
+    FProperties.reserve(shape.count);
+    FNameKeys.reserve(shape.count);
+    FArena.Reserve(shape.bytes);
     CreateProperties();
     AfterCreate();
 }
 
-void TVYKElement::AddPropertyObject(std::unique_ptr<TVYKProperty> property)
+void TVYKElement::NoteShape() const
+{
+    const std::lock_guard<std::mutex> lock(ShapeGuard());
+    TPropertyShape &shape = Shapes()[std::type_index(typeid(*this))];
+    // Elements of a class may declare more or fewer: size for the most.
+    shape.count = std::max(shape.count, FProperties.size());
+    shape.bytes = std::max(shape.bytes, FArena.Used());
+}
+
+void TVYKElement::ReserveListEntry(bool listed)
+{
+    // Past the class's known room the lists grow as usual, by doubling.
+    std::vector<TVYKProperty *> &list = listed ? FProperties : FUnlisted;
+    if (list.size() == list.capacity())
+        list.reserve(std::max<size_t>(4, 2 * list.size()));
+    FNameKeys.reserve(FProperties.capacity());
+}
+
+void TVYKElement::ListProperty(TVYKProperty *property) noexcept
 {
     if (property->Name().isEmpty())
-        FUnlisted.push_back(std::move(property));
+        FUnlisted.push_back(property);
     else {
-        if (FProperties.size() == FProperties.capacity()) {
-            const size_t room = PropertyRoom(typeid(*this), FProperties.size() + 1);
-            FProperties.reserve(room);
-            FNameKeys.reserve(room);
-        }
         FNameKeys.push_back(NameKey(property->Name()));
-        FProperties.push_back(std::move(property));
+        FProperties.push_back(property);
     }
 }
 
 TVYKString *TVYKElement::AddString(const TStringSpec &spec)
 {
-    return AddProperty(std::make_unique<TVYKString>(this, spec));
+    return NewProperty<TVYKString>(spec);
 }
 
 TVYKBoolean *TVYKElement::AddBoolean(const TBooleanSpec &spec)
 {
-    return AddProperty(std::make_unique<TVYKBoolean>(this, spec));
+    return NewProperty<TVYKBoolean>(spec);
 }
 
 TVYKfloat *TVYKElement::AddFloat(const TFloatSpec &spec)
 {
-    return AddProperty(std::make_unique<TVYKfloat>(this, spec));
+    return NewProperty<TVYKfloat>(spec);
 }
 
 TVYKfloatWithUnit *TVYKElement::AddFloatWithUnit(const TFloatWithUnitSpec &spec)
 {
-    return AddProperty(std::make_unique<TVYKfloatWithUnit>(this, spec));
+    return NewProperty<TVYKfloatWithUnit>(spec);
 }
 
 void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table)
@@ -257,7 +348,7 @@ int TVYKElement::IndexOfProperty(const QString &name) const
 
 TVYKProperty *TVYKElement::Property(int i) const
 {
-    return ItemAt(FProperties, i);
+    return i >= 0 && size_t(i) < FProperties.size() ? FProperties[size_t(i)] : nullptr;
 }
 
 TVYKArray *TVYKElement::Array(int i) const
@@ -714,6 +805,7 @@ void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
     FXPosProp = AddInteger({.name = u"xPos"_s, .caption = u"X position"_s, .defaultValue = -1});
     FYPosProp = AddInteger({.name = u"yPos"_s, .caption = u"Y position"_s, .defaultValue = -1});
     FLinkedToProp = AddString({.name = u"linkedto"_s});
+    NoteShape();
     for (TVYKProperty *p : {static_cast<TVYKProperty *>(FCaptionProp), static_cast<TVYKProperty *>(FDescriptionProp),
                             static_cast<TVYKProperty *>(FXPosProp), static_cast<TVYKProperty *>(FYPosProp),
                             static_cast<TVYKProperty *>(FLinkedToProp)})

@@ -25,8 +25,10 @@
 #include <QVariant>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <typeinfo>
 #include <vector>
 
@@ -130,6 +132,35 @@ struct TCellEditorSpec
 
 // ---------------------------------------------------------------------------
 
+// Memory for the properties of one element, freed with the element once
+// they are destroyed: a property costs its size and no allocation of its
+// own. One block sized from what the element's class needed before; more
+// blocks only while a class is first met or an element outgrows its class.
+class TPropertyArena
+{
+public:
+    TPropertyArena() = default;
+    ~TPropertyArena();
+    TPropertyArena(const TPropertyArena &) = delete;
+    TPropertyArena &operator=(const TPropertyArena &) = delete;
+
+    // Room for `bytes` before another block is needed.
+    void Reserve(size_t bytes);
+    // `bytes` aligned for any property.
+    void *Allocate(size_t bytes);
+    // The bytes handed out so far.
+    size_t Used() const;
+
+    // Properties hold pointers, doubles and strings: no more is needed, and
+    // the heap's 16 would add 8 bytes to most of them.
+    static constexpr size_t kAlign = 8;
+    static size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
+
+private:
+    struct TBlock;
+    TBlock *FBlocks = nullptr;
+};
+
 class TVYKElement : public IVYKPropertyOwner
 {
 public:
@@ -173,7 +204,7 @@ public:
     template <class P = TVYKInteger>
     P *AddInteger(const TIntegerSpec &spec)
     {
-        return AddProperty(std::make_unique<P>(this, spec));
+        return NewProperty<P>(spec);
     }
     TVYKBoolean *AddBoolean(const TBooleanSpec &spec);
     TVYKfloat *AddFloat(const TFloatSpec &spec);
@@ -182,14 +213,7 @@ public:
     template <class L>
     L *AddList(const TListSpec &spec)
     {
-        return AddProperty(std::make_unique<L>(this, spec));
-    }
-    template <class P>
-    P *AddProperty(std::unique_ptr<P> property)
-    {
-        P *added = property.get();
-        AddPropertyObject(std::move(property));
-        return added;
+        return NewProperty<L>(spec);
     }
     // Names compare without case.
     TVYKProperty *FindProperty(const QString &name) const;
@@ -210,7 +234,19 @@ protected:
     TVYKElement() = default;
     // Owner, then CreateProperties and AfterCreate.
     void ConstructElement(TVYKElement *owner);
-    void AddPropertyObject(std::unique_ptr<TVYKProperty> property);
+    // Tells the element's class what this element needed for its
+    // properties, once they are all made.
+    void NoteShape() const;
+    // Makes a property of class P in the element's memory and lists it.
+    template <class P, class Spec>
+    P *NewProperty(const Spec &spec)
+    {
+        static_assert(alignof(P) <= TPropertyArena::kAlign);
+        ReserveListEntry(!spec.name.isEmpty());
+        P *property = new (FArena.Allocate(sizeof(P))) P(this, spec);
+        ListProperty(property);
+        return property;
+    }
     // Registers a table made by TElement::AddArray.
     void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
 
@@ -218,12 +254,17 @@ protected:
 
 private:
     void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
+    // Room in the lists for one more property, so that listing it cannot fail.
+    void ReserveListEntry(bool listed);
+    void ListProperty(TVYKProperty *property) noexcept;
 
-    std::vector<std::unique_ptr<TVYKProperty>> FProperties;
+    // The properties live in FArena; the element destroys them.
+    TPropertyArena FArena;
+    std::vector<TVYKProperty *> FProperties;
     // The case-blind key of each listed property's name, beside it: a search
     // reads these few words rather than every property object.
     std::vector<quint32> FNameKeys;
-    std::vector<std::unique_ptr<TVYKProperty>> FUnlisted;
+    std::vector<TVYKProperty *> FUnlisted;
     std::vector<std::pair<QString, std::unique_ptr<TVYKArray>>> FArrays;
     std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;
 
@@ -259,6 +300,7 @@ T *CreateRow(TVYKElement *owner)
 {
     std::unique_ptr<T> row(new T());
     static_cast<TVYKElement *>(row.get())->ConstructElement(owner);
+    static_cast<TVYKElement *>(row.get())->NoteShape();
     return row.release();
 }
 // A row factory for the class registry and for tables.

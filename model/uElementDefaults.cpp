@@ -161,7 +161,7 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
     for (int i = 0; i < PropertyCount(); ++i) {
         TVYKProperty *p = Property(i);
         const bool heldUserValue = !p->IsDefault();
-        if ((force && heldUserValue) || (p->IsDefault() && p->OnGetDefault)) {
+        if ((force && heldUserValue) || (p->IsDefault() && p->HasDefaultHandler())) {
             p->ResetToDefault();
             changed = true;
         }

@@ -341,11 +341,26 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
 {
 }
 
+TPropertyHandlers &TVYKProperty::Handlers()
+{
+    if (!FHandlers)
+        FHandlers = std::make_unique<TPropertyHandlers>();
+    return *FHandlers;
+}
+
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
 {
     if (!FSeldom)
         FSeldom = std::make_unique<TSeldomUsed>();
     return *FSeldom;
+}
+
+TVYKProperty::TRarelyUsed &TVYKProperty::RarelyUsed()
+{
+    TSeldomUsed &seldom = SeldomUsed();
+    if (!seldom.rare)
+        seldom.rare = std::make_unique<TRarelyUsed>();
+    return *seldom.rare;
 }
 
 namespace {
@@ -354,17 +369,17 @@ const QString kNoText;
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return FSeldom ? FSeldom->lastDefaultText : kNoText;
+    return Rare() ? Rare()->lastDefaultText : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
 {
-    return FSeldom ? FSeldom->magnitude : kNoText;
+    return Rare() ? Rare()->magnitude : kNoText;
 }
 
 const QString &TVYKProperty::DefaultDetail() const
 {
-    return FSeldom ? FSeldom->defaultDetail : kNoText;
+    return Rare() ? Rare()->defaultDetail : kNoText;
 }
 
 const QList<TVYKProperty *> &TVYKProperty::Dependents() const
@@ -376,28 +391,29 @@ const QList<TVYKProperty *> &TVYKProperty::Dependents() const
 const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
 {
     static const QList<IVYKPropertyTable *> none;
-    return FSeldom ? FSeldom->dependentArrays : none;
+    return Rare() ? Rare()->dependentArrays : none;
 }
 
 const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
 {
     static const QList<QPair<QString, IVYKPropertyTable *>> none;
-    return FSeldom ? FSeldom->related : none;
+    return Rare() ? Rare()->related : none;
 }
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
 {
     FReferenceIndex = referenceIndex;
-    if (!FSeldom && detail.isEmpty() && magnitude.isEmpty())
+    if (!Rare() && detail.isEmpty() && magnitude.isEmpty())
         return;
-    SeldomUsed().defaultDetail = detail;
-    FSeldom->magnitude = magnitude;
+    TRarelyUsed &rare = RarelyUsed();
+    rare.defaultDetail = detail;
+    rare.magnitude = magnitude;
 }
 
 void TVYKProperty::SetLastDefaultText(const QString &text)
 {
-    if (FSeldom || !text.isEmpty())
-        SeldomUsed().lastDefaultText = text;
+    if (FKeepsLastDefaultText && (Rare() || !text.isEmpty()))
+        RarelyUsed().lastDefaultText = text;
 }
 
 TVYKProperty::~TVYKProperty()
@@ -414,16 +430,16 @@ void TVYKProperty::SetFromXMLText(const QString &text)
 
 QVariant TVYKProperty::GetDefaultValue() const
 {
-    if (!OnGetDefault)
+    if (!HasDefaultHandler())
         return GetStoredDefault();
     if (!t_reading)
-        return OnGetDefault(const_cast<TVYKProperty *>(this));
+        return FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     if (const QVariant *kept = t_kept.Find(this))
         return *kept;
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
     const quint64 before = g_changes.load(std::memory_order_relaxed);
-    QVariant answer = OnGetDefault(const_cast<TVYKProperty *>(this));
+    QVariant answer = FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     if (g_changes.load(std::memory_order_relaxed) == before)
         t_kept.Keep(this, answer);
     return answer;
@@ -484,7 +500,7 @@ void TVYKProperty::AddDependent(TVYKProperty *property)
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
     if (table && table->TableOwner() == FOwner && !DependentArrays().contains(table))
-        SeldomUsed().dependentArrays.append(table);
+        RarelyUsed().dependentArrays.append(table);
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
@@ -494,7 +510,7 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
     if (Related().contains(entry))
         return;
-    SeldomUsed().related.append(entry);
+    RarelyUsed().related.append(entry);
     table->AddRelatedProperty(Caption(), this);
 }
 
@@ -528,16 +544,16 @@ bool TVYKProperty::NeedsActualData() const
 {
     if (Related().isEmpty())
         return false;
-    if (OnIsIncomplete)
-        return OnIsIncomplete(const_cast<TVYKProperty *>(this));
+    if (FHandlers && FHandlers->OnIsIncomplete)
+        return FHandlers->OnIsIncomplete(const_cast<TVYKProperty *>(this));
     return FIsDefault && HasActualData();
 }
 
 bool TVYKProperty::Validate(QString &message) const
 {
     message.clear();
-    if (OnValidate)
-        return OnValidate(const_cast<TVYKProperty *>(this), message);
+    if (FHandlers && FHandlers->OnValidate)
+        return FHandlers->OnValidate(const_cast<TVYKProperty *>(this), message);
     return false;
 }
 
@@ -586,8 +602,8 @@ QString TVYKProperty::MagnitudeText() const
 QString TVYKProperty::FormatHintPart(int part, const QString &text) const
 {
     QString result = text;
-    if (OnFormatHint)
-        OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
+    if (FHandlers && FHandlers->OnFormatHint)
+        FHandlers->OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
     return result;
 }
 

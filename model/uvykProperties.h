@@ -98,9 +98,9 @@ private:
 // Numbers of the hint parts passed to OnFormatHint.
 enum THintPart { hpDefaultValue = 0, hpMagnitude = 1, hpRange = 2, hpReference = 3, hpDetail = 4, hpWhole = 5 };
 
-// A handler an element hangs on one of its properties. Most properties have
-// none: the function object is kept apart, so that an empty handler costs a
-// pointer and not a whole function object per property.
+// A handler an element hangs on one of its properties. The function object
+// is kept apart, so that an unset handler costs a pointer and not a whole
+// function object.
 template <class Signature>
 class TPropertyHandler
 {
@@ -141,14 +141,28 @@ struct TPropertyDescription
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
 };
 
-class TVYKProperty
+// The handlers an element may hang on a property.
+struct TPropertyHandlers
 {
-public:
     using TGetDefaultEvent = TPropertyHandler<QVariant(TVYKProperty *property)>;
     using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
     using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
     using TFormatHintEvent = TPropertyHandler<void(TVYKProperty *property, int part, QString &text)>;
+
+    TGetDefaultEvent OnGetDefault;
+    TIsIncompleteEvent OnIsIncomplete;
+    TValidateEvent OnValidate;
+    TFormatHintEvent OnFormatHint;
+};
+
+class TVYKProperty
+{
+public:
+    using TGetDefaultEvent = TPropertyHandlers::TGetDefaultEvent;
+    using TIsIncompleteEvent = TPropertyHandlers::TIsIncompleteEvent;
+    using TValidateEvent = TPropertyHandlers::TValidateEvent;
+    using TFormatHintEvent = TPropertyHandlers::TFormatHintEvent;
 
     TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
     TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description);
@@ -236,7 +250,13 @@ public:
     }
     const QString &Name() const { return FDescription->name; }
     const QString &Caption() const { return FDescription->caption; }
+    // The text of the last default from the database, as it came; empty
+    // unless the property keeps it (see KeepLastDefaultText).
     const QString &LastDefaultText() const;
+    // Keeps the text of each new default for LastDefaultText. Only the few
+    // properties whose element reads it back ask for it: the others would
+    // pay for a copy per property.
+    void KeepLastDefaultText() { FKeepsLastDefaultText = true; }
     bool Reportable() const { return FReportable; }
     void SetReportable(bool value) { FReportable = value; }
     const QString &Magnitude() const;
@@ -247,10 +267,11 @@ public:
     const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
     const TPropertyDescription &Description() const { return *FDescription; }
 
-    TGetDefaultEvent OnGetDefault;
-    TIsIncompleteEvent OnIsIncomplete;
-    TValidateEvent OnValidate;
-    TFormatHintEvent OnFormatHint;
+    // The element's handlers of this property, made when the first is set:
+    //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
+    // Most properties have none and pay one pointer.
+    TPropertyHandlers &Handlers();
+    bool HasDefaultHandler() const { return FHandlers && FHandlers->OnGetDefault; }
 
 protected:
     // Steps shared by every class's ApplyNewDefaultFromString once the class
@@ -266,26 +287,37 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // What few properties have: kept apart, so that the others pay one pointer.
-    struct TSeldomUsed
+    // What fewer properties still have: where the default came from, the
+    // tables they relate to and the kept default text.
+    struct TRarelyUsed
     {
-        QString lastDefaultText;
         QString magnitude;
         QString defaultDetail;
-        QList<TVYKProperty *> dependents;
+        QString lastDefaultText;
         QList<IVYKPropertyTable *> dependentArrays;
         QList<QPair<QString, IVYKPropertyTable *>> related;
     };
+    // What few properties have: kept apart, so that the others pay one
+    // pointer. Most of these have dependents and nothing else.
+    struct TSeldomUsed
+    {
+        QList<TVYKProperty *> dependents;
+        std::unique_ptr<TRarelyUsed> rare;
+    };
     TSeldomUsed &SeldomUsed();
+    TRarelyUsed &RarelyUsed();
+    const TRarelyUsed *Rare() const { return FSeldom ? FSeldom->rare.get() : nullptr; }
 
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
     std::unique_ptr<TSeldomUsed> FSeldom;
+    std::unique_ptr<TPropertyHandlers> FHandlers;
     int FReferenceIndex = -1;
     bool FIsDefault = true;
     bool FHasDefault = false;
     bool FDefaultAccepted = false;
     bool FReportable = true;
+    bool FKeepsLastDefaultText = false;
 };
 
 // What a new property is, by named fields, so that a declaration reads like

@@ -36,10 +36,10 @@ QString CountryFromUpstreamOf(TElement *element, const TvykCountry *country, con
 
 void WireElectricityFactor(TElement *module, TvykCountry *country, TVYKfloatWithUnit *factor)
 {
-    factor->OnGetDefault = [country](TVYKProperty *) -> QVariant {
+    factor->Handlers().OnGetDefault = [country](TVYKProperty *) -> QVariant {
         return ItemColumnNumber(country, QStringLiteral("ElectricityEF"));
     };
-    factor->OnValidate = [module](TVYKProperty *p, QString &message) {
+    factor->Handlers().OnValidate = [module](TVYKProperty *p, QString &message) {
         return module->CheckElectricityFactor(p, message);
     };
     country->AddDependent(factor);

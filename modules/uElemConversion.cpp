@@ -98,7 +98,7 @@ void TElemConversion::AfterCreate()
     plant::WireElectricityFactor(this, CountryOrigin, ElectricityEF);
     ElectricityUsed->AddRelatedArray(Fuelperbiofuels, QStringLiteral("Fuel per biofuels"));
     // A zero allocation denominator is shown on the product it concerns.
-    ConvProduct->OnValidate = [this](TVYKProperty *, QString &message) {
+    ConvProduct->Handlers().OnValidate = [this](TVYKProperty *, QString &message) {
         if (!AllocationIncomplete())
             return false;
         message = QStringLiteral("The co-product allocation is incomplete: the energy contents or market values "

@@ -14,7 +14,7 @@ void TElemConversion1::AfterCreate()
 {
     TElemConversion::AfterCreate();
     RelateYieldToCoproducts(PlantYield);
-    ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
+    ElectricityEF->Handlers().OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
         if (part == hpWhole && SameTextIgnoringCase(ChainFuelTypeText(), "Liquid Hydrogen - RFNBO"))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Assume renewable electricity used for liquefaction as occuring onsite");

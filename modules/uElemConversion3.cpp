@@ -14,6 +14,8 @@ void TElemConversion3::CreateProperties()
                                          .caption = u"Manure credit"_s,
                                          .unitSpec = u"0.1:(CO2e)?(dry input)"_s,
                                          .unit = UnitOf<TVYKUnitMassPerEnergy>});
+    // Its default handler reads the database's text back.
+    ManureCreditProp->KeepLastDefaultText();
     PlantYield = AddFloatWithUnit({.name = u"PlantYield"_s,
                                    .caption = u"Plant yield"_s,
                                    .tolerance = u"%30"_s,
@@ -26,7 +28,7 @@ void TElemConversion3::AfterCreate()
 {
     TElemConversion::AfterCreate();
     RelateYieldToCoproducts(PlantYield);
-    ManureCreditProp->OnGetDefault = [this](TVYKProperty *) { return ManureCreditDefault(); };
+    ManureCreditProp->Handlers().OnGetDefault = [this](TVYKProperty *) { return ManureCreditDefault(); };
 }
 
 bool TElemConversion3::ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter)

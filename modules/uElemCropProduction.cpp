@@ -61,6 +61,8 @@ void TElemCropProduction::CreateCommonProperties()
                                           .caption = u"Rate of nitrous oxide (N2O) emissions per hectare"_s,
                                           .unitSpec = u"0:(CO2e)"_s,
                                           .unit = UnitOf<TVYKUnitMassPerArea>});
+    // N2ODefaultRate reads the database's text back.
+    FN2OEmissionsRate->KeepLastDefaultText();
     FNUTS2CropYield = AddFloatWithUnit({.name = u"NUTS2CropYield"_s,
                                         .caption = u"NUTS2 Crop yield"_s,
                                         .unitSpec = u"1:(feedstock)"_s,
@@ -128,13 +130,15 @@ void TElemCropProduction::CreateCommonProperties()
 void TElemCropProduction::AfterCreate()
 {
     TElement::AfterCreate();
-    FN2OEmissionsRate->OnGetDefault = [this](TVYKProperty *) { return QVariant(N2ODefaultRate()); };
-    FLandUseChangeImpact->OnGetDefault = [this](TVYKProperty *) { return QVariant(LandUseChangeImpactDefault()); };
+    FN2OEmissionsRate->Handlers().OnGetDefault = [this](TVYKProperty *) { return QVariant(N2ODefaultRate()); };
+    FLandUseChangeImpact->Handlers().OnGetDefault = [this](TVYKProperty *) {
+        return QVariant(LandUseChangeImpactDefault());
+    };
     FFertilisers->AddDependent(FN2OEmissionsRate);
     FCropYield->AddRelatedArray(FFertilisers, QStringLiteral("Fertilisers Rate"));
-    FCropYield->OnIsIncomplete = [this](TVYKProperty *) { return FertiliserDataIncomplete(); };
+    FCropYield->Handlers().OnIsIncomplete = [this](TVYKProperty *) { return FertiliserDataIncomplete(); };
     FFertilisers->OnIsIncomplete = [this](const TVYKArray *) { return FertiliserDataIncomplete(); };
-    FCropYield->OnFormatHint = [this](TVYKProperty *property, int part, QString &text) {
+    FCropYield->Handlers().OnFormatHint = [this](TVYKProperty *property, int part, QString &text) {
         CropYieldHintPart(property, part, text);
     };
 }

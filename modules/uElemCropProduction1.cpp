@@ -15,7 +15,7 @@ void TElemCropProduction1::CreateProperties()
 void TElemCropProduction1::AfterCreate()
 {
     TElemCropProduction::AfterCreate();
-    FProductMV->OnValidate = [this](TVYKProperty *, QString &message) {
+    FProductMV->Handlers().OnValidate = [this](TVYKProperty *, QString &message) {
         if (!AllocationUndefined())
             return false;
         message = QStringLiteral("The market values of the crop and its residues add up to zero: the emissions "

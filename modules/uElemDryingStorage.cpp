@@ -29,11 +29,11 @@ void TElemDryingStorage::CreateProperties()
 
 void TElemDryingStorage::AfterCreate()
 {
-    ElectricityEF->OnGetDefault = [this](TVYKProperty *) {
+    ElectricityEF->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnNumber(CountryOrigin, QStringLiteral("ElectricityEF")));
     };
     CountryOrigin->AddDependent(ElectricityEF);
-    ElectricityEF->OnValidate = [this](TVYKProperty *property, QString &message) {
+    ElectricityEF->Handlers().OnValidate = [this](TVYKProperty *property, QString &message) {
         return CheckElectricityFactor(property, message);
     };
 }

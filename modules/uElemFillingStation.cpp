@@ -27,10 +27,10 @@ void TElemFillingStation::CreateProperties()
 void TElemFillingStation::AfterCreate()
 {
     TElemDepots::AfterCreate();
-    ElectricityUsed->OnGetDefault = [this](TVYKProperty *) { return CompressionElectricityDefault(); };
+    ElectricityUsed->Handlers().OnGetDefault = [this](TVYKProperty *) { return CompressionElectricityDefault(); };
     H2compression->AddDependent(ElectricityUsed);
 
-    ElectricityEF->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
+    ElectricityEF->Handlers().OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
         if (part != hpWhole || !SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
             return;
         TElemFuelChain *chain = plant::ChainOf(this);
@@ -38,7 +38,7 @@ void TElemFillingStation::AfterCreate()
             text += QStringLiteral("<br>") +
                     QStringLiteral("Assume renewable electricity used for compression as occuring onsite");
     };
-    ElectricityUsed->OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
+    ElectricityUsed->Handlers().OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
         if (part != hpWhole)
             return;
         const QString fuel = plant::ChainFuelTypeText(this);

@@ -112,13 +112,13 @@ void TElemFuelChain::AfterCreate()
                                                                  FeedstockType, FuelTypeProduced, CountryOrigin})
         p->SetReportable(false);
 
-    EnvLevel->OnGetDefault = [this](TVYKProperty *) { return EnvLevelDefault(); };
-    SocialLevel->OnGetDefault = [this](TVYKProperty *) { return SocialLevelDefault(); };
-    CountryOrigin->OnGetDefault = [this](TVYKProperty *) { return CountryDefault(); };
-    FuelTypeProduced->OnGetDefault = [this](TVYKProperty *) { return FuelTypeDefault(); };
-    ModuleAccuracyLevel->OnGetDefault = [this](TVYKProperty *) { return AccuracyDefault(); };
-    LandUse301105->OnGetDefault = [this](TVYKProperty *) { return LandUseDefault(); };
-    SoilCarbonAccumulation->OnGetDefault = [this](TVYKProperty *) { return SoilCarbonDefault(); };
+    EnvLevel->Handlers().OnGetDefault = [this](TVYKProperty *) { return EnvLevelDefault(); };
+    SocialLevel->Handlers().OnGetDefault = [this](TVYKProperty *) { return SocialLevelDefault(); };
+    CountryOrigin->Handlers().OnGetDefault = [this](TVYKProperty *) { return CountryDefault(); };
+    FuelTypeProduced->Handlers().OnGetDefault = [this](TVYKProperty *) { return FuelTypeDefault(); };
+    ModuleAccuracyLevel->Handlers().OnGetDefault = [this](TVYKProperty *) { return AccuracyDefault(); };
+    LandUse301105->Handlers().OnGetDefault = [this](TVYKProperty *) { return LandUseDefault(); };
+    SoilCarbonAccumulation->Handlers().OnGetDefault = [this](TVYKProperty *) { return SoilCarbonDefault(); };
 
     FuelTypeProduced->OnFilter = [this](TDefMap *map, int index, const QString &) {
         return map && FuelTypeAllowed(map->ItemColumnNumber(index, QStringLiteral("FuelTypeType")).IntegerOr(-1));
@@ -131,7 +131,7 @@ void TElemFuelChain::AfterCreate()
     for (TVYKProperty *p :
          std::initializer_list<TVYKProperty *>{PlantInOp, SoilCarbonAccumulation, VoluntaryScheme1, VoluntaryScheme2,
                                                VoluntaryScheme3, TotalContributionMJWhenAlone, FuelTypeProduced})
-        p->OnValidate = validate;
+        p->Handlers().OnValidate = validate;
 
     Standard->AddDependent(EnvLevel);
     Standard->AddDependent(SocialLevel);

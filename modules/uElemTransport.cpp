@@ -44,7 +44,7 @@ void TElemTransport::CreateProperties()
 
 void TElemTransport::AfterCreate()
 {
-    EnergyIntensity->OnGetDefault = [this](TVYKProperty *) {
+    EnergyIntensity->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")));
     };
     Mode->AddDependent(EnergyIntensity);

@@ -15,7 +15,7 @@ void TFuelRow::CreateProperties()
 
 void TFuelRow::AfterCreate()
 {
-    FuelEF->OnGetDefault = [this](TVYKProperty *) {
+    FuelEF->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnNumber(FuelType, QStringLiteral("FuelEF")));
     };
     FuelType->AddDependent(FuelEF);

@@ -25,7 +25,7 @@ void TvykChemical::CreateProperties()
 void TvykChemical::AfterCreate()
 {
     TUseRow::AfterCreate();
-    ChemicalEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+    ChemicalEF->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
         return Owner() ? ItemColumnNumber(ChemicalType, QStringLiteral("ChemicalEF")) : 0.0;
     };
     ChemicalType->AddDependent(ChemicalEF);

@@ -36,14 +36,14 @@ void TvykCoproduct::CreateProperties()
 void TvykCoproduct::AfterCreate()
 {
     TArrayElement::AfterCreate();
-    CoproductMV->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+    CoproductMV->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
         return double(LookupNumber("CoproductMV", true));
     };
-    CoproductCredit->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+    CoproductCredit->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
         return double(LookupNumber("CoproductCredit", true));
     };
     // A co-product that earns a credit takes no share of the emissions by energy.
-    CoproductEnergyContent->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+    CoproductEnergyContent->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
         return CoproductCredit->AsFloat() == 0 ? double(LookupNumber("CoproductEnergyContent", false)) : 0.0;
     };
     for (TVYKProperty *key : {static_cast<TVYKProperty *>(CoproductUse), static_cast<TVYKProperty *>(CoproductType)}) {

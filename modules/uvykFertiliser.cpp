@@ -47,10 +47,10 @@ void TvykFertiliser::CreateProperties()
 void TvykFertiliser::AfterCreate()
 {
     TCultivationRow::AfterCreate();
-    FertEF->OnGetDefault = [this](TVYKProperty *) {
+    FertEF->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnDefault(FertType, QStringLiteral("FertEF")));
     };
-    FertNcontent->OnGetDefault = [this](TVYKProperty *) {
+    FertNcontent->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnDefault(FertType, QStringLiteral("FertNContent")));
     };
     FertType->AddDependent(FertEF);

@@ -23,7 +23,7 @@ void TvykFuelperbiofuel::CreateProperties()
 void TvykFuelperbiofuel::AfterCreate()
 {
     TUseRow::AfterCreate();
-    FuelEF->OnGetDefault = [this](TVYKProperty *) -> QVariant {
+    FuelEF->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
         return Owner() ? ItemColumnNumber(FuelType, QStringLiteral("FuelEF")) : 0.0;
     };
     FuelType->AddDependent(FuelEF);

@@ -34,7 +34,7 @@ void TvykFuelperhectare::CreateProperties()
 void TvykFuelperhectare::AfterCreate()
 {
     TCultivationRow::AfterCreate();
-    FuelEF->OnGetDefault = [this](TVYKProperty *) {
+    FuelEF->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnDefault(FuelType, QStringLiteral("FuelEF")));
     };
     FuelType->AddDependent(FuelEF);

@@ -34,7 +34,7 @@ void TvykOtherInput::CreateProperties()
 void TvykOtherInput::AfterCreate()
 {
     TCultivationRow::AfterCreate();
-    EmissionFactor->OnGetDefault = [this](TVYKProperty *) {
+    EmissionFactor->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(ItemColumnDefault(OtherType, QStringLiteral("EmissionFactor")));
     };
     OtherType->AddDependent(EmissionFactor);

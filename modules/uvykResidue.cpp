@@ -39,10 +39,12 @@ void TvykResidue::CreateProperties()
 void TvykResidue::AfterCreate()
 {
     TCultivationRow::AfterCreate();
-    ResidueCredit->OnGetDefault = [this](TVYKProperty *) {
+    ResidueCredit->Handlers().OnGetDefault = [this](TVYKProperty *) {
         return QVariant(LookupDefault(QStringLiteral("ResidueCredit")));
     };
-    ResidueMV->OnGetDefault = [this](TVYKProperty *) { return QVariant(LookupDefault(QStringLiteral("ResidueMV"))); };
+    ResidueMV->Handlers().OnGetDefault = [this](TVYKProperty *) {
+        return QVariant(LookupDefault(QStringLiteral("ResidueMV")));
+    };
     ResidueUse->AddDependent(ResidueCredit);
     ResidueUse->AddDependent(ResidueMV);
 }

@@ -104,12 +104,12 @@ void TvykTransportFuel::WireFuelDefaults()
     // The suppliers decide at every read, so that a change of the chain's
     // fuel type takes effect at once, as it would after reopening the file.
     // Otherwise they give the default the table supplied.
-    FuelType->OnGetDefault = [this](TVYKProperty *property) {
+    FuelType->Handlers().OnGetDefault = [this](TVYKProperty *property) {
         if (UsesModeDefaults())
             return QVariant(ModeFuelType().value_or(QString()));
         return property->GetStoredDefault();
     };
-    FuelUsed->OnGetDefault = [this](TVYKProperty *property) {
+    FuelUsed->Handlers().OnGetDefault = [this](TVYKProperty *property) {
         if (UsesModeDefaults())
             return QVariant(DistanceTimesIntensity());
         // Hydrogen gas: the mode's energy only for the mode's own fuel.

@@ -192,7 +192,7 @@ TEST_F(ElementTable, DependentsAndRelatedItems)
 {
     // A property whose default is the number of rows follows the table.
     auto *count = crop->AddInteger({.name = QStringLiteral("RowCount"), .caption = QStringLiteral("Rows")});
-    count->OnGetDefault = [this](TVYKProperty *) { return QVariant(table->Count()); };
+    count->Handlers().OnGetDefault = [this](TVYKProperty *) { return QVariant(table->Count()); };
     table->AddDependent(count);
     table->AddDependent(count);
     // A property of another owner is ignored.

@@ -47,6 +47,52 @@ TEST_F(ElementTree, CreationGivesIdentityBasePropertiesAndAttachesToOwner)
     EXPECT_FALSE(crop->CaptionProp()->Reportable());
 }
 
+// An element of a class sizes its properties' memory from the elements of
+// that class made before; one that declares more than they did, or fewer,
+// must still get every property whole and apart from the others.
+TEST_F(ElementTree, ElementsOfOneClassDeclaringMoreOrFewerPropertiesKeepEachValue)
+{
+    static int declared = 0;
+    class Varying : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            for (int i = 0; i < declared; ++i) {
+                const QString name = QStringLiteral("P%1").arg(i);
+                if (i % 3 == 0)
+                    AddString({.name = name, .caption = name});
+                else if (i % 3 == 1)
+                    AddFloatWithUnit(
+                        {.name = name, .unitSpec = QStringLiteral("0:(CO2e)"), .unit = UnitOf<TVYKUnitMassPerArea>});
+                else
+                    AddString({.caption = name}); // kept, not listed
+            }
+        }
+    };
+
+    std::vector<std::pair<Varying *, int>> made;
+    for (int count : {3, 40, 1, 40, 0, 90}) {
+        declared = count;
+        auto *element = Add<Varying>();
+        for (int i = 0; i < count; ++i)
+            if (TVYKProperty *p = element->FindProperty(QStringLiteral("P%1").arg(i)))
+                p->SetAsText(QString::number(count * 1000 + i));
+        made.emplace_back(element, count);
+    }
+    for (const auto &[element, count] : made) {
+        // Two in three are listed, then the five base properties.
+        EXPECT_EQ(element->PropertyCount(), (count + 1) / 3 + (count + 2) / 3 + 5) << count;
+        for (int i = 0; i < count; ++i) {
+            TVYKProperty *p = element->FindProperty(QStringLiteral("P%1").arg(i));
+            ASSERT_EQ(p != nullptr, i % 3 != 2) << count << " P" << i;
+            if (p)
+                EXPECT_EQ(p->AsFloat(), count * 1000 + i) << count << " P" << i;
+        }
+        EXPECT_EQ(element->CaptionProp()->Name(), QStringLiteral("Caption"));
+    }
+}
+
 TEST_F(ElementTree, DeletingAnElementUnlinksItAndLeavesItsOwner)
 {
     TestFuelChain *chain = Add<TestFuelChain>();

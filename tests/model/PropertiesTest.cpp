@@ -124,6 +124,7 @@ TEST_P(PropertyStates, CycleThroughStatesAndStoredText)
 
     // A new default leaves the user's value alone unless forced; only the
     // default and where it came from change.
+    p->KeepLastDefaultText();
     EXPECT_TRUE(
         p->ApplyNewDefaultFromString(c.defaultText, false, 2, QStringLiteral("trial"), QStringLiteral("c"), true));
     EXPECT_EQ(p->AsText(), c.shownUser);
@@ -343,8 +344,8 @@ TEST(PropertyDependents, RefreshedOnceAndOnlyOneLevelDeep)
     int bAsked = 0;
     int cAsked = 0;
     // clang-format off
-    b.OnGetDefault = [&](TVYKProperty *) { ++bAsked; return QVariant(a.AsFloat() * 2); };
-    c.OnGetDefault = [&](TVYKProperty *) { ++cAsked; return QVariant(b.AsFloat() * 2); };
+    b.Handlers().OnGetDefault = [&](TVYKProperty *) { ++bAsked; return QVariant(a.AsFloat() * 2); };
+    c.Handlers().OnGetDefault = [&](TVYKProperty *) { ++cAsked; return QVariant(b.AsFloat() * 2); };
     a.AddDependent(&b);
     a.AddDependent(&b); // once only
     b.AddDependent(&c);
@@ -431,6 +432,7 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     FakePropertyOwner owner;
 
     TVYKInteger i(&owner, {.name = kName});
+    i.KeepLastDefaultText();
     i.ApplyNewDefaultFromString(QStringLiteral("3.0"), false, -1, QString(), QString(), true);
     EXPECT_EQ(i.AsInteger(), 3);
     EXPECT_EQ(i.LastDefaultText(), QStringLiteral("3"));
@@ -576,7 +578,7 @@ TEST(PropertyConversions, YesNoAnswers)
         {"worked-out default",
          [&owner] {
              auto p = std::make_unique<TvykYesNoUnkNA>(&owner, TIntegerSpec{.name = kName});
-             p->OnGetDefault = [](TVYKProperty *) { return QVariant(3); };
+             p->Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(3); };
              return p;
          },
          "n/a", 2, "Yes"},
@@ -671,7 +673,7 @@ TEST(FloatTolerance, WarningTextsCombine)
                                              "Please check that your value is correct.");
     EXPECT_EQ(f.Warning(), tolerance);
 
-    f.OnValidate = [](TVYKProperty *, QString &message) {
+    f.Handlers().OnValidate = [](TVYKProperty *, QString &message) {
         message = QStringLiteral("Please include the electricity emissions factor");
         return true;
     };
@@ -723,7 +725,7 @@ TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
                                        "<br>default detail: &lt;b&gt;trial&lt;/b&gt; &amp; co"));
 
     // Modules add their own markup through the event; it stays markup.
-    f.OnFormatHint = [](TVYKProperty *, int part, QString &text) {
+    f.Handlers().OnFormatHint = [](TVYKProperty *, int part, QString &text) {
         if (part == hpWhole)
             text += QStringLiteral("<br><i>estimated</i>");
     };

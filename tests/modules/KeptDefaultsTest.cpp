@@ -73,7 +73,7 @@ public:
         // A default that reads all a chain's figure is read from: a change
         // that leaves it kept leaves a stale answer, whatever the change.
         for (TElemFuelChain *head : built.Chains)
-            head->DescriptionProp()->OnGetDefault = [head](TVYKProperty *) {
+            head->DescriptionProp()->Handlers().OnGetDefault = [head](TVYKProperty *) {
                 return QString::fromStdString(Exactly({head->ChainTotal()}) +
                                               head->NotComputableReason().toStdString());
             };
@@ -114,7 +114,7 @@ public:
     static void AddDefaultsShown(const TVYKElement *owner, TFigures &figures)
     {
         for (int i = 0; i < owner->PropertyCount(); ++i)
-            if (const TVYKProperty *p = owner->Property(i); p->OnGetDefault)
+            if (const TVYKProperty *p = owner->Property(i); p->HasDefaultHandler())
                 figures.push_back(p->Name().toStdString() + ' ' + p->GetDefaultValue().toString().toStdString());
     }
 
