@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -698,8 +699,8 @@ TDefCell ParseLookupValue(const QString &value)
 struct TDefLookup::TParsed
 {
     TAString Keys;
-    TAString BoundedKeys; // ";key;", to find one alternative of a key
     QList<TDefCell> Values;
+    QHash<QString, int> LineOfAlternative; // each alternative of a key, to the first line that has it
 };
 
 std::shared_ptr<TDefLookup::TParsed> TDefLookup::Parsed() const
@@ -708,8 +709,13 @@ std::shared_ptr<TDefLookup::TParsed> TDefLookup::Parsed() const
         TParsed parsed;
         for (const QString &line : lines) {
             parsed.Keys.append(KeyOf(line));
-            parsed.BoundedKeys.append(QLatin1Char(';') + parsed.Keys.constLast() + QLatin1Char(';'));
             parsed.Values.append(ParseLookupValue(ValueOf(line)));
+            const int i = int(parsed.Keys.size() - 1);
+            for (const QStringView alternative : QStringView(parsed.Keys.constLast()).split(QLatin1Char(';'))) {
+                const QString text = alternative.toString();
+                if (!parsed.LineOfAlternative.contains(text))
+                    parsed.LineOfAlternative.insert(text, i);
+            }
         }
         return parsed;
     });
@@ -757,18 +763,20 @@ QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TA
         filled[k] = true;
         indices[k] = maps->MapIndexOfGuid(names.at(j), guids.at(j));
     }
-    TAString parts;
+    // The wanted alternative, "i,j,...", written once.
+    QString wanted;
     for (int index : std::as_const(indices)) {
         if (index < 0)
             return {};
-        parts.append(QString::number(index));
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof digits, index);
+        if (!wanted.isEmpty())
+            wanted += QLatin1Char(',');
+        wanted += QLatin1StringView(digits, written.ptr);
     }
-    const QString wanted = QLatin1Char(';') + parts.join(QLatin1Char(',')) + QLatin1Char(';');
     const std::shared_ptr<TParsed> parsed = Parsed();
-    for (int i = 0; i < Lines.size(); ++i)
-        if (parsed->BoundedKeys.at(i).contains(wanted))
-            return parsed->Values.at(i).Value;
-    return {};
+    const auto line = parsed->LineOfAlternative.constFind(wanted);
+    return line != parsed->LineOfAlternative.constEnd() ? parsed->Values.at(*line).Value : QString();
 }
 
 bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const
@@ -1205,7 +1213,11 @@ TDefValues *TDefModule::Values(int i) const
 
 TDefValues *TDefModule::ValuesByNumber(int number, bool create)
 {
-    const QString ident = QString::number(number);
+    // Asked for every module a chain's computability looks at: the number's
+    // text is compared where it stands, without making a string of it.
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    const QLatin1StringView ident(digits, written.ptr);
     for (int i = 0; i < Count(); ++i) {
         TDefValues *values = Values(i);
         if (values && values->Ident == ident)

@@ -26,6 +26,9 @@ public:
     bool IsUnknown() const;
     int ItemIndex() const;
     int ItemIndexIn(TDefVersion *version) const;
+    // The value list of the owner's version and the row of the item in it
+    // (-1 for none); nullptr without a version or a value.
+    TDefMap *ItemRow(int &index) const;
     int IndexOfGuid(const QString &guid, TDefVersion *version = nullptr) const;
     QString ItemGuidOfIndex(int index, TDefVersion *version = nullptr) const;
     void SelectItemIndex(int index);

@@ -69,11 +69,9 @@ double ItemColumnNumber(const TVYKList *list, const QString &columnName)
 TItemNumber ItemColumnNumbers(const TVYKList *list, const QString &columnName)
 {
     // Without an owner there is no version and so no item.
-    TDefVersion *version = list ? list->OwnerDefaultsVersion() : nullptr;
-    const QString guid = version ? list->AsText() : QString();
-    if (guid.isEmpty())
-        return {};
-    return version->Maps->MapByIdent(list->MapName())->ItemColumnNumberByGuid(guid, columnName);
+    int index = -1;
+    TDefMap *map = list ? list->ItemRow(index) : nullptr;
+    return map ? map->ItemColumnNumber(index, columnName) : TItemNumber();
 }
 
 TFloatWithUnitSpec ElectricityEFSpec()

@@ -190,6 +190,8 @@ const TChangeCase ChangeCases[] = {
          c.head->CountryOrigin->SetAsText(t.Guid("Country", 2));
          c.head->Owner()->ApplyDefaults(false);
      }},
+    {"ChainFuelType", true,
+     [](KeptDefaults &t, TChain &c) { c.head->FuelTypeProduced->SetAsText(t.Guid("FuelTypeProduced", 3)); }},
     {"ModuleCountry", true,
      [](KeptDefaults &t, TChain &c) { c.drying->FindProperty(u"CountryOrigin"_s)->SetAsText(t.Guid("Country", 2)); }},
     {"PickListChoiceInARow", true,
