@@ -1,85 +1,18 @@
 #include "uvykListProperties.h"
 
-#include <vector>
+#include "uKeptByAddress.h"
 
 namespace {
 
 // Where the items of list properties were found, kept for the change named
 // by TDefaultsReading::Serial(): a property's value, its owner's version and
 // the database change only with a change of the model, which ends them all.
-// A computation reads the same item's columns many times; an open-addressing
-// table of property and row, kept at its size, asks memory once per read.
-class TKeptRows
+struct TKeptRow
 {
-public:
-    struct TRow
-    {
-        const TVYKList *list = nullptr;
-        TDefMap *map = nullptr;
-        int index = -1;
-    };
-
-    // The row kept for `list` under `serial`; nullptr when there is none.
-    const TRow *Find(const TVYKList *list, quint64 serial)
-    {
-        Sync(serial);
-        if (m_count == 0)
-            return nullptr;
-        for (size_t i = Home(list);; i = (i + 1) & m_mask) {
-            if (m_slots[i].list == list)
-                return &m_slots[i];
-            if (!m_slots[i].list)
-                return nullptr;
-        }
-    }
-    // Keeps a row for `list`, known to have none under `serial`.
-    void Keep(const TRow &row, quint64 serial)
-    {
-        Sync(serial);
-        if (2 * (m_count + 1) > m_slots.size())
-            Grow();
-        size_t i = Home(row.list);
-        while (m_slots[i].list)
-            i = (i + 1) & m_mask;
-        m_slots[i] = row;
-        ++m_count;
-    }
-
-private:
-    void Sync(quint64 serial)
-    {
-        if (m_serial == serial)
-            return;
-        m_serial = serial;
-        if (m_count == 0)
-            return;
-        std::fill(m_slots.begin(), m_slots.end(), TRow());
-        m_count = 0;
-    }
-    size_t Home(const TVYKList *list) const
-    {
-        return size_t((quint64(quintptr(list)) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & m_mask;
-    }
-    void Grow()
-    {
-        std::vector<TRow> old = std::exchange(m_slots, std::vector<TRow>(std::max<size_t>(1024, 2 * m_slots.size())));
-        m_mask = m_slots.size() - 1;
-        for (const TRow &row : old) {
-            if (!row.list)
-                continue;
-            size_t i = Home(row.list);
-            while (m_slots[i].list)
-                i = (i + 1) & m_mask;
-            m_slots[i] = row;
-        }
-    }
-
-    quint64 m_serial = 0;
-    std::vector<TRow> m_slots;
-    size_t m_count = 0;
-    size_t m_mask = 0;
+    TDefMap *map = nullptr;
+    int index = -1;
 };
-thread_local TKeptRows t_keptRows;
+thread_local TKeptByAddress<TVYKList, TKeptRow> t_keptRows;
 
 } // namespace
 
@@ -102,7 +35,7 @@ TDefMap *TVYKList::ItemRow(int &index) const
 {
     const quint64 serial = TDefaultsReading::Serial();
     if (serial)
-        if (const TKeptRows::TRow *kept = t_keptRows.Find(this, serial)) {
+        if (const TKeptRow *kept = t_keptRows.Find(this, serial)) {
             index = kept->index;
             return kept->map;
         }
@@ -112,7 +45,7 @@ TDefMap *TVYKList::ItemRow(int &index) const
     index = map ? map->IndexOfGuid(guid) : -1;
     // Working out a default for the value may have changed something.
     if (serial && TDefaultsReading::Serial() == serial)
-        t_keptRows.Keep({this, map, index}, serial);
+        t_keptRows.Keep(this, {map, index}, serial);
     return map;
 }
 

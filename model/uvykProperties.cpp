@@ -4,6 +4,7 @@
 #include "TessalyError.h"
 #include "uCalendar.h"
 #include "uHelpers.h"
+#include "uKeptByAddress.h"
 #include "udmMarlo.h"
 
 #include <QLocale>
@@ -206,84 +207,8 @@ std::atomic<quint64> g_changes{1};
 
 thread_local const TDefaultsReading *t_reading = nullptr;
 
-// The answers of this thread's readings, as they stood at change `change`.
-// A whole project's computation keeps a hundred thousand of them and asks
-// for each once more when it is worked out: an open-addressing table of
-// property and answer number, kept at its size from one change to the next,
-// asks memory once per look-up.
-class TKeptAnswers
-{
-public:
-    // The answer kept for `property`; nullptr when there is none.
-    const QVariant *Find(const TVYKProperty *property)
-    {
-        Sync();
-        if (m_slots.empty())
-            return nullptr;
-        for (size_t i = Home(property);; i = (i + 1) & m_mask) {
-            if (m_slots[i].key == property)
-                return &m_values[m_slots[i].value];
-            if (!m_slots[i].key)
-                return nullptr;
-        }
-    }
-    // Keeps `answer` for `property`, known to have none yet.
-    void Keep(const TVYKProperty *property, QVariant answer)
-    {
-        Sync();
-        if (2 * (m_values.size() + 1) > m_slots.size())
-            Grow();
-        size_t i = Home(property);
-        while (m_slots[i].key)
-            i = (i + 1) & m_mask;
-        m_slots[i] = {property, m_values.size()};
-        m_values.push_back(std::move(answer));
-    }
-
-private:
-    struct TSlot
-    {
-        const TVYKProperty *key = nullptr;
-        size_t value = 0;
-    };
-
-    // Forgets every answer once the model has changed since they were kept.
-    void Sync()
-    {
-        const quint64 now = g_changes.load(std::memory_order_relaxed);
-        if (m_change == now)
-            return;
-        m_change = now;
-        if (m_values.empty())
-            return;
-        std::fill(m_slots.begin(), m_slots.end(), TSlot());
-        m_values.clear();
-    }
-    size_t Home(const TVYKProperty *property) const
-    {
-        return size_t((quint64(quintptr(property)) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & m_mask;
-    }
-    void Grow()
-    {
-        const size_t size = std::max<size_t>(1024, 2 * m_slots.size());
-        std::vector<TSlot> old = std::exchange(m_slots, std::vector<TSlot>(size));
-        m_mask = m_slots.size() - 1;
-        for (const TSlot &slot : old) {
-            if (!slot.key)
-                continue;
-            size_t i = Home(slot.key);
-            while (m_slots[i].key)
-                i = (i + 1) & m_mask;
-            m_slots[i] = slot;
-        }
-    }
-
-    quint64 m_change = 0;
-    std::vector<TSlot> m_slots;
-    std::vector<QVariant> m_values;
-    size_t m_mask = 0;
-};
-thread_local TKeptAnswers t_kept;
+// The answers of this thread's readings, as they stood at the change in force.
+thread_local TKeptByAddress<TVYKProperty, QVariant> t_kept;
 
 } // namespace
 
@@ -434,14 +359,14 @@ QVariant TVYKProperty::GetDefaultValue() const
         return GetStoredDefault();
     if (!t_reading)
         return FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
-    if (const QVariant *kept = t_kept.Find(this))
+    if (const QVariant *kept = t_kept.Find(this, g_changes.load(std::memory_order_relaxed)))
         return *kept;
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
     const quint64 before = g_changes.load(std::memory_order_relaxed);
     QVariant answer = FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     if (g_changes.load(std::memory_order_relaxed) == before)
-        t_kept.Keep(this, answer);
+        t_kept.Keep(this, answer, before);
     return answer;
 }
 

@@ -1,0 +1,84 @@
+// Answers kept per object address for one state of the model.
+#pragma once
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+// Answers kept per object for the change named by a serial number (see
+// TDefaultsReading::Serial()): a new serial forgets them all. A computation
+// keeps a hundred thousand of them and asks for each many times: an
+// open-addressing table of address and answer number, kept at its size from
+// one change to the next, asks memory once per look-up.
+template <class Key, class Value>
+class TKeptByAddress
+{
+public:
+    // The answer kept for `key` under `serial`; nullptr when there is none.
+    const Value *Find(const Key *key, quint64 serial)
+    {
+        Sync(serial);
+        if (m_values.empty())
+            return nullptr;
+        for (size_t i = Home(key);; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == key)
+                return &m_values[m_slots[i].value];
+            if (!m_slots[i].key)
+                return nullptr;
+        }
+    }
+    // Keeps `answer` for `key`, known to have none under `serial`.
+    void Keep(const Key *key, Value answer, quint64 serial)
+    {
+        Sync(serial);
+        if (2 * (m_values.size() + 1) > m_slots.size())
+            Grow();
+        size_t i = Home(key);
+        while (m_slots[i].key)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {key, m_values.size()};
+        m_values.push_back(std::move(answer));
+    }
+
+private:
+    struct TSlot
+    {
+        const Key *key = nullptr;
+        size_t value = 0;
+    };
+
+    void Sync(quint64 serial)
+    {
+        if (m_serial == serial)
+            return;
+        m_serial = serial;
+        if (m_values.empty())
+            return;
+        std::fill(m_slots.begin(), m_slots.end(), TSlot());
+        m_values.clear();
+    }
+    size_t Home(const Key *key) const
+    {
+        return size_t((quint64(quintptr(key)) >> 4) * 0x9E3779B97F4A7C15ULL >> 32) & m_mask;
+    }
+    void Grow()
+    {
+        std::vector<TSlot> old = std::exchange(m_slots, std::vector<TSlot>(std::max<size_t>(1024, 2 * m_slots.size())));
+        m_mask = m_slots.size() - 1;
+        for (const TSlot &slot : old) {
+            if (!slot.key)
+                continue;
+            size_t i = Home(slot.key);
+            while (m_slots[i].key)
+                i = (i + 1) & m_mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    quint64 m_serial = 0;
+    std::vector<TSlot> m_slots;
+    std::vector<Value> m_values;
+    size_t m_mask = 0;
+};
