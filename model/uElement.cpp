@@ -1139,6 +1139,21 @@ TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool
     return nullptr;
 }
 
+template <class IsNew>
+void TElement::WalkDownstream(QList<TElement *> &list, IsNew isNew)
+{
+    QVarLengthArray<TElement *, 32> pending(FDownstream.crbegin(), FDownstream.crend());
+    while (!pending.isEmpty()) {
+        TElement *e = pending.last();
+        pending.removeLast();
+        if (!isNew(e))
+            continue;
+        list.append(e);
+        for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+            pending.append(*it);
+    }
+}
+
 void TElement::CollectDownstream(QList<TElement *> &list, bool clear)
 {
     if (clear)
@@ -1148,36 +1163,28 @@ void TElement::CollectDownstream(QList<TElement *> &list, bool clear)
     constexpr qsizetype kListLimit = 32;
     QSet<const TElement *> seen;
     bool bySet = false;
-    QVarLengthArray<TElement *, kListLimit> pending(FDownstream.crbegin(), FDownstream.crend());
-    while (!pending.isEmpty()) {
-        TElement *e = pending.last();
-        pending.removeLast();
+    WalkDownstream(list, [&](const TElement *e) {
         if (!bySet && list.size() > kListLimit) {
             seen = QSet<const TElement *>(list.cbegin(), list.cend());
             bySet = true;
         }
-        if (bySet ? seen.contains(e) : list.contains(e))
-            continue;
-        if (bySet)
-            seen.insert(e);
-        list.append(e);
-        for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
-            pending.append(*it);
-    }
+        if (!bySet)
+            return !list.contains(e);
+        if (seen.contains(e))
+            return false;
+        seen.insert(e);
+        return true;
+    });
 }
 
 void TElement::CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen)
 {
-    std::vector<TElement *> pending(FDownstream.crbegin(), FDownstream.crend());
-    while (!pending.empty()) {
-        TElement *e = pending.back();
-        pending.pop_back();
+    WalkDownstream(list, [&seen](const TElement *e) {
         if (seen.contains(e))
-            continue;
+            return false;
         seen.insert(e);
-        list.append(e);
-        pending.insert(pending.end(), e->FDownstream.crbegin(), e->FDownstream.crend());
-    }
+        return true;
+    });
 }
 
 void TElement::CollectChain(QList<TElement *> &list, bool clear)

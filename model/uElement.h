@@ -698,6 +698,10 @@ private:
     const TLinkMemo &LinkMemo();
     static int KindCount(const TLinkMemo &memo, TKindSet kinds);
     void CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen);
+    // Appends what lies below in depth-first order, each element that
+    // `isNew(element)` lets through, and walks on below it.
+    template <class IsNew>
+    void WalkDownstream(QList<TElement *> &list, IsNew isNew);
     std::vector<TElement *> ModulesBelow() const;
     TExtended DownstreamProduct(TExtended (TElement::*factor)());
 

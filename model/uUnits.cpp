@@ -59,9 +59,13 @@ QStringList namesOf(std::span<const UnitStep> steps)
     return names;
 }
 
-void appendNames(std::span<const UnitStep> steps, QStringList &list)
+// A family's names, made once and kept for the program's life: every unit
+// of the family points to them.
+template <const auto &Steps>
+const QStringList &familyNames()
 {
-    list += namesOf(steps);
+    static const QStringList *names = new QStringList(namesOf(Steps));
+    return *names;
 }
 
 // Fields between "?" marks; a trailing "?" adds no empty field, two in a row do.
@@ -128,10 +132,6 @@ constexpr UnitStep MoneyPerMassSteps[] = {Pivot(u"value/kg?"), Times(u"value/g?"
 } // namespace
 
 // ---------------------------------------------------------------- TVYKUnit
-
-namespace {
-
-} // namespace
 
 struct TVYKUnit::TSpec
 {
@@ -296,8 +296,7 @@ double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 #define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                                           \
     Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)                                      \
     {                                                                                                                  \
-        static const QStringList *names = new QStringList(namesOf(Steps));                                             \
-        useNames(*names);                                                                                              \
+        useNames(familyNames<Steps>());                                                                                \
     }                                                                                                                  \
     double Name::ToPivot(int index, double value) const                                                                \
     {                                                                                                                  \
@@ -309,7 +308,7 @@ double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
     }                                                                                                                  \
     void Name::FillUnitNames(QStringList &list) const                                                                  \
     {                                                                                                                  \
-        appendNames(Steps, list);                                                                                      \
+        list += familyNames<Steps>();                                                                                  \
     }
 
 TESSALY_CONSTANT_FAMILY(TVYKUnitDistance, DistanceSteps)
@@ -335,9 +334,8 @@ TESSALY_CONSTANT_FAMILY(TVYKUnitMoneyPerMass, MoneyPerMassSteps)
 // choice is made once, when the property is created.
 TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    static const QStringList *names = new QStringList(namesOf(MassSteps));
-    static const QStringList *withNm3 = new QStringList(*names + QStringList{QStringLiteral("Nm³")});
-    useNames(*names);
+    static const QStringList *withNm3 = new QStringList(familyNames<MassSteps>() + QStringList{QStringLiteral("Nm³")});
+    useNames(familyNames<MassSteps>());
     if (owner && owner->UnitOwnerSchemeType() == stIrish) {
         const QString name = owner->UnitOwnerName();
         if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0 ||
@@ -362,13 +360,12 @@ double TVYKUnitMass::FromPivot(int index, double value) const
 
 void TVYKUnitMass::FillUnitNames(QStringList &list) const
 {
-    appendNames(MassSteps, list);
+    list += familyNames<MassSteps>();
 }
 
 TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    static const QStringList *names = new QStringList(namesOf(GazMassPerMassSteps));
-    useNames(*names);
+    useNames(familyNames<GazMassPerMassSteps>());
 }
 
 namespace {
@@ -400,13 +397,12 @@ double TVYKUnitGazMassPerMass::FromPivot(int index, double value) const
 
 void TVYKUnitGazMassPerMass::FillUnitNames(QStringList &list) const
 {
-    appendNames(GazMassPerMassSteps, list);
+    list += familyNames<GazMassPerMassSteps>();
 }
 
 TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    static const QStringList *names = new QStringList(namesOf(FuelPerAreaSteps));
-    useNames(*names);
+    useNames(familyNames<FuelPerAreaSteps>());
 }
 
 double TVYKUnitFuelPerArea::ToPivot(int index, double value) const
@@ -428,14 +424,13 @@ double TVYKUnitFuelPerArea::FromPivot(int index, double value) const
 
 void TVYKUnitFuelPerArea::FillUnitNames(QStringList &list) const
 {
-    appendNames(FuelPerAreaSteps, list);
+    list += familyNames<FuelPerAreaSteps>();
 }
 
 TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(IVYKUnitOwner *owner, const QString &spec)
     : TVYKUnit(owner, spec)
 {
-    static const QStringList *names = new QStringList(namesOf(VolumeOfFuelProducedSteps));
-    useNames(*names);
+    useNames(familyNames<VolumeOfFuelProducedSteps>());
 }
 
 double TVYKUnitVolumeOfFuelProduced::ToPivot(int index, double value) const
@@ -454,5 +449,5 @@ double TVYKUnitVolumeOfFuelProduced::FromPivot(int index, double value) const
 
 void TVYKUnitVolumeOfFuelProduced::FillUnitNames(QStringList &list) const
 {
-    appendNames(VolumeOfFuelProducedSteps, list);
+    list += familyNames<VolumeOfFuelProducedSteps>();
 }

@@ -86,8 +86,9 @@ TEST_F(ElementTree, ElementsOfOneClassDeclaringMoreOrFewerPropertiesKeepEachValu
         for (int i = 0; i < count; ++i) {
             TVYKProperty *p = element->FindProperty(QStringLiteral("P%1").arg(i));
             ASSERT_EQ(p != nullptr, i % 3 != 2) << count << " P" << i;
-            if (p)
+            if (p) {
                 EXPECT_EQ(p->AsFloat(), count * 1000 + i) << count << " P" << i;
+            }
         }
         EXPECT_EQ(element->CaptionProp()->Name(), QStringLiteral("Caption"));
     }
