@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 // The conversion factors an element or row supplies to the units of its
 // properties.
@@ -140,8 +142,7 @@ private:
     int FCurrentIndex = 0;
 };
 
-// The class of a unit, as a float property is given it: the unit's virtual
-// constructor. Use UnitOf<TVYKUnitMass> and so on.
+// The class of a unit: the unit's virtual constructor.
 using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
 
 template <class U>
@@ -150,8 +151,26 @@ std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
     return std::make_unique<U>(owner, spec);
 }
 
+// Room for a unit of any family: they differ only in their functions, so a
+// property keeps its unit inside itself rather than in an allocation of its own.
+struct alignas(TVYKUnit) TVYKUnitSpace
+{
+    std::byte bytes[sizeof(TVYKUnit)];
+};
+
+// The class of a unit as a float property is given it: makes the unit in
+// `space`. Use UnitOf<TVYKUnitMass> and so on.
+using TVYKUnitMaker = TVYKUnit *(*)(TVYKUnitSpace &space, IVYKUnitOwner *owner, const QString &spec);
+
 template <class U>
-inline constexpr TVYKUnitClass UnitOf = &MakeUnit<U>;
+TVYKUnit *MakeUnitIn(TVYKUnitSpace &space, IVYKUnitOwner *owner, const QString &spec)
+{
+    static_assert(sizeof(U) == sizeof(TVYKUnit) && alignof(U) == alignof(TVYKUnit));
+    return new (space.bytes) U(owner, spec);
+}
+
+template <class U>
+inline constexpr TVYKUnitMaker UnitOf = &MakeUnitIn<U>;
 
 #define TESSALY_UNIT_FAMILY(Name)                                                                                      \
     class Name final : public TVYKUnit                                                                                 \

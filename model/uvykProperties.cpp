@@ -1313,10 +1313,14 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithU
     if (!spec.unit)
         throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
     // The name is set by now: some units look at it.
-    FUnit = spec.unit(this, spec.unitSpec);
+    [[maybe_unused]] TVYKUnit *unit = spec.unit(FUnitSpace, this, spec.unitSpec);
+    Q_ASSERT(unit == Unit());
 }
 
-TVYKfloatWithUnit::~TVYKfloatWithUnit() = default;
+TVYKfloatWithUnit::~TVYKfloatWithUnit()
+{
+    Unit()->~TVYKUnit();
+}
 
 double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
@@ -1333,29 +1337,29 @@ TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 
 QString TVYKfloatWithUnit::DefaultAsText() const
 {
-    return TVYKfloat::DefaultAsText() + QLatin1Char(' ') + FUnit->BaseUnitName();
+    return TVYKfloat::DefaultAsText() + QLatin1Char(' ') + Unit()->BaseUnitName();
 }
 
 QVariant TVYKfloatWithUnit::GetDisplayValue() const
 {
-    return FUnit->FromBase(-1, AsFloat());
+    return Unit()->FromBase(-1, AsFloat());
 }
 
 void TVYKfloatWithUnit::SetDisplayValue(const QVariant &value)
 {
-    SetAsFloat(FUnit->ToBase(-1, VariantToFloat(value)));
+    SetAsFloat(Unit()->ToBase(-1, VariantToFloat(value)));
 }
 
 QString TVYKfloatWithUnit::XMLText() const
 {
-    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + FUnit->StoredSuffix();
+    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + Unit()->StoredSuffix();
 }
 
 void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
 {
     TDefaultsReading::ForgetAll();
     // The number in the file is always in the base unit.
-    const QString valueText = FUnit->SetFromStored(text);
+    const QString valueText = Unit()->SetFromStored(text);
     FIsDefault = valueText.isEmpty();
     if (!FIsDefault)
         TVYKfloat::SetFromXMLText(valueText);
@@ -1364,7 +1368,7 @@ void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
 bool TVYKfloatWithUnit::ResetToDefault()
 {
     const bool result = TVYKfloat::ResetToDefault();
-    FUnit->SetCurrentIndex(FUnit->InitialIndex());
+    Unit()->SetCurrentIndex(Unit()->InitialIndex());
     return result;
 }
 
@@ -1375,16 +1379,16 @@ QString TVYKfloatWithUnit::DisplayText(bool storedName) const
 
 QString TVYKfloatWithUnit::FormatInUnit(bool convert, bool storedName, double value) const
 {
-    const double shown = convert ? FUnit->FromBase(-1, value) : value;
+    const double shown = convert ? Unit()->FromBase(-1, value) : value;
     return FormatSignificant(Digits(), QStringLiteral("0"), shown) + QLatin1Char(' ') +
-           FUnit->CurrentUnitName(storedName);
+           Unit()->CurrentUnitName(storedName);
 }
 
 void TVYKfloatWithUnit::SetDisplayUnit(int unitIndex)
 {
     // The shown number stays and is read in the new unit.
     const QVariant shown = GetDisplayValue();
-    FUnit->SetCurrentIndex(unitIndex);
+    Unit()->SetCurrentIndex(unitIndex);
     SetDisplayValue(shown);
     FDefaultAccepted = false;
 }

@@ -361,7 +361,7 @@ struct TFloatWithUnitSpec
     int digits = 3;
     QString tolerance{};
     QString unitSpec{}; // the unit shown first and the words around it: "1:(output)?(input)"
-    TVYKUnitClass unit = nullptr;
+    TVYKUnitMaker unit = nullptr;
 };
 
 struct TListSpec
@@ -561,7 +561,11 @@ public:
     // Shows the same number in another unit: the held base value changes.
     void SetDisplayUnit(int unitIndex);
     QString FormatInUnit(bool convert, bool storedName, double value) const;
-    TVYKUnit *Unit() const { return FUnit.get(); }
+    TVYKUnit *Unit() const
+    {
+        // Every family is a TVYKUnit and nothing else, made at the start of the space.
+        return std::launder(reinterpret_cast<TVYKUnit *>(const_cast<std::byte *>(FUnitSpace.bytes)));
+    }
 
     // IVYKUnitOwner
     QString UnitOwnerName() const override { return Name(); }
@@ -569,7 +573,7 @@ public:
     TSchemeType UnitOwnerSchemeType() const override;
 
 private:
-    std::unique_ptr<TVYKUnit> FUnit;
+    TVYKUnitSpace FUnitSpace;
 };
 
 // Conversions of the tagged values that pass between properties and controls.
