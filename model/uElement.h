@@ -419,8 +419,9 @@ public:
     QString IncompleteMessage() const;
     virtual QString CellText(int row, const QString &fieldName, bool display) const;
 
-    // Optional rule that replaces the default incompleteness test.
-    std::function<bool(const TVYKArray *table)> OnIsIncomplete;
+    // Optional rule that replaces the default incompleteness test; a
+    // pointer while unset, as few tables have one.
+    TPropertyHandler<bool(const TVYKArray *table)> OnIsIncomplete;
 
     // IVYKPropertyTable
     IVYKPropertyOwner *TableOwner() const override;

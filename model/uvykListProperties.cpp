@@ -135,7 +135,7 @@ void TVYKList::FillPickList(TPickItems &strings, TDefVersion *version, const TPi
 {
     strings.clear();
     if (TDefVersion *v = VersionOr(version))
-        v->FillPickList(MapName(), column, filter ? filter : OnFilter, &strings);
+        v->FillPickList(MapName(), column, filter ? filter : OnFilter.Function(), &strings);
 }
 
 void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, int column,
@@ -149,7 +149,7 @@ void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, 
 QString TVYKList::DefaultItemGuid(TDefVersion *version, int column, const QString &filterKey) const
 {
     TDefVersion *v = VersionOr(version);
-    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter, filterKey) : QString();
+    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter.Function(), filterKey) : QString();
 }
 
 void TVYKList::SelectFirstItem(TDefVersion *version)
@@ -158,7 +158,7 @@ void TVYKList::SelectFirstItem(TDefVersion *version)
     if (!version)
         return;
     TPickItems items;
-    FillPickList(items, version, OnFilter, 0);
+    FillPickList(items, version, OnFilter.Function(), 0);
     // The index belongs to the version the list was built from.
     if (!items.isEmpty())
         SetAsText(version->ItemGuidByIndex(MapName(), items.first().Index));

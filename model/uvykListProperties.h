@@ -44,7 +44,8 @@ public:
     QString DefaultItemGuid(TDefVersion *version, int column = 0, const QString &filterKey = QString()) const;
     void SelectFirstItem(TDefVersion *version = nullptr);
 
-    TPickFilter OnFilter;
+    // Kept apart like a property's handlers: few lists filter.
+    TPropertyHandler<bool(TDefMap *map, int index, const QString &text)> OnFilter;
 
 protected:
     TDefVersion *VersionOr(TDefVersion *version) const;

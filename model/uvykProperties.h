@@ -118,6 +118,12 @@ public:
     {
         return (*m_function)(std::forward<A>(args)...);
     }
+    // The function itself, for callers that take one; empty while unset.
+    const std::function<Signature> &Function() const
+    {
+        static const std::function<Signature> none;
+        return m_function ? *m_function : none;
+    }
 
 private:
     std::unique_ptr<std::function<Signature>> m_function;
