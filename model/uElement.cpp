@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <typeindex>
 #include <unordered_map>
 
@@ -197,8 +199,9 @@ TPropertyShape KnownShape(const std::type_info &type)
 struct TPropertyArena::TBlock
 {
     TBlock *next;
-    size_t size;
-    size_t used;
+    quint32 size;
+    quint32 used;
+    bool sealed;
 
     std::byte *Data() { return reinterpret_cast<std::byte *>(this) + Rounded(sizeof(TBlock)); }
 };
@@ -224,8 +227,10 @@ void TPropertyArena::Reserve(size_t bytes)
     bytes = Rounded(bytes);
     if (bytes == 0 || (FBlocks && FBlocks->size - FBlocks->used >= bytes))
         return;
+    if (bytes > std::numeric_limits<quint32>::max())
+        throw std::bad_alloc();
     auto *block = static_cast<TBlock *>(::operator new(Rounded(sizeof(TBlock)) + bytes));
-    *block = TBlock{FBlocks, bytes, 0};
+    *block = TBlock{FBlocks, quint32(bytes), 0, false};
     FBlocks = block;
 }
 
@@ -237,6 +242,28 @@ void *TPropertyArena::Allocate(size_t bytes)
     void *at = FBlocks->Data() + FBlocks->used;
     FBlocks->used += bytes;
     return at;
+}
+
+void *TPropertyArena::AllocateBeside(size_t bytes)
+{
+    if (FBlocks && FBlocks->sealed && FBlocks->size - FBlocks->used < Rounded(bytes))
+        return nullptr;
+    return Allocate(bytes);
+}
+
+void TPropertyArena::Seal()
+{
+    if (FBlocks)
+        FBlocks->sealed = true;
+}
+
+bool TPropertyArena::Holds(const void *at) const
+{
+    const auto *byte = static_cast<const std::byte *>(at);
+    for (TBlock *block = FBlocks; block; block = block->next)
+        if (byte >= block->Data() && byte < block->Data() + block->used)
+            return true;
+    return false;
 }
 
 size_t TPropertyArena::Used() const
@@ -275,8 +302,9 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
     AfterCreate();
 }
 
-void TVYKElement::NoteShape() const
+void TVYKElement::NoteShape()
 {
+    FArena.Seal();
     const std::lock_guard<std::mutex> lock(ShapeGuard());
     TPropertyShape &shape = Shapes()[std::type_index(typeid(*this))];
     // Elements of a class may declare more or fewer: size for the most.
@@ -413,6 +441,12 @@ IVYKOwnerElement *TVYKElement::OwnerElement()
 TSchemeType TVYKElement::SchemeType() const
 {
     return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+}
+
+void *TVYKElement::PropertyMemory(const TVYKProperty *property, size_t bytes)
+{
+    // Only the element's own properties: their parts must not outlive its memory.
+    return FArena.Holds(property) ? FArena.AllocateBeside(bytes) : nullptr;
 }
 
 void TVYKElement::CopyFrom(const TVYKElement &other)

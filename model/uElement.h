@@ -148,6 +148,13 @@ public:
     void Reserve(size_t bytes);
     // `bytes` aligned for any property.
     void *Allocate(size_t bytes);
+    // After Seal, `bytes` only when the block in use has room for them,
+    // else nullptr; before, as Allocate.
+    void *AllocateBeside(size_t bytes);
+    // Ends the making of an element's properties: what the class needed is known.
+    void Seal();
+    // Whether `at` lies in memory handed out here.
+    bool Holds(const void *at) const;
     // The bytes handed out so far.
     size_t Used() const;
 
@@ -196,6 +203,7 @@ public:
     // IVYKPropertyOwner
     IVYKOwnerElement *OwnerElement() override;
     TSchemeType SchemeType() const override;
+    void *PropertyMemory(const TVYKProperty *property, size_t bytes) override;
 
     // Properties, in registration order; the element owns them and answers
     // the new one. A property without a name is kept but not listed.
@@ -235,8 +243,9 @@ protected:
     // Owner, then CreateProperties and AfterCreate.
     void ConstructElement(TVYKElement *owner);
     // Tells the element's class what this element needed for its
-    // properties, once they are all made.
-    void NoteShape() const;
+    // properties, once they are all made; parts made later go into its
+    // memory only while there is room left.
+    void NoteShape();
     // Makes a property of class P in the element's memory and lists it.
     template <class P, class Spec>
     P *NewProperty(const Spec &spec)

@@ -266,17 +266,47 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
 {
 }
 
+namespace {
+
+// Makes a T in the owner's memory when it has room (`inOwner` says so), else on the heap.
+template <class T>
+T *MakeBeside(const TVYKProperty *property, bool &inOwner)
+{
+    IVYKPropertyOwner *owner = property->Owner();
+    void *at = owner ? owner->PropertyMemory(property, sizeof(T)) : nullptr;
+    inOwner = at != nullptr;
+    return at ? new (at) T() : new T();
+}
+
+// Ends a part made by MakeBeside; the owner's memory goes with the owner.
+template <class T>
+void EndBeside(T *part, bool inOwner)
+{
+    if (inOwner)
+        part->~T();
+    else
+        delete part;
+}
+
+} // namespace
+
 TPropertyHandlers &TVYKProperty::Handlers()
 {
-    if (!FHandlers)
-        FHandlers = std::make_unique<TPropertyHandlers>();
+    if (!FHandlers) {
+        bool inOwner = false;
+        FHandlers = MakeBeside<TPropertyHandlers>(this, inOwner);
+        FHandlersInOwner = inOwner;
+    }
     return *FHandlers;
 }
 
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
 {
-    if (!FSeldom)
-        FSeldom = std::make_unique<TSeldomUsed>();
+    if (!FSeldom) {
+        bool inOwner = false;
+        FSeldom = MakeBeside<TSeldomUsed>(this, inOwner);
+        FSeldomInOwner = inOwner;
+    }
     return *FSeldom;
 }
 
@@ -343,6 +373,10 @@ void TVYKProperty::SetLastDefaultText(const QString &text)
 
 TVYKProperty::~TVYKProperty()
 {
+    if (FHandlers)
+        EndBeside(FHandlers, FHandlersInOwner);
+    if (FSeldom)
+        EndBeside(FSeldom, FSeldomInOwner);
     // Its address may come back as another property.
     TDefaultsReading::ForgetAll();
 }

@@ -49,6 +49,15 @@ public:
     virtual IVYKOwnerElement *OwnerElement() = 0;
     // The reporting scheme in force (the data module's); units depend on it.
     virtual TSchemeType SchemeType() const = 0;
+    // Room for `bytes` of the parts of `property` (one of the owner's own)
+    // that is freed after the owner's properties; nullptr when the owner has
+    // none to give, and the part goes on the heap.
+    virtual void *PropertyMemory(const TVYKProperty *property, size_t bytes)
+    {
+        Q_UNUSED(property);
+        Q_UNUSED(bytes);
+        return nullptr;
+    }
 
 protected:
     ~IVYKPropertyOwner() = default;
@@ -147,10 +156,11 @@ struct TPropertyDescription
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
 };
 
-// The handlers an element may hang on a property.
+// The handlers an element may hang on a property. Most properties with
+// handlers have a default handler and no other: it is held in place.
 struct TPropertyHandlers
 {
-    using TGetDefaultEvent = TPropertyHandler<QVariant(TVYKProperty *property)>;
+    using TGetDefaultEvent = std::function<QVariant(TVYKProperty *property)>;
     using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
     using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
@@ -316,14 +326,18 @@ protected:
 
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
-    std::unique_ptr<TSeldomUsed> FSeldom;
-    std::unique_ptr<TPropertyHandlers> FHandlers;
+    // Both in the owner's memory when it had room (see PropertyMemory), else on the heap.
+    TSeldomUsed *FSeldom = nullptr;
+    TPropertyHandlers *FHandlers = nullptr;
     int FReferenceIndex = -1;
-    bool FIsDefault = true;
-    bool FHasDefault = false;
-    bool FDefaultAccepted = false;
-    bool FReportable = true;
-    bool FKeepsLastDefaultText = false;
+    // One byte for the flags, so that they share the reference index's word.
+    bool FIsDefault : 1 = true;
+    bool FHasDefault : 1 = false;
+    bool FDefaultAccepted : 1 = false;
+    bool FReportable : 1 = true;
+    bool FKeepsLastDefaultText : 1 = false;
+    bool FSeldomInOwner : 1 = false;
+    bool FHandlersInOwner : 1 = false;
 };
 
 // What a new property is, by named fields, so that a declaration reads like
