@@ -627,6 +627,12 @@ TVYKArray::TVYKArray(TElement *owner, TRowFactory rowClass, const QString &capti
 
 TVYKArray::~TVYKArray() = default;
 
+const TVYKArray::TDefaultTable &TVYKArray::Defaults() const
+{
+    static const TDefaultTable none;
+    return FDefaults ? *FDefaults : none;
+}
+
 QString TVYKArray::RowType() const
 {
     if (FRowType.isEmpty() && FRowClass) {
@@ -685,7 +691,7 @@ bool TVYKArray::Delete(int i)
     // default cells of the row above it, and show another fertiliser or rate
     // than the one the user kept. The default cells it shows become its own.
     TAString columns;
-    SplitTableDefault(FDefaultValues, &columns);
+    SplitTableDefault(DefaultValues(), &columns);
     for (size_t r = size_t(i) + 1; r < FRows.size(); ++r) {
         TArrayElement *row = FRows[r].get();
         for (int p = 0; p < row->PropertyCount(); ++p) {
@@ -708,10 +714,10 @@ void TVYKArray::Clear()
 void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
 {
     TAString columns;
-    const TAAString rows = SplitTableDefault(FDefaultValues, &columns);
-    const TAAString magnitudes = SplitMatrix(FDefaultMagnitudes, QLatin1Char(';'), QLatin1Char(','));
-    const TAAString details = SplitMatrix(FDefaultDetails, QLatin1Char('|'), QChar(0x00A6));
-    const TAAString references = SplitMatrix(FDefaultReferences, QLatin1Char(';'), QLatin1Char(','));
+    const TAAString rows = SplitTableDefault(DefaultValues(), &columns);
+    const TAAString magnitudes = SplitMatrix(DefaultMagnitudes(), QLatin1Char(';'), QLatin1Char(','));
+    const TAAString details = SplitMatrix(DefaultDetails(), QLatin1Char('|'), QChar(0x00A6));
+    const TAAString references = SplitMatrix(DefaultReferences(), QLatin1Char(';'), QLatin1Char(','));
     for (int i = 0; i < rows.size(); ++i) {
         TArrayElement *row = Row(i);
         if (!row) {
@@ -742,10 +748,11 @@ bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &ma
                             const QString &references)
 {
     const bool wasDefault = FIsDefault;
-    FDefaultValues = values;
-    FDefaultMagnitudes = magnitudes;
-    FDefaultDetails = details;
-    FDefaultReferences = references;
+    if (FDefaults || !values.isEmpty() || !magnitudes.isEmpty() || !details.isEmpty() || !references.isEmpty()) {
+        if (!FDefaults)
+            FDefaults = std::make_unique<TDefaultTable>();
+        *FDefaults = {values, magnitudes, details, references};
+    }
     if (force || FIsDefault)
         Clear();
     LoadDefaultRows(force, force || FIsDefault);

@@ -409,10 +409,10 @@ public:
         FIsCalcDefault = value;
         TDefaultsReading::ForgetAll();
     }
-    const QString &DefaultValues() const { return FDefaultValues; }
-    const QString &DefaultMagnitudes() const { return FDefaultMagnitudes; }
-    const QString &DefaultDetails() const { return FDefaultDetails; }
-    const QString &DefaultReferences() const { return FDefaultReferences; }
+    const QString &DefaultValues() const { return Defaults().values; }
+    const QString &DefaultMagnitudes() const { return Defaults().magnitudes; }
+    const QString &DefaultDetails() const { return Defaults().details; }
+    const QString &DefaultReferences() const { return Defaults().references; }
 
     // Both answer whether the table was not default before.
     bool ResetToDefaults();
@@ -456,10 +456,16 @@ private:
     std::vector<std::unique_ptr<TArrayElement>> FRows;
     bool FIsDefault = true;
     bool FIsCalcDefault = false;
-    QString FDefaultValues;
-    QString FDefaultMagnitudes;
-    QString FDefaultDetails;
-    QString FDefaultReferences;
+    // The default table as the database gave it; few tables have one.
+    struct TDefaultTable
+    {
+        QString values;
+        QString magnitudes;
+        QString details;
+        QString references;
+    };
+    const TDefaultTable &Defaults() const;
+    std::unique_ptr<TDefaultTable> FDefaults;
     QList<TVYKProperty *> FDependents;
     QList<QPair<QString, TVYKProperty *>> FRelated;
 };
