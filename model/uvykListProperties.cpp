@@ -1,5 +1,6 @@
 #include "uvykListProperties.h"
 
+#include "uHelpers.h"
 #include "uKeptByAddress.h"
 
 namespace {
@@ -29,6 +30,19 @@ TDefVersion *TVYKList::VersionOr(TDefVersion *version) const
 TDefMap *TVYKList::Map(TDefVersion *version) const
 {
     return version ? version->Maps->MapByIdent(MapName()) : nullptr;
+}
+
+void TVYKList::SetFromXMLText(const QString &text)
+{
+    QString guid = UnescapeText(text, QLatin1Char('\\'));
+    // A file names the same few items over and over: hold the value list's
+    // own text of the item, shared, rather than a copy per property.
+    if (TDefMap *map = Map(VersionOr(nullptr))) {
+        const QString known = map->ItemGuid(map->IndexOfGuid(guid));
+        if (known == guid)
+            guid = known;
+    }
+    SetAsText(guid);
 }
 
 TDefMap *TVYKList::ItemRow(int &index) const
