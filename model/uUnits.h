@@ -69,9 +69,9 @@ public:
     int InitialIndex() const;
     int CurrentIndex() const { return FCurrentIndex; }
     void SetCurrentIndex(int index) { FCurrentIndex = index; }
-    int UnitCount() const { return int(FUnitNames->size()); }
+    int UnitCount() const { return int(UnitNames().size()); }
     const QStringList &Qualifiers() const;
-    const QStringList &UnitNames() const { return *FUnitNames; }
+    const QStringList &UnitNames() const;
     IVYKUnitOwner *Owner() const { return FOwner; }
 
     // A unit spec as read: the part every unit given the same spec shares.
@@ -122,7 +122,7 @@ protected:
     double ownerFactor(TFactorKind kind, double aDefault) const;
     // Subclasses call this in their constructor with their family's names,
     // which must outlive every unit: a list kept for the program's life.
-    void useNames(const QStringList &names) { FUnitNames = &names; }
+    void useNames(const QStringList &names);
 
 private:
     template <class Combo>
@@ -138,8 +138,10 @@ private:
 
     IVYKUnitOwner *FOwner;
     const TSpec *FSpec;
-    const QStringList *FUnitNames;
     int FCurrentIndex = 0;
+    // The number of the family's name list among the few kept (see useNames),
+    // so that it shares a word with the current index.
+    quint16 FNames = 0;
 };
 
 // The class of a unit: the unit's virtual constructor.
