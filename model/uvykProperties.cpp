@@ -318,13 +318,21 @@ TVYKProperty::TRarelyUsed &TVYKProperty::RarelyUsed()
     return *seldom.rare;
 }
 
+TVYKProperty::TRarelyUsed::TTablesAndText &TVYKProperty::TablesAndText()
+{
+    TRarelyUsed &rare = RarelyUsed();
+    if (!rare.tables)
+        rare.tables = std::make_unique<TRarelyUsed::TTablesAndText>();
+    return *rare.tables;
+}
+
 namespace {
 const QString kNoText;
 } // namespace
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return Rare() ? Rare()->lastDefaultText : kNoText;
+    return Tables() ? Tables()->lastDefaultText : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
@@ -346,13 +354,13 @@ const QList<TVYKProperty *> &TVYKProperty::Dependents() const
 const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
 {
     static const QList<IVYKPropertyTable *> none;
-    return Rare() ? Rare()->dependentArrays : none;
+    return Tables() ? Tables()->dependentArrays : none;
 }
 
 const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
 {
     static const QList<QPair<QString, IVYKPropertyTable *>> none;
-    return Rare() ? Rare()->related : none;
+    return Tables() ? Tables()->related : none;
 }
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
@@ -367,8 +375,8 @@ void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, cons
 
 void TVYKProperty::SetLastDefaultText(const QString &text)
 {
-    if (FKeepsLastDefaultText && (Rare() || !text.isEmpty()))
-        RarelyUsed().lastDefaultText = text;
+    if (FKeepsLastDefaultText && (Tables() || !text.isEmpty()))
+        TablesAndText().lastDefaultText = text;
 }
 
 TVYKProperty::~TVYKProperty()
@@ -459,7 +467,7 @@ void TVYKProperty::AddDependent(TVYKProperty *property)
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
     if (table && table->TableOwner() == FOwner && !DependentArrays().contains(table))
-        RarelyUsed().dependentArrays.append(table);
+        TablesAndText().dependentArrays.append(table);
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
@@ -469,7 +477,7 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
     if (Related().contains(entry))
         return;
-    RarelyUsed().related.append(entry);
+    TablesAndText().related.append(entry);
     table->AddRelatedProperty(Caption(), this);
 }
 

@@ -303,15 +303,20 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // What fewer properties still have: where the default came from, the
-    // tables they relate to and the kept default text.
+    // What fewer properties still have: where the default came from, and
+    // apart, as fewer still have them, the tables they relate to and the
+    // kept default text.
     struct TRarelyUsed
     {
+        struct TTablesAndText
+        {
+            QString lastDefaultText;
+            QList<IVYKPropertyTable *> dependentArrays;
+            QList<QPair<QString, IVYKPropertyTable *>> related;
+        };
         QString magnitude;
         QString defaultDetail;
-        QString lastDefaultText;
-        QList<IVYKPropertyTable *> dependentArrays;
-        QList<QPair<QString, IVYKPropertyTable *>> related;
+        std::unique_ptr<TTablesAndText> tables;
     };
     // What few properties have: kept apart, so that the others pay one
     // pointer. Most of these have dependents and nothing else.
@@ -322,7 +327,9 @@ protected:
     };
     TSeldomUsed &SeldomUsed();
     TRarelyUsed &RarelyUsed();
+    TRarelyUsed::TTablesAndText &TablesAndText();
     const TRarelyUsed *Rare() const { return FSeldom ? FSeldom->rare.get() : nullptr; }
+    const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
 
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
