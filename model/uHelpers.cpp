@@ -646,6 +646,9 @@ QString EscapeText(const QString &text, QChar escape, const QString &keep, const
 
 QString UnescapeText(const QString &text, QChar escape)
 {
+    // Nearly every value read holds no escape: it is shared, not copied.
+    if (!text.isEmpty() && !text.contains(escape))
+        return text;
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
