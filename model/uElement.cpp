@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <typeindex>
 #include <unordered_map>
 
@@ -797,8 +798,16 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
 // ---------------------------------------------------------------------------
 // TElement: life
 
+namespace {
+// Set just before a load makes an element whose UID the file gives; the
+// element takes it at once, so that nothing it makes in turn sees it.
+thread_local bool t_uidFromFile = false;
+} // namespace
+
 void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 {
+    // A UID made here would only be replaced by the file's.
+    const bool uidFromFile = std::exchange(t_uidFromFile, false);
     TVYKElement::ConstructElement(owner);
     FCaptionProp = AddString({.name = u"Caption"_s, .caption = u"Caption"_s});
     FDescriptionProp = AddString({.name = u"Description"_s, .caption = u"Description"_s});
@@ -817,7 +826,8 @@ void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
         owner->AddChild(this);
         owner->FModified = true;
     }
-    FUID = NewGuidText();
+    if (!uidFromFile)
+        FUID = NewGuidText();
     AfterInit();
     if (defaultsMode == dmForce)
         ApplyDefaults(true);
@@ -1643,7 +1653,15 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
         const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
         if (!cls || !cls->CreateElement)
             continue;
-        TElement *element = cls->CreateElement(this, dmNone);
+        // Without a map the element takes the UID the file gives it.
+        t_uidFromFile = !map;
+        TElement *element = nullptr;
+        try {
+            element = cls->CreateElement(this, dmNone);
+        } catch (...) {
+            t_uidFromFile = false;
+            throw;
+        }
         result = element->LoadFromXML(child, version, map);
     }
     return result;
