@@ -125,7 +125,8 @@ namespace {
 template <class S>
 bool SameName(const QString &name, const S &wanted)
 {
-    return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
+    // Names are nearly always written as declared: an exact match is cheaper.
+    return name.size() == wanted.size() && (name == wanted || name.compare(wanted, Qt::CaseInsensitive) == 0);
 }
 
 // A hash of an ASCII name with its letters folded; 0 for any other name, which
