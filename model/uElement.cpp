@@ -492,7 +492,7 @@ void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
     // skipped rather than adopted. The first row made names the class, so
     // that no sample row is made for every table read.
     const auto ofRowClass = [table](const TSimpleXmlElem *child) {
-        return child->Name().compare(table->FRowType, Qt::CaseInsensitive) == 0;
+        return SameTextIgnoringCase(child->Name(), table->FRowType);
     };
     for (int i = 0; i < elem->ChildCount(); ++i) {
         TSimpleXmlElem *child = elem->Child(i);
@@ -637,7 +637,7 @@ TArrayElement *TVYKArray::AddRow()
 bool TVYKArray::TakesRowsOf(const TArrayElement &row) const
 {
     const QString rowType = RowType();
-    return !rowType.isEmpty() && row.ElementType().compare(rowType, Qt::CaseInsensitive) == 0;
+    return !rowType.isEmpty() && SameTextIgnoringCase(row.ElementType(), rowType);
 }
 
 void TVYKArray::RaiseOtherRowClass() const
@@ -1649,7 +1649,7 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
     bool result = true;
     for (int i = 0; i < elem->ChildCount(); ++i) {
         TSimpleXmlElem *child = elem->Child(i);
-        if (child->Name().compare(kProp, Qt::CaseInsensitive) == 0)
+        if (SameTextIgnoringCase(child->Name(), kProp))
             continue;
         const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
         if (!cls || !cls->CreateElement)

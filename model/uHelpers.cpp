@@ -136,14 +136,16 @@ bool parseDecimalInt(const QString &text, int &value)
 
 } // namespace
 
+// Folding letter case keeps every UTF-16 unit one unit: texts of other
+// lengths differ, and texts written alike need no folding.
 bool SameTextIgnoringCase(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool SameTextIgnoringCase(QStringView a, QLatin1StringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool SameTextIgnoringCase(QStringView a, const char *latin1)
