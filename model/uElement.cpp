@@ -129,28 +129,10 @@ bool SameName(const QString &name, const S &wanted)
     return name.size() == wanted.size() && (name == wanted || name.compare(wanted, Qt::CaseInsensitive) == 0);
 }
 
-// A hash of an ASCII name with its letters folded; 0 for any other name, which
-// is then compared in full. Two names that compare equal ignoring case have
-// the same key.
-template <class S>
-quint32 NameKey(const S &name)
-{
-    quint32 key = 2166136261u;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name.at(i).unicode();
-        if (c >= 128)
-            return 0;
-        if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + ('a' - 'A'));
-        key = (key ^ c) * 16777619u;
-    }
-    return key | 1u;
-}
-
 template <class S>
 int IndexByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
 {
-    const quint32 key = NameKey(name);
+    const quint32 key = PropertyNameKey(name);
     for (size_t i = 0; i < properties.size(); ++i)
         if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameName(properties[i]->Name(), name))
             return int(i);
@@ -300,7 +282,7 @@ void TVYKElement::ListProperty(TVYKProperty *property) noexcept
     if (property->Name().isEmpty())
         FUnlisted.push_back(property);
     else {
-        FNameKeys.push_back(NameKey(property->Name()));
+        FNameKeys.push_back(property->Description().nameKey);
         FProperties.push_back(property);
     }
 }

@@ -275,8 +275,12 @@ const TPropertyDescription *KeptDescription(const TPropertyDescription &descript
     static std::mutex *guard = new std::mutex;
     static auto *kept = new std::unordered_set<TPropertyDescription, TDescriptionHash>;
     const std::lock_guard<std::mutex> lock(*guard);
+    if (const auto known = kept->find(description); known != kept->end())
+        return &*known;
+    TPropertyDescription added = description;
+    added.nameKey = PropertyNameKey(added.name);
     // Elements never move.
-    return &*kept->insert(description).first;
+    return &*kept->insert(std::move(added)).first;
 }
 
 } // namespace
