@@ -171,7 +171,7 @@ int CompareTextIgnoringAsciiCase(QStringView a, QStringView b)
 
 bool SameTextIgnoringAsciiCase(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && CompareTextIgnoringAsciiCase(a, b) == 0;
+    return a.size() == b.size() && (a == b || CompareTextIgnoringAsciiCase(a, b) == 0);
 }
 
 QString FloatToStr(long double x)
