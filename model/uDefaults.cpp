@@ -357,6 +357,8 @@ struct TDefMap::TTable
     QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
+    // Each column name asked for, as spelt, to its numbers; null for no such column.
+    QHash<QString, const QList<TItemNumber> *> NumbersByName;
 
     const QList<TItemNumber> &ColumnNumbers(int column);
 
@@ -410,7 +412,7 @@ const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
     return Numbers.emplace(column, std::move(numbers)).first->second;
 }
 
-std::shared_ptr<TDefMap::TTable> TDefMap::Table() const
+const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
 {
     return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
         TTable table;
@@ -492,10 +494,15 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
 {
     if (index < 0 || index >= Lines.size())
         return {};
-    const int column = ColumnIndex(columnName);
-    if (column == -2)
-        return {};
-    return Table()->ColumnNumbers(column).at(index);
+    // The arithmetic asks by name on every read: the name is looked up once
+    // per table, which lives as long as the lines and columns it was made of.
+    TTable &table = *Table();
+    auto known = table.NumbersByName.constFind(columnName);
+    if (known == table.NumbersByName.constEnd()) {
+        const int column = ColumnIndex(columnName);
+        known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
+    }
+    return *known ? (*known)->at(index) : TItemNumber();
 }
 
 int TDefMap::IndexOfItemText(const QString &text) const
