@@ -23,7 +23,7 @@ const QString kTextExtra = QStringLiteral("<>");
 const QChar kBrokenBar = QChar(0x00A6);
 
 // A whole decimal number, sign allowed, nothing else (no blanks).
-bool StrictInt(const QString &text, int &value)
+bool StrictInt(QStringView text, int &value)
 {
     if (text.isEmpty())
         return false;
@@ -1526,13 +1526,15 @@ double TDefVersion::ListLastModification() const
 
 int TDefVersion::Methodology() const
 {
+    // Every rounding of every module asks: read the name in place.
+    const QStringView ident(Ident);
     int year = 0;
-    if (!StrictInt(Ident.left(4), year))
+    if (!StrictInt(ident.left(4), year))
         year = 0;
     int code = year * 10;
-    if (code == 20110 && Ident.mid(4, 2) == QLatin1String("12")) {
+    if (code == 20110 && ident.mid(4, 2) == u"12") {
         int day = 0;
-        if (StrictInt(Ident.mid(6, 2), day) && day >= 15)
+        if (StrictInt(ident.mid(6, 2), day) && day >= 15)
             code = 20115;
     }
     return MethodologyOfCode(code);
