@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -702,7 +703,7 @@ private:
     // `isNew(element)` lets through, and walks on below it.
     template <class IsNew>
     void WalkDownstream(QList<TElement *> &list, IsNew isNew);
-    std::vector<TElement *> ModulesBelow() const;
+    QVarLengthArray<TElement *, 16> ModulesBelow() const;
     TExtended DownstreamProduct(TExtended (TElement::*factor)());
 
     template <class T>
