@@ -634,6 +634,8 @@ public:
     // included) that holds one.
     TVYKList *FuelTypeProducedProperty();
     virtual TVYKList *OwnFuelTypeProducedProperty() { return nullptr; }
+    // As the head of a chain: the GUIDs its modules' defaults are filtered by.
+    virtual void ChainFilterGuids(TFilterGUID &filter);
     virtual QString Path() const;
     virtual QString HintHeader() const;
     virtual QString ResultsHint();
