@@ -95,6 +95,9 @@ TEST(DefMap, ColumnNumbersAsTheirTextsRead)
 
     map.Lines[0] = QStringLiteral("G0=|Item|7.5");
     EXPECT_EQ(map.ItemColumnNumber(0, "EF").Value, 7.5) << "an edited line is parsed afresh";
+    map.SubCols = {QStringLiteral("Rate"), QStringLiteral("EF")};
+    EXPECT_EQ(map.ItemColumnNumber(0, "Rate").Value, 7.5) << "a renamed column is looked up afresh";
+    EXPECT_EQ(map.ItemColumnNumber(0, "EF").Value, 0);
 }
 
 TEST(DefMap, FindingItemsByGuidAndText)
