@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -708,12 +709,18 @@ struct TDefLookup::TParsed
     TAString Keys;
     QList<TDefCell> Values;
     QHash<QString, int> LineOfAlternative; // each alternative of a key, to the first line that has it
+    // Each line's result as a number, read when first asked for.
+    enum : quint8 { kNotRead, kNumber, kNoNumber };
+    QList<quint8> NumberRead;
+    QList<double> Numbers;
 };
 
 std::shared_ptr<TDefLookup::TParsed> TDefLookup::Parsed() const
 {
     return m_parsed.Get(Lines, FilterLists, [](const TAString &lines, const TAString &) {
         TParsed parsed;
+        parsed.NumberRead.fill(TParsed::kNotRead, lines.size());
+        parsed.Numbers.fill(0, lines.size());
         for (const QString &line : lines) {
             parsed.Keys.append(KeyOf(line));
             parsed.Values.append(ParseLookupValue(ValueOf(line)));
@@ -756,39 +763,64 @@ QString TDefLookup::LineIndexText(int i, const QString &filterList) const
     return k < fields.size() ? fields.at(k) : QString();
 }
 
-QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
+int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
 {
     const int n = FilterLists.size();
     if (!maps || n == 0 || names.size() != n || guids.size() != n)
-        return {};
-    TAInteger indices(n, 0);
-    QList<bool> filled(n, false);
+        return -1;
+    // Asked for each co-product and region of every chain: no heap for the
+    // usual few names.
+    QVarLengthArray<int, 8> indices(n);
+    QVarLengthArray<bool, 8> filled(n);
+    std::fill(filled.begin(), filled.end(), false);
     for (int j = 0; j < n; ++j) {
         const int k = IndexOfText(FilterLists, names.at(j), -1);
-        if (k < 0 || filled.at(k))
-            return {};
+        if (k < 0 || filled[k])
+            return -1;
         filled[k] = true;
         indices[k] = maps->MapIndexOfGuid(names.at(j), guids.at(j));
     }
-    // The wanted alternative, "i,j,...", written once.
-    QString wanted;
+    // The wanted alternative, "i,j,...".
+    QVarLengthArray<QChar, 64> wanted;
     for (int index : std::as_const(indices)) {
         if (index < 0)
-            return {};
+            return -1;
         char digits[16];
         const auto written = std::to_chars(digits, digits + sizeof digits, index);
         if (!wanted.isEmpty())
-            wanted += QLatin1Char(',');
-        wanted += QLatin1StringView(digits, written.ptr);
+            wanted.append(QLatin1Char(','));
+        for (const char *c = digits; c != written.ptr; ++c)
+            wanted.append(QLatin1Char(*c));
     }
     const std::shared_ptr<TParsed> parsed = Parsed();
-    const auto line = parsed->LineOfAlternative.constFind(wanted);
-    return line != parsed->LineOfAlternative.constEnd() ? parsed->Values.at(*line).Value : QString();
+    const auto line = parsed->LineOfAlternative.constFind(QString::fromRawData(wanted.constData(), wanted.size()));
+    return line != parsed->LineOfAlternative.constEnd() ? *line : -1;
+}
+
+QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
+{
+    const int line = LineOfGuids(maps, names, guids);
+    return line >= 0 ? Parsed()->Values.at(line).Value : QString();
 }
 
 bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const
 {
-    return TryStrToFloatInv(TrimBlanks(ValueByGuids(maps, names, guids)), value);
+    const int line = LineOfGuids(maps, names, guids);
+    if (line < 0)
+        return TryStrToFloatInv(TrimBlanks(QString()), value);
+    // The arithmetic reads the same lines for every chain: each is read once.
+    const std::shared_ptr<TParsed> parsed = Parsed();
+    quint8 &read = parsed->NumberRead[line];
+    if (read == TParsed::kNotRead) {
+        double number = 0;
+        const bool ok = TryStrToFloatInv(TrimBlanks(parsed->Values.at(line).Value), number);
+        read = ok ? TParsed::kNumber : TParsed::kNoNumber;
+        parsed->Numbers[line] = number;
+    }
+    if (read == TParsed::kNoNumber)
+        return false;
+    value = parsed->Numbers.at(line);
+    return true;
 }
 
 TAAInteger TDefLookup::BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const

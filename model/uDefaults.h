@@ -265,6 +265,8 @@ private:
     std::shared_ptr<TParsed> Parsed() const;
     TParsedLines<TParsed> m_parsed;
 
+    // The first line whose key has the alternative the GUIDs name; -1 when none.
+    int LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
     const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
     TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
 
