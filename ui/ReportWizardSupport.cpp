@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
-#include <QWizard>
 
 void FillReportYears(QComboBox *combo)
 {
@@ -40,35 +39,6 @@ bool StepShowingError(const std::function<void()> &step)
         ShowException(e);
         return false;
     }
-}
-
-TReportWizardPage::TReportWizardPage(std::function<bool()> complete, QWidget *parent)
-    : QWizardPage(parent), m_complete(std::move(complete))
-{
-}
-
-bool TReportWizardPage::isComplete() const
-{
-    return m_complete ? m_complete() : QWizardPage::isComplete();
-}
-
-void SetUpReportWizard(QWizard *wizard)
-{
-    // Titles and subtitles in the banner at the top of each page.
-    wizard->setWizardStyle(QWizard::ModernStyle);
-    wizard->setOption(QWizard::NoBackButtonOnStartPage);
-    const struct
-    {
-        QWizard::WizardButton button;
-        const char *name;
-    } names[] = {
-        {QWizard::BackButton, "bbBack"},
-        {QWizard::NextButton, "bbNext"},
-        {QWizard::FinishButton, "bbFinish"},
-        {QWizard::CancelButton, "bbCancel"},
-    };
-    for (const auto &n : names)
-        wizard->button(n.button)->setObjectName(QLatin1String(n.name));
 }
 
 void SetUpReportGrid(QTableView *grid, bool sortable)

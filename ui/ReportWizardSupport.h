@@ -1,16 +1,15 @@
 #pragma once
 
-// What the report wizards share besides their project list: the year list,
-// pages whose Next depends on their contents, named wizard buttons, and the
-// grids over memory tables.
+// What the report wizards share besides their project list and what every
+// wizard has (WizardSupport.h): the year list and the grids over memory
+// tables.
 
-#include <QWizardPage>
+#include "WizardSupport.h"
 
 #include <functional>
 
 class QComboBox;
 class QTableView;
-class QWizard;
 
 // Fills the combo with the report years (2008 to next year, at least 2011,
 // 2011.5 after 2011; objects are year codes) for today's date on the clock.
@@ -28,23 +27,6 @@ bool SelectComboObject(QComboBox *combo, int object);
 // shown through the prompt seam and the answer is false, so the wizard
 // stays where it is.
 bool StepShowingError(const std::function<void()> &step);
-
-// A wizard page whose Next (or Finish) is enabled while `complete` holds;
-// Recheck() after anything it reads has changed.
-class TReportWizardPage : public QWizardPage
-{
-public:
-    explicit TReportWizardPage(std::function<bool()> complete = {}, QWidget *parent = nullptr);
-    bool isComplete() const override;
-    void Recheck() { Q_EMIT completeChanged(); }
-
-private:
-    std::function<bool()> m_complete;
-};
-
-// The look every report wizard has, and its buttons' design names: bbBack,
-// bbNext, bbFinish, bbCancel.
-void SetUpReportWizard(QWizard *wizard);
 
 // A read-only grid of whole rows, columns the person can widen; sorting by
 // a title click only when asked (the model sorts the table itself).

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Prompter.h"
 #include "SimpleXml.h"
+#include "WizardSupport.h"
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <QWizardPage>
 
 namespace {
 
@@ -63,43 +63,17 @@ QLabel *TextLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-// A page whose Next or Finish the wizard enables by a rule of its own.
-class TDefaultsWizardPage : public QWizardPage
-{
-public:
-    using QWizardPage::QWizardPage;
-    std::function<bool()> Complete;
-    bool isComplete() const override { return Complete ? Complete() : true; }
-    void Recheck() { Q_EMIT completeChanged(); }
-};
-
 TfmDownloadDefaults::TfmDownloadDefaults(TdmMarlo &dm, TProxySettingsStore &proxy, QWidget *parent)
     : QWizard(parent), m_dm(dm), m_proxy(proxy)
 {
     setObjectName(QStringLiteral("fmDownloadDefaults"));
     setWindowTitle(Caption);
-    setWizardStyle(QWizard::ModernStyle);
-    setOption(QWizard::NoBackButtonOnStartPage);
-    const struct
-    {
-        WizardButton button;
-        const char *name;
-    } buttons[] = {
-        {BackButton, "bbBack"}, {NextButton, "bbNext"}, {FinishButton, "bbFinish"}, {CancelButton, "bbCancel"}};
-    for (const auto &b : buttons)
-        button(b.button)->setObjectName(QLatin1String(b.name));
+    SetUpWizard(this);
+    // The route map: the three steps, the current one in bold; room for the
+    // longest step in bold.
+    laSidePanel = AddRoutePanel(this, 190);
 
-    // The route map: the three steps, the current one in bold.
-    laSidePanel = new QLabel(this);
-    laSidePanel->setObjectName(QStringLiteral("laSidePanel"));
-    laSidePanel->setTextFormat(Qt::RichText);
-    laSidePanel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    laSidePanel->setContentsMargins(8, 8, 12, 8);
-    laSidePanel->setWordWrap(true);
-    laSidePanel->setFixedWidth(190); // room for the longest step in bold
-    setSideWidget(laSidePanel);
-
-    paWelcome = new TDefaultsWizardPage(this);
+    paWelcome = new TCheckedWizardPage({}, this);
     paWelcome->setObjectName(QStringLiteral("paWelcome"));
     paWelcome->setTitle(WelcomeTitle);
     paWelcome->setSubTitle(WelcomeSubTitle);
@@ -122,7 +96,7 @@ TfmDownloadDefaults::TfmDownloadDefaults(TdmMarlo &dm, TProxySettingsStore &prox
     connect(bbProxyParams, &QPushButton::clicked, this, &TfmDownloadDefaults::bbProxyParamsClick);
     setPage(paWelcomeId, paWelcome);
 
-    paNetworkError = new TDefaultsWizardPage(this);
+    paNetworkError = new TCheckedWizardPage({}, this);
     paNetworkError->setObjectName(QStringLiteral("paNetworkError"));
     paNetworkError->setTitle(ErrorTitle);
     paNetworkError->Complete = [this] { return QFileInfo(edManualLoad->text()).isFile(); };
@@ -151,7 +125,7 @@ TfmDownloadDefaults::TfmDownloadDefaults(TdmMarlo &dm, TProxySettingsStore &prox
     connect(bbManualLoadBrowse, &QPushButton::clicked, this, &TfmDownloadDefaults::bbManualLoadBrowseClick);
     setPage(paNetworkErrorId, paNetworkError);
 
-    paFinish = new TDefaultsWizardPage(this);
+    paFinish = new TCheckedWizardPage({}, this);
     paFinish->setObjectName(QStringLiteral("paFinish"));
     paFinish->setTitle(FinishTitle);
     paFinish->setSubTitle(FinishSubTitle);

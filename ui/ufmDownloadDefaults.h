@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class TDefaultsWizardPage;
+class TCheckedWizardPage;
 class TdmMarlo;
 class TProxySettingsStore;
 
@@ -80,9 +80,9 @@ private:
     QByteArray m_candidate;
     int m_check = -100; // CheckDownloadedDefaults of the candidate shown
 
-    TDefaultsWizardPage *paWelcome;
-    TDefaultsWizardPage *paNetworkError;
-    TDefaultsWizardPage *paFinish;
+    TCheckedWizardPage *paWelcome;
+    TCheckedWizardPage *paNetworkError;
+    TCheckedWizardPage *paFinish;
     QLabel *laSidePanel;
     QPushButton *bbProxyParams;
     QLabel *laProxyParams;

@@ -42,7 +42,7 @@ TfmReportAnnual::TfmReportAnnual(int yearCode, QWidget *parent) : QWizard(parent
 {
     setObjectName(QStringLiteral("fmReportAnnual"));
     setWindowTitle(QStringLiteral("Year overview"));
-    SetUpReportWizard(this);
+    SetUpWizard(this);
     setOption(QWizard::NoCancelButtonOnLastPage);
     BuildSelectPage();
     BuildPreviewPage();
@@ -55,7 +55,7 @@ TfmReportAnnual::~TfmReportAnnual() = default;
 
 void TfmReportAnnual::BuildSelectPage()
 {
-    m_selectPage = new TReportWizardPage([this] { return m_projects->HasProjects(); });
+    m_selectPage = new TCheckedWizardPage([this] { return m_projects->HasProjects(); });
     m_selectPage->setObjectName(QStringLiteral("paSelectProject"));
     m_selectPage->setTitle(QStringLiteral("Year overview (1/3)"));
     m_selectPage->setSubTitle(QStringLiteral("Select projects and period for this report"));
@@ -78,7 +78,7 @@ void TfmReportAnnual::BuildSelectPage()
     box->addWidget(m_projects, 1);
 
     connect(m_years, &QComboBox::activated, this, &TfmReportAnnual::cbYearsChange);
-    connect(m_projects, &TProjectListPanel::ListChanged, m_selectPage, &TReportWizardPage::Recheck);
+    connect(m_projects, &TProjectListPanel::ListChanged, m_selectPage, &TCheckedWizardPage::Recheck);
     setPage(paSelectProject, m_selectPage);
 }
 

@@ -14,7 +14,7 @@ class QComboBox;
 class QTableView;
 class TMemTableModel;
 class TProjectListPanel;
-class TReportWizardPage;
+class TCheckedWizardPage;
 
 // Shows the wizard modally through the prompt seam for the year of the code
 // (the first year of the list when the list has no such year).
@@ -53,7 +53,7 @@ private:
     QString m_exportFileName;
     bool m_gridsSized = false;
 
-    TReportWizardPage *m_selectPage = nullptr;
+    TCheckedWizardPage *m_selectPage = nullptr;
     QComboBox *m_years = nullptr;
     TProjectListPanel *m_projects = nullptr;
     QTableView *m_fuelGrid = nullptr;

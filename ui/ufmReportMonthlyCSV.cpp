@@ -69,7 +69,7 @@ TfmReportMonthlyCSV::TfmReportMonthlyCSV(int yearCode, int periodNumber, QWidget
 {
     setObjectName(QStringLiteral("fmReportMonthlyCSV"));
     setWindowTitle(QStringLiteral("Monthly CSV report"));
-    SetUpReportWizard(this);
+    SetUpWizard(this);
     BuildSelectPage();
     BuildPreviewPage();
     BuildSavePage();
@@ -82,7 +82,7 @@ TfmReportMonthlyCSV::~TfmReportMonthlyCSV() = default;
 
 void TfmReportMonthlyCSV::BuildSelectPage()
 {
-    m_selectPage = new TReportWizardPage([this] { return m_projects->HasProjects(); });
+    m_selectPage = new TCheckedWizardPage([this] { return m_projects->HasProjects(); });
     m_selectPage->setObjectName(QStringLiteral("paSelectProject"));
     m_selectPage->setTitle(QStringLiteral("Monthly CSV report (1/3)"));
     m_selectPage->setSubTitle(QStringLiteral("Select projects, year and month to export"));

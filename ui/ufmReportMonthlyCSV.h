@@ -15,7 +15,7 @@ class QLineEdit;
 class QTableView;
 class TMemTableModel;
 class TProjectListPanel;
-class TReportWizardPage;
+class TCheckedWizardPage;
 
 // Shows the wizard modally through the prompt seam for the month of that
 // year code and period number (the main window's selected month).
@@ -54,7 +54,7 @@ private:
     TMonthlyCSVReport m_report;
     int m_periodNumber;
 
-    TReportWizardPage *m_selectPage = nullptr;
+    TCheckedWizardPage *m_selectPage = nullptr;
     QComboBox *m_years = nullptr;
     QComboBox *m_months = nullptr;
     TProjectListPanel *m_projects = nullptr;

@@ -33,7 +33,7 @@ TfmReportProjects::TfmReportProjects(QWidget *parent) : QWizard(parent)
 {
     setObjectName(QStringLiteral("fmReportProjects"));
     setWindowTitle(QStringLiteral("Projects report"));
-    SetUpReportWizard(this);
+    SetUpWizard(this);
     setOption(QWizard::NoCancelButtonOnLastPage);
     BuildSelectPage();
     BuildResultsPage();
@@ -45,7 +45,7 @@ TfmReportProjects::~TfmReportProjects() = default;
 
 void TfmReportProjects::BuildSelectPage()
 {
-    m_selectPage = new TReportWizardPage([this] { return m_projects->HasProjects(); });
+    m_selectPage = new TCheckedWizardPage([this] { return m_projects->HasProjects(); });
     m_selectPage->setObjectName(QStringLiteral("paSelectProject"));
     m_selectPage->setTitle(QStringLiteral("Projects report (1/2)"));
     m_selectPage->setSubTitle(QStringLiteral("Select projects and period for this report"));

@@ -15,7 +15,7 @@ class QComboBox;
 class QPushButton;
 class QSpinBox;
 class TProjectListPanel;
-class TReportWizardPage;
+class TCheckedWizardPage;
 
 // Shows the wizard modally through the prompt seam.
 void ShowProjectsReport();
@@ -58,7 +58,7 @@ private:
     TProjectsReport m_report;
     bool m_bioliquid = false;
 
-    TReportWizardPage *m_selectPage = nullptr;
+    TCheckedWizardPage *m_selectPage = nullptr;
     TProjectListPanel *m_projects = nullptr;
     QCheckBox *m_specificPeriod = nullptr;
     QSpinBox *m_fromYear = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Prompter.h"
+#include "WizardSupport.h"
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
@@ -29,7 +30,6 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <QWizardPage>
 
 namespace {
 
@@ -60,17 +60,6 @@ bool DeleteFileForce(const QString &fileName)
 
 } // namespace
 
-// A page whose Next or Finish the wizard enables by a rule of its own; it is
-// the last page while the wizard's nextId() says so.
-class TUpgradeWizardPage : public QWizardPage
-{
-public:
-    using QWizardPage::QWizardPage;
-    std::function<bool()> Complete;
-    bool isComplete() const override { return Complete ? Complete() : true; }
-    void Recheck() { Q_EMIT completeChanged(); }
-};
-
 // The package request under way: the chosen line and whether it already
 // came back to the base address.
 struct TfmUpgrade::TDownload
@@ -82,29 +71,12 @@ struct TfmUpgrade::TDownload
 TfmUpgrade::TfmUpgrade(TProxySettingsStore &proxy, QWidget *parent) : QWizard(parent), m_proxy(proxy)
 {
     setObjectName(QStringLiteral("fmUpgrade"));
-    setWizardStyle(QWizard::ModernStyle);
-    setOption(QWizard::NoBackButtonOnStartPage);
+    SetUpWizard(this);
     setOption(QWizard::HaveFinishButtonOnEarlyPages, false);
-    const struct
-    {
-        WizardButton button;
-        const char *name;
-    } buttons[] = {
-        {BackButton, "bbBack"}, {NextButton, "bbNext"}, {FinishButton, "bbFinish"}, {CancelButton, "bbCancel"}};
-    for (const auto &b : buttons)
-        button(b.button)->setObjectName(QLatin1String(b.name));
-
-    laSidePanel = new QLabel(this);
-    laSidePanel->setObjectName(QStringLiteral("laSidePanel"));
-    laSidePanel->setTextFormat(Qt::RichText);
-    laSidePanel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    laSidePanel->setWordWrap(true);
-    laSidePanel->setFixedWidth(170);
-    laSidePanel->setContentsMargins(8, 8, 12, 8);
-    setSideWidget(laSidePanel);
+    laSidePanel = AddRoutePanel(this, 170);
 
     // The introduction.
-    wpWelcomeUpgrade = new TUpgradeWizardPage(this);
+    wpWelcomeUpgrade = new TCheckedWizardPage({}, this);
     wpWelcomeUpgrade->setObjectName(PageNames[wpWelcomeUpgradeId]);
     auto *welcome = new QVBoxLayout(wpWelcomeUpgrade);
     meIntroUpgrade = new QLabel(wpWelcomeUpgrade);
@@ -156,7 +128,7 @@ TfmUpgrade::TfmUpgrade(TProxySettingsStore &proxy, QWidget *parent) : QWizard(pa
     setPage(wpWelcomeUpgradeId, wpWelcomeUpgrade);
 
     // The choice.
-    wpVerifUpgrade = new TUpgradeWizardPage(this);
+    wpVerifUpgrade = new TCheckedWizardPage({}, this);
     wpVerifUpgrade->setObjectName(PageNames[wpVerifUpgradeId]);
     wpVerifUpgrade->Complete = [this] { return !Busy(); };
     auto *verif = new QVBoxLayout(wpVerifUpgrade);
@@ -186,7 +158,7 @@ TfmUpgrade::TfmUpgrade(TProxySettingsStore &proxy, QWidget *parent) : QWizard(pa
     setPage(wpVerifUpgradeId, wpVerifUpgrade);
 
     // The conclusion.
-    wpFinishUpgrade = new TUpgradeWizardPage(this);
+    wpFinishUpgrade = new TCheckedWizardPage({}, this);
     wpFinishUpgrade->setObjectName(PageNames[wpFinishUpgradeId]);
     wpFinishUpgrade->setFinalPage(true);
     auto *finish = new QVBoxLayout(wpFinishUpgrade);
@@ -286,7 +258,7 @@ void TfmUpgrade::TranslateCaptions()
     setButtonText(NextButton, text(QStringLiteral("Next")));
     setButtonText(FinishButton, text(QStringLiteral("Finish")));
     setButtonText(CancelButton, text(QStringLiteral("Cancel")));
-    TUpgradeWizardPage *pages[] = {wpWelcomeUpgrade, wpVerifUpgrade, wpFinishUpgrade};
+    TCheckedWizardPage *pages[] = {wpWelcomeUpgrade, wpVerifUpgrade, wpFinishUpgrade};
     for (int id = wpWelcomeUpgradeId; id <= wpFinishUpgradeId; ++id) {
         pages[id]->setTitle(text(PageNames[id] + QStringLiteral("_Htitle")));
         pages[id]->setSubTitle(text(PageNames[id] + QStringLiteral("_Hsubtitle")));

@@ -30,7 +30,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class TProxySettingsStore;
-class TUpgradeWizardPage;
+class TCheckedWizardPage;
 
 class TfmUpgrade : public QWizard
 {
@@ -135,9 +135,9 @@ private:
     QString m_packagingFolder;
     QList<QPair<QString, QString>> m_packageFiles; // local path, name inside the package
 
-    TUpgradeWizardPage *wpWelcomeUpgrade;
-    TUpgradeWizardPage *wpVerifUpgrade;
-    TUpgradeWizardPage *wpFinishUpgrade;
+    TCheckedWizardPage *wpWelcomeUpgrade;
+    TCheckedWizardPage *wpVerifUpgrade;
+    TCheckedWizardPage *wpFinishUpgrade;
     QLabel *laSidePanel;
     QPushButton *bbProxyParams;
     QLabel *laProxyParams;

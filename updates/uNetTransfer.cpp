@@ -161,6 +161,24 @@ HeaderList RequestHeaders(const TNetRequest &request)
     return headers;
 }
 
+// TLS checked in full, no signals, and the caller's time limits and
+// trusted certificates: the same for every transfer.
+void SetTransport(CURL *curl, int connectTimeoutMs, int noDataTimeoutS, const QString &caFile)
+{
+    SetNumber(curl, CURLOPT_SSL_VERIFYPEER, 1);
+    SetNumber(curl, CURLOPT_SSL_VERIFYHOST, 2);
+    SetNumber(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    SetNumber(curl, CURLOPT_NOSIGNAL, 1);
+    if (connectTimeoutMs > 0)
+        SetNumber(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+    if (noDataTimeoutS > 0) {
+        SetNumber(curl, CURLOPT_LOW_SPEED_LIMIT, 1);
+        SetNumber(curl, CURLOPT_LOW_SPEED_TIME, noDataTimeoutS);
+    }
+    if (!caFile.isEmpty())
+        Set(curl, CURLOPT_CAINFO, QFile::encodeName(caFile).constData());
+}
+
 void SetOptions(CURL *curl, const TNetRequest &request)
 {
     Set(curl, CURLOPT_URL, request.Url.toUtf8().constData());
@@ -168,28 +186,17 @@ void SetOptions(CURL *curl, const TNetRequest &request)
     Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     SetNumber(curl, CURLOPT_FOLLOWLOCATION, 1);
     SetNumber(curl, CURLOPT_MAXREDIRS, 10);
-    SetNumber(curl, CURLOPT_SSL_VERIFYPEER, 1);
-    SetNumber(curl, CURLOPT_SSL_VERIFYHOST, 2);
-    SetNumber(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    SetTransport(curl, request.ConnectTimeoutMs, request.NoDataTimeoutS, request.CaFile);
     // 1.1 answers carry the status lines callers show.
     SetNumber(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    SetNumber(curl, CURLOPT_NOSIGNAL, 1);
     SetNumber(curl, CURLOPT_HTTPGET, 1);
     if (!request.UserAgent.isEmpty())
         Set(curl, CURLOPT_USERAGENT, request.UserAgent.constData());
-    if (request.ConnectTimeoutMs > 0)
-        SetNumber(curl, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
-    if (request.NoDataTimeoutS > 0) {
-        SetNumber(curl, CURLOPT_LOW_SPEED_LIMIT, 1);
-        SetNumber(curl, CURLOPT_LOW_SPEED_TIME, request.NoDataTimeoutS);
-    }
     if (request.Cookies) {
         Set(curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, in memory only
         for (const QByteArray &cookie : request.CookieList)
             Set(curl, CURLOPT_COOKIELIST, cookie.constData());
     }
-    if (!request.CaFile.isEmpty())
-        Set(curl, CURLOPT_CAINFO, QFile::encodeName(request.CaFile).constData());
     SetProxy(curl, request.Proxy);
 }
 
@@ -267,24 +274,14 @@ void SetFtpOptions(CURL *curl, const TFtpRequest &request, const QByteArray &url
     Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "ftp,ftps");
     SetNumber(curl, CURLOPT_IPRESOLVE, CURL_IPRESOLVE_V4);
     Set(curl, CURLOPT_PROXY, "");
-    SetNumber(curl, CURLOPT_SSL_VERIFYPEER, 1);
-    SetNumber(curl, CURLOPT_SSL_VERIFYHOST, 2);
-    SetNumber(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    SetNumber(curl, CURLOPT_NOSIGNAL, 1);
+    SetTransport(curl, request.ConnectTimeoutMs, request.NoDataTimeoutS, request.CaFile);
+    if (request.NoDataTimeoutS > 0)
+        SetNumber(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, request.NoDataTimeoutS);
     // Kept out of the address, so that no address libcurl reports holds them.
     if (!request.Address.User.isEmpty())
         Set(curl, CURLOPT_USERNAME, request.Address.User.toUtf8().constData());
     if (!request.Address.Password.isEmpty())
         Set(curl, CURLOPT_PASSWORD, request.Address.Password.toUtf8().constData());
-    if (request.ConnectTimeoutMs > 0)
-        SetNumber(curl, CURLOPT_CONNECTTIMEOUT_MS, request.ConnectTimeoutMs);
-    if (request.NoDataTimeoutS > 0) {
-        SetNumber(curl, CURLOPT_LOW_SPEED_LIMIT, 1);
-        SetNumber(curl, CURLOPT_LOW_SPEED_TIME, request.NoDataTimeoutS);
-        SetNumber(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, request.NoDataTimeoutS);
-    }
-    if (!request.CaFile.isEmpty())
-        Set(curl, CURLOPT_CAINFO, QFile::encodeName(request.CaFile).constData());
 }
 
 // Runs a prepared FTP transfer: the status is the last reply code, or

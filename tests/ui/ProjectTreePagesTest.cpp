@@ -476,10 +476,12 @@ TEST_F(ProjectTreePages, YearMonthPageModes)
         EXPECT_EQ(description->isEnabled(), c.yearEnabled) << c.name;
         EXPECT_EQ(!monthGroup->isHidden(), c.monthShown) << c.name;
         EXPECT_EQ(years->currentData().toInt(), c.yearCode) << c.name;
-        if (c.monthShown)
+        if (c.monthShown) {
             EXPECT_EQ(months->currentData().toInt(), c.period ? c.period : months->itemData(0).toInt()) << c.name;
-        if (c.monthShown && !c.period)
+        }
+        if (c.monthShown && !c.period) {
             EXPECT_EQ(months->currentIndex(), 0) << c.name;
+        }
     }
 
     // A project without years has no month page.
