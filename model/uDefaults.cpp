@@ -772,6 +772,7 @@ int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, const TAStrin
     // usual few names.
     QVarLengthArray<int, 8> indices(n);
     QVarLengthArray<bool, 8> filled(n);
+    std::fill(indices.begin(), indices.end(), 0);
     std::fill(filled.begin(), filled.end(), false);
     for (int j = 0; j < n; ++j) {
         const int k = IndexOfText(FilterLists, names.at(j), -1);
