@@ -44,7 +44,8 @@ void TvykCoproduct::AfterCreate()
     };
     // A co-product that earns a credit takes no share of the emissions by energy.
     CoproductEnergyContent->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return CoproductCredit->AsFloat() == 0 ? double(LookupNumber(QStringLiteral("CoproductEnergyContent"), false)) : 0.0;
+        return CoproductCredit->AsFloat() == 0 ? double(LookupNumber(QStringLiteral("CoproductEnergyContent"), false))
+                                               : 0.0;
     };
     for (TVYKProperty *key : {static_cast<TVYKProperty *>(CoproductUse), static_cast<TVYKProperty *>(CoproductType)}) {
         key->AddDependent(CoproductMV);
