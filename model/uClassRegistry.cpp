@@ -73,7 +73,9 @@ const TElementClass *FindRegistered(const List &list, const QString &tag)
     if (tag.isEmpty())
         return nullptr;
     for (const TElementClass &c : list)
-        if (c.IsRegistered() && c.TypeName.compare(tag, Qt::CaseInsensitive) == 0)
+        // Folding letter case keeps the length: most names are told apart by it.
+        if (c.IsRegistered() && c.TypeName.size() == tag.size() &&
+            (c.TypeName == tag || c.TypeName.compare(tag, Qt::CaseInsensitive) == 0))
             return &c;
     return nullptr;
 }

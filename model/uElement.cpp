@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <typeindex>
 #include <unordered_map>
 
@@ -124,31 +125,14 @@ namespace {
 template <class S>
 bool SameName(const QString &name, const S &wanted)
 {
-    return name.size() == wanted.size() && name.compare(wanted, Qt::CaseInsensitive) == 0;
-}
-
-// A hash of an ASCII name with its letters folded; 0 for any other name, which
-// is then compared in full. Two names that compare equal ignoring case have
-// the same key.
-template <class S>
-quint32 NameKey(const S &name)
-{
-    quint32 key = 2166136261u;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name.at(i).unicode();
-        if (c >= 128)
-            return 0;
-        if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + ('a' - 'A'));
-        key = (key ^ c) * 16777619u;
-    }
-    return key | 1u;
+    // Names are nearly always written as declared: an exact match is cheaper.
+    return name.size() == wanted.size() && (name == wanted || name.compare(wanted, Qt::CaseInsensitive) == 0);
 }
 
 template <class S>
 int IndexByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
 {
-    const quint32 key = NameKey(name);
+    const quint32 key = PropertyNameKey(name);
     for (size_t i = 0; i < properties.size(); ++i)
         if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameName(properties[i]->Name(), name))
             return int(i);
@@ -298,7 +282,7 @@ void TVYKElement::ListProperty(TVYKProperty *property) noexcept
     if (property->Name().isEmpty())
         FUnlisted.push_back(property);
     else {
-        FNameKeys.push_back(NameKey(property->Name()));
+        FNameKeys.push_back(property->Description().nameKey);
         FProperties.push_back(property);
     }
 }
@@ -490,7 +474,7 @@ void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
     // skipped rather than adopted. The first row made names the class, so
     // that no sample row is made for every table read.
     const auto ofRowClass = [table](const TSimpleXmlElem *child) {
-        return child->Name().compare(table->FRowType, Qt::CaseInsensitive) == 0;
+        return SameTextIgnoringCase(child->Name(), table->FRowType);
     };
     for (int i = 0; i < elem->ChildCount(); ++i) {
         TSimpleXmlElem *child = elem->Child(i);
@@ -635,7 +619,7 @@ TArrayElement *TVYKArray::AddRow()
 bool TVYKArray::TakesRowsOf(const TArrayElement &row) const
 {
     const QString rowType = RowType();
-    return !rowType.isEmpty() && row.ElementType().compare(rowType, Qt::CaseInsensitive) == 0;
+    return !rowType.isEmpty() && SameTextIgnoringCase(row.ElementType(), rowType);
 }
 
 void TVYKArray::RaiseOtherRowClass() const
@@ -797,8 +781,16 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
 // ---------------------------------------------------------------------------
 // TElement: life
 
+namespace {
+// Set just before a load makes an element whose UID the file gives; the
+// element takes it at once, so that nothing it makes in turn sees it.
+thread_local bool t_uidFromFile = false;
+} // namespace
+
 void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 {
+    // A UID made here would only be replaced by the file's.
+    const bool uidFromFile = std::exchange(t_uidFromFile, false);
     TVYKElement::ConstructElement(owner);
     FCaptionProp = AddString({.name = u"Caption"_s, .caption = u"Caption"_s});
     FDescriptionProp = AddString({.name = u"Description"_s, .caption = u"Description"_s});
@@ -817,7 +809,8 @@ void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
         owner->AddChild(this);
         owner->FModified = true;
     }
-    FUID = NewGuidText();
+    if (!uidFromFile)
+        FUID = NewGuidText();
     AfterInit();
     if (defaultsMode == dmForce)
         ApplyDefaults(true);
@@ -1638,12 +1631,20 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
     bool result = true;
     for (int i = 0; i < elem->ChildCount(); ++i) {
         TSimpleXmlElem *child = elem->Child(i);
-        if (child->Name().compare(kProp, Qt::CaseInsensitive) == 0)
+        if (SameTextIgnoringCase(child->Name(), kProp))
             continue;
         const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
         if (!cls || !cls->CreateElement)
             continue;
-        TElement *element = cls->CreateElement(this, dmNone);
+        // Without a map the element takes the UID the file gives it.
+        t_uidFromFile = !map;
+        TElement *element = nullptr;
+        try {
+            element = cls->CreateElement(this, dmNone);
+        } catch (...) {
+            t_uidFromFile = false;
+            throw;
+        }
         result = element->LoadFromXML(child, version, map);
     }
     return result;

@@ -20,7 +20,7 @@ namespace {
 bool KeepsListValue(const QString &name)
 {
     for (const char *kept : {"CountryOrigin", "FeedStockType", "FuelTypeProduced", "Conversion"})
-        if (name.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0)
+        if (SameTextIgnoringCase(name, kept))
             return true;
     return false;
 }

@@ -136,14 +136,16 @@ bool parseDecimalInt(const QString &text, int &value)
 
 } // namespace
 
+// Folding letter case keeps every UTF-16 unit one unit: texts of other
+// lengths differ, and texts written alike need no folding.
 bool SameTextIgnoringCase(QStringView a, QStringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool SameTextIgnoringCase(QStringView a, QLatin1StringView b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool SameTextIgnoringCase(QStringView a, const char *latin1)
@@ -169,7 +171,7 @@ int CompareTextIgnoringAsciiCase(QStringView a, QStringView b)
 
 bool SameTextIgnoringAsciiCase(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && CompareTextIgnoringAsciiCase(a, b) == 0;
+    return a.size() == b.size() && (a == b || CompareTextIgnoringAsciiCase(a, b) == 0);
 }
 
 QString FloatToStr(long double x)
@@ -646,6 +648,9 @@ QString EscapeText(const QString &text, QChar escape, const QString &keep, const
 
 QString UnescapeText(const QString &text, QChar escape)
 {
+    // Nearly every value read holds no escape: it is shared, not copied.
+    if (!text.isEmpty() && !text.contains(escape))
+        return text;
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();

@@ -15,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -244,16 +245,66 @@ struct TDescriptionHash
     }
 };
 
-} // namespace
+// Where the texts of a description lie: declarations name their properties
+// with literals, whose characters stay where they are for the program's life.
+struct TDescriptionPlace
+{
+    const QChar *name;
+    const QChar *caption;
+    qsizetype nameSize;
+    qsizetype captionSize;
+    int digits;
+    double tolerance;
 
-const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescription &description)
+    bool operator==(const TDescriptionPlace &) const = default;
+};
+
+struct TDescriptionPlaceHash
+{
+    size_t operator()(const TDescriptionPlace &p) const noexcept
+    {
+        // The places alone tell declarations apart; the rest is compared.
+        const auto bits = [](const void *at) { return quintptr(at); };
+        return size_t((bits(p.name) * 0x9E3779B97F4A7C15ull) ^ (bits(p.caption) >> 4));
+    }
+};
+
+const TPropertyDescription *KeptDescription(const TPropertyDescription &description)
 {
     // Never freed: properties anywhere in the program point into it, up to its exit.
     static std::mutex *guard = new std::mutex;
     static auto *kept = new std::unordered_set<TPropertyDescription, TDescriptionHash>;
     const std::lock_guard<std::mutex> lock(*guard);
+    if (const auto known = kept->find(description); known != kept->end())
+        return &*known;
+    TPropertyDescription added = description;
+    added.nameKey = PropertyNameKey(added.name);
     // Elements never move.
-    return &*kept->insert(description).first;
+    return &*kept->insert(std::move(added)).first;
+}
+
+} // namespace
+
+const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescription &description)
+{
+    // Every element made asks again for the descriptions of its class: this
+    // thread remembers them by where their texts lie, which spares hashing
+    // the texts and the lock. A place is only a hint: what it finds must
+    // equal the description asked for, or the kept set answers.
+    thread_local std::unordered_map<TDescriptionPlace, const TPropertyDescription *, TDescriptionPlaceHash> byPlace;
+    const TDescriptionPlace place{
+        description.name.constData(), description.caption.constData(),
+        description.name.size(),      description.caption.size(),
+        description.digits,           description.hasTolerance ? description.tolerance : -1.0};
+    const auto known = byPlace.find(place);
+    if (known != byPlace.end() && *known->second == description)
+        return known->second;
+    const TPropertyDescription *shared = KeptDescription(description);
+    // Texts made at run time lie somewhere new each time: the hints stay few.
+    if (byPlace.size() >= 4096)
+        byPlace.clear();
+    byPlace[place] = shared;
+    return shared;
 }
 
 TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name)

@@ -140,12 +140,36 @@ struct TPropertyDescription
     int digits = 3;
     bool hasTolerance = false;
     double tolerance = 0; // a share of the default: 0.3 for "%30"
+    // PropertyNameKey(name), worked out once when the description is kept.
+    quint32 nameKey = 0;
 
-    bool operator==(const TPropertyDescription &) const = default;
+    bool operator==(const TPropertyDescription &other) const
+    {
+        return name == other.name && caption == other.caption && digits == other.digits &&
+               hasTolerance == other.hasTolerance && tolerance == other.tolerance;
+    }
 
     // The one kept description equal to `description`.
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
 };
+
+// A hash of an ASCII name with its letters folded; 0 for any other name, which
+// is then compared in full. Two names that compare equal ignoring case have
+// the same key.
+template <class S>
+quint32 PropertyNameKey(const S &name)
+{
+    quint32 key = 2166136261u;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name.at(i).unicode();
+        if (c >= 128)
+            return 0;
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + ('a' - 'A'));
+        key = (key ^ c) * 16777619u;
+    }
+    return key | 1u;
+}
 
 // The handlers an element may hang on a property.
 struct TPropertyHandlers

@@ -13,6 +13,17 @@
 // ---------------------------------------------------------------------------
 // TSimpleXmlElem
 
+namespace {
+
+// Case folding keeps every UTF-16 unit one unit, so names of another length
+// never match; names written alike need no folding.
+bool sameName(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
 TSimpleXmlElem::TSimpleXmlElem(const QString &name) : m_name(name)
 {
 }
@@ -35,13 +46,9 @@ const QString &TSimpleXmlElem::AttributeValue(int index) const
 
 int TSimpleXmlElem::IndexOfAttribute(const QString &name) const
 {
-    // Case-blind comparison folds character by character, so names of other
-    // lengths never match: comparing the sizes first spares nearly every fold.
-    for (int i = 0; i < m_attrs.size(); ++i) {
-        const QString &own = m_attrs.at(i).first;
-        if (own.size() == name.size() && own.compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_attrs.size(); ++i)
+        if (sameName(m_attrs.at(i).first, name))
             return i;
-    }
     return -1;
 }
 
@@ -135,7 +142,7 @@ std::unique_ptr<TSimpleXmlElem> TSimpleXmlElem::TakeChild(int index)
 TSimpleXmlElem *TSimpleXmlElem::FindChild(const QString &name) const
 {
     for (const auto &c : m_children)
-        if (c->m_name.compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(c->m_name, name))
             return c.get();
     return nullptr;
 }
@@ -205,8 +212,7 @@ public:
             qsizetype at = -1;
             if (few) {
                 for (qsizetype i = 0; i < own.size() && at < 0; ++i)
-                    if (own.at(i).first.size() == name.size() &&
-                        QStringView(own.at(i).first).compare(name, Qt::CaseInsensitive) == 0)
+                    if (sameName(own.at(i).first, name))
                         at = i;
             } else {
                 const QString key = name.toString().toCaseFolded();

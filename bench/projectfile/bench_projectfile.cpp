@@ -17,6 +17,7 @@
 // bench.ruq and again.ruq (the user-interface benchmarks open bench.ruq).
 // bench_projectfile --resave FILE opens a file saved before (by another
 // build) and says whether saving it gives the same bytes.
+// bench_projectfile --open FILE [rounds] only opens a file, for a profiler.
 
 #include "../BenchSupport.h"
 
@@ -164,6 +165,23 @@ int Resave(const QString &path)
     return same ? 0 : 2;
 }
 
+int OpenOnly(const QString &path, int rounds)
+{
+    TBenchDefaults defaults;
+    const QByteArray bytes = ReadAll(path);
+    if (!defaults.Ok() || bytes.isEmpty())
+        return 1;
+    TRounds open;
+    for (int r = 0; r < rounds; ++r) {
+        std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr));
+        defaults.Dm().SetOpenProject(loaded->AsOpenProject());
+        open.Time([&] { loaded->LoadFromBytes(bytes); });
+        defaults.Dm().SetOpenProject(nullptr);
+    }
+    PrintRounds("open", open);
+    return 0;
+}
+
 long PeakOfOpening(const QString &path)
 {
     QProcess child;
@@ -184,6 +202,8 @@ int main(int argc, char **argv)
         return OpenForPeak(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && QByteArray(argv[1]) == "--resave")
         return Resave(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && QByteArray(argv[1]) == "--open")
+        return OpenOnly(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::max(1, atoi(argv[3])) : 1);
     const int years = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int chains = argc > 2 ? std::max(1, atoi(argv[2])) : 40;
     const int rounds = argc > 3 ? std::max(5, atoi(argv[3])) : 5;

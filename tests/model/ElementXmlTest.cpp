@@ -178,6 +178,8 @@ TEST_F(ElementXml, ReadingSkipsWhatDoesNotBelong)
     ASSERT_EQ(m->ChildCount(), 5) << "unknown element tags are skipped";
     TElement *chain = m->ChildElement(0);
     EXPECT_EQ(chain->UID(), QString()) << "no UID attribute in a project file";
+    EXPECT_EQ(m->ChildElement(1)->UID(), QStringLiteral("S")) << "the file's UID";
+    EXPECT_FALSE(CreateElement<TestGeneric>(m.get())->UID().isEmpty()) << "made after a read: a UID of its own";
     EXPECT_EQ(chain->Downstream().size(), 3) << "unknown UIDs are skipped";
     EXPECT_TRUE(m->ChildElement(1)->Downstream().isEmpty()) << "a refused link is dropped";
     EXPECT_EQ(m->ChildElement(1)->LinkedToProp()->AsText(), QString());

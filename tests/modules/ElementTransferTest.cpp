@@ -200,6 +200,8 @@ TEST_F(ElementTransfer, APastedMonthComputesWithTheVersionOfItsNewDates)
     auto *copy = dynamic_cast<TElemFuelChain *>(pasted->FuelChain(0));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->FuelTypeProduced->ColumnText(nullptr, QStringLiteral("code")), QStringLiteral("BD"));
+    EXPECT_NE(copy->UID(), chain->UID()) << "a pasted module makes its own UID";
+    EXPECT_FALSE(copy->UID().isEmpty());
     EXPECT_EQ(year->ChildElement(0), pasted) << "the months are sorted";
 }
 
