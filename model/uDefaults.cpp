@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <charconv>
@@ -23,7 +24,7 @@ const QString kTextExtra = QStringLiteral("<>");
 const QChar kBrokenBar = QChar(0x00A6);
 
 // A whole decimal number, sign allowed, nothing else (no blanks).
-bool StrictInt(const QString &text, int &value)
+bool StrictInt(QStringView text, int &value)
 {
     if (text.isEmpty())
         return false;
@@ -357,6 +358,8 @@ struct TDefMap::TTable
     QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
+    // Each column name asked for, as spelt, to its numbers; null for no such column.
+    QHash<QString, const QList<TItemNumber> *> NumbersByName;
 
     const QList<TItemNumber> &ColumnNumbers(int column);
 
@@ -410,7 +413,7 @@ const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
     return Numbers.emplace(column, std::move(numbers)).first->second;
 }
 
-std::shared_ptr<TDefMap::TTable> TDefMap::Table() const
+const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
 {
     return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
         TTable table;
@@ -492,10 +495,15 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
 {
     if (index < 0 || index >= Lines.size())
         return {};
-    const int column = ColumnIndex(columnName);
-    if (column == -2)
-        return {};
-    return Table()->ColumnNumbers(column).at(index);
+    // The arithmetic asks by name on every read: the name is looked up once
+    // per table, which lives as long as the lines and columns it was made of.
+    TTable &table = *Table();
+    auto known = table.NumbersByName.constFind(columnName);
+    if (known == table.NumbersByName.constEnd()) {
+        const int column = ColumnIndex(columnName);
+        known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
+    }
+    return *known ? (*known)->at(index) : TItemNumber();
 }
 
 int TDefMap::IndexOfItemText(const QString &text) const
@@ -701,12 +709,18 @@ struct TDefLookup::TParsed
     TAString Keys;
     QList<TDefCell> Values;
     QHash<QString, int> LineOfAlternative; // each alternative of a key, to the first line that has it
+    // Each line's result as a number, read when first asked for.
+    enum : quint8 { kNotRead, kNumber, kNoNumber };
+    QList<quint8> NumberRead;
+    QList<double> Numbers;
 };
 
 std::shared_ptr<TDefLookup::TParsed> TDefLookup::Parsed() const
 {
     return m_parsed.Get(Lines, FilterLists, [](const TAString &lines, const TAString &) {
         TParsed parsed;
+        parsed.NumberRead.fill(TParsed::kNotRead, lines.size());
+        parsed.Numbers.fill(0, lines.size());
         for (const QString &line : lines) {
             parsed.Keys.append(KeyOf(line));
             parsed.Values.append(ParseLookupValue(ValueOf(line)));
@@ -749,39 +763,65 @@ QString TDefLookup::LineIndexText(int i, const QString &filterList) const
     return k < fields.size() ? fields.at(k) : QString();
 }
 
-QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
+int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
 {
     const int n = FilterLists.size();
     if (!maps || n == 0 || names.size() != n || guids.size() != n)
-        return {};
-    TAInteger indices(n, 0);
-    QList<bool> filled(n, false);
+        return -1;
+    // Asked for each co-product and region of every chain: no heap for the
+    // usual few names.
+    QVarLengthArray<int, 8> indices(n);
+    QVarLengthArray<bool, 8> filled(n);
+    std::fill(indices.begin(), indices.end(), 0);
+    std::fill(filled.begin(), filled.end(), false);
     for (int j = 0; j < n; ++j) {
         const int k = IndexOfText(FilterLists, names.at(j), -1);
-        if (k < 0 || filled.at(k))
-            return {};
+        if (k < 0 || filled[k])
+            return -1;
         filled[k] = true;
         indices[k] = maps->MapIndexOfGuid(names.at(j), guids.at(j));
     }
-    // The wanted alternative, "i,j,...", written once.
-    QString wanted;
+    // The wanted alternative, "i,j,...".
+    QVarLengthArray<QChar, 64> wanted;
     for (int index : std::as_const(indices)) {
         if (index < 0)
-            return {};
+            return -1;
         char digits[16];
         const auto written = std::to_chars(digits, digits + sizeof digits, index);
         if (!wanted.isEmpty())
-            wanted += QLatin1Char(',');
-        wanted += QLatin1StringView(digits, written.ptr);
+            wanted.append(QLatin1Char(','));
+        for (const char *c = digits; c != written.ptr; ++c)
+            wanted.append(QLatin1Char(*c));
     }
     const std::shared_ptr<TParsed> parsed = Parsed();
-    const auto line = parsed->LineOfAlternative.constFind(wanted);
-    return line != parsed->LineOfAlternative.constEnd() ? parsed->Values.at(*line).Value : QString();
+    const auto line = parsed->LineOfAlternative.constFind(QString::fromRawData(wanted.constData(), wanted.size()));
+    return line != parsed->LineOfAlternative.constEnd() ? *line : -1;
+}
+
+QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
+{
+    const int line = LineOfGuids(maps, names, guids);
+    return line >= 0 ? Parsed()->Values.at(line).Value : QString();
 }
 
 bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const
 {
-    return TryStrToFloatInv(TrimBlanks(ValueByGuids(maps, names, guids)), value);
+    const int line = LineOfGuids(maps, names, guids);
+    if (line < 0)
+        return TryStrToFloatInv(TrimBlanks(QString()), value);
+    // The arithmetic reads the same lines for every chain: each is read once.
+    const std::shared_ptr<TParsed> parsed = Parsed();
+    quint8 &read = parsed->NumberRead[line];
+    if (read == TParsed::kNotRead) {
+        double number = 0;
+        const bool ok = TryStrToFloatInv(TrimBlanks(parsed->Values.at(line).Value), number);
+        read = ok ? TParsed::kNumber : TParsed::kNoNumber;
+        parsed->Numbers[line] = number;
+    }
+    if (read == TParsed::kNoNumber)
+        return false;
+    value = parsed->Numbers.at(line);
+    return true;
 }
 
 TAAInteger TDefLookup::BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const
@@ -1519,13 +1559,15 @@ double TDefVersion::ListLastModification() const
 
 int TDefVersion::Methodology() const
 {
+    // Every rounding of every module asks: read the name in place.
+    const QStringView ident(Ident);
     int year = 0;
-    if (!StrictInt(Ident.left(4), year))
+    if (!StrictInt(ident.left(4), year))
         year = 0;
     int code = year * 10;
-    if (code == 20110 && Ident.mid(4, 2) == QLatin1String("12")) {
+    if (code == 20110 && ident.mid(4, 2) == u"12") {
         int day = 0;
-        if (StrictInt(Ident.mid(6, 2), day) && day >= 15)
+        if (StrictInt(ident.mid(6, 2), day) && day >= 15)
             code = 20115;
     }
     return MethodologyOfCode(code);

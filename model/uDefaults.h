@@ -89,8 +89,9 @@ class TParsedLines
 {
 public:
     // The parsed form of `lines` (with `columns`, which the parse also reads).
+    // A caller that may change the lines while it reads keeps a copy.
     template <class Parse>
-    std::shared_ptr<T> Get(const TAString &lines, const TAString &columns, Parse parse) const
+    const std::shared_ptr<T> &Get(const TAString &lines, const TAString &columns, Parse parse) const
     {
         if (!m_parsed || m_lines.constData() != lines.constData() || m_lines.size() != lines.size() ||
             m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) {
@@ -196,7 +197,7 @@ public:
     struct TTable;
 
 private:
-    std::shared_ptr<TTable> Table() const;
+    const std::shared_ptr<TTable> &Table() const;
     TParsedLines<TTable> m_table;
 };
 
@@ -264,6 +265,8 @@ private:
     std::shared_ptr<TParsed> Parsed() const;
     TParsedLines<TParsed> m_parsed;
 
+    // The first line whose key has the alternative the GUIDs name; -1 when none.
+    int LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
     const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
     TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
 

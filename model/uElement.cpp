@@ -1301,9 +1301,9 @@ TExtended TElement::MulPresent(TExtended a, TExtended b)
 }
 
 // Each module below along the first links, nearest first.
-std::vector<TElement *> TElement::ModulesBelow() const
+QVarLengthArray<TElement *, 16> TElement::ModulesBelow() const
 {
-    std::vector<TElement *> below;
+    QVarLengthArray<TElement *, 16> below;
     for (TElement *e = FirstDownstream(); e; e = e->FirstDownstream())
         below.push_back(e);
     return below;
@@ -1312,7 +1312,7 @@ std::vector<TElement *> TElement::ModulesBelow() const
 // The factors of the modules below, multiplied from the last one up.
 TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
 {
-    const std::vector<TElement *> below = ModulesBelow();
+    const auto below = ModulesBelow();
     TExtended product = 1.0L;
     for (auto it = below.rbegin(); it != below.rend(); ++it)
         product = MulPresent(product, ((*it)->*factor)());
@@ -1354,14 +1354,14 @@ TExtended TElement::Contribution()
 TExtended TElement::ChainTotal()
 {
     const TDefaultsReading reading;
-    const std::vector<TElement *> below = ModulesBelow();
+    const auto below = ModulesBelow();
     if (below.empty())
         return RoundForMethodology(0.0L);
     TExtended allocation = 1.0L;
     TExtended inputShare = 1.0L;
     TExtended yield = 1.0L;
     TExtended total = below.back()->RoundForMethodology(0.0L);
-    for (size_t i = below.size(); i-- > 0;) {
+    for (qsizetype i = below.size(); i-- > 0;) {
         TElement *next = below[i];
         const TExtended contribution = next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
         TElement *above = i > 0 ? below[i - 1] : this;

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <QList>
+#include <QVarLengthArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -649,6 +650,8 @@ public:
     // included) that holds one.
     TVYKList *FuelTypeProducedProperty();
     virtual TVYKList *OwnFuelTypeProducedProperty() { return nullptr; }
+    // As the head of a chain: the GUIDs its modules' defaults are filtered by.
+    virtual void ChainFilterGuids(TFilterGUID &filter);
     virtual QString Path() const;
     virtual QString HintHeader() const;
     virtual QString ResultsHint();
@@ -718,7 +721,7 @@ private:
     // `isNew(element)` lets through, and walks on below it.
     template <class IsNew>
     void WalkDownstream(QList<TElement *> &list, IsNew isNew);
-    std::vector<TElement *> ModulesBelow() const;
+    QVarLengthArray<TElement *, 16> ModulesBelow() const;
     TExtended DownstreamProduct(TExtended (TElement::*factor)());
 
     template <class T>

@@ -60,11 +60,14 @@ void TElement::GetFilterGuid(TFilterGUID &filter)
     // "INV" is in no value list: an element outside a chain gets no defaults.
     const QString invalid = QStringLiteral("INV");
     filter = TFilterGUID{invalid, invalid, invalid, QString(), QString()};
-    TElement *chain = FindUpstream(ksFuelChains, true);
-    if (!chain)
-        return;
-    auto guidOf = [chain](const char *name) {
-        const TVYKProperty *p = chain->FindProperty(QLatin1String(name));
+    if (TElement *chain = FindUpstream(ksFuelChains, true))
+        chain->ChainFilterGuids(filter);
+}
+
+void TElement::ChainFilterGuids(TFilterGUID &filter)
+{
+    auto guidOf = [this](const char *name) {
+        const TVYKProperty *p = FindProperty(QLatin1String(name));
         return p ? p->AsText() : QString();
     };
     filter.Country = guidOf("CountryOrigin");

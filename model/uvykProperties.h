@@ -115,13 +115,19 @@ class TPropertyHandler
 {
 public:
     TPropertyHandler() = default;
+    // An empty callable leaves no function: whether there is one is then
+    // known without reading it, which every read of a default asks.
     template <class F>
     TPropertyHandler &operator=(F &&f)
     {
-        m_function = std::make_unique<std::function<Signature>>(std::forward<F>(f));
+        std::function<Signature> function(std::forward<F>(f));
+        if (function)
+            m_function = std::make_unique<std::function<Signature>>(std::move(function));
+        else
+            m_function.reset();
         return *this;
     }
-    explicit operator bool() const { return m_function && *m_function; }
+    explicit operator bool() const { return m_function != nullptr; }
     template <class... A>
     decltype(auto) operator()(A &&...args) const
     {

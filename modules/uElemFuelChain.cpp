@@ -437,6 +437,15 @@ QString TElemFuelChain::PickFilterKey(const TVYKList *list)
     return TElement::PickFilterKey(list);
 }
 
+void TElemFuelChain::ChainFilterGuids(TFilterGUID &filter)
+{
+    // Each module asks: the chain's own properties, not a search by name.
+    filter.Country = CountryOrigin->AsText();
+    filter.FuelTypeProduced = FuelTypeProduced->AsText();
+    filter.FeedstockType = FeedstockType->AsText();
+    filter.ProcessType = ProcessType->AsText();
+}
+
 bool TElemFuelChain::OwnCountryGuid(QString &guid)
 {
     const QString own = CountryOrigin->AsText();

@@ -69,6 +69,7 @@ public:
     // The head of a chain always answers for itself.
     bool OwnCountryGuid(QString &guid) override;
     TVYKList *OwnFuelTypeProducedProperty() override { return FuelTypeProduced; }
+    void ChainFilterGuids(TFilterGUID &filter) override;
     QString HintHeader() const override;
     QString ResultsHint() override;
     bool ApplyDefaults(bool force) override;

@@ -37,14 +37,15 @@ void TvykCoproduct::AfterCreate()
 {
     TArrayElement::AfterCreate();
     CoproductMV->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return double(LookupNumber("CoproductMV", true));
+        return double(LookupNumber(QStringLiteral("CoproductMV"), true));
     };
     CoproductCredit->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return double(LookupNumber("CoproductCredit", true));
+        return double(LookupNumber(QStringLiteral("CoproductCredit"), true));
     };
     // A co-product that earns a credit takes no share of the emissions by energy.
     CoproductEnergyContent->Handlers().OnGetDefault = [this](TVYKProperty *) -> QVariant {
-        return CoproductCredit->AsFloat() == 0 ? double(LookupNumber("CoproductEnergyContent", false)) : 0.0;
+        return CoproductCredit->AsFloat() == 0 ? double(LookupNumber(QStringLiteral("CoproductEnergyContent"), false))
+                                               : 0.0;
     };
     for (TVYKProperty *key : {static_cast<TVYKProperty *>(CoproductUse), static_cast<TVYKProperty *>(CoproductType)}) {
         key->AddDependent(CoproductMV);
@@ -59,13 +60,13 @@ TRowFactory TvykCoproduct::CloneClass() const
     return &RowFactory<TvykCoproduct>;
 }
 
-TExtended TvykCoproduct::LookupNumber(const char *lookup, bool withUse) const
+TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
 {
     auto *module = dynamic_cast<TElement *>(Owner());
     TDefVersion *version = module ? module->DefaultsVersion() : nullptr;
     if (!version)
         return 0;
-    TDefLookup *table = version->Lookups->LookupByIdent(QLatin1String(lookup));
+    TDefLookup *table = version->Lookups->LookupByIdent(lookup);
     if (!table)
         return 0;
     static const TAString typeOnly{QStringLiteral("CoproductType")};

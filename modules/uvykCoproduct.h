@@ -45,5 +45,5 @@ protected:
 private:
     // The number of a lookup of the owner's defaults version for the row's
     // items; 0 without owner or match.
-    TExtended LookupNumber(const char *lookup, bool withUse) const;
+    TExtended LookupNumber(const QString &lookup, bool withUse) const;
 };

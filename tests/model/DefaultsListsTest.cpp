@@ -95,6 +95,9 @@ TEST(DefMap, ColumnNumbersAsTheirTextsRead)
 
     map.Lines[0] = QStringLiteral("G0=|Item|7.5");
     EXPECT_EQ(map.ItemColumnNumber(0, "EF").Value, 7.5) << "an edited line is parsed afresh";
+    map.SubCols = {QStringLiteral("Rate"), QStringLiteral("EF")};
+    EXPECT_EQ(map.ItemColumnNumber(0, "Rate").Value, 7.5) << "a renamed column is looked up afresh";
+    EXPECT_EQ(map.ItemColumnNumber(0, "EF").Value, 0);
 }
 
 TEST(DefMap, FindingItemsByGuidAndText)
@@ -304,6 +307,10 @@ TEST(DefLookup, ValueByGuidsNeedsTheExactIndices)
     EXPECT_TRUE(luc->TryFloatByGuids(v->Maps, names, {brazil, rape}, value));
     EXPECT_DOUBLE_EQ(value, 1250);
     EXPECT_FALSE(luc->TryFloatByGuids(v->Maps, names, {germany, wheat}, value));
+    for (QString &line : luc->Lines)
+        line.replace(QStringLiteral("=1250|"), QStringLiteral("= 980.5 |"));
+    EXPECT_TRUE(luc->TryFloatByGuids(v->Maps, names, {brazil, rape}, value)) << "an edited line is read afresh";
+    EXPECT_DOUBLE_EQ(value, 980.5);
 
     TDefLookup *endUse = v->Lookups->LookupByIdent("fuelenduse");
     EXPECT_EQ(endUse->ValueByGuids(v->Maps, {"FuelTypeProduced"}, {v->ItemGuidByIndex("FuelTypeProduced", 2)}), "Gas");
