@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <typeindex>
 #include <unordered_map>
@@ -181,8 +183,9 @@ TPropertyShape KnownShape(const std::type_info &type)
 struct TPropertyArena::TBlock
 {
     TBlock *next;
-    size_t size;
-    size_t used;
+    quint32 size;
+    quint32 used;
+    bool sealed;
 
     std::byte *Data() { return reinterpret_cast<std::byte *>(this) + Rounded(sizeof(TBlock)); }
 };
@@ -208,8 +211,10 @@ void TPropertyArena::Reserve(size_t bytes)
     bytes = Rounded(bytes);
     if (bytes == 0 || (FBlocks && FBlocks->size - FBlocks->used >= bytes))
         return;
+    if (bytes > std::numeric_limits<quint32>::max())
+        throw std::bad_alloc();
     auto *block = static_cast<TBlock *>(::operator new(Rounded(sizeof(TBlock)) + bytes));
-    *block = TBlock{FBlocks, bytes, 0};
+    *block = TBlock{FBlocks, quint32(bytes), 0, false};
     FBlocks = block;
 }
 
@@ -221,6 +226,28 @@ void *TPropertyArena::Allocate(size_t bytes)
     void *at = FBlocks->Data() + FBlocks->used;
     FBlocks->used += bytes;
     return at;
+}
+
+void *TPropertyArena::AllocateBeside(size_t bytes)
+{
+    if (FBlocks && FBlocks->sealed && FBlocks->size - FBlocks->used < Rounded(bytes))
+        return nullptr;
+    return Allocate(bytes);
+}
+
+void TPropertyArena::Seal()
+{
+    if (FBlocks)
+        FBlocks->sealed = true;
+}
+
+bool TPropertyArena::Holds(const void *at) const
+{
+    const auto *byte = static_cast<const std::byte *>(at);
+    for (TBlock *block = FBlocks; block; block = block->next)
+        if (byte >= block->Data() && byte < block->Data() + block->used)
+            return true;
+    return false;
 }
 
 size_t TPropertyArena::Used() const
@@ -259,8 +286,9 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
     AfterCreate();
 }
 
-void TVYKElement::NoteShape() const
+void TVYKElement::NoteShape()
 {
+    FArena.Seal();
     const std::lock_guard<std::mutex> lock(ShapeGuard());
     TPropertyShape &shape = Shapes()[std::type_index(typeid(*this))];
     // Elements of a class may declare more or fewer: size for the most.
@@ -397,6 +425,12 @@ IVYKOwnerElement *TVYKElement::OwnerElement()
 TSchemeType TVYKElement::SchemeType() const
 {
     return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+}
+
+void *TVYKElement::PropertyMemory(const TVYKProperty *property, size_t bytes)
+{
+    // Only the element's own properties: their parts must not outlive its memory.
+    return FArena.Holds(property) ? FArena.AllocateBeside(bytes) : nullptr;
 }
 
 void TVYKElement::CopyFrom(const TVYKElement &other)
@@ -577,6 +611,12 @@ TVYKArray::TVYKArray(TElement *owner, TRowFactory rowClass, const QString &capti
 
 TVYKArray::~TVYKArray() = default;
 
+const TVYKArray::TDefaultTable &TVYKArray::Defaults() const
+{
+    static const TDefaultTable none;
+    return FDefaults ? *FDefaults : none;
+}
+
 QString TVYKArray::RowType() const
 {
     if (FRowType.isEmpty() && FRowClass) {
@@ -635,7 +675,7 @@ bool TVYKArray::Delete(int i)
     // default cells of the row above it, and show another fertiliser or rate
     // than the one the user kept. The default cells it shows become its own.
     TAString columns;
-    SplitTableDefault(FDefaultValues, &columns);
+    SplitTableDefault(DefaultValues(), &columns);
     for (size_t r = size_t(i) + 1; r < FRows.size(); ++r) {
         TArrayElement *row = FRows[r].get();
         for (int p = 0; p < row->PropertyCount(); ++p) {
@@ -658,10 +698,10 @@ void TVYKArray::Clear()
 void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
 {
     TAString columns;
-    const TAAString rows = SplitTableDefault(FDefaultValues, &columns);
-    const TAAString magnitudes = SplitMatrix(FDefaultMagnitudes, QLatin1Char(';'), QLatin1Char(','));
-    const TAAString details = SplitMatrix(FDefaultDetails, QLatin1Char('|'), QChar(0x00A6));
-    const TAAString references = SplitMatrix(FDefaultReferences, QLatin1Char(';'), QLatin1Char(','));
+    const TAAString rows = SplitTableDefault(DefaultValues(), &columns);
+    const TAAString magnitudes = SplitMatrix(DefaultMagnitudes(), QLatin1Char(';'), QLatin1Char(','));
+    const TAAString details = SplitMatrix(DefaultDetails(), QLatin1Char('|'), QChar(0x00A6));
+    const TAAString references = SplitMatrix(DefaultReferences(), QLatin1Char(';'), QLatin1Char(','));
     for (int i = 0; i < rows.size(); ++i) {
         TArrayElement *row = Row(i);
         if (!row) {
@@ -692,10 +732,11 @@ bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &ma
                             const QString &references)
 {
     const bool wasDefault = FIsDefault;
-    FDefaultValues = values;
-    FDefaultMagnitudes = magnitudes;
-    FDefaultDetails = details;
-    FDefaultReferences = references;
+    if (FDefaults || !values.isEmpty() || !magnitudes.isEmpty() || !details.isEmpty() || !references.isEmpty()) {
+        if (!FDefaults)
+            FDefaults = std::make_unique<TDefaultTable>();
+        *FDefaults = {values, magnitudes, details, references};
+    }
     if (force || FIsDefault)
         Clear();
     LoadDefaultRows(force, force || FIsDefault);

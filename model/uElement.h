@@ -149,6 +149,13 @@ public:
     void Reserve(size_t bytes);
     // `bytes` aligned for any property.
     void *Allocate(size_t bytes);
+    // After Seal, `bytes` only when the block in use has room for them,
+    // else nullptr; before, as Allocate.
+    void *AllocateBeside(size_t bytes);
+    // Ends the making of an element's properties: what the class needed is known.
+    void Seal();
+    // Whether `at` lies in memory handed out here.
+    bool Holds(const void *at) const;
     // The bytes handed out so far.
     size_t Used() const;
 
@@ -197,6 +204,7 @@ public:
     // IVYKPropertyOwner
     IVYKOwnerElement *OwnerElement() override;
     TSchemeType SchemeType() const override;
+    void *PropertyMemory(const TVYKProperty *property, size_t bytes) override;
 
     // Properties, in registration order; the element owns them and answers
     // the new one. A property without a name is kept but not listed.
@@ -236,8 +244,9 @@ protected:
     // Owner, then CreateProperties and AfterCreate.
     void ConstructElement(TVYKElement *owner);
     // Tells the element's class what this element needed for its
-    // properties, once they are all made.
-    void NoteShape() const;
+    // properties, once they are all made; parts made later go into its
+    // memory only while there is room left.
+    void NoteShape();
     // Makes a property of class P in the element's memory and lists it.
     template <class P, class Spec>
     P *NewProperty(const Spec &spec)
@@ -401,10 +410,10 @@ public:
         FIsCalcDefault = value;
         TDefaultsReading::ForgetAll();
     }
-    const QString &DefaultValues() const { return FDefaultValues; }
-    const QString &DefaultMagnitudes() const { return FDefaultMagnitudes; }
-    const QString &DefaultDetails() const { return FDefaultDetails; }
-    const QString &DefaultReferences() const { return FDefaultReferences; }
+    const QString &DefaultValues() const { return Defaults().values; }
+    const QString &DefaultMagnitudes() const { return Defaults().magnitudes; }
+    const QString &DefaultDetails() const { return Defaults().details; }
+    const QString &DefaultReferences() const { return Defaults().references; }
 
     // Both answer whether the table was not default before.
     bool ResetToDefaults();
@@ -420,8 +429,9 @@ public:
     QString IncompleteMessage() const;
     virtual QString CellText(int row, const QString &fieldName, bool display) const;
 
-    // Optional rule that replaces the default incompleteness test.
-    std::function<bool(const TVYKArray *table)> OnIsIncomplete;
+    // Optional rule that replaces the default incompleteness test; a
+    // pointer while unset, as few tables have one.
+    TPropertyHandler<bool(const TVYKArray *table)> OnIsIncomplete;
 
     // IVYKPropertyTable
     IVYKPropertyOwner *TableOwner() const override;
@@ -447,10 +457,16 @@ private:
     std::vector<std::unique_ptr<TArrayElement>> FRows;
     bool FIsDefault = true;
     bool FIsCalcDefault = false;
-    QString FDefaultValues;
-    QString FDefaultMagnitudes;
-    QString FDefaultDetails;
-    QString FDefaultReferences;
+    // The default table as the database gave it; few tables have one.
+    struct TDefaultTable
+    {
+        QString values;
+        QString magnitudes;
+        QString details;
+        QString references;
+    };
+    const TDefaultTable &Defaults() const;
+    std::unique_ptr<TDefaultTable> FDefaults;
     QList<TVYKProperty *> FDependents;
     QList<QPair<QString, TVYKProperty *>> FRelated;
 };

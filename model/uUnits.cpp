@@ -1,5 +1,8 @@
 #include "uUnits.h"
 
+#include "TessalyError.h"
+
+#include <atomic>
 #include <mutex>
 #include <span>
 #include <unordered_map>
@@ -184,10 +187,66 @@ const TVYKUnit::TSpec *sharedSpec(const QString &spec)
 
 const QStringList kNoNames;
 
+// The name lists of the families, numbered in the order first used; number 0
+// is no names. A handful exist, so a search is a few comparisons, and a list
+// once numbered keeps its number, so readers need no lock.
+struct TNameLists
+{
+    static constexpr int kMost = 64;
+    std::atomic<const QStringList *> lists[kMost];
+    std::atomic<int> count;
+    std::mutex guard;
+};
+
+TNameLists &nameLists()
+{
+    static TNameLists *kept = [] {
+        auto *lists = new TNameLists();
+        lists->lists[0].store(&kNoNames);
+        lists->count.store(1);
+        return lists;
+    }();
+    return *kept;
+}
+
+quint16 numberOfNames(const QStringList &names)
+{
+    TNameLists &kept = nameLists();
+    const auto find = [&kept, &names](int count) {
+        for (int i = 0; i < count; ++i)
+            if (kept.lists[i].load(std::memory_order_relaxed) == &names)
+                return i;
+        return -1;
+    };
+    int found = find(kept.count.load(std::memory_order_acquire));
+    if (found >= 0)
+        return quint16(found);
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    const int count = kept.count.load(std::memory_order_relaxed);
+    found = find(count);
+    if (found >= 0)
+        return quint16(found);
+    if (count == TNameLists::kMost)
+        throw ETessaly(QStringLiteral("Too many lists of unit names"));
+    kept.lists[count].store(&names, std::memory_order_relaxed);
+    kept.count.store(count + 1, std::memory_order_release);
+    return quint16(count);
+}
+
 } // namespace
 
+const QStringList &TVYKUnit::UnitNames() const
+{
+    return *nameLists().lists[FNames].load(std::memory_order_relaxed);
+}
+
+void TVYKUnit::useNames(const QStringList &names)
+{
+    FNames = numberOfNames(names);
+}
+
 TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec)
-    : FOwner(owner), FSpec(sharedSpec(spec)), FUnitNames(&kNoNames), FCurrentIndex(FSpec->initial)
+    : FOwner(owner), FSpec(sharedSpec(spec)), FCurrentIndex(FSpec->initial)
 {
 }
 
@@ -259,7 +318,7 @@ QString TVYKUnit::UnitName(int index, bool stored) const
 {
     if (index < 0 || index >= UnitCount())
         return UnknownUnitName;
-    const QString &name = FUnitNames->at(index);
+    const QString &name = UnitNames().at(index);
     const QStringList &qualifiers = FSpec->qualifiers;
     QString out;
     out.reserve(name.size());

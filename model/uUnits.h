@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstddef>
 #include <memory>
+#include <new>
 
 // The conversion factors an element or row supplies to the units of its
 // properties.
@@ -67,9 +69,9 @@ public:
     int InitialIndex() const;
     int CurrentIndex() const { return FCurrentIndex; }
     void SetCurrentIndex(int index) { FCurrentIndex = index; }
-    int UnitCount() const { return int(FUnitNames->size()); }
+    int UnitCount() const { return int(UnitNames().size()); }
     const QStringList &Qualifiers() const;
-    const QStringList &UnitNames() const { return *FUnitNames; }
+    const QStringList &UnitNames() const;
     IVYKUnitOwner *Owner() const { return FOwner; }
 
     // A unit spec as read: the part every unit given the same spec shares.
@@ -120,7 +122,7 @@ protected:
     double ownerFactor(TFactorKind kind, double aDefault) const;
     // Subclasses call this in their constructor with their family's names,
     // which must outlive every unit: a list kept for the program's life.
-    void useNames(const QStringList &names) { FUnitNames = &names; }
+    void useNames(const QStringList &names);
 
 private:
     template <class Combo>
@@ -136,12 +138,13 @@ private:
 
     IVYKUnitOwner *FOwner;
     const TSpec *FSpec;
-    const QStringList *FUnitNames;
     int FCurrentIndex = 0;
+    // The number of the family's name list among the few kept (see useNames),
+    // so that it shares a word with the current index.
+    quint16 FNames = 0;
 };
 
-// The class of a unit, as a float property is given it: the unit's virtual
-// constructor. Use UnitOf<TVYKUnitMass> and so on.
+// The class of a unit: the unit's virtual constructor.
 using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
 
 template <class U>
@@ -150,8 +153,26 @@ std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
     return std::make_unique<U>(owner, spec);
 }
 
+// Room for a unit of any family: they differ only in their functions, so a
+// property keeps its unit inside itself rather than in an allocation of its own.
+struct alignas(TVYKUnit) TVYKUnitSpace
+{
+    std::byte bytes[sizeof(TVYKUnit)];
+};
+
+// The class of a unit as a float property is given it: makes the unit in
+// `space`. Use UnitOf<TVYKUnitMass> and so on.
+using TVYKUnitMaker = TVYKUnit *(*)(TVYKUnitSpace &space, IVYKUnitOwner *owner, const QString &spec);
+
 template <class U>
-inline constexpr TVYKUnitClass UnitOf = &MakeUnit<U>;
+TVYKUnit *MakeUnitIn(TVYKUnitSpace &space, IVYKUnitOwner *owner, const QString &spec)
+{
+    static_assert(sizeof(U) == sizeof(TVYKUnit) && alignof(U) == alignof(TVYKUnit));
+    return new (space.bytes) U(owner, spec);
+}
+
+template <class U>
+inline constexpr TVYKUnitMaker UnitOf = &MakeUnitIn<U>;
 
 #define TESSALY_UNIT_FAMILY(Name)                                                                                      \
     class Name final : public TVYKUnit                                                                                 \

@@ -1,5 +1,6 @@
 #include "uvykListProperties.h"
 
+#include "uHelpers.h"
 #include "uKeptByAddress.h"
 
 namespace {
@@ -29,6 +30,19 @@ TDefVersion *TVYKList::VersionOr(TDefVersion *version) const
 TDefMap *TVYKList::Map(TDefVersion *version) const
 {
     return version ? version->Maps->MapByIdent(MapName()) : nullptr;
+}
+
+void TVYKList::SetFromXMLText(const QString &text)
+{
+    QString guid = UnescapeText(text, QLatin1Char('\\'));
+    // A file names the same few items over and over: hold the value list's
+    // own text of the item, shared, rather than a copy per property.
+    if (TDefMap *map = Map(VersionOr(nullptr))) {
+        const QString known = map->ItemGuid(map->IndexOfGuid(guid));
+        if (known == guid)
+            guid = known;
+    }
+    SetAsText(guid);
 }
 
 TDefMap *TVYKList::ItemRow(int &index) const
@@ -135,7 +149,7 @@ void TVYKList::FillPickList(TPickItems &strings, TDefVersion *version, const TPi
 {
     strings.clear();
     if (TDefVersion *v = VersionOr(version))
-        v->FillPickList(MapName(), column, filter ? filter : OnFilter, &strings);
+        v->FillPickList(MapName(), column, filter ? filter : OnFilter.Function(), &strings);
 }
 
 void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, int column,
@@ -149,7 +163,7 @@ void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, 
 QString TVYKList::DefaultItemGuid(TDefVersion *version, int column, const QString &filterKey) const
 {
     TDefVersion *v = VersionOr(version);
-    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter, filterKey) : QString();
+    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter.Function(), filterKey) : QString();
 }
 
 void TVYKList::SelectFirstItem(TDefVersion *version)
@@ -158,7 +172,7 @@ void TVYKList::SelectFirstItem(TDefVersion *version)
     if (!version)
         return;
     TPickItems items;
-    FillPickList(items, version, OnFilter, 0);
+    FillPickList(items, version, OnFilter.Function(), 0);
     // The index belongs to the version the list was built from.
     if (!items.isEmpty())
         SetAsText(version->ItemGuidByIndex(MapName(), items.first().Index));

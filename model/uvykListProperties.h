@@ -16,6 +16,7 @@ public:
     void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
                              const QString &magnitude, TDefVersion *version = nullptr) override;
     QString DisplayText(bool storedName = false) const override;
+    void SetFromXMLText(const QString &text) override;
 
     // Name of the value list: the class name less its "Tvyk".
     virtual QString MapName() const = 0;
@@ -44,7 +45,8 @@ public:
     QString DefaultItemGuid(TDefVersion *version, int column = 0, const QString &filterKey = QString()) const;
     void SelectFirstItem(TDefVersion *version = nullptr);
 
-    TPickFilter OnFilter;
+    // Kept apart like a property's handlers: few lists filter.
+    TPropertyHandler<bool(TDefMap *map, int index, const QString &text)> OnFilter;
 
 protected:
     TDefVersion *VersionOr(TDefVersion *version) const;

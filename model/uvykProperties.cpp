@@ -317,17 +317,47 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
 {
 }
 
+namespace {
+
+// Makes a T in the owner's memory when it has room (`inOwner` says so), else on the heap.
+template <class T>
+T *MakeBeside(const TVYKProperty *property, bool &inOwner)
+{
+    IVYKPropertyOwner *owner = property->Owner();
+    void *at = owner ? owner->PropertyMemory(property, sizeof(T)) : nullptr;
+    inOwner = at != nullptr;
+    return at ? new (at) T() : new T();
+}
+
+// Ends a part made by MakeBeside; the owner's memory goes with the owner.
+template <class T>
+void EndBeside(T *part, bool inOwner)
+{
+    if (inOwner)
+        part->~T();
+    else
+        delete part;
+}
+
+} // namespace
+
 TPropertyHandlers &TVYKProperty::Handlers()
 {
-    if (!FHandlers)
-        FHandlers = std::make_unique<TPropertyHandlers>();
+    if (!FHandlers) {
+        bool inOwner = false;
+        FHandlers = MakeBeside<TPropertyHandlers>(this, inOwner);
+        FHandlersInOwner = inOwner;
+    }
     return *FHandlers;
 }
 
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
 {
-    if (!FSeldom)
-        FSeldom = std::make_unique<TSeldomUsed>();
+    if (!FSeldom) {
+        bool inOwner = false;
+        FSeldom = MakeBeside<TSeldomUsed>(this, inOwner);
+        FSeldomInOwner = inOwner;
+    }
     return *FSeldom;
 }
 
@@ -339,13 +369,21 @@ TVYKProperty::TRarelyUsed &TVYKProperty::RarelyUsed()
     return *seldom.rare;
 }
 
+TVYKProperty::TRarelyUsed::TTablesAndText &TVYKProperty::TablesAndText()
+{
+    TRarelyUsed &rare = RarelyUsed();
+    if (!rare.tables)
+        rare.tables = std::make_unique<TRarelyUsed::TTablesAndText>();
+    return *rare.tables;
+}
+
 namespace {
 const QString kNoText;
 } // namespace
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return Rare() ? Rare()->lastDefaultText : kNoText;
+    return Tables() ? Tables()->lastDefaultText : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
@@ -367,13 +405,13 @@ const QList<TVYKProperty *> &TVYKProperty::Dependents() const
 const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
 {
     static const QList<IVYKPropertyTable *> none;
-    return Rare() ? Rare()->dependentArrays : none;
+    return Tables() ? Tables()->dependentArrays : none;
 }
 
 const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
 {
     static const QList<QPair<QString, IVYKPropertyTable *>> none;
-    return Rare() ? Rare()->related : none;
+    return Tables() ? Tables()->related : none;
 }
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
@@ -388,12 +426,16 @@ void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, cons
 
 void TVYKProperty::SetLastDefaultText(const QString &text)
 {
-    if (FKeepsLastDefaultText && (Rare() || !text.isEmpty()))
-        RarelyUsed().lastDefaultText = text;
+    if (FKeepsLastDefaultText && (Tables() || !text.isEmpty()))
+        TablesAndText().lastDefaultText = text;
 }
 
 TVYKProperty::~TVYKProperty()
 {
+    if (FHandlers)
+        EndBeside(FHandlers, FHandlersInOwner);
+    if (FSeldom)
+        EndBeside(FSeldom, FSeldomInOwner);
     // Its address may come back as another property.
     TDefaultsReading::ForgetAll();
 }
@@ -476,7 +518,7 @@ void TVYKProperty::AddDependent(TVYKProperty *property)
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
     if (table && table->TableOwner() == FOwner && !DependentArrays().contains(table))
-        RarelyUsed().dependentArrays.append(table);
+        TablesAndText().dependentArrays.append(table);
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
@@ -486,7 +528,7 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
     if (Related().contains(entry))
         return;
-    RarelyUsed().related.append(entry);
+    TablesAndText().related.append(entry);
     table->AddRelatedProperty(Caption(), this);
 }
 
@@ -1364,10 +1406,14 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithU
     if (!spec.unit)
         throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
     // The name is set by now: some units look at it.
-    FUnit = spec.unit(this, spec.unitSpec);
+    [[maybe_unused]] TVYKUnit *unit = spec.unit(FUnitSpace, this, spec.unitSpec);
+    Q_ASSERT(unit == Unit());
 }
 
-TVYKfloatWithUnit::~TVYKfloatWithUnit() = default;
+TVYKfloatWithUnit::~TVYKfloatWithUnit()
+{
+    Unit()->~TVYKUnit();
+}
 
 double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
@@ -1384,29 +1430,29 @@ TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 
 QString TVYKfloatWithUnit::DefaultAsText() const
 {
-    return TVYKfloat::DefaultAsText() + QLatin1Char(' ') + FUnit->BaseUnitName();
+    return TVYKfloat::DefaultAsText() + QLatin1Char(' ') + Unit()->BaseUnitName();
 }
 
 QVariant TVYKfloatWithUnit::GetDisplayValue() const
 {
-    return FUnit->FromBase(-1, AsFloat());
+    return Unit()->FromBase(-1, AsFloat());
 }
 
 void TVYKfloatWithUnit::SetDisplayValue(const QVariant &value)
 {
-    SetAsFloat(FUnit->ToBase(-1, VariantToFloat(value)));
+    SetAsFloat(Unit()->ToBase(-1, VariantToFloat(value)));
 }
 
 QString TVYKfloatWithUnit::XMLText() const
 {
-    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + FUnit->StoredSuffix();
+    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + Unit()->StoredSuffix();
 }
 
 void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
 {
     TDefaultsReading::ForgetAll();
     // The number in the file is always in the base unit.
-    const QString valueText = FUnit->SetFromStored(text);
+    const QString valueText = Unit()->SetFromStored(text);
     FIsDefault = valueText.isEmpty();
     if (!FIsDefault)
         TVYKfloat::SetFromXMLText(valueText);
@@ -1415,7 +1461,7 @@ void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
 bool TVYKfloatWithUnit::ResetToDefault()
 {
     const bool result = TVYKfloat::ResetToDefault();
-    FUnit->SetCurrentIndex(FUnit->InitialIndex());
+    Unit()->SetCurrentIndex(Unit()->InitialIndex());
     return result;
 }
 
@@ -1426,16 +1472,16 @@ QString TVYKfloatWithUnit::DisplayText(bool storedName) const
 
 QString TVYKfloatWithUnit::FormatInUnit(bool convert, bool storedName, double value) const
 {
-    const double shown = convert ? FUnit->FromBase(-1, value) : value;
+    const double shown = convert ? Unit()->FromBase(-1, value) : value;
     return FormatSignificant(Digits(), QStringLiteral("0"), shown) + QLatin1Char(' ') +
-           FUnit->CurrentUnitName(storedName);
+           Unit()->CurrentUnitName(storedName);
 }
 
 void TVYKfloatWithUnit::SetDisplayUnit(int unitIndex)
 {
     // The shown number stays and is read in the new unit.
     const QVariant shown = GetDisplayValue();
-    FUnit->SetCurrentIndex(unitIndex);
+    Unit()->SetCurrentIndex(unitIndex);
     SetDisplayValue(shown);
     FDefaultAccepted = false;
 }

@@ -49,6 +49,15 @@ public:
     virtual IVYKOwnerElement *OwnerElement() = 0;
     // The reporting scheme in force (the data module's); units depend on it.
     virtual TSchemeType SchemeType() const = 0;
+    // Room for `bytes` of the parts of `property` (one of the owner's own)
+    // that is freed after the owner's properties; nullptr when the owner has
+    // none to give, and the part goes on the heap.
+    virtual void *PropertyMemory(const TVYKProperty *property, size_t bytes)
+    {
+        Q_UNUSED(property);
+        Q_UNUSED(bytes);
+        return nullptr;
+    }
 
 protected:
     ~IVYKPropertyOwner() = default;
@@ -124,6 +133,12 @@ public:
     {
         return (*m_function)(std::forward<A>(args)...);
     }
+    // The function itself, for callers that take one; empty while unset.
+    const std::function<Signature> &Function() const
+    {
+        static const std::function<Signature> none;
+        return m_function ? *m_function : none;
+    }
 
 private:
     std::unique_ptr<std::function<Signature>> m_function;
@@ -171,10 +186,11 @@ quint32 PropertyNameKey(const S &name)
     return key | 1u;
 }
 
-// The handlers an element may hang on a property.
+// The handlers an element may hang on a property. Most properties with
+// handlers have a default handler and no other: it is held in place.
 struct TPropertyHandlers
 {
-    using TGetDefaultEvent = TPropertyHandler<QVariant(TVYKProperty *property)>;
+    using TGetDefaultEvent = std::function<QVariant(TVYKProperty *property)>;
     using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
     using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
@@ -317,15 +333,20 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // What fewer properties still have: where the default came from, the
-    // tables they relate to and the kept default text.
+    // What fewer properties still have: where the default came from, and
+    // apart, as fewer still have them, the tables they relate to and the
+    // kept default text.
     struct TRarelyUsed
     {
+        struct TTablesAndText
+        {
+            QString lastDefaultText;
+            QList<IVYKPropertyTable *> dependentArrays;
+            QList<QPair<QString, IVYKPropertyTable *>> related;
+        };
         QString magnitude;
         QString defaultDetail;
-        QString lastDefaultText;
-        QList<IVYKPropertyTable *> dependentArrays;
-        QList<QPair<QString, IVYKPropertyTable *>> related;
+        std::unique_ptr<TTablesAndText> tables;
     };
     // What few properties have: kept apart, so that the others pay one
     // pointer. Most of these have dependents and nothing else.
@@ -336,18 +357,24 @@ protected:
     };
     TSeldomUsed &SeldomUsed();
     TRarelyUsed &RarelyUsed();
+    TRarelyUsed::TTablesAndText &TablesAndText();
     const TRarelyUsed *Rare() const { return FSeldom ? FSeldom->rare.get() : nullptr; }
+    const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
 
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
-    std::unique_ptr<TSeldomUsed> FSeldom;
-    std::unique_ptr<TPropertyHandlers> FHandlers;
+    // Both in the owner's memory when it had room (see PropertyMemory), else on the heap.
+    TSeldomUsed *FSeldom = nullptr;
+    TPropertyHandlers *FHandlers = nullptr;
     int FReferenceIndex = -1;
-    bool FIsDefault = true;
-    bool FHasDefault = false;
-    bool FDefaultAccepted = false;
-    bool FReportable = true;
-    bool FKeepsLastDefaultText = false;
+    // One byte for the flags, so that they share the reference index's word.
+    bool FIsDefault : 1 = true;
+    bool FHasDefault : 1 = false;
+    bool FDefaultAccepted : 1 = false;
+    bool FReportable : 1 = true;
+    bool FKeepsLastDefaultText : 1 = false;
+    bool FSeldomInOwner : 1 = false;
+    bool FHandlersInOwner : 1 = false;
 };
 
 // What a new property is, by named fields, so that a declaration reads like
@@ -391,7 +418,7 @@ struct TFloatWithUnitSpec
     int digits = 3;
     QString tolerance{};
     QString unitSpec{}; // the unit shown first and the words around it: "1:(output)?(input)"
-    TVYKUnitClass unit = nullptr;
+    TVYKUnitMaker unit = nullptr;
 };
 
 struct TListSpec
@@ -591,7 +618,11 @@ public:
     // Shows the same number in another unit: the held base value changes.
     void SetDisplayUnit(int unitIndex);
     QString FormatInUnit(bool convert, bool storedName, double value) const;
-    TVYKUnit *Unit() const { return FUnit.get(); }
+    TVYKUnit *Unit() const
+    {
+        // Every family is a TVYKUnit and nothing else, made at the start of the space.
+        return std::launder(reinterpret_cast<TVYKUnit *>(const_cast<std::byte *>(FUnitSpace.bytes)));
+    }
 
     // IVYKUnitOwner
     QString UnitOwnerName() const override { return Name(); }
@@ -599,7 +630,7 @@ public:
     TSchemeType UnitOwnerSchemeType() const override;
 
 private:
-    std::unique_ptr<TVYKUnit> FUnit;
+    TVYKUnitSpace FUnitSpace;
 };
 
 // Conversions of the tagged values that pass between properties and controls.

@@ -94,6 +94,60 @@ TEST_F(ElementTree, ElementsOfOneClassDeclaringMoreOrFewerPropertiesKeepEachValu
     }
 }
 
+// A property's handlers and dependents go into its element's memory while
+// it has room, on the heap after. Handlers hung while an element is made and
+// after it, on elements of one class that hang more or fewer, must each
+// answer their own; a property made apart from the element must keep its
+// handler when the element is gone first.
+TEST_F(ElementTree, HandlersHungWhileAndAfterAnElementIsMadeEachAnswerTheirOwn)
+{
+    static int declared = 0;
+    class Hanging : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            for (int i = 0; i < declared; ++i) {
+                TVYKProperty *p = AddFloat({.name = QStringLiteral("P%1").arg(i)});
+                if (i % 2 == 0)
+                    p->Handlers().OnGetDefault = [i](TVYKProperty *) { return QVariant(double(i)); };
+                if (i % 3 == 2)
+                    Property(i - 1)->AddDependent(p);
+            }
+        }
+    };
+    auto property = [](TElement *element, int i) { return element->FindProperty(QStringLiteral("P%1").arg(i)); };
+
+    std::vector<std::pair<Hanging *, int>> made;
+    for (int count : {4, 30, 2, 30, 0, 61}) {
+        declared = count;
+        auto *element = Add<Hanging>();
+        for (int i = 1; i < count; i += 2)
+            property(element, i)->Handlers().OnGetDefault = [count, i](TVYKProperty *) {
+                return QVariant(count * 1000.0 + i);
+            };
+        made.emplace_back(element, count);
+    }
+    for (const auto &[element, count] : made) {
+        for (int i = 0; i < count; ++i) {
+            TVYKProperty *p = property(element, i);
+            ASSERT_TRUE(p && p->HasDefaultHandler()) << count << " P" << i;
+            EXPECT_EQ(p->GetDefaultValue().toDouble(), i % 2 == 0 ? double(i) : count * 1000.0 + i)
+                << count << " P" << i;
+            const QList<TVYKProperty *> expected =
+                i % 3 == 1 && i + 1 < count ? QList<TVYKProperty *>{property(element, i + 1)} : QList<TVYKProperty *>{};
+            EXPECT_EQ(p->Dependents(), expected) << count << " P" << i;
+        }
+    }
+
+    declared = 1;
+    auto *element = Add<Hanging>();
+    TVYKfloat apart(element, {.name = QStringLiteral("Apart")});
+    apart.Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(7.0); };
+    delete element;
+    EXPECT_EQ(apart.GetDefaultValue().toDouble(), 7.0);
+}
+
 TEST_F(ElementTree, DeletingAnElementUnlinksItAndLeavesItsOwner)
 {
     TestFuelChain *chain = Add<TestFuelChain>();

@@ -33,7 +33,8 @@ const char kDefaults[] = R"(<?xml version="1.0"?>
 00000000-0000-0000-0000-000000000003=|Otherland|OL|3
 00000000-0000-0000-0000-000000000004=|Other|OT|</map>
     <map ident="Fueltype">00000000-0000-0000-0000-000000000010=|Unknown
-00000000-0000-0000-0000-000000000011=|Diesel</map>
+00000000-0000-0000-0000-000000000011=|Diesel
+ABCDEF00-0000-0000-0000-000000000012=|Petrol</map>
    </maps>
    <modules>
     <module ident="TestModule">
@@ -123,6 +124,26 @@ TEST_F(ListProperties, UnknownGuidIsKeptInTheFile)
     EXPECT_EQ(q.AsText(), kNotInVersion);
     EXPECT_EQ(q.DisplayText(), QString());
     EXPECT_FALSE(q.IsUnknown());
+}
+
+// A value read from a file is held and written back as the file spelled
+// it, whether the version lists the item in the same letters, in others, or
+// not at all.
+TEST_F(ListProperties, ValueReadFromAFileIsKeptAsWritten)
+{
+    const QString petrol = u"ABCDEF00-0000-0000-0000-000000000012"_s;
+    const std::pair<QString, const char *> cases[] = {
+        {petrol, "Petrol"}, {petrol.toLower(), "Petrol"}, {kNotInVersion, ""}};
+    for (const auto &[written, item] : cases) {
+        SCOPED_TRACE(written.toStdString());
+        TvykFueltype p(&owner, {.name = u"FuelType"_s});
+        p.LoadXMLText(written);
+        EXPECT_EQ(p.AsText(), written);
+        EXPECT_EQ(p.ItemText(), QLatin1String(item));
+        TSimpleXmlElem node(QStringLiteral("Module"));
+        p.SaveToXML(&node);
+        EXPECT_EQ(node.Attribute(QStringLiteral("FuelType")), written);
+    }
 }
 
 TEST_F(ListProperties, WithoutVersionEverythingIsEmpty)
