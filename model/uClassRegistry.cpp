@@ -1,6 +1,7 @@
 #include "uClassRegistry.h"
 
 #include "TessalyError.h"
+#include "uHelpers.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ const TElementClass *FindRegistered(const List &list, const QString &tag)
     if (tag.isEmpty())
         return nullptr;
     for (const TElementClass &c : list)
-        // Folding letter case keeps the length: most names are told apart by it.
-        if (c.IsRegistered() && c.TypeName.size() == tag.size() &&
-            (c.TypeName == tag || c.TypeName.compare(tag, Qt::CaseInsensitive) == 0))
+        if (c.IsRegistered() && SameTextIgnoringCase(c.TypeName, tag))
             return &c;
     return nullptr;
 }

@@ -808,7 +808,7 @@ bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TA
 {
     const int line = LineOfGuids(maps, names, guids);
     if (line < 0)
-        return TryStrToFloatInv(TrimBlanks(QString()), value);
+        return false;
     // The arithmetic reads the same lines for every chain: each is read once.
     const std::shared_ptr<TParsed> parsed = Parsed();
     quint8 &read = parsed->NumberRead[line];

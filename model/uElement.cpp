@@ -122,21 +122,12 @@ TGridColumn &AddGridColumn(TGridColumns &grid, const QString &caption, TColumnCo
 
 namespace {
 
-// Case folding keeps every UTF-16 unit one unit, so names of another length
-// never match: most are told apart without comparing a character.
-template <class S>
-bool SameName(const QString &name, const S &wanted)
-{
-    // Names are nearly always written as declared: an exact match is cheaper.
-    return name.size() == wanted.size() && (name == wanted || name.compare(wanted, Qt::CaseInsensitive) == 0);
-}
-
 template <class S>
 int IndexByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
 {
     const quint32 key = PropertyNameKey(name);
     for (size_t i = 0; i < properties.size(); ++i)
-        if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameName(properties[i]->Name(), name))
+        if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameTextIgnoringCase(properties[i]->Name(), name))
             return int(i);
     return -1;
 }
@@ -376,7 +367,7 @@ QString TVYKElement::ArrayName(int i) const
 TVYKArray *TVYKElement::FindArray(const QString &name) const
 {
     for (const auto &a : FArrays)
-        if (SameName(a.first, name))
+        if (SameTextIgnoringCase(a.first, name))
             return a.second.get();
     return nullptr;
 }
@@ -384,7 +375,7 @@ TVYKArray *TVYKElement::FindArray(const QString &name) const
 TVYKArray *TVYKElement::FindArray(QLatin1StringView name) const
 {
     for (const auto &a : FArrays)
-        if (SameName(a.first, name))
+        if (SameTextIgnoringCase(a.first, name))
             return a.second.get();
     return nullptr;
 }
