@@ -3,10 +3,20 @@
 
 set(TESSALY_WARNINGS -Wall -Wextra)
 
-# tessaly_layer(<target> <dir> [DEPS ...])
+# tessaly_layer(<target> <dir> [ROOMS room ...] [DEPS ...]): ROOMS names the
+# subfolders a larger layer keeps its units in, by role; their headers are
+# included by bare name like those of the layer's own folder.
 function(tessaly_layer target dir)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  cmake_parse_arguments(L "" "" "ROOMS;DEPS" ${ARGN})
+  set(_dirs "${dir}")
+  foreach(room IN LISTS L_ROOMS)
+    list(APPEND _dirs "${dir}/${room}")
+  endforeach()
+  set(_globs)
+  foreach(d IN LISTS _dirs)
+    list(APPEND _globs "${d}/*.cpp" "${d}/*.h")
+  endforeach()
+  file(GLOB _src CONFIGURE_DEPENDS ${_globs})
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
   set(_has_cpp FALSE)
   foreach(f IN LISTS _src)
@@ -16,30 +26,39 @@ function(tessaly_layer target dir)
   endforeach()
   if(_has_cpp)
     add_library(${target} STATIC ${_src})
-    target_include_directories(${target} PUBLIC "${dir}")
+    target_include_directories(${target} PUBLIC ${_dirs})
     target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE "${dir}")
+    target_include_directories(${target} INTERFACE ${_dirs})
     target_link_libraries(${target} INTERFACE ${L_DEPS})
   endif()
 endfunction()
 
-# tessaly_tests(<name> <dir> DEPS ... [FILTER <gtest filter>]): one GoogleTest
-# program per folder of tests; FILTER leaves out cases that a test of their
-# own runs in the setting they need. With TESSALY_TESTS_PER_PROGRAM each
+# tessaly_tests(<name> <dir> DEPS ... [ROOMS room ...] [FILTER <gtest filter>]):
+# one GoogleTest program per folder of tests (with its ROOMS, as for a layer);
+# FILTER leaves out cases that a test of their own runs in the setting they need. With TESSALY_TESTS_PER_PROGRAM each
 # program is one CTest test instead of one per case.
 option(TESSALY_TESTS_PER_PROGRAM "Register each test program as one CTest test" OFF)
 function(tessaly_tests name dir)
-  cmake_parse_arguments(T "" "FILTER" "DEPS;LABELS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp")
+  cmake_parse_arguments(T "" "FILTER" "DEPS;LABELS;ROOMS" ${ARGN})
+  set(_dirs "${dir}")
+  foreach(room IN LISTS T_ROOMS)
+    list(APPEND _dirs "${dir}/${room}")
+  endforeach()
+  set(_globs)
+  foreach(d IN LISTS _dirs)
+    list(APPEND _globs "${d}/*.cpp")
+  endforeach()
+  file(GLOB _src CONFIGURE_DEPENDS ${_globs})
   if(NOT _src)
     return()
   endif()
   add_executable(${name} ${_src})
   target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS})
+  target_include_directories(${name} PRIVATE ${_dirs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock Qt6::Test)
   if(NOT EXISTS "${dir}/main.cpp")
     target_link_libraries(${name} PRIVATE tessaly_test_main)

@@ -1,7 +1,7 @@
 // The numeric field: formatting, reading and clamping under an English and
 // a German locale, and the control's focus, key, formula and change rules.
 
-#include "../model/CommaLocale.h"
+#include "../../model/CommaLocale.h"
 #include "Clock.h"
 #include "UiTestSupport.h"
 #include "uNumericEdit.h"

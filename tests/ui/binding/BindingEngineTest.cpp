@@ -3,7 +3,7 @@
 // small form made with the form builder: the name rule, loading that is no
 // edit, typing, dependent fields, units, warnings, balloons and help texts.
 
-#include "../model/CommaLocale.h"
+#include "../../model/CommaLocale.h"
 #include "BindingTestForm.h"
 #include "Clock.h"
 #include "ProjectFileTestSupport.h"

@@ -1,7 +1,7 @@
 // The formula evaluator: precedence, the sign rules, functions, numbers in
 // the user's notation, refused formulas and arithmetic faults.
 
-#include "../model/CommaLocale.h"
+#include "../../model/CommaLocale.h"
 #include "uCalcExpress.h"
 
 #include <gtest/gtest.h>
