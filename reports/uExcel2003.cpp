@@ -17,9 +17,8 @@ const char *const kBorderPositions[] = {"", "Top", "Left", "Bottom", "Right", "D
 const char *const kLineStyles[] = {"Continuous", "Dot", "DashDot", "DashDotDot", "SlantDashDot"};
 const char *const kVAligns[] = {"Top", "Center", "Bottom", "Justify", "Distributed"};
 const char *const kHAligns[] = {"Left", "Center", "Right"};
-const TExcel2003Style::Flag kVAlignFlags[] = {TExcel2003Style::VTop, TExcel2003Style::VCenter,
-                                              TExcel2003Style::VBottom, TExcel2003Style::VJustify,
-                                              TExcel2003Style::VDistributed};
+const TExcel2003Style::Flag kVAlignFlags[] = {TExcel2003Style::VTop, TExcel2003Style::VCenter, TExcel2003Style::VBottom,
+                                              TExcel2003Style::VJustify, TExcel2003Style::VDistributed};
 const TExcel2003Style::Flag kHAlignFlags[] = {TExcel2003Style::HLeft, TExcel2003Style::HCenter,
                                               TExcel2003Style::HRight};
 
@@ -245,9 +244,9 @@ QString TExcel2003Style::Render() const
             border = Borders[AllSides];
         if (border.Weight <= 0)
             continue;
-        const QString attrs = attribute("ss:Position", QLatin1String(kBorderPositions[position]))
-                              + attribute("ss:LineStyle", QLatin1String(kLineStyles[border.LineStyle]))
-                              + attribute("ss:Weight", QString::number(border.Weight));
+        const QString attrs = attribute("ss:Position", QLatin1String(kBorderPositions[position])) +
+                              attribute("ss:LineStyle", QLatin1String(kLineStyles[border.LineStyle])) +
+                              attribute("ss:Weight", QString::number(border.Weight));
         borders += QStringLiteral("    <Border ") + attrs.mid(1) + QStringLiteral("/>") + kCrLf;
     }
     if (!borders.isEmpty())
@@ -268,7 +267,8 @@ QString TExcel2003Style::Render() const
     else if (Has(UnderlineDouble))
         underline = QStringLiteral("Double");
     if (!underline.isEmpty())
-        font += attribute("ss:Underline", underline + (Has(UnderlineAccounting) ? QStringLiteral("Accounting") : QString()));
+        font += attribute("ss:Underline",
+                          underline + (Has(UnderlineAccounting) ? QStringLiteral("Accounting") : QString()));
     if (Has(Superscript))
         font += attribute("ss:VerticalAlign", QStringLiteral("Superscript"));
     else if (Has(Subscript))
@@ -277,15 +277,17 @@ QString TExcel2003Style::Render() const
         out += kCrLf + QStringLiteral("  <Font ") + font.mid(1) + QStringLiteral("/>");
 
     if (!NumberFormat.isEmpty())
-        out += kCrLf + QStringLiteral("  <NumberFormat ") + attribute("ss:Format", NumberFormat).mid(1)
-               + QStringLiteral("/>");
+        out += kCrLf + QStringLiteral("  <NumberFormat ") + attribute("ss:Format", NumberFormat).mid(1) +
+               QStringLiteral("/>");
 
     return out.mid(2);
 }
 
 // ---- cells ------------------------------------------------------------------
 
-TExcel2003Cell::TExcel2003Cell(TExcel2003Row *row, const QString &styleText) : Row(row), StyleText(styleText) {}
+TExcel2003Cell::TExcel2003Cell(TExcel2003Row *row, const QString &styleText) : Row(row), StyleText(styleText)
+{
+}
 
 void TExcel2003Cell::SetMergeAcross(int n)
 {
@@ -323,8 +325,7 @@ QString TExcel2003Cell::DataXML() const
 QString TExcel2003Cell::XML() const
 {
     const QString merge = MergeCount >= 2 ? attribute("ss:MergeAcross", QString::number(MergeCount - 1)) : QString();
-    return QStringLiteral("<Cell") + merge + StyleAttributeXML() + u'>' + DataXML() + QStringLiteral("</Cell>")
-           + kCrLf;
+    return QStringLiteral("<Cell") + merge + StyleAttributeXML() + u'>' + DataXML() + QStringLiteral("</Cell>") + kCrLf;
 }
 
 TExcel2003CellString::TExcel2003CellString(TExcel2003Row *row, const QString &text, const QString &styleText)
@@ -353,7 +354,9 @@ QString TExcel2003CellFloat::DataXML() const
 
 // ---- rows, columns, worksheets ------------------------------------------------
 
-TExcel2003Row::TExcel2003Row(TExcel2003Worksheet *worksheet) : Worksheet(worksheet) {}
+TExcel2003Row::TExcel2003Row(TExcel2003Worksheet *worksheet) : Worksheet(worksheet)
+{
+}
 
 TExcel2003CellString *TExcel2003Row::AddString(const QString &text, const QString &styleText)
 {
@@ -385,8 +388,8 @@ QString TExcel2003Row::XML() const
 {
     QString out;
     if (Height >= 0)
-        out = QStringLiteral("   <Row") + attribute("ss:AutoFitHeight", QStringLiteral("0"))
-              + attribute("ss:Height", Excel2003NumberText(Height)) + u'>' + kCrLf;
+        out = QStringLiteral("   <Row") + attribute("ss:AutoFitHeight", QStringLiteral("0")) +
+              attribute("ss:Height", Excel2003NumberText(Height)) + u'>' + kCrLf;
     else
         out = QStringLiteral("   <Row>") + kCrLf;
     for (const auto &cell : Cells)
@@ -395,15 +398,17 @@ QString TExcel2003Row::XML() const
     return out;
 }
 
-TExcel2003Column::TExcel2003Column(TExcel2003Worksheet *worksheet) : Worksheet(worksheet) {}
+TExcel2003Column::TExcel2003Column(TExcel2003Worksheet *worksheet) : Worksheet(worksheet)
+{
+}
 
 QString TExcel2003Column::XML() const
 {
     if (!Worksheet)
         return {};
     const double width = Width >= 0 ? Width : Worksheet->DefaultColumnWidth;
-    return QStringLiteral("   <Column") + attribute("ss:Width", Excel2003NumberText(width)) + QStringLiteral("/>")
-           + kCrLf;
+    return QStringLiteral("   <Column") + attribute("ss:Width", Excel2003NumberText(width)) + QStringLiteral("/>") +
+           kCrLf;
 }
 
 TExcel2003Worksheet::TExcel2003Worksheet(TExcel2003Export *exportOwner, const QString &name)
@@ -442,8 +447,8 @@ void TExcel2003Worksheet::RegisterStyles() const
 
 QString TExcel2003Worksheet::XML() const
 {
-    QString out = QStringLiteral(" <Worksheet") + attribute("ss:Name", Name) + u'>' + kCrLf + QStringLiteral("  <Table>")
-                  + kCrLf;
+    QString out =
+        QStringLiteral(" <Worksheet") + attribute("ss:Name", Name) + u'>' + kCrLf + QStringLiteral("  <Table>") + kCrLf;
     for (const auto &column : Columns)
         out += column->XML();
     for (const auto &row : Rows)
@@ -509,8 +514,8 @@ QString TExcel2003Export::StylesXML()
         return {};
     QString out = QStringLiteral("<Styles>") + kCrLf;
     for (size_t i = 0; i < Styles.size(); ++i)
-        out += QStringLiteral("<Style") + attribute("ss:ID", u's' + QString::number(i + 21)) + u'>' + kCrLf
-               + Styles[i]->Render() + kCrLf + QStringLiteral("</Style>") + kCrLf;
+        out += QStringLiteral("<Style") + attribute("ss:ID", u's' + QString::number(i + 21)) + u'>' + kCrLf +
+               Styles[i]->Render() + kCrLf + QStringLiteral("</Style>") + kCrLf;
     out += QStringLiteral("</Styles>") + kCrLf;
     return out;
 }
@@ -525,13 +530,13 @@ QString TExcel2003Export::WorksheetsXML() const
 
 QString TExcel2003Export::DocumentXML()
 {
-    const QString header = QStringLiteral("<?xml version=\"1.0\"?>") + kCrLf
-                           + QStringLiteral("<?mso-application progid=\"Excel.Sheet\"?>") + kCrLf
-                           + QStringLiteral("<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"")
-                           + kCrLf + QStringLiteral(" xmlns:o=\"urn:schemas-microsoft-com:office:office\"") + kCrLf
-                           + QStringLiteral(" xmlns:x=\"urn:schemas-microsoft-com:office:excel\"") + kCrLf
-                           + QStringLiteral(" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"") + kCrLf
-                           + QStringLiteral(" xmlns:html=\"http://www.w3.org/TR/REC-html40\">") + kCrLf;
+    const QString header = QStringLiteral("<?xml version=\"1.0\"?>") + kCrLf +
+                           QStringLiteral("<?mso-application progid=\"Excel.Sheet\"?>") + kCrLf +
+                           QStringLiteral("<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"") + kCrLf +
+                           QStringLiteral(" xmlns:o=\"urn:schemas-microsoft-com:office:office\"") + kCrLf +
+                           QStringLiteral(" xmlns:x=\"urn:schemas-microsoft-com:office:excel\"") + kCrLf +
+                           QStringLiteral(" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"") + kCrLf +
+                           QStringLiteral(" xmlns:html=\"http://www.w3.org/TR/REC-html40\">") + kCrLf;
     const QString styles = StylesXML();
     return header + styles + WorksheetsXML() + QStringLiteral("</Workbook>");
 }

@@ -8,7 +8,6 @@
 #include "uElemMonth.h"
 #include "uHelpers.h"
 
-
 namespace {
 
 // The diagram's row: a module picture's height and one grid step.
@@ -226,8 +225,7 @@ QString ResolveBiofuelTypeCode(TDefVersion *version, TSchemeType scheme, const Q
         const int line = lookup->IndexOfValue(code);
         if (line >= 0) {
             const QString what = QStringLiteral("end-use code %1").arg(code);
-            const int fuelType =
-                IntegerOrRaise(lookup->LineIndexText(line, QStringLiteral("FuelTypeProduced")), what);
+            const int fuelType = IntegerOrRaise(lookup->LineIndexText(line, QStringLiteral("FuelTypeProduced")), what);
             endUseIndex = IntegerOrRaise(lookup->LineIndexText(line, QStringLiteral("EndUse")), what);
             return MapOf(version, "FuelTypeProduced")->ItemGuid(fuelType);
         }
@@ -335,9 +333,8 @@ TElemFuelChain *CreateCSVChain(TElemMonth *month, const TCSVChainValues &v)
     return chain;
 }
 
-QList<TElemFuelChain *> ImportMonthlyCSV(TElemMonth *month, const QStringList &lines,
-                                         const TCSVImportContext &context, int x0, int y0,
-                                         const TCSVLineError &onError)
+QList<TElemFuelChain *> ImportMonthlyCSV(TElemMonth *month, const QStringList &lines, const TCSVImportContext &context,
+                                         int x0, int y0, const TCSVLineError &onError)
 {
     QList<TElemFuelChain *> chains;
     std::optional<TCSVColumns> columns;

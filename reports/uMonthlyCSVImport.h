@@ -110,8 +110,7 @@ TElemFuelChain *CreateCSVChain(TElemMonth *month, const TCSVChainValues &values)
 // its index and reason and the import goes on. Answers the new chains; the
 // caller re-applies the month's defaults.
 using TCSVLineError = std::function<void(int line, const QString &reason)>;
-QList<TElemFuelChain *> ImportMonthlyCSV(TElemMonth *month, const QStringList &lines,
-                                         const TCSVImportContext &context, int x0, int y0,
-                                         const TCSVLineError &onError);
+QList<TElemFuelChain *> ImportMonthlyCSV(TElemMonth *month, const QStringList &lines, const TCSVImportContext &context,
+                                         int x0, int y0, const TCSVLineError &onError);
 // The text of the box that shows a failed line.
 QString CSVLineErrorText(int line, const QString &reason);

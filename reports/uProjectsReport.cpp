@@ -25,34 +25,61 @@ constexpr TMemFieldType Int = TMemFieldType::Integer;
 constexpr TMemFieldType Float = TMemFieldType::Float;
 
 const TFieldDef FileFields[] = {
-    {"filename", Text, 512},  {"title", Text, 250},       {"Company", Text, 100},
-    {"Address", Memo, 0},     {"Zip", Text, 15},          {"City", Text, 50},
-    {"Country", Text, 50},    {"Contact", Text, 100},     {"Email", Text, 100},
-    {"Phone", Text, 50},      {"description", Memo, 0},   {"period", Text, 50},
-    {"lastmodification", TMemFieldType::DateTime, 0},     {"creation", TMemFieldType::DateTime, 0},
+    {"filename", Text, 512},
+    {"title", Text, 250},
+    {"Company", Text, 100},
+    {"Address", Memo, 0},
+    {"Zip", Text, 15},
+    {"City", Text, 50},
+    {"Country", Text, 50},
+    {"Contact", Text, 100},
+    {"Email", Text, 100},
+    {"Phone", Text, 50},
+    {"description", Memo, 0},
+    {"period", Text, 50},
+    {"lastmodification", TMemFieldType::DateTime, 0},
+    {"creation", TMemFieldType::DateTime, 0},
 };
 
 // In the order the report feeders write them; they keep these fields.
 const TFieldDef SummaryFields[] = {
-    {"FuelType", Text, 50},     {"FeedStock", Text, 50},          {"Country", Text, 50},
-    {"volume", Float, 0},       {"VantorVolume", Float, 0},       {"VolumePercent", Float, 0},
-    {"VantorVolumePercent", Float, 0}, {"MeetingEnv", Float, 0},  {"MeetingSoc", Float, 0},
-    {"MeetingVSc", Float, 0},   {"AvgAccuracyLevel", Float, 0},   {"AvgCarbonI", Float, 0},
+    {"FuelType", Text, 50},
+    {"FeedStock", Text, 50},
+    {"Country", Text, 50},
+    {"volume", Float, 0},
+    {"VantorVolume", Float, 0},
+    {"VolumePercent", Float, 0},
+    {"VantorVolumePercent", Float, 0},
+    {"MeetingEnv", Float, 0},
+    {"MeetingSoc", Float, 0},
+    {"MeetingVSc", Float, 0},
+    {"AvgAccuracyLevel", Float, 0},
+    {"AvgCarbonI", Float, 0},
 };
 
 const TFieldDef DetailFields[] = {
-    {"FuelType", Text, 50}, {"yearmonth", Int, 0},  {"Period", Text, 80},    {"batch", Text, 80},
-    {"qty", Float, 0},      {"VantorQty", Float, 0}, {"Unit", Text, 10},     {"Feedstock", Text, 50},
-    {"Origin", Text, 50},   {"Standard", Text, 50}, {"EnvLevel", Text, 10},  {"SocLevel", Text, 10},
-    {"VScLevel", Text, 4},  {"LandUse", Text, 50},  {"Carbon", Float, 0},    {"GHGSaving", Float, 0},
+    {"FuelType", Text, 50},    {"yearmonth", Int, 0},   {"Period", Text, 80},   {"batch", Text, 80},
+    {"qty", Float, 0},         {"VantorQty", Float, 0}, {"Unit", Text, 10},     {"Feedstock", Text, 50},
+    {"Origin", Text, 50},      {"Standard", Text, 50},  {"EnvLevel", Text, 10}, {"SocLevel", Text, 10},
+    {"VScLevel", Text, 4},     {"LandUse", Text, 50},   {"Carbon", Float, 0},   {"GHGSaving", Float, 0},
     {"AccuracyLevel", Int, 0}, {"method", Int, 0},
 };
 
 const TFieldDef DataFields[] = {
-    {"yearmonth", Int, 0},    {"period", Text, 50},      {"batch", Text, 50},     {"ModuleOrder", Int, 0},
-    {"ModuleId", Int, 0},     {"ModuleTitle", Text, 250}, {"module", Text, 50},   {"moduledetail", Memo, 0},
-    {"arrayname", Text, 50},  {"arrayrow", Int, 0},      {"EmptyArray", TMemFieldType::Boolean, 0},
-    {"fieldname", Text, 80},  {"unit", Text, 50},        {"value", Text, 50},
+    {"yearmonth", Int, 0},
+    {"period", Text, 50},
+    {"batch", Text, 50},
+    {"ModuleOrder", Int, 0},
+    {"ModuleId", Int, 0},
+    {"ModuleTitle", Text, 250},
+    {"module", Text, 50},
+    {"moduledetail", Memo, 0},
+    {"arrayname", Text, 50},
+    {"arrayrow", Int, 0},
+    {"EmptyArray", TMemFieldType::Boolean, 0},
+    {"fieldname", Text, 80},
+    {"unit", Text, 50},
+    {"value", Text, 50},
 };
 
 template <std::size_t N>
@@ -88,16 +115,15 @@ QString RangeLabel(int firstP, int lastP, int periodType, double firstYear, doub
 
 QString ProjectCompanyAddress(const TElemProject &project)
 {
-    QString address = Prop(project, "CompanyAddress") + QStringLiteral("\r\n") + Prop(project, "CompanyZip") +
-                      u' ' + Prop(project, "CompanyCity");
+    QString address = Prop(project, "CompanyAddress") + QStringLiteral("\r\n") + Prop(project, "CompanyZip") + u' ' +
+                      Prop(project, "CompanyCity");
     const QString country = Prop(project, "CompanyCountry");
     if (!country.isEmpty())
         address += QStringLiteral(", ") + country;
     return address;
 }
 
-TProjectsReport::TProjectsReport()
-    : m_projects([this](const TElemProject &project) { return ProjectStatus(project); })
+TProjectsReport::TProjectsReport() : m_projects([this](const TElemProject &project) { return ProjectStatus(project); })
 {
     CreateFields(m_files, FileFields);
     CreateFields(m_summary, SummaryFields);
@@ -161,7 +187,8 @@ QString TProjectsReport::SuggestBaseName() const
 {
     if (m_projects.IsEmpty())
         return QString();
-    return m_projects.FirstFolder() + QStringLiteral("projects report %1 - %2").arg(m_period.FromYear).arg(m_period.ToYear);
+    return m_projects.FirstFolder() +
+           QStringLiteral("projects report %1 - %2").arg(m_period.FromYear).arg(m_period.ToYear);
 }
 
 void TProjectsReport::Build()
@@ -196,13 +223,13 @@ void TProjectsReport::Build()
             m_lastYear = last;
             m_lastPeriod = lastP;
         }
-        m_files.appendRow({QFileInfo(entry.FileName).fileName(), project->CaptionProp()->AsText(), Prop(*project, "CompanyName"),
-                           Prop(*project, "CompanyAddress"), Prop(*project, "CompanyZip"),
-                           Prop(*project, "CompanyCity"), Prop(*project, "CompanyCountry"),
-                           Prop(*project, "CompanyContact"), Prop(*project, "CompanyEmail"),
-                           Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
-                           QStringLiteral("From ") + RangeLabel(firstP, lastP, ptAutomatic, first, last),
-                           DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp())});
+        m_files.appendRow(
+            {QFileInfo(entry.FileName).fileName(), project->CaptionProp()->AsText(), Prop(*project, "CompanyName"),
+             Prop(*project, "CompanyAddress"), Prop(*project, "CompanyZip"), Prop(*project, "CompanyCity"),
+             Prop(*project, "CompanyCountry"), Prop(*project, "CompanyContact"), Prop(*project, "CompanyEmail"),
+             Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
+             QStringLiteral("From ") + RangeLabel(firstP, lastP, ptAutomatic, first, last),
+             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp())});
         project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear, bounds.ToPeriod,
                                    counter);
     }

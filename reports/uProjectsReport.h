@@ -50,7 +50,7 @@ struct TProjectsReportTexts
     QString CompanyName;
     QString CompanyAddress;
     QString PeriodCovered;
-    QString Defaults;   // the defaults database's last modification
+    QString Defaults; // the defaults database's last modification
     QString AppVersion;
     bool Bioliquid = false;
 };

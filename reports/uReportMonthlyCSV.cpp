@@ -10,7 +10,6 @@
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
-
 #include <array>
 #include <cmath>
 
@@ -65,11 +64,16 @@ constexpr std::array<TCSVFieldDef, MonthlyCSVFieldCount> CSVFields = {{
 
 // Hidden until the first chain fixes the columns.
 constexpr TMonthlyCSVField HiddenBeforeRows[] = {
-    mcsvFAdmConsigmntNo,  mcsvFGHGdataType,        mcsvFVoluntaryScheme1,   mcsvFVoluntaryScheme2,
-    mcsvFVoluntaryScheme3, mcsvFSoilCarbonAccumulation, mcsvFStandardCode,   mcsvFEnvLevel,
-    mcsvFSocialLevel,     mcsvFLandUseCode,        mcsvFAccuracyLevel,      mcsvFProcessTypeCode,
-    mcsvFNUTS2CompliantCode, mcsvFPlantInOperation, mcsvFEquivalenceTrading, mcsvFGHGReady,
-    mcsvFBiodiversityReady, mcsvFCstockReady,      mcsvFREDready,           mcsvFCountryPurchaseCode,
+    mcsvFAdmConsigmntNo,     mcsvFGHGdataType,
+    mcsvFVoluntaryScheme1,   mcsvFVoluntaryScheme2,
+    mcsvFVoluntaryScheme3,   mcsvFSoilCarbonAccumulation,
+    mcsvFStandardCode,       mcsvFEnvLevel,
+    mcsvFSocialLevel,        mcsvFLandUseCode,
+    mcsvFAccuracyLevel,      mcsvFProcessTypeCode,
+    mcsvFNUTS2CompliantCode, mcsvFPlantInOperation,
+    mcsvFEquivalenceTrading, mcsvFGHGReady,
+    mcsvFBiodiversityReady,  mcsvFCstockReady,
+    mcsvFREDready,           mcsvFCountryPurchaseCode,
     mscvFDefaultWarning,
 };
 
@@ -95,18 +99,16 @@ TMonthlyCSVColumns MonthlyCSVColumnSet(TSchemeType scheme, int methodology, TCom
 {
     TMonthlyCSVColumns set;
     if (scheme == stIrish) {
-        set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) |
-              Range(20, 32);
+        set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) | Range(20, 32);
     } else if (methodology <= 1) {
-        set = MakeColumnSet({mcsvFInternalBatch, mcsvFFuelTypeProducedCode, mcsvFQuantityFuel,
-                             mcsvFFeedstockTypeCode, mcsvFCountryOriginCode, mcsvFStandardCode, mcsvFEnvLevel,
-                             mcsvFSocialLevel, mcsvFLandUseCode, mcsvFCarbonIntensity, mcsvFAccuracyLevel});
+        set = MakeColumnSet({mcsvFInternalBatch, mcsvFFuelTypeProducedCode, mcsvFQuantityFuel, mcsvFFeedstockTypeCode,
+                             mcsvFCountryOriginCode, mcsvFStandardCode, mcsvFEnvLevel, mcsvFSocialLevel,
+                             mcsvFLandUseCode, mcsvFCarbonIntensity, mcsvFAccuracyLevel});
     } else if (methodology == 2) {
         set = Range(1, 10) | Range(14, 16) | MakeColumnSet({mcsvFPlantInOperation, mcsvFEquivalenceTrading}) |
               Range(21, 24);
     } else {
-        set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) |
-              Range(20, 24);
+        set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) | Range(20, 24);
     }
     if (companyType == ctBioliquidsGenerator)
         set &= Range(0, 7) | MakeColumnSet({mcsvFCarbonIntensity}) | Range(26, 29);
@@ -528,8 +530,7 @@ QString TMonthlyCSVReport::MissingInformationWarning() const
 
 // The administrator reads the file as Windows-1252: a character it lacks
 // would arrive as "?", so the user is told which value to change instead.
-static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &columns,
-                             const TMonthlyCSVTitles &titles)
+static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &columns, const TMonthlyCSVTitles &titles)
 {
     for (int row = 0; row < table.rowCount(); ++row) {
         for (int i = 0; i < MonthlyCSVFieldCount; ++i) {
@@ -542,8 +543,7 @@ static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &c
                 QString title = MonthlyCSVTitle(titles, TMonthlyCSVField(i));
                 throw EConvertError(QStringLiteral("The value \"%1\" of the column \"%2\" in row %3 holds the "
                                                    "character \"%4\", which a Windows-1252 file cannot hold.")
-                                        .arg(text, title, QString::number(row + 1),
-                                             QString::fromUcs4(&c, 1)));
+                                        .arg(text, title, QString::number(row + 1), QString::fromUcs4(&c, 1)));
             }
         }
     }

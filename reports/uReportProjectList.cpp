@@ -3,7 +3,9 @@
 #include "TessalyError.h"
 #include "uElemProject.h"
 
-TReportProjectList::TReportProjectList(TStatusRule rule) : m_rule(std::move(rule)) {}
+TReportProjectList::TReportProjectList(TStatusRule rule) : m_rule(std::move(rule))
+{
+}
 
 TReportProjectList::~TReportProjectList() = default;
 

@@ -80,7 +80,8 @@ void NetTask::ReportProgress(qint64 received, qint64 total)
     m_total = total;
     if (!m_progress || m_progressQueued.exchange(true))
         return;
-    QMetaObject::invokeMethod(this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DeliverProgress(); }, Qt::QueuedConnection);
 }
 
 void NetTask::DeliverProgress()

@@ -21,16 +21,16 @@
 struct TNetRequest
 {
     QString Url;
-    TProxyParams Proxy;        // an empty server connects directly, whatever the environment says
-    QDateTime IfModifiedSince; // sent when valid
-    QList<QByteArray> Headers; // "Name: value"
-    QByteArray UserAgent;      // none when empty
-    int ConnectTimeoutMs = 0;  // 0: libcurl's own
-    int NoDataTimeoutS = 0;    // the transfer fails after that long without a byte; 0: never
-    bool Cookies = false;      // cookies set by an answer go back with the next request (redirects)
+    TProxyParams Proxy;           // an empty server connects directly, whatever the environment says
+    QDateTime IfModifiedSince;    // sent when valid
+    QList<QByteArray> Headers;    // "Name: value"
+    QByteArray UserAgent;         // none when empty
+    int ConnectTimeoutMs = 0;     // 0: libcurl's own
+    int NoDataTimeoutS = 0;       // the transfer fails after that long without a byte; 0: never
+    bool Cookies = false;         // cookies set by an answer go back with the next request (redirects)
     QList<QByteArray> CookieList; // with Cookies: those of an earlier result, sent too
-    QString CaFile;            // trusted certificates in place of the system's (tests)
-    QString TargetFile;        // a 200 answer's body goes into this file instead of memory
+    QString CaFile;               // trusted certificates in place of the system's (tests)
+    QString TargetFile;           // a 200 answer's body goes into this file instead of memory
 };
 
 struct TNetResult
@@ -39,9 +39,9 @@ struct TNetResult
     // such name, TLS refused, timed out, cancelled) minus the system's error
     // number, or -1 without one.
     int Status = 0;
-    QString StatusLine; // the final "HTTP/..." line without its line break; FTP: the last reply line
-    QString ErrorText;  // libcurl's text below HTTP; FTP: why it failed, whatever the status
-    QByteArray Body;    // the body of a 200 answer read into memory, else empty
+    QString StatusLine;           // the final "HTTP/..." line without its line break; FTP: the last reply line
+    QString ErrorText;            // libcurl's text below HTTP; FTP: why it failed, whatever the status
+    QByteArray Body;              // the body of a 200 answer read into memory, else empty
     QList<QByteArray> CookieList; // with Cookies: every cookie known at the end, for a later request
     bool Cancelled = false;
     // FTP's answer: true only when the whole FTP exchange succeeded (an FTP

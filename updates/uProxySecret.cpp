@@ -41,7 +41,9 @@ void Later(QObject *context, std::function<void()> call)
 
 } // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service))
+{
+}
 
 void KeychainSecretStore::Read(const QString &key, QObject *context, Answer answer)
 {

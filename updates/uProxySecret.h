@@ -90,8 +90,8 @@ private:
     SecretStore &m_secrets;
     IUserInterface &m_ui;
     TProxyLocations m_locations;
-    std::unique_ptr<QObject> m_guard; // keyring answers end with this object
-    std::optional<QString> m_runPassword;     // saved but not (yet) in the keyring
+    std::unique_ptr<QObject> m_guard;        // keyring answers end with this object
+    std::optional<QString> m_runPassword;    // saved but not (yet) in the keyring
     std::optional<TProxyParams> m_runParams; // saved but not in "proxy.dat"
     bool m_warned = false;
 };

@@ -37,19 +37,25 @@ using Bio = std::unique_ptr<BIO, BioFree>;
 // Strict standard base64 of exactly `size` bytes; empty otherwise.
 QByteArray DecodeExactly(const QString &text, int size)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(text.trimmed().toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != size)
         return {};
     return decoded.decoded;
 }
 
 // Answers no passphrase, so that OpenSSL never asks on the terminal.
-int NoPassphrase(char *, int, int, void *) { return 0; }
+int NoPassphrase(char *, int, int, void *)
+{
+    return 0;
+}
 
 } // namespace
 
-QByteArray BuiltInUpgradeKey() { return DecodeExactly(QStringLiteral(TESSALY_UPGRADE_PUBLIC_KEY), kKeySize); }
+QByteArray BuiltInUpgradeKey()
+{
+    return DecodeExactly(QStringLiteral(TESSALY_UPGRADE_PUBLIC_KEY), kKeySize);
+}
 
 QByteArray UpgradeKeyFromSetting(const QString &value)
 {
@@ -89,15 +95,13 @@ bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry,
     const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
     if (text.isEmpty())
         return false;
-    const PKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                               reinterpret_cast<const unsigned char *>(publicKey.constData()),
-                                               publicKey.size()));
+    const PKey key(EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(publicKey.constData()), publicKey.size()));
     const MdCtx ctx(EVP_MD_CTX_new());
     if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-                            signature.size(), reinterpret_cast<const unsigned char *>(text.constData()),
-                            text.size()) == 1;
+    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()), signature.size(),
+                            reinterpret_cast<const unsigned char *>(text.constData()), text.size()) == 1;
 }
 
 namespace {

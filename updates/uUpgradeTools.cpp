@@ -34,11 +34,17 @@ bool BetaAttribute(const TSimpleXmlElem &entry)
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-QString BoolText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 // The availability key of the start-up check and the list key of the
 // wizard: they agree while minor < 1000 and build < 10000.
-double AvailabilityKey(int major, int minor, int build) { return (major * 1000.0 + minor) + build / 100000.0; }
+double AvailabilityKey(int major, int minor, int build)
+{
+    return (major * 1000.0 + minor) + build / 100000.0;
+}
 qint64 ListKey(int major, int minor, int build)
 {
     return qint64(major) * 10000000 + qint64(minor) * 10000 + build;
@@ -47,9 +53,9 @@ qint64 ListKey(int major, int minor, int build)
 void CheckRoot(const TSimpleXml &doc)
 {
     if (doc.Root()->Name() != kRoot)
-        throw EXmlError(TXmlErrorKind::WrongRoot,
-                        QStringLiteral("The document is not an upgrades list (its root is \"%1\").")
-                            .arg(doc.Root()->Name()));
+        throw EXmlError(
+            TXmlErrorKind::WrongRoot,
+            QStringLiteral("The document is not an upgrades list (its root is \"%1\").").arg(doc.Root()->Name()));
 }
 
 } // namespace
@@ -65,7 +71,10 @@ QDateTime ParseStamp(const QString &stamp)
     return result;
 }
 
-TUpgradesXML::TUpgradesXML() { m_doc.Root()->SetName(kRoot); }
+TUpgradesXML::TUpgradesXML()
+{
+    m_doc.Root()->SetName(kRoot);
+}
 
 TUpgradesXML::TUpgradesXML(const QString &fileName) : TUpgradesXML()
 {
@@ -82,7 +91,10 @@ void TUpgradesXML::LoadFromBytes(const QByteArray &data)
     m_doc.LoadFromBytes(data);
 }
 
-int TUpgradesXML::Count() const { return m_doc.Root()->ChildCount(); }
+int TUpgradesXML::Count() const
+{
+    return m_doc.Root()->ChildCount();
+}
 
 TSimpleXmlElem *TUpgradesXML::Entry(int index) const
 {
@@ -149,8 +161,8 @@ void TUpgradesXML::DeleteUpgrade(const QString &folder, int index)
 {
     TSimpleXmlElem *entry = Entry(index);
     const QString name = entry->Attribute(QStringLiteral("name"));
-    const bool plainName = !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
-                           name != QLatin1String("..");
+    const bool plainName =
+        !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String("..");
     if (plainName)
         QFile::remove(QDir(folder).filePath(name));
     m_doc.Root()->RemoveChild(entry);

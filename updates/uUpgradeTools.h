@@ -19,11 +19,11 @@
 
 struct TUpgradeInfo
 {
-    QString Name;      // the package file, without folder
-    int V1 = -1;       // -1 when missing or not a whole number
+    QString Name; // the package file, without folder
+    int V1 = -1;  // -1 when missing or not a whole number
     int V2 = -1;
     int Build = -1;
-    int MinBuild = 0;  // 0 when missing, -1 when not a whole number
+    int MinBuild = 0; // 0 when missing, -1 when not a whole number
     QDateTime LastWrite;
     QDateTime Date;
     bool Beta = true;
@@ -33,8 +33,8 @@ struct TUpgradeInfo
 // A line of the upgrade wizard's list.
 struct TUpgradeInfo2
 {
-    QString Caption;     // "2024.02.01 10:00: v. 12.4 build 140 (beta)"
-    QString Hint;        // the "info" text at the wizard's language, or empty
+    QString Caption; // "2024.02.01 10:00: v. 12.4 build 140 (beta)"
+    QString Hint;    // the "info" text at the wizard's language, or empty
     qint64 VersionKey = 0;
     TUpgradeInfo Info;
 };

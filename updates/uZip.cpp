@@ -127,16 +127,26 @@ void writeAll(QFileDevice &f, const char *data, qint64 size)
 QString zlibStatusText(int status)
 {
     switch (status) {
-    case Z_OK: return QString();
-    case Z_STREAM_END: return QStringLiteral("stream end");
-    case Z_NEED_DICT: return QStringLiteral("need dictionary");
-    case Z_ERRNO: return QStringLiteral("file error");
-    case Z_STREAM_ERROR: return QStringLiteral("stream error");
-    case Z_DATA_ERROR: return QStringLiteral("data error");
-    case Z_MEM_ERROR: return QStringLiteral("insufficient memory");
-    case Z_BUF_ERROR: return QStringLiteral("buffer error");
-    case Z_VERSION_ERROR: return QStringLiteral("incompatible version");
-    default: return QStringLiteral("unknown");
+    case Z_OK:
+        return QString();
+    case Z_STREAM_END:
+        return QStringLiteral("stream end");
+    case Z_NEED_DICT:
+        return QStringLiteral("need dictionary");
+    case Z_ERRNO:
+        return QStringLiteral("file error");
+    case Z_STREAM_ERROR:
+        return QStringLiteral("stream error");
+    case Z_DATA_ERROR:
+        return QStringLiteral("data error");
+    case Z_MEM_ERROR:
+        return QStringLiteral("insufficient memory");
+    case Z_BUF_ERROR:
+        return QStringLiteral("buffer error");
+    case Z_VERSION_ERROR:
+        return QStringLiteral("incompatible version");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -250,7 +260,9 @@ QString joinPath(const QString &folder, const QString &relative)
 
 } // namespace
 
-TZipFileEntry::TZipFileEntry(TZipFile *owner) : m_owner(owner) {}
+TZipFileEntry::TZipFileEntry(TZipFile *owner) : m_owner(owner)
+{
+}
 
 TZipFileEntry::~TZipFileEntry() = default;
 
@@ -338,7 +350,9 @@ void TZipFile::SaveAs(const QString &fileName)
             throw EZipFile(TZipErrorKind::TooLarge, QString::fromLatin1(kTooLarge));
         e->Offset = quint32(offset);
 
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstat(e->m_file->handle(), &st) != 0)
             throw EZipFile(TZipErrorKind::Io, systemMessage(errno));
         if (qint64(st.st_size) > kMax32)
@@ -432,8 +446,9 @@ void TZipFile::compressEntry(QFileDevice &out, TZipFileEntry *e)
     for (;;) {
         const qint64 n = e->m_file->read(in.data(), in.size());
         if (n < 0)
-            throw EZipFile(TZipErrorKind::Io, QStringLiteral("Cannot read file \"%1\": %2")
-                                                  .arg(e->m_file->fileName(), e->m_file->errorString()));
+            throw EZipFile(
+                TZipErrorKind::Io,
+                QStringLiteral("Cannot read file \"%1\": %2").arg(e->m_file->fileName(), e->m_file->errorString()));
         if (n > 0) {
             total += n;
             if (OnCompressing)
@@ -574,8 +589,8 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
     TZipFileEntry *e = Entries(index);
     QFile archive(m_fileName);
     if (!archive.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Error while opening for read ") + m_fileName + QStringLiteral(" : ")
-                          + archive.errorString());
+        throw EInOutError(QStringLiteral("Error while opening for read ") + m_fileName + QStringLiteral(" : ") +
+                          archive.errorString());
 
     seekTo(archive, m_prefix + qint64(e->Offset));
     char p[kLocalHeaderSize];
@@ -614,7 +629,8 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
     // The system would cut the name at a NUL: the file made is not the one checked.
     if (relative.contains(QChar(0)))
         throw EZipFile(TZipErrorKind::UnsafeName, QStringLiteral("ZIP file error: the entry name holds a NUL "
-                                                                 "character: ") + QString(relative).replace(QChar(0), u'?'));
+                                                                 "character: ") +
+                                                      QString(relative).replace(QChar(0), u'?'));
     if (!isSafeRelativeName(relative))
         throw EZipFile(TZipErrorKind::UnsafeName,
                        QStringLiteral("ZIP file error: the entry name leaves the target folder: ") + relative);
@@ -658,8 +674,8 @@ void TZipFile::openExtractTarget(const QString &target, QFile &temp) const
     // The data goes to a temporary file beside the target and replaces it
     // only once the CRC matched.
     for (int attempt = 0; !temp.isOpen(); ++attempt) {
-        temp.setFileName(dir + QStringLiteral("/.") + targetInfo.fileName() + u'.'
-                         + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part"));
+        temp.setFileName(dir + QStringLiteral("/.") + targetInfo.fileName() + u'.' +
+                         QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".part"));
         if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             break;
         // Only a clash of the random name is worth another try.
@@ -789,9 +805,7 @@ void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const
 }
 
 TThZipSaveAs::TThZipSaveAs(TPlmZip *owner, std::shared_ptr<TZipFile> zip, const QString &fileName)
-    : m_zip(std::move(zip)),
-      m_fileName(fileName),
-      m_forwardNewFile(bool(owner->OnCompressNewFile)),
+    : m_zip(std::move(zip)), m_fileName(fileName), m_forwardNewFile(bool(owner->OnCompressNewFile)),
       m_forwardCompressing(bool(owner->OnCompressing))
 {
 }
@@ -822,7 +836,9 @@ void TThZipSaveAs::run()
     Q_EMIT saveDone(m_error);
 }
 
-TPlmZip::TPlmZip(QObject *parent) : QObject(parent), m_zip(std::make_shared<TZipFile>()) {}
+TPlmZip::TPlmZip(QObject *parent) : QObject(parent), m_zip(std::make_shared<TZipFile>())
+{
+}
 
 TPlmZip::~TPlmZip() = default;
 
@@ -880,25 +896,28 @@ void TPlmZip::SaveAs(const QString &fileName)
     auto *thread = new TThZipSaveAs(this, m_zip, fileName);
     // The saver waits while a handler runs, so a handler may still change
     // the entry before its headers are written.
-    connect(thread, &TThZipSaveAs::compressNewFile, this,
-            [this](TZipFile *sender, TZipFileEntry *entry) {
-                if (OnCompressNewFile)
-                    OnCompressNewFile(sender, entry);
-            },
-            Qt::BlockingQueuedConnection);
-    connect(thread, &TThZipSaveAs::compressing, this,
-            [this](TZipFile *sender, TZipFileEntry *entry, qint64 processed) {
-                if (OnCompressing)
-                    OnCompressing(sender, entry, processed);
-            },
-            Qt::BlockingQueuedConnection);
-    connect(thread, &TThZipSaveAs::saveDone, this,
-            [this](const QString &error) {
-                m_lastSaveError = error;
-                if (OnSaveAsDone)
-                    OnSaveAsDone();
-            },
-            Qt::QueuedConnection);
+    connect(
+        thread, &TThZipSaveAs::compressNewFile, this,
+        [this](TZipFile *sender, TZipFileEntry *entry) {
+            if (OnCompressNewFile)
+                OnCompressNewFile(sender, entry);
+        },
+        Qt::BlockingQueuedConnection);
+    connect(
+        thread, &TThZipSaveAs::compressing, this,
+        [this](TZipFile *sender, TZipFileEntry *entry, qint64 processed) {
+            if (OnCompressing)
+                OnCompressing(sender, entry, processed);
+        },
+        Qt::BlockingQueuedConnection);
+    connect(
+        thread, &TThZipSaveAs::saveDone, this,
+        [this](const QString &error) {
+            m_lastSaveError = error;
+            if (OnSaveAsDone)
+                OnSaveAsDone();
+        },
+        Qt::QueuedConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
 }

@@ -10,11 +10,11 @@ using namespace reportlayout;
 
 namespace {
 
-constexpr double kSide = 15;       // mm left and right
-constexpr double kTopBottom = 10;  // mm
+constexpr double kSide = 15;      // mm left and right
+constexpr double kTopBottom = 10; // mm
 constexpr double kWidth = 210 - 2 * kSide;
 constexpr double kLine = 5;
-constexpr double kLabel = 85;      // the labels' column
+constexpr double kLabel = 85; // the labels' column
 constexpr double kHeading = 8;
 
 TReportFont ModuleTitleFont()
@@ -104,52 +104,68 @@ const std::vector<TBandSpec> &Bands()
 {
     static const std::vector<TBandSpec> bands = {
         // Fuel chain, short.
-        {"FuelChainSimple", "Fuel chain",
-         {{"@LandUse301105Text", "LandUse301105"}, {"Internal batch number:", "InternalBatch"},
-          {"Biofuel type:", "FuelTypeProduced"}, {"Feedstock country of origin:", "CountryOrigin"},
+        {"FuelChainSimple",
+         "Fuel chain",
+         {{"@LandUse301105Text", "LandUse301105"},
+          {"Internal batch number:", "InternalBatch"},
+          {"Biofuel type:", "FuelTypeProduced"},
+          {"Feedstock country of origin:", "CountryOrigin"},
           {"Feedstock type:", "FeedstockType"}}},
         {"FuelChainSimpleProcess", nullptr, {{"Production process:", "ProcessType"}}},
         // Fuel chain, full.
-        {"FuelChain", "Fuel chain",
-         {{"Internal batch number:", "InternalBatch"}, {"Biofuel type:", "FuelTypeProduced"},
+        {"FuelChain",
+         "Fuel chain",
+         {{"Internal batch number:", "InternalBatch"},
+          {"Biofuel type:", "FuelTypeProduced"},
           {"Administrative consignment number:", "AdmConsigmntNo"}}},
-        {"FuelChainOtherFuel", nullptr,
+        {"FuelChainOtherFuel",
+         nullptr,
          {{"Lower heating value of the fuel:", "OtherFuelLHV"}, {"Density of the fuel:", "OtherFuelDensity"}}},
-        {"FuelChainOrigin", "Origin and quantity",
-         {{"Feedstock country of origin:", "CountryOrigin"}, {"Feedstock type:", "FeedstockType"},
-          {"@LandUse301105Text", "LandUse301105"}, {"Quantity of fuel:", "FuelQuantity"}}},
-        {"FuelChainVantor", nullptr,
-         {{"Quantity recorded in the Vantor operating system:", "FuelQuantityOutput"}}},
-        {"FuelChainDefault", nullptr,
-         {{"Fuel chain default value:", "TotalContributionMJWhenAlone"}}},
+        {"FuelChainOrigin",
+         "Origin and quantity",
+         {{"Feedstock country of origin:", "CountryOrigin"},
+          {"Feedstock type:", "FeedstockType"},
+          {"@LandUse301105Text", "LandUse301105"},
+          {"Quantity of fuel:", "FuelQuantity"}}},
+        {"FuelChainVantor", nullptr, {{"Quantity recorded in the Vantor operating system:", "FuelQuantityOutput"}}},
+        {"FuelChainDefault", nullptr, {{"Fuel chain default value:", "TotalContributionMJWhenAlone"}}},
         {"FuelChainProcess", nullptr, {{"Production process:", "ProcessType"}}},
-        {"FuelChainNUTS2", nullptr,
+        {"FuelChainNUTS2",
+         nullptr,
          {{"NUTS 2 region:", "NUTS2Region"}, {"Cultivated in a NUTS 2 compliant region:", "NUTS2CompliantCode"}}},
-        {"FuelChainStandards", "Sustainability",
+        {"FuelChainStandards",
+         "Sustainability",
          {{"Standard:", "Standard"}, {"Social level:", "SocialLevel"}, {"Environmental level:", "EnvLevel"}}},
-        {"FuelChainOther2008", "Other information",
-         {{"Plant in operation on 23 January 2008:", "PlantInOp2008"},
-          {"Equivalence trading:", "EquivalenceTrading"}}},
-        {"FuelChainSchemes", "Sustainability",
-         {{"Voluntary scheme 1:", "VoluntaryScheme1"}, {"Voluntary scheme 2:", "VoluntaryScheme2"},
+        {"FuelChainOther2008",
+         "Other information",
+         {{"Plant in operation on 23 January 2008:", "PlantInOp2008"}, {"Equivalence trading:", "EquivalenceTrading"}}},
+        {"FuelChainSchemes",
+         "Sustainability",
+         {{"Voluntary scheme 1:", "VoluntaryScheme1"},
+          {"Voluntary scheme 2:", "VoluntaryScheme2"},
           {"Voluntary scheme 3:", "VoluntaryScheme3"}}},
-        {"FuelChainOtherSchemes", "Other information",
+        {"FuelChainOtherSchemes",
+         "Other information",
          {{"Plant in operation on 23 January 2008:", "PlantInOperationOn080123"},
           {"Soil carbon accumulation:", "SoilCarbonAccumulation"},
           {"Type of GHG data:", "GHGdataType"}}},
         // Closes every fuel chain.
-        {"FuelChainTotal", nullptr,
-         {{"Fuel chain carbon intensity:", "TotalContributionMJ", " grams CO2e / MJ"}}},
+        {"FuelChainTotal", nullptr, {{"Fuel chain carbon intensity:", "TotalContributionMJ", " grams CO2e / MJ"}}},
         // Crop production.
         {"Crop", "Crop yield", {{"Crop yield:", "calcCropYield"}, {"Crop yield used:", "CropYieldText"}}},
         {"CropCarbonStock", "Carbon stock", {}, nullptr, {}, {}, true},
-        {"CropLandUse", "Land-use change",
+        {"CropLandUse",
+         "Land-use change",
          {{"Land-use change:", "LandUseChangeImpactText"},
           {"Land-use change impact:", "calcLandUseChangeImpact"},
           {"Emissions from land-use change:", "EmissionsLandUseChangeImpact", kTotalUnit}}},
-        {"CropFarming", "Farming",
+        {"CropFarming",
+         "Farming",
          {{"N2O emission rate:", "N2OEmissionsRate"}, {"N2O emissions:", "EmissionsN2O", kTotalUnit}}},
-        {"CropFertilisers", "Fertilisers", {}, "Fertilisers",
+        {"CropFertilisers",
+         "Fertilisers",
+         {},
+         "Fertilisers",
          {{"Fertiliser", "type and description", "FertType", "RowDesc", 50},
           {"Application rate", "mass of nutrient per area", "FertRate", nullptr, 35},
           {"N content", "% of the fertiliser", "FertNcontent", nullptr, 30},
@@ -159,16 +175,25 @@ const std::vector<TBandSpec> &Bands()
           {"Pesticides used:", "Pesticide"},
           {"Pesticide emission factor:", "PesticideEF"},
           {"Emissions from pesticides:", "EmissionsPesticide", kTotalUnit}}},
-        {"CropOtherInputs", "Other inputs", {}, "OtherInputs",
+        {"CropOtherInputs",
+         "Other inputs",
+         {},
+         "OtherInputs",
          {{"Input", "type and description", "OtherType", "RowDesc", 60},
           {"Quantity used", "per ha", "OtherUsed", nullptr, 40},
           {"Emission factor", "kg CO2e per unit", "EmissionFactor", nullptr, 40},
           {"Emissions", "kg CO2e per t output", "Emissions", nullptr, 40}},
          {{"Emissions from other inputs:", "EmissionsOtherInputs", kTotalUnit}}},
-        {"CropFuelPerHectare", "Fuel used per hectare", {}, "Fuelperhectares",
+        {"CropFuelPerHectare",
+         "Fuel used per hectare",
+         {},
+         "Fuelperhectares",
          FuelColumns("FuelUseMJperha", "MJ per ha"),
          {{"Emissions from fuel use:", "EmissionsFuelperhectare", kTotalUnit}}},
-        {"CropResidues", "Residues", {}, "Residues",
+        {"CropResidues",
+         "Residues",
+         {},
+         "Residues",
          {{"Residue", "use and description", "ResidueUse", "RowDesc", 50},
           {"Residue yield", "t per t crop", "ResidueYield", nullptr, 30},
           {"Market value", "per t residue", "ResidueMV", nullptr, 30},
@@ -176,44 +201,73 @@ const std::vector<TBandSpec> &Bands()
           {"Emissions", "kg CO2e per t output", "Emissions", nullptr, 35}},
          {{"Residue allocation factor:", "ResidueAllocationFactor"},
           {"Emissions from residues:", "EmissionsResidues", kTotalUnit}}},
-        {"CropBurning", "Sugar cane burning",
-         {{"Area burnt:", "AreaBurnt"}, {"Burning emission factor:", "BurningEF"}, {"Trash yield:", "TrashYield"},
+        {"CropBurning",
+         "Sugar cane burning",
+         {{"Area burnt:", "AreaBurnt"},
+          {"Burning emission factor:", "BurningEF"},
+          {"Trash yield:", "TrashYield"},
           {"Emissions from burning:", "EmissionsBurning", kTotalUnit}}},
-        {"CropCultivation", "Emissions from cultivation",
+        {"CropCultivation",
+         "Emissions from cultivation",
          {{"Cultivation:", "CultImpactText"}, {"NUTS 2 value:", "NUTS2CultImpact"}}},
         // Transport.
-        {"Transport", "Transport",
-         {{"Country of origin:", "CountryOrigin"}, {"Mode:", "Mode"}, {"Distance:", "Distance"},
-          {"Energy intensity:", "EnergyIntensity"}, {"Efficiency:", "Efficiency"}}},
-        {"TransportFuels", "Transport fuels", {}, "TransportFuels", FuelColumns("FuelUsed", "MJ per t"),
+        {"Transport",
+         "Transport",
+         {{"Country of origin:", "CountryOrigin"},
+          {"Mode:", "Mode"},
+          {"Distance:", "Distance"},
+          {"Energy intensity:", "EnergyIntensity"},
+          {"Efficiency:", "Efficiency"}}},
+        {"TransportFuels",
+         "Transport fuels",
+         {},
+         "TransportFuels",
+         FuelColumns("FuelUsed", "MJ per t"),
          {{"Emissions from transport fuel:", "EmissionsTransportFuel", kTotalUnit}}},
         // Drying and storage.
-        {"Drying", "Drying and storage",
-         {{"Country:", "CountryOrigin"}, {"Electricity used:", "ElectricityUsed"},
+        {"Drying",
+         "Drying and storage",
+         {{"Country:", "CountryOrigin"},
+          {"Electricity used:", "ElectricityUsed"},
           {"Electricity emission factor:", "ElectricityEF"},
-          {"Emissions from electricity:", "EmissionsElectricity", kTotalUnit}, {"Efficiency:", "Efficiency"},
+          {"Emissions from electricity:", "EmissionsElectricity", kTotalUnit},
+          {"Efficiency:", "Efficiency"},
           {"Moisture removed:", "MoistureRemoved"}}},
-        {"DryingFuels", "Fuel used per tonne of feedstock:", {}, "Fuelpertfeedstocks",
+        {"DryingFuels",
+         "Fuel used per tonne of feedstock:",
+         {},
+         "Fuelpertfeedstocks",
          FuelColumns("FuelUseMJpertfeedstock", "MJ per t feedstock"),
          {{"Emissions from fuel use:", "EmissionsFuelpertfeedstocks", kTotalUnit}}},
         // Conversion plants.
         {"Conversion", "Conversion", {{"Country:", "CountryOrigin"}, {"Product:", "ConvProduct"}}},
         {"ConversionYield", nullptr, {{"Plant yield:", "PlantYield"}}},
         {"ConversionEthanol", nullptr, {{"Bioethanol used:", "EthanolInput"}}},
-        {"ConversionElectricity", nullptr,
-         {{"Electricity used:", "ElectricityUsed"}, {"Electricity emission factor:", "ElectricityEF"},
+        {"ConversionElectricity",
+         nullptr,
+         {{"Electricity used:", "ElectricityUsed"},
+          {"Electricity emission factor:", "ElectricityEF"},
           {"Emissions from electricity:", "EmissionsElectricity", kTotalUnit},
           {"Conservative factor:", "ConservativeFactor"}}},
-        {"ConversionFuels", "Fuel used per tonne of output:", {}, "Fuelperbiofuels",
+        {"ConversionFuels",
+         "Fuel used per tonne of output:",
+         {},
+         "Fuelperbiofuels",
          FuelColumns("FuelUseMJperbiofuel", "MJ per t or MJ output"),
          {{"Emissions from fuel use:", "EmissionsFuelperbiofuels", kTotalUnit}}},
-        {"ConversionChemicals", "Chemicals", {}, "Chemicals",
+        {"ConversionChemicals",
+         "Chemicals",
+         {},
+         "Chemicals",
          {{"Chemical", "type and description", "ChemicalType", "RowDesc", 60},
           {"Quantity used", "kg per t output", "ChemicalUsed", nullptr, 40},
           {"Emission factor", "kg CO2e per kg", "ChemicalEF", nullptr, 40},
           {"Emissions", "kg CO2e per t output", "Emissions", nullptr, 40}},
          {{"Emissions from chemicals:", "EmissionsChemicals", kTotalUnit}}},
-        {"ConversionCoproducts", "Co-products", {}, "Coproducts",
+        {"ConversionCoproducts",
+         "Co-products",
+         {},
+         "Coproducts",
          {{"Co-product", "type and description", "CoproductType", "RowDesc", 38},
           {"Use", "of the co-product", "CoproductUse", nullptr, 22},
           {"Yield", "t per t output", "CoproductYield", nullptr, 20},
@@ -225,25 +279,36 @@ const std::vector<TBandSpec> &Bands()
          {{"Credit for co-products:", "CoproductCredit", kTotalUnit},
           {"Allocation factor:", "CoproductAllocationFactor"}}},
         {"ConversionAWM", nullptr, {{"Credit for alternative waste management:", "CreditAWM", kTotalUnit}}},
-        {"ConversionLosses", nullptr,
-         {{"Methane losses:", "Losses"}, {"Emission factor of the losses:", "LossesEF"},
+        {"ConversionLosses",
+         nullptr,
+         {{"Methane losses:", "Losses"},
+          {"Emission factor of the losses:", "LossesEF"},
           {"Emissions from losses:", "EmissionsLosses", kTotalUnit}}},
-        {"ConversionETBE", nullptr,
-         {{"Methanol credit:", "ETBECredit", kTotalUnit}, {"Isobutene debit:", "ETBEDebit", kTotalUnit},
+        {"ConversionETBE",
+         nullptr,
+         {{"Methanol credit:", "ETBECredit", kTotalUnit},
+          {"Isobutene debit:", "ETBEDebit", kTotalUnit},
           {"Ethanol allocation factor:", "EthanolAllocationFactor"}}},
         // Depots.
-        {"Depot", "Depot",
-         {{"Country:", "CountryOrigin"}, {"Electricity used:", "ElectricityUsed"},
+        {"Depot",
+         "Depot",
+         {{"Country:", "CountryOrigin"},
+          {"Electricity used:", "ElectricityUsed"},
           {"Electricity emission factor:", "ElectricityEF"},
           {"Emissions from electricity:", "EmissionsElectricity", kTotalUnit}}},
-        {"DepotFuels", "Fuel used per tonne of output:", {}, "Fuelperbiofuels",
+        {"DepotFuels",
+         "Fuel used per tonne of output:",
+         {},
+         "Fuelperbiofuels",
          FuelColumns("FuelUseMJperbiofuel", "MJ per t output"),
          {{"Emissions from fuel use:", "EmissionsFuelperbiofuels", kTotalUnit}}},
         // Generic.
-        {"Generic", "Generic module",
+        {"Generic",
+         "Generic module",
          {{"Efficiency:", "Efficiency"}, {"Share allocated to the output product:", "ShareOfEmissions"}}},
         // The closing summary of conversion plant 1 and the depots.
-        {"ModuleSummary", nullptr,
+        {"ModuleSummary",
+         nullptr,
          {{"Total for this module:", "TotalModule", kTotalUnit},
           {"Contribution of this module to fuel chain:", "TotalContribution", " kg(CO2e)/t biofuel"}}},
     };
@@ -330,7 +395,7 @@ QStringList ModuleReportBands(const TModuleFieldReader &module, bool simpleFuelC
             b << QStringLiteral("CropFarming") << QStringLiteral("CropFertilisers") << QStringLiteral("CropOtherInputs")
               << QStringLiteral("CropFuelPerHectare");
             b << (type == QLatin1String("cropproduction1") ? QStringLiteral("CropResidues")
-                                                          : QStringLiteral("CropBurning"));
+                                                           : QStringLiteral("CropBurning"));
         } else {
             b << QStringLiteral("CropCultivation");
         }
@@ -342,7 +407,8 @@ QStringList ModuleReportBands(const TModuleFieldReader &module, bool simpleFuelC
     } else if (type.startsWith(QLatin1String("conversion")) &&
                QStringList({"conversion1", "conversion2", "conversion3", "conversionetbe"}).contains(type)) {
         const bool etbe = type == QLatin1String("conversionetbe");
-        b << QStringLiteral("Conversion") << (etbe ? QStringLiteral("ConversionEthanol") : QStringLiteral("ConversionYield"))
+        b << QStringLiteral("Conversion")
+          << (etbe ? QStringLiteral("ConversionEthanol") : QStringLiteral("ConversionYield"))
           << QStringLiteral("ConversionElectricity") << QStringLiteral("ConversionFuels")
           << QStringLiteral("ConversionChemicals") << QStringLiteral("ConversionCoproducts");
         if (type == QLatin1String("conversion1"))
@@ -470,8 +536,8 @@ void AddLines(TReportBand &band, const TModuleReportData &data, const std::vecto
     int i = 0;
     for (const TLine &line : lines) {
         const QString name = prefix + QString::number(++i);
-        TReportObject &label = band.addText(name + QStringLiteral("Label"), QRectF(0, y, kLabel, kLine), QString(),
-                                            TextFont());
+        TReportObject &label =
+            band.addText(name + QStringLiteral("Label"), QRectF(0, y, kLabel, kLine), QString(), TextFont());
         if (line.Label[0] == '@') {
             const QString field = QLatin1String(line.Label + 1);
             label.textFn = [&data, field](const TReportContext &) { return data.ModuleValue(field) + u':'; };
@@ -502,8 +568,8 @@ void TModuleReportLayout::AddBand(TReportBand &master, const TModuleBandSpec &sp
         if (name == QLatin1String("ConversionFuels")) {
             // The gaseous plant's fuel is per MJ of output.
             o.textFn = [this](const TReportContext &) {
-                return m_data.ModuleValue(QStringLiteral("ElementType")).compare(QLatin1String("Conversion3"),
-                                                                                 Qt::CaseInsensitive) == 0
+                return m_data.ModuleValue(QStringLiteral("ElementType"))
+                                   .compare(QLatin1String("Conversion3"), Qt::CaseInsensitive) == 0
                            ? QStringLiteral("Fuel used per MJ of output:")
                            : QStringLiteral("Fuel used per tonne of output:");
             };
@@ -531,8 +597,9 @@ void TModuleReportLayout::AddBand(TReportBand &master, const TModuleBandSpec &sp
             for (const bool actual : {false, true}) {
                 const QString field = QLatin1String(actual ? item.Actual : item.Reference);
                 const int id = item.Id;
-                columns.Add(band, itemName + (actual ? QStringLiteral("Act") : QStringLiteral("Ref")), actual ? 2 : 1,
-                            y, kLine)
+                columns
+                    .Add(band, itemName + (actual ? QStringLiteral("Act") : QStringLiteral("Ref")), actual ? 2 : 1, y,
+                         kLine)
                     .textFn = [this, field, actual, id](const TReportContext &) {
                     const TModuleFieldReader reader = [this](const QString &f) { return m_data.ModuleValue(f); };
                     return getLUC(reader, m_data.ModuleValue(field), actual, id);
@@ -585,12 +652,11 @@ void TModuleReportLayout::AddBand(TReportBand &master, const TModuleBandSpec &sp
 }
 
 TModuleReportLayout::TModuleReportLayout(QList<TElement *> modules)
-    : m_data(std::move(modules)),
-      m_modules([this] { return m_data.ModuleCount(); },
-                [this](int row, const QString &field) {
-                    m_data.SetCursor(row);
-                    return QVariant(m_data.ModuleValue(field));
-                })
+    : m_data(std::move(modules)), m_modules([this] { return m_data.ModuleCount(); },
+                                            [this](int row, const QString &field) {
+                                                m_data.SetCursor(row);
+                                                return QVariant(m_data.ModuleValue(field));
+                                            })
 {
     m_report.title = QStringLiteral("Module report");
     m_report.setVariable(QStringLiteral("SimpleFuelChain"), false);
@@ -598,18 +664,16 @@ TModuleReportLayout::TModuleReportLayout(QList<TElement *> modules)
                                          QMarginsF(kSide, kTopBottom, kSide, kTopBottom));
     TReportBand &master = page.addData(QStringLiteral("MasterData1"), &m_modules, QStringLiteral("dsModules"), 0);
     master.startNewPage = true;
-    TReportObject &title = master.addText(QStringLiteral("ModuleTitle"), QRectF(0, 0, kWidth, 9), QString(),
-                                          ModuleTitleFont());
+    TReportObject &title =
+        master.addText(QStringLiteral("ModuleTitle"), QRectF(0, 0, kWidth, 9), QString(), ModuleTitleFont());
     title.framed().stretching().textFn = FieldText(QStringLiteral("ModuleTitle"));
     title.padX = 2;
     title.align(Qt::AlignLeft | Qt::AlignVCenter);
     // Caption and Description take room only when they have text.
-    master.addText(QStringLiteral("Caption"), QRectF(0, 11, kWidth, 0), QString(), BoldFont())
-        .stretching()
-        .textFn = FieldText(QStringLiteral("Caption"));
-    master.addText(QStringLiteral("Description"), QRectF(0, 11, kWidth, 0), QString(), TextFont())
-        .stretching()
-        .textFn = FieldText(QStringLiteral("Description"));
+    master.addText(QStringLiteral("Caption"), QRectF(0, 11, kWidth, 0), QString(), BoldFont()).stretching().textFn =
+        FieldText(QStringLiteral("Caption"));
+    master.addText(QStringLiteral("Description"), QRectF(0, 11, kWidth, 0), QString(), TextFont()).stretching().textFn =
+        FieldText(QStringLiteral("Description"));
     master.height = 12;
 
     for (const TModuleBandSpec &spec : Bands())
@@ -619,8 +683,7 @@ TModuleReportLayout::TModuleReportLayout(QList<TElement *> modules)
     master.beforePrint = [this](TReportContext &ctx, TReportBand &band) {
         m_data.SetCursor(ctx.row());
         const TModuleFieldReader reader = [this](const QString &f) { return m_data.ModuleValue(f); };
-        const QStringList chosen =
-            ModuleReportBands(reader, ctx.variable(QStringLiteral("SimpleFuelChain")).toBool());
+        const QStringList chosen = ModuleReportBands(reader, ctx.variable(QStringLiteral("SimpleFuelChain")).toBool());
         for (const auto &child : band.children)
             child->visible = chosen.contains(child->name);
     };

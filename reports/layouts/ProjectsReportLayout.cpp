@@ -77,8 +77,7 @@ bool IsBioliquid(const TReportContext &ctx)
 // The summary's columns.
 enum { SFeedstock, SOrigin, SFirst };
 // The detail's columns.
-enum { DBatch, DQty, DVantorQty, DFeedstock, DOrigin, DStandard, DEnv, DSocial, DLandUse, DCarbon, DSaving,
-       DAccuracy };
+enum { DBatch, DQty, DVantorQty, DFeedstock, DOrigin, DStandard, DEnv, DSocial, DLandUse, DCarbon, DSaving, DAccuracy };
 const std::vector<double> kDetailWidths = {28, 22, 22, 30, 26, 26, 16, 16, 30, 27, 18, 16};
 // The data report's columns.
 enum { DaIndent, DaField, DaUnit, DaValue };
@@ -138,18 +137,20 @@ TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Or
     const double half = width * 0.4; // the covered range is the longer text
 
     TReportBand &header = page.setPageHeader(2 * kLine + 1);
-    Plain(header, QStringLiteral("phCompanyName"), QRectF(0, 0, half, kLine), VariableText(QStringLiteral("companyname")),
-          BoldFont())
+    Plain(header, QStringLiteral("phCompanyName"), QRectF(0, 0, half, kLine),
+          VariableText(QStringLiteral("companyname")), BoldFont())
         .stretching();
     Plain(header, QStringLiteral("phCompanyAddress"), QRectF(0, kLine, half, kLine),
           VariableText(QStringLiteral("CompanyAddress")))
         .stretching();
-    Plain(header, QStringLiteral("phPeriodCovered"), QRectF(half, 0, width - half, kLine),
-          Prefixed(QStringLiteral("Date range covered by this report: "), VariableText(QStringLiteral("periodcovered"))))
+    Plain(
+        header, QStringLiteral("phPeriodCovered"), QRectF(half, 0, width - half, kLine),
+        Prefixed(QStringLiteral("Date range covered by this report: "), VariableText(QStringLiteral("periodcovered"))))
         .align(Qt::AlignRight | Qt::AlignTop)
         .stretching();
-    header.addText(QStringLiteral("phPrinted"), QRectF(half, kLine, width - half, kLine),
-                   QStringLiteral("Date of printing: [Date] [Time #dhh:mm] "), TextFont())
+    header
+        .addText(QStringLiteral("phPrinted"), QRectF(half, kLine, width - half, kLine),
+                 QStringLiteral("Date of printing: [Date] [Time #dhh:mm] "), TextFont())
         .align(Qt::AlignRight | Qt::AlignTop);
     header.addChild(QStringLiteral("PageHeaderSpace"), 4);
 
@@ -159,8 +160,9 @@ TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Or
         .framed(FrameTop);
     Plain(footer, QStringLiteral("pfDefaults"), QRectF(0, 2 + kLine, width - 40, kLine),
           Prefixed(QStringLiteral("Created using default value version: "), VariableText(QStringLiteral("defaults"))));
-    footer.addText(QStringLiteral("pfPage"), QRectF(width - 40, 2, 40, kLine),
-                   QStringLiteral("page [Page] of [TotalPages]"), TextFont())
+    footer
+        .addText(QStringLiteral("pfPage"), QRectF(width - 40, 2, 40, kLine),
+                 QStringLiteral("page [Page] of [TotalPages]"), TextFont())
         .framed(FrameTop)
         .align(Qt::AlignRight | Qt::AlignTop);
     return page;
@@ -238,24 +240,21 @@ void TProjectsReportLayout::BuildSummary(TReportPage &page)
         {{QStringLiteral("Environmental criteria") + meeting, QStringLiteral("MeetingEnv"), 1, true},
          {QStringLiteral("Social criteria") + meeting, QStringLiteral("MeetingSoc"), 1, true}},
         m_sustainabilityColumns);
-    m_carbon = &BuildSummarySection(
-        page, QStringLiteral("Carbon"), QStringLiteral("Carbon intensity information"),
-        {{QStringLiteral("Average carbon intensity (including land use change)\r\ng CO2e / MJ"),
-          QStringLiteral("AvgCarbonI"), 1, true},
-         {QStringLiteral("Average accuracy level"), QStringLiteral("AvgAccuracyLevel"), 1, true}},
-        m_carbonColumns);
+    m_carbon =
+        &BuildSummarySection(page, QStringLiteral("Carbon"), QStringLiteral("Carbon intensity information"),
+                             {{QStringLiteral("Average carbon intensity (including land use change)\r\ng CO2e / MJ"),
+                               QStringLiteral("AvgCarbonI"), 1, true},
+                              {QStringLiteral("Average accuracy level"), QStringLiteral("AvgAccuracyLevel"), 1, true}},
+                             m_carbonColumns);
 }
 
-TReportBand &TProjectsReportLayout::BuildSummarySection(TReportPage &page, const QString &name,
-                                                        const QString &title,
-                                                        const std::vector<TSummaryColumn> &columns,
-                                                        TTableColumns &c)
+TReportBand &TProjectsReportLayout::BuildSummarySection(TReportPage &page, const QString &name, const QString &title,
+                                                        const std::vector<TSummaryColumn> &columns, TTableColumns &c)
 {
     const QString prefix = QStringLiteral("su") + name;
     TReportBand &rows = page.addData(prefix + QStringLiteral("Data"), &m_summary, QStringLiteral("fsSummary"), kRow);
     TReportBand &header = rows.addHeader(prefix + QStringLiteral("Header"), kTitleRow + 2);
-    Fixed(header, prefix + QStringLiteral("Title"), QRectF(0, 3, page.bodyWidthMm(), kTitleRow - 1), title,
-          BoldFont());
+    Fixed(header, prefix + QStringLiteral("Title"), QRectF(0, 3, page.bodyWidthMm(), kTitleRow - 1), title, BoldFont());
 
     // Fuel: its name, then the column titles.
     // (Bands, not groups, are kept: adding a group moves the groups.)
@@ -298,8 +297,7 @@ TReportBand &TProjectsReportLayout::BuildSummarySection(TReportPage &page, const
         std::function<QString(const TReportContext &)> label;
     } footers[] = {
         {&feedstockFooter, "SubTotal", [](const TReportContext &) { return QStringLiteral("sub-total"); }},
-        {&fuelFooter, "Total",
-         Prefixed(QStringLiteral("Total for "), FieldText(QStringLiteral("FuelType")))},
+        {&fuelFooter, "Total", Prefixed(QStringLiteral("Total for "), FieldText(QStringLiteral("FuelType")))},
     };
     for (const auto &f : footers) {
         TReportObject &o = c.Add(*f.band, prefix + QLatin1String(f.suffix), SFeedstock, SOrigin, 0, kRow, {}, true);
@@ -317,9 +315,9 @@ TReportBand &TProjectsReportLayout::BuildSummarySection(TReportPage &page, const
         for (const auto &f : footers) {
             if (col.Weighted) {
                 const QString field = col.Field;
-                f.band->addWeightedMean(col.Field,
-                                        [field](const TReportContext &ctx) { return ctx.number(field); },
-                                        [](const TReportContext &ctx) { return ctx.number(QStringLiteral("volume")); });
+                f.band->addWeightedMean(
+                    col.Field, [field](const TReportContext &ctx) { return ctx.number(field); },
+                    [](const TReportContext &ctx) { return ctx.number(QStringLiteral("volume")); });
             } else {
                 f.band->addSum(col.Field, col.Field);
             }
@@ -400,8 +398,9 @@ void TProjectsReportLayout::BuildDetailed(TReportPage &page)
         // The standard, or from methodology index 3 on the voluntary scheme.
         {"deStandard", DStandard,
          [](const TReportContext &ctx) {
-             return ctx.field(ctx.field(QStringLiteral("method")).toInt() >= 3 ? QStringLiteral("VScLevel")
-                                                                                : QStringLiteral("Standard"))
+             return ctx
+                 .field(ctx.field(QStringLiteral("method")).toInt() >= 3 ? QStringLiteral("VScLevel")
+                                                                         : QStringLiteral("Standard"))
                  .toString();
          },
          false},
@@ -451,13 +450,11 @@ void TProjectsReportLayout::BuildData(TReportPage &page)
     Plain(*batch.header, QStringLiteral("daBatch"), QRectF(0, 0, width, kRow),
           Prefixed(QStringLiteral("batch: "), FieldText(QStringLiteral("batch"))), BoldFont());
     TReportGroup &module = rows.addGroup(QStringLiteral("ModuleId"), kRow + 1, 0, true);
-    Plain(*module.header, QStringLiteral("daModule"), QRectF(4, 1, width - 4, kRow),
-          [](const TReportContext &ctx) {
-              return QStringLiteral("Module: ") + ctx.field(QStringLiteral("module")).toString() + u' ' +
-                     ctx.field(QStringLiteral("ModuleTitle")).toString() +
-                     ctx.field(QStringLiteral("moduledetail")).toString();
-          })
-        .stretching();
+    Plain(*module.header, QStringLiteral("daModule"), QRectF(4, 1, width - 4, kRow), [](const TReportContext &ctx) {
+        return QStringLiteral("Module: ") + ctx.field(QStringLiteral("module")).toString() + u' ' +
+               ctx.field(QStringLiteral("ModuleTitle")).toString() +
+               ctx.field(QStringLiteral("moduledetail")).toString();
+    }).stretching();
     rows.addGroup(QStringLiteral("arrayname"), 0, 0, true);
     TReportGroup &row = rows.addGroup(QStringLiteral("arrayrow"), kRow, 0, true);
     TReportBand &rowHeader = *row.header;

@@ -39,8 +39,7 @@ private:
     void BuildProjects(TReportPage &page);
     void BuildSummary(TReportPage &page);
     TReportBand &BuildSummarySection(TReportPage &page, const QString &name, const QString &title,
-                                     const std::vector<TSummaryColumn> &columns,
-                                     reportlayout::TTableColumns &widths);
+                                     const std::vector<TSummaryColumn> &columns, reportlayout::TTableColumns &widths);
     void BuildDetailed(TReportPage &page);
     void BuildData(TReportPage &page);
     // Runs when the report starts: the pages and columns of ReportType and

@@ -83,7 +83,9 @@ std::function<QString(const TReportContext &)> VariableText(const QString &varia
     return [variable](const TReportContext &ctx) { return ctx.variable(variable).toString(); };
 }
 
-TTableColumns::TTableColumns(std::vector<double> widthsMm) : m_widths(std::move(widthsMm)) {}
+TTableColumns::TTableColumns(std::vector<double> widthsMm) : m_widths(std::move(widthsMm))
+{
+}
 
 TReportObject &TTableColumns::Add(TReportBand &band, const QString &name, int first, int last, double top,
                                   double height, const QString &text, bool bold)

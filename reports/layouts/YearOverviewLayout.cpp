@@ -96,8 +96,8 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
         .stretching(TStretch::ToBand);
     c.Add(header, QStringLiteral("t1General"), T1Quantity, T1Data, 0, kTitleRow, QStringLiteral("General"), true)
         .align(kTitleAlign);
-    m_envTitle = &c.Add(header, QStringLiteral("t1Environmental"), T1Env, 0, kTitleRow,
-                        QStringLiteral("Environmental"), true);
+    m_envTitle =
+        &c.Add(header, QStringLiteral("t1Environmental"), T1Env, 0, kTitleRow, QStringLiteral("Environmental"), true);
     m_envTitle->align(kTitleAlign);
     c.Add(header, QStringLiteral("t1Social"), T1Social, 0, kTitleRow, QStringLiteral("Social"), true)
         .align(kTitleAlign);
@@ -158,8 +158,8 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
         const char *aggregate;
         const char *field;
     } averages[] = {
-        {"avgData", "DataReportedPercent"},  {"avgEnv", "MeetingStandardsPercent"},
-        {"avgSocial", "MeetingSocStdPercent"}, {"avgScheme", "MeetingVScPercent"},
+        {"avgData", "DataReportedPercent"},     {"avgEnv", "MeetingStandardsPercent"},
+        {"avgSocial", "MeetingSocStdPercent"},  {"avgScheme", "MeetingVScPercent"},
         {"avgIntensity", "AvgCarbonIntensity"}, {"avgSaving", "AvgGHGSaving"},
     };
     for (const auto &a : averages)
@@ -174,8 +174,8 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
         int column;
         const char *aggregate;
     } totals[] = {
-        {"t1AverageData", T1Data, "avgData"},          {"t1AverageEnv", T1Env, "avgEnv"},
-        {"t1AverageSocial", T1Social, "avgSocial"},    {"t1AverageIntensity", T1Intensity, "avgIntensity"},
+        {"t1AverageData", T1Data, "avgData"},       {"t1AverageEnv", T1Env, "avgEnv"},
+        {"t1AverageSocial", T1Social, "avgSocial"}, {"t1AverageIntensity", T1Intensity, "avgIntensity"},
         {"t1AverageSaving", T1Saving, "avgSaving"},
     };
     for (const auto &t : totals) {
@@ -195,17 +195,14 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
         int column;
         const char *text;
     } marks[] = {
-        {"t1TargetQuantity", T1Quantity, ""}, {"t1TargetData", T1Data, "*"},
-        {"t1TargetEnv", T1Env, "*"},          {"t1TargetSocial", T1Social, "*"},
-        {"t1TargetIntensity", T1Intensity, ""}, {"t1TargetSaving", T1Saving, "*"},
+        {"t1TargetQuantity", T1Quantity, ""}, {"t1TargetData", T1Data, "*"},          {"t1TargetEnv", T1Env, "*"},
+        {"t1TargetSocial", T1Social, "*"},    {"t1TargetIntensity", T1Intensity, ""}, {"t1TargetSaving", T1Saving, "*"},
     };
     for (const auto &m : marks)
-        c.Add(*m_targetBand, QLatin1String(m.name), m.column, 0, kGroupRow, QLatin1String(m.text))
-            .align(kTitleAlign);
-    TReportObject &note =
-        m_targetBand->addText(QStringLiteral("t1TargetNote"), QRectF(0, kGroupRow, page.bodyWidthMm(), kGroupRow),
-                              QStringLiteral("* Please add relevant information on targets for the reporting year"),
-                              TextFont());
+        c.Add(*m_targetBand, QLatin1String(m.name), m.column, 0, kGroupRow, QLatin1String(m.text)).align(kTitleAlign);
+    TReportObject &note = m_targetBand->addText(
+        QStringLiteral("t1TargetNote"), QRectF(0, kGroupRow, page.bodyWidthMm(), kGroupRow),
+        QStringLiteral("* Please add relevant information on targets for the reporting year"), TextFont());
     note.expressions = false;
     note.align(kTextAlign);
 
@@ -223,8 +220,7 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
 void TYearOverviewLayout::BuildTable2(TReportPage &page)
 {
     TTableColumns &c = m_columns2;
-    TReportBand &rows =
-        page.addData(QStringLiteral("Table2"), &m_feedstocks, QStringLiteral("fdsAnnualReport2"), kRow);
+    TReportBand &rows = page.addData(QStringLiteral("Table2"), &m_feedstocks, QStringLiteral("fdsAnnualReport2"), kRow);
 
     TReportBand &header = rows.addHeader(QStringLiteral("Table2Header"), kHeader);
     m_header2 = &header;
@@ -305,8 +301,8 @@ void TYearOverviewLayout::Arrange(const TReportContext &ctx)
     m_envSubtitle->text = schemes ? kSchemeSubtitle : kStandardSubtitle;
     m_envSubtitle->rect.setTop(schemes ? 0 : kTitleRow);
     m_envSubtitle->rect.setHeight(schemes ? kHeader : kSubtitles);
-    m_envCell->textFn = FieldFixed1(schemes ? QStringLiteral("MeetingVScPercent")
-                                            : QStringLiteral("MeetingStandardsPercent"));
+    m_envCell->textFn =
+        FieldFixed1(schemes ? QStringLiteral("MeetingVScPercent") : QStringLiteral("MeetingStandardsPercent"));
     m_envAverage->textFn = AggregateFixed1(schemes ? QStringLiteral("avgScheme") : QStringLiteral("avgEnv"));
     m_targetBand->visible = !ctx.variable(QStringLiteral("targetText")).toString().isEmpty();
     m_disclaimerBand->visible = !schemes;

@@ -358,8 +358,7 @@ TEST_F(ProjectFile, FileOfThePreviousWriterOpensAndSavesToItsOwnBytes)
 
     TSimpleXml wrapper;
     wrapper.LoadFromFile(path);
-    const QByteArray before =
-        UnprotectDocument(*wrapper.Root(), ProtectedTextBytes(DefaultProjectKeySalt())).Document;
+    const QByteArray before = UnprotectDocument(*wrapper.Root(), ProtectedTextBytes(DefaultProjectKeySalt())).Document;
     loaded->SetPassword(QString());
     const QString again = FilePath(QStringLiteral("again.ruq"));
     loaded->SaveToFile(again);

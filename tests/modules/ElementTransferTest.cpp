@@ -59,7 +59,6 @@ protected:
         document->LoadFromString(text);
         return document;
     }
-
 };
 
 } // namespace

@@ -39,7 +39,8 @@ void fillGoldenWorkbook(TExcel2003Export &x)
 
     TExcel2003Row *r2 = sheet->AddRow();
     r2->Height = 45;
-    r2->AddString(QStringLiteral("A & B <1>\r\nnext\rlast"), QStringLiteral("fontstyle:bold;wraptext;HAlign:Left;VAlign:Top"));
+    r2->AddString(QStringLiteral("A & B <1>\r\nnext\rlast"),
+                  QStringLiteral("fontstyle:bold;wraptext;HAlign:Left;VAlign:Top"));
     r2->AddFloat(1234.5);
     r2->AddFloat(0.1 + 0.2, QStringLiteral("NumberFormat:0.00"));
     r2->AddFloat(-2.5e-7, QStringLiteral("borders.top:Dot,2"));
@@ -70,9 +71,9 @@ QString pythonReads(const QString &workbook, const char *script)
     const QString program = QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
                                            "ss = '{urn:schemas-microsoft-com:office:spreadsheet}'\n"
                                            "x = '{urn:schemas-microsoft-com:office:excel}'\n"
-                                           "root = ET.parse(sys.argv[1]).getroot()\n")
-                            + QString::fromUtf8(script)
-                            + QStringLiteral("sys.stdout.buffer.write(out.encode('utf-8'))\n");
+                                           "root = ET.parse(sys.argv[1]).getroot()\n") +
+                            QString::fromUtf8(script) +
+                            QStringLiteral("sys.stdout.buffer.write(out.encode('utf-8'))\n");
     QByteArray out, err;
     const int rc = runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), program, workbook}, {}, &out, &err);
     EXPECT_EQ(rc, 0) << err.toStdString();
@@ -108,23 +109,20 @@ TEST(Excel2003Workbook, SavedFileEqualsTheExpectedWorkbookByteForByte)
 TEST(Excel2003Workbook, EmptyWorkbookAndUnstyledSheetHaveNoStylesElement)
 {
     TExcel2003Export x;
-    const QString header = QStringLiteral(
-        "<?xml version=\"1.0\"?>\r\n<?mso-application progid=\"Excel.Sheet\"?>\r\n"
-        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n"
-        " xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
-        " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\r\n"
-        " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n"
-        " xmlns:html=\"http://www.w3.org/TR/REC-html40\">\r\n");
+    const QString header = QStringLiteral("<?xml version=\"1.0\"?>\r\n<?mso-application progid=\"Excel.Sheet\"?>\r\n"
+                                          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n"
+                                          " xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
+                                          " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"\r\n"
+                                          " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"\r\n"
+                                          " xmlns:html=\"http://www.w3.org/TR/REC-html40\">\r\n");
     EXPECT_EQ(x.DocumentXML(), header + QStringLiteral("</Workbook>"));
 
     TExcel2003Worksheet *sheet = x.AddWorksheet(QString());
     sheet->AddRow()->AddString(QStringLiteral("plain"));
     EXPECT_TRUE(x.StylesXML().isEmpty());
-    EXPECT_EQ(x.DocumentXML(),
-              header
-                  + QStringLiteral(" <Worksheet ss:Name=\"Sheet1\">\r\n  <Table>\r\n   <Row>\r\n"
-                                   "    <Cell><Data ss:Type=\"String\">plain</Data></Cell>\r\n"
-                                   "   </Row>\r\n  </Table>\r\n </Worksheet>\r\n</Workbook>"));
+    EXPECT_EQ(x.DocumentXML(), header + QStringLiteral(" <Worksheet ss:Name=\"Sheet1\">\r\n  <Table>\r\n   <Row>\r\n"
+                                                       "    <Cell><Data ss:Type=\"String\">plain</Data></Cell>\r\n"
+                                                       "   </Row>\r\n  </Table>\r\n </Worksheet>\r\n</Workbook>"));
 }
 
 struct StyleCase
@@ -344,8 +342,8 @@ TEST(Excel2003Workbook, AnyTextOfTheCallerGivesAWellFormedWorkbook)
     TExcel2003Row *row = sheet->AddRow();
     row->AddFloat(2.5, QStringLiteral("NumberFormat:'0.0 \"kg\" & <x>';fontFamilly:A\"B & C"));
     const QChar lone = QChar(0xD800);
-    row->AddString(QStringLiteral("a\x01") + QChar(u'\x0B') + QStringLiteral("b\tc\x1F") + lone + QStringLiteral("d")
-                   + QChar(0xFFFE) + QStringLiteral("e ") + QString::fromUcs4(U"\U0001F600"));
+    row->AddString(QStringLiteral("a\x01") + QChar(u'\x0B') + QStringLiteral("b\tc\x1F") + lone + QStringLiteral("d") +
+                   QChar(0xFFFE) + QStringLiteral("e ") + QString::fromUcs4(U"\U0001F600"));
     const QString path = dir.filePath(QStringLiteral("overview.xml"));
     x.SaveToFile(path);
 
@@ -354,8 +352,7 @@ TEST(Excel2003Workbook, AnyTextOfTheCallerGivesAWellFormedWorkbook)
                                           "out.append(root.find('.//' + ss + 'Font').get(x + 'Family'))\n"
                                           "out += [d.text for d in root.iter(ss + 'Data')]\n"
                                           "out = '|'.join(out)\n");
-    EXPECT_EQ(out.toStdString(),
-              "R&D \"<1>\"|0.0 \"kg\" & <x>|A\"B & C|2.5|ab\tcde \xF0\x9F\x98\x80");
+    EXPECT_EQ(out.toStdString(), "R&D \"<1>\"|0.0 \"kg\" & <x>|A\"B & C|2.5|ab\tcde \xF0\x9F\x98\x80");
 }
 
 } // namespace

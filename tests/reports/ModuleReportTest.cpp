@@ -79,41 +79,60 @@ TEST(ModuleReportBands, ChosenByTheModulesValues)
     } cases[] = {
         {"fuel chain, methodology 1",
          {{"ElementType", "FuelChain1"}, {"metodology", "1"}, {"CompanyType", "0"}, {"NUTS2Compliancy", "1"}},
-         false, "FuelChain FuelChainOrigin FuelChainVantor FuelChainDefault FuelChainTotal"},
+         false,
+         "FuelChain FuelChainOrigin FuelChainVantor FuelChainDefault FuelChainTotal"},
         {"fuel chain, methodology 2, other fuel, bioliquids",
-         {{"ElementType", "FuelChain2"}, {"metodology", "2"}, {"CompanyType", "2"}, {"OtherFuel", "1"}}, false,
+         {{"ElementType", "FuelChain2"}, {"metodology", "2"}, {"CompanyType", "2"}, {"OtherFuel", "1"}},
+         false,
          "FuelChain FuelChainOtherFuel FuelChainOrigin FuelChainDefault FuelChainProcess FuelChainStandards "
          "FuelChainOther2008 FuelChainTotal"},
         {"fuel chain, methodology 3, NUTS 2",
-         {{"ElementType", "fuelchain1"}, {"metodology", "3"}, {"CompanyType", "1"}, {"NUTS2Compliancy", "1"}}, false,
+         {{"ElementType", "fuelchain1"}, {"metodology", "3"}, {"CompanyType", "1"}, {"NUTS2Compliancy", "1"}},
+         false,
          "FuelChain FuelChainOrigin FuelChainVantor FuelChainDefault FuelChainProcess FuelChainNUTS2 "
          "FuelChainSchemes FuelChainOtherSchemes FuelChainTotal"},
-        {"short fuel chain", {{"ElementType", "FuelChain1"}, {"metodology", "1"}}, true,
+        {"short fuel chain",
+         {{"ElementType", "FuelChain1"}, {"metodology", "1"}},
+         true,
          "FuelChainSimple FuelChainTotal"},
-        {"short fuel chain, methodology 4", {{"ElementType", "FuelChain1"}, {"metodology", "4"}}, true,
+        {"short fuel chain, methodology 4",
+         {{"ElementType", "FuelChain1"}, {"metodology", "4"}},
+         true,
          "FuelChainSimple FuelChainSimpleProcess FuelChainTotal"},
         {"crop, carbon stock, farming data",
-         {{"ElementType", "CropProduction1"}, {"LandUseCalcType", "2"}, {"CultImpactCalcType", "0"}}, false,
+         {{"ElementType", "CropProduction1"}, {"LandUseCalcType", "2"}, {"CultImpactCalcType", "0"}},
+         false,
          "Crop CropCarbonStock CropLandUse CropFarming CropFertilisers CropOtherInputs CropFuelPerHectare "
          "CropResidues"},
-        {"sugar cane, farming data", {{"ElementType", "CropProduction2"}, {"LandUseCalcType", "1"},
-                                      {"CultImpactCalcType", "0"}}, false,
+        {"sugar cane, farming data",
+         {{"ElementType", "CropProduction2"}, {"LandUseCalcType", "1"}, {"CultImpactCalcType", "0"}},
+         false,
          "Crop CropLandUse CropFarming CropFertilisers CropOtherInputs CropFuelPerHectare CropBurning"},
-        {"crop, regional values", {{"ElementType", "CropProduction1"}, {"CultImpactCalcType", "1"}}, false,
+        {"crop, regional values",
+         {{"ElementType", "CropProduction1"}, {"CultImpactCalcType", "1"}},
+         false,
          "Crop CropLandUse CropCultivation"},
         {"feedstock transport", {{"ElementType", "FeedstockTrans"}}, false, "Transport TransportFuels"},
         {"gaseous fuel transport", {{"ElementType", "GaseousFuelTrans"}}, false, "Transport TransportFuels"},
         {"drying and storage", {{"ElementType", "DryingStorage"}}, false, "Drying DryingFuels"},
-        {"conversion plant 1", {{"ElementType", "Conversion1"}}, false,
+        {"conversion plant 1",
+         {{"ElementType", "Conversion1"}},
+         false,
          "Conversion ConversionYield ConversionElectricity ConversionFuels ConversionChemicals "
          "ConversionCoproducts ModuleSummary"},
-        {"conversion plant 2", {{"ElementType", "Conversion2"}}, false,
+        {"conversion plant 2",
+         {{"ElementType", "Conversion2"}},
+         false,
          "Conversion ConversionYield ConversionElectricity ConversionFuels ConversionChemicals "
          "ConversionCoproducts ConversionAWM"},
-        {"gaseous plant", {{"ElementType", "Conversion3"}}, false,
+        {"gaseous plant",
+         {{"ElementType", "Conversion3"}},
+         false,
          "Conversion ConversionYield ConversionElectricity ConversionFuels ConversionChemicals "
          "ConversionCoproducts ConversionLosses"},
-        {"BioETBE plant", {{"ElementType", "ConversionETBE"}}, false,
+        {"BioETBE plant",
+         {{"ElementType", "ConversionETBE"}},
+         false,
          "Conversion ConversionEthanol ConversionElectricity ConversionFuels ConversionChemicals "
          "ConversionCoproducts ConversionETBE"},
         {"blending depot", {{"ElementType", "BlendingDepot"}}, false, "Depot DepotFuels ModuleSummary"},
@@ -252,8 +271,7 @@ TEST_F(ModuleReport, AnEmptyTablePrintsOneEmptyRowAndItsTotals)
     const QStringList bands = page.bands();
     const int header = int(bands.indexOf(QStringLiteral("CropFertilisersHeader")));
     ASSERT_GE(header, 0) << bands.join(u' ').toStdString();
-    EXPECT_EQ(bands.mid(header, 3),
-              (QStringList{"CropFertilisersHeader", "CropFertilisers", "CropFertilisersFooter"}));
+    EXPECT_EQ(bands.mid(header, 3), (QStringList{"CropFertilisersHeader", "CropFertilisers", "CropFertilisersFooter"}));
     for (const char *cell : {"CropFertilisersFertType", "CropFertilisersFertRate", "CropFertilisersEmissions"}) {
         ASSERT_EQ(page.findAll(QLatin1String(cell)).size(), 1u) << cell;
         EXPECT_TRUE(page.find(QLatin1String(cell))->text().isEmpty()) << cell;
@@ -272,8 +290,8 @@ TEST_F(ModuleReport, DepotsCloseWithTheModuleSummaryAndUnknownTypesPrintOnlyThei
     const QStringList depotTexts = LayOut({depot}).pages.at(0).texts();
     ASSERT_GE(depotTexts.size(), 4);
     EXPECT_EQ(depotTexts.mid(depotTexts.size() - 4, 1), QStringList{"Total for this module:"});
-    EXPECT_EQ(depotTexts[depotTexts.size() - 3], depot->FieldText(QStringLiteral("TotalModule"), false) +
-                                                     QStringLiteral(" kg(CO2e)/t output"));
+    EXPECT_EQ(depotTexts[depotTexts.size() - 3],
+              depot->FieldText(QStringLiteral("TotalModule"), false) + QStringLiteral(" kg(CO2e)/t output"));
     EXPECT_EQ(depotTexts[depotTexts.size() - 2], QStringLiteral("Contribution of this module to fuel chain:"));
     EXPECT_TRUE(depotTexts.last().endsWith(QStringLiteral(" kg(CO2e)/t biofuel")));
 
@@ -305,10 +323,10 @@ TEST_F(ModuleReport, PdfOfEveryModuleCategory)
     EXPECT_GE(sizes.size(), modules.size());
     EXPECT_EQ(sizes.count(QStringLiteral("595x842")), sizes.size()) << "A4 portrait";
     const QString all = pdftools::PageTexts(pdf).join(u' ').simplified();
-    for (const char *text : {"Fuel chain carbon intensity:", "Fertilisers", "Pesticides used:", "Carbon stock",
-                             "January 2008", "Not applicable", "Emissions from burning:", "Transport fuels",
-                             "Drying and storage", "Fuel used per MJ of output:", "Co-products",
-                             "Contribution of this module to fuel chain:", "Generic module"})
+    for (const char *text :
+         {"Fuel chain carbon intensity:", "Fertilisers", "Pesticides used:", "Carbon stock", "January 2008",
+          "Not applicable", "Emissions from burning:", "Transport fuels", "Drying and storage",
+          "Fuel used per MJ of output:", "Co-products", "Contribution of this module to fuel chain:", "Generic module"})
         EXPECT_TRUE(all.contains(QLatin1String(text))) << text;
     EXPECT_TRUE(pdftools::FontsNotEmbedded(pdf).isEmpty());
 }

@@ -48,7 +48,8 @@ TEST(MonthlyCSVImportFields, TitlesNormaliseToCapitalsAndDigits)
 {
     EXPECT_EQ(NormalizeCSVTitle(QStringLiteral("Quantity of fuel (liquid=litres / gas=Nm³)")),
               QStringLiteral("QUANTITYOFFUELLIQUIDLITRESGASNM"));
-    EXPECT_EQ(NormalizeCSVTitle(QStringLiteral("  carbon intensity g co2e/mj ")), QStringLiteral("CARBONINTENSITYGCO2EMJ"));
+    EXPECT_EQ(NormalizeCSVTitle(QStringLiteral("  carbon intensity g co2e/mj ")),
+              QStringLiteral("CARBONINTENSITYGCO2EMJ"));
     EXPECT_EQ(NormalizeCSVTitle(QString()), QString());
 }
 
@@ -64,9 +65,11 @@ TEST(MonthlyCSVImportFields, HeaderRecognition)
         {"UK titles in any case and punctuation",
          "  FUEL TYPE,quantity of fuel liquid litres gas nm, Carbon-Intensity g CO2e / MJ\t",
          {mcsvFFuelTypeProducedCode, mcsvFQuantityFuel, mcsvFCarbonIntensity}},
-        {"early and Irish titles", "Internal batch no.,Accuracy level,Certificate number",
+        {"early and Irish titles",
+         "Internal batch no.,Accuracy level,Certificate number",
          {mcsvFInternalBatch, mcsvFAccuracyLevel, mcsvCertificateNr}},
-        {"an empty title keeps its column", "Fuel type,,Country of origin,\"\",Carbon intensity g CO2e/MJ",
+        {"an empty title keeps its column",
+         "Fuel type,,Country of origin,\"\",Carbon intensity g CO2e/MJ",
          {mcsvFFuelTypeProducedCode, I, mcsvFCountryOriginCode, I, mcsvFCarbonIntensity}},
         {"one unknown title: data", "Fuel type,Colour", {}},
         {"a data line", "1000,BD,WH,ES,FS,CL,30,1,0,0,B-1", {}},
@@ -127,11 +130,10 @@ protected:
         for (const QStringList &row : rows)
             json.append(QJsonArray::fromStringList(row));
         const QString path = dir.filePath(QLatin1String(name));
-        const QString script = QStringLiteral(
-            "import csv, json, sys\n"
-            "rows = json.loads(sys.stdin.read())\n"
-            "with open(sys.argv[1], 'w', encoding='cp1252', newline='') as f:\n"
-            "    csv.writer(f, lineterminator='\\r\\n').writerows(rows)\n");
+        const QString script = QStringLiteral("import csv, json, sys\n"
+                                              "rows = json.loads(sys.stdin.read())\n"
+                                              "with open(sys.argv[1], 'w', encoding='cp1252', newline='') as f:\n"
+                                              "    csv.writer(f, lineterminator='\\r\\n').writerows(rows)\n");
         QByteArray out, err;
         EXPECT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path},
                              QJsonDocument(json).toJson(QJsonDocument::Compact), &out, &err),
@@ -154,10 +156,16 @@ protected:
     QLocale saved;
 };
 
-const QStringList kUKHeader = {
-    "internal REFERENCE no", "Fuel Type", "Quantity of fuel (liquid=litres / gas=Nm³)", "Biofuel feedstock",
-    "COUNTRY OF ORIGIN",     "Land-use on 1 Jan 2008", "Carbon intensity g CO2e/MJ", "Biofuel production process",
-    "Voluntary Scheme 1",    "Type of GHG data"};
+const QStringList kUKHeader = {"internal REFERENCE no",
+                               "Fuel Type",
+                               "Quantity of fuel (liquid=litres / gas=Nm³)",
+                               "Biofuel feedstock",
+                               "COUNTRY OF ORIGIN",
+                               "Land-use on 1 Jan 2008",
+                               "Carbon intensity g CO2e/MJ",
+                               "Biofuel production process",
+                               "Voluntary Scheme 1",
+                               "Type of GHG data"};
 
 TEST_F(MonthlyCSVImport, HeaderedFileGivesOneChainPerLineWithItemsByCode)
 {
@@ -233,7 +241,8 @@ TEST_F(MonthlyCSVImport, FailedLinesAreToldLeaveNothingAndTheImportGoesOn)
                                           {"ok-2", "HVO", "10", "WH", "ES", "CL", "20"}});
     const QStringList errors = Import(path);
     ASSERT_EQ(errors.size(), 4) << errors.join(u'|').toStdString();
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Error while reading CSV file at line 2\r\n"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Error while reading CSV file at line 2\r\n")))
+        << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains(QStringLiteral("ten")));
     EXPECT_EQ(errors[1], QStringLiteral("Error while reading CSV file at line 3\r\nUnknown biofuel type code (ZZZ)"));
     // A code only an older version knows is imported when the month's own

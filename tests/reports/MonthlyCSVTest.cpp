@@ -136,8 +136,8 @@ TEST(MonthlyCSVLines, DataLineWritesNumbersInvariantAndEmptyNumbersAsZero)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TMemTable table;
     CreateMonthlyCSVFields(table);
-    const TMonthlyCSVColumns set = MakeColumnSet(
-        {mcsvFCarbonIntensity, mcsvFInternalBatch, mcsvFQuantityFuel, mcsvFAccuracyLevel, mcsvFEnvLevel});
+    const TMonthlyCSVColumns set =
+        MakeColumnSet({mcsvFCarbonIntensity, mcsvFInternalBatch, mcsvFQuantityFuel, mcsvFAccuracyLevel, mcsvFEnvLevel});
     int row = table.append();
     table.setValue(row, QStringLiteral("InternalBatch"), QStringLiteral("a,b"));
     table.setValue(row, QStringLiteral("QuantityFuel"), 1234567.125);
@@ -158,8 +158,8 @@ TEST(MonthlyCSVLines, ComplianceCellsPassOrFail)
         const char *field, *text;
         TCSVCellState state;
     } cases[] = {
-        {"GHGReady", "Yes", TCSVCellState::Pass},   {"Biodiversity", "yes", TCSVCellState::Pass},
-        {"Cstock", "No", TCSVCellState::Fail},      {"REDready", "", TCSVCellState::Fail},
+        {"GHGReady", "Yes", TCSVCellState::Pass},      {"Biodiversity", "yes", TCSVCellState::Pass},
+        {"Cstock", "No", TCSVCellState::Fail},         {"REDready", "", TCSVCellState::Fail},
         {"DefaultWarning", "No", TCSVCellState::Pass}, {"DefaultWarning", "Yes", TCSVCellState::Fail},
         {"InternalBatch", "Yes", TCSVCellState::None},
     };
@@ -218,10 +218,9 @@ protected:
     // The file as Python's csv module reads it.
     QList<QStringList> ReadBack(const QString &path)
     {
-        const QString script = QStringLiteral(
-            "import csv, json, sys\n"
-            "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
-            "    print(json.dumps(list(csv.reader(f))))\n");
+        const QString script = QStringLiteral("import csv, json, sys\n"
+                                              "with open(sys.argv[1], encoding='cp1252', newline='') as f:\n"
+                                              "    print(json.dumps(list(csv.reader(f))))\n");
         QByteArray out, err;
         EXPECT_EQ(runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, path}, {}, &out, &err), 0)
             << err.toStdString();
@@ -690,8 +689,8 @@ TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)
         report.WriteFile(path);
         ADD_FAILURE() << "no error";
     } catch (const EConvertError &e) {
-        EXPECT_TRUE(e.message().contains(
-            QStringLiteral("\"Łódź-1\" of the column \"Internal reference no.\" in row 1")))
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("\"Łódź-1\" of the column \"Internal reference no.\" in row 1")))
             << e.what();
     }
     EXPECT_EQ(readAll(path), before);

@@ -22,13 +22,12 @@ struct Tables
 
     void File(const char *title, const char *country = "Ireland")
     {
-        report.Files().appendRow({QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
-                                  QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"),
-                                  QString::fromUtf8(country), QStringLiteral("Ann Analyst"),
-                                  QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
-                                  QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
-                                  QDateTime(QDate(2014, 12, 31), QTime(12, 0)),
-                                  QDateTime(QDate(2012, 1, 2), QTime(8, 0))});
+        report.Files().appendRow(
+            {QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
+             QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"), QString::fromUtf8(country),
+             QStringLiteral("Ann Analyst"), QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
+             QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
+             QDateTime(QDate(2014, 12, 31), QTime(12, 0)), QDateTime(QDate(2012, 1, 2), QTime(8, 0))});
     }
     // Fuel, feedstock, country, volume, MeetingEnv, carbon intensity; the
     // final-reported volume is the volume, the shares those the test gives.
@@ -169,8 +168,8 @@ TEST_F(ProjectsReportLayout, ReportTypeAndBioliquidChooseThePagesAndColumns)
             EXPECT_EQ(summary.find(QStringLiteral("suFuelTitle3")) != nullptr, !c.bioliquid);
             // The feedstock's cell spans the row up to the last column shown.
             const TLayoutItem *span = summary.find(QStringLiteral("suFuelFeedStockSpan"));
-            const TLayoutItem *last =
-                summary.find(c.bioliquid ? QStringLiteral("suFuelVolumePercent") : QStringLiteral("suFuelVantorVolumePercent"));
+            const TLayoutItem *last = summary.find(c.bioliquid ? QStringLiteral("suFuelVolumePercent")
+                                                               : QStringLiteral("suFuelVantorVolumePercent"));
             ASSERT_TRUE(span && last);
             EXPECT_NEAR(span->rect.right(), last->rect.right(), 1e-6);
         }
@@ -254,8 +253,8 @@ TEST_F(ProjectsReportLayout, DataReportSaysWhenATableIsEmpty)
     const TLayoutPage page = LayOut(t, 4).pages.at(1);
     const QStringList texts = page.texts();
     for (const char *text : {"Data report", "Non-default value data used", "period: Jan 2015", "batch: b1",
-                             "Module: Crop production (Wheat field)", "Fertilisers is empty",
-                             "Fuelperhectares, row 1", "Crop yield", "Fuel use"})
+                             "Module: Crop production (Wheat field)", "Fertilisers is empty", "Fuelperhectares, row 1",
+                             "Crop yield", "Fuel use"})
         EXPECT_TRUE(texts.contains(QLatin1String(text))) << text << "\n" << texts.join(u'|').toStdString();
     // No row line for the module's own values, no data line for the empty table.
     EXPECT_EQ(page.findAll(QStringLiteral("daArrayRow")).size(), 2u);
@@ -283,8 +282,8 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
         t.Data("Fertilisers", 0, true, "", "");
         t.Data("Fuelperhectares", 1, false, "Fuel use", "120");
         const TReportLayout layout = LayOut(t, 7, bioliquid);
-        const QString pdf = pdftools::Export(
-            layout, bioliquid ? QStringLiteral("projects-report-bioliquid") : QStringLiteral("projects-report"));
+        const QString pdf = pdftools::Export(layout, bioliquid ? QStringLiteral("projects-report-bioliquid")
+                                                               : QStringLiteral("projects-report"));
 
         const QStringList sizes = pdftools::PageSizes(pdf);
         EXPECT_EQ(sizes.size(), int(layout.pages.size()));
@@ -302,7 +301,8 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
         for (const char *text : {"Detailed report", "Sustainability Information", "Carbon intensity information"})
             EXPECT_EQ(all.contains(QLatin1String(text)), !bioliquid) << text;
         EXPECT_TRUE(all.contains(QStringLiteral("Fertilisers is empty")));
-        EXPECT_TRUE(pdftools::FontsNotEmbedded(pdf).isEmpty()) << pdftools::FontsNotEmbedded(pdf).join(u'\n').toStdString();
+        EXPECT_TRUE(pdftools::FontsNotEmbedded(pdf).isEmpty())
+            << pdftools::FontsNotEmbedded(pdf).join(u'\n').toStdString();
     }
 }
 

@@ -141,14 +141,14 @@ TEST(YearOverviewLayout, EachMethodologyHasItsColumnsTargetAndDisclaimer)
 
         // Table 2: the levels or the scheme.
         EXPECT_EQ(Text(two, "t2LandUseTitle"), QString::fromLatin1(c.landUse));
-        EXPECT_EQ(Text(two, "t2StandardTitle"), c.schemes ? QStringLiteral("meeting a voluntary scheme")
-                                                          : QStringLiteral("Standard"));
+        EXPECT_EQ(Text(two, "t2StandardTitle"),
+                  c.schemes ? QStringLiteral("meeting a voluntary scheme") : QStringLiteral("Standard"));
         EXPECT_EQ(Text(two, "t2Standard"), c.schemes ? QStringLiteral("yes") : QStringLiteral("RTFO"));
         EXPECT_NEAR(Item(two, "t2Standard").rect.width(), c.schemes ? 52.5 : 35, 1e-6);
         EXPECT_EQ(two.find(QStringLiteral("t2EnvLevel")) != nullptr, !c.schemes);
         EXPECT_EQ(two.find(QStringLiteral("t2SocLevel")) != nullptr, !c.schemes);
-        EXPECT_NEAR(Item(two, "t2LandUse").rect.left(), Item(two, "t2Standard").rect.right() +
-                                                          (c.schemes ? 0 : 50), 1e-6);
+        EXPECT_NEAR(Item(two, "t2LandUse").rect.left(), Item(two, "t2Standard").rect.right() + (c.schemes ? 0 : 50),
+                    1e-6);
         EXPECT_EQ(Text(two, "t2FeedstockType", 1), QStringLiteral("Soy"));
     }
     QLocale::setDefault(saved);
@@ -250,8 +250,7 @@ TEST(YearOverviewPdf, PagesTextsAndFontsAsPopplerReadsThem)
         for (const char *text : {"General information", "Sustainability information", "France", "Grassland"})
             EXPECT_TRUE(two.contains(QLatin1String(text))) << text << "\n" << pages[1].toStdString();
 
-        const QStringList fonts =
-            Tool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        const QStringList fonts = Tool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
         EXPECT_FALSE(fonts.isEmpty());
         for (const QString &line : fonts) {
             const QStringList cols = line.split(u' ', Qt::SkipEmptyParts);
@@ -260,7 +259,7 @@ TEST(YearOverviewPdf, PagesTextsAndFontsAsPopplerReadsThem)
         }
         // For a person to look at.
         Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf,
-                                         shots + QStringLiteral("/year-overview-%1").arg(yearCode / 10)});
+                                          shots + QStringLiteral("/year-overview-%1").arg(yearCode / 10)});
     }
     QLocale::setDefault(saved);
 }

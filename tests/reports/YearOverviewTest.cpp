@@ -110,8 +110,7 @@ protected:
                              {"biodiesel", "Soy", 50, 10.04, 0, 100, 0, 10.04, 40.24, 0.5},
                          });
         FillFeedstocks(feedstocks, {
-                                       {"Rapeseed", 62.5, "France", "RTFO", "QS", "", "yes", "Cropland", 30.25,
-                                        64.1},
+                                       {"Rapeseed", 62.5, "France", "RTFO", "QS", "", "yes", "Cropland", 30.25, 64.1},
                                        {"Rapeseed", 37.5, "Germany", "-", "", "", "no", "Cropland", 31, 63},
                                        {"Soy", 100, "Brazil", "-", "", "QS", "no", "Grassland", 45.5, 45.7},
                                    });

@@ -43,8 +43,7 @@ public:
     int ShowMessage(TMsgKind kind, const QString &text, int buttons) override
     {
         messages.append({kind, text, buttons});
-        return messageAnswers.isEmpty() ? IUserInterface::ShowMessage(kind, text, buttons)
-                                        : messageAnswers.dequeue();
+        return messageAnswers.isEmpty() ? IUserInterface::ShowMessage(kind, text, buttons) : messageAnswers.dequeue();
     }
 
     void Trace(const QString &line) override { traceLines.append(line); }

@@ -53,8 +53,8 @@ bool Accepts(quint16 port)
 
 void ClearProxyEnvironment()
 {
-    for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                             "ALL_PROXY", "NO_PROXY"})
+    for (const char *name :
+         {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
         qunsetenv(name);
 }
 
@@ -65,8 +65,8 @@ quint16 FreeLocalPort()
         Fail(QStringLiteral("no socket"));
     sockaddr_in address = Loopback(0);
     socklen_t size = sizeof address;
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-                       && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
     ::close(fd);
     if (!bound)
         Fail(QStringLiteral("no free port on 127.0.0.1"));
@@ -152,7 +152,7 @@ QString LocalServer::Describe() const
 {
     m_process->waitForFinished(100);
     return QStringLiteral("%1 (%2)").arg(m_process->program(),
-                                          QString::fromLocal8Bit(m_process->readAllStandardError()).trimmed());
+                                         QString::fromLocal8Bit(m_process->readAllStandardError()).trimmed());
 }
 
 // ---------------------------------------------------------------------------
@@ -163,15 +163,14 @@ const TestCertificate &TestCertificate::Get()
     static const TestCertificate made = [] {
         TestCertificate c{dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem"))};
         QByteArray err;
-        const int code = runProgram(QStringLiteral("openssl"),
-                                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                     QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                                     QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                                     QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                                     QStringLiteral("/CN=Tessaly test"), QStringLiteral("-addext"),
-                                     QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
-                                     c.KeyFile, QStringLiteral("-out"), c.CertificateFile},
-                                    {}, nullptr, &err);
+        const int code = runProgram(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Tessaly test"),
+             QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+             c.KeyFile, QStringLiteral("-out"), c.CertificateFile},
+            {}, nullptr, &err);
         if (code != 0)
             Fail(QStringLiteral("openssl req failed: ") + QString::fromLocal8Bit(err));
         return c;
@@ -214,7 +213,7 @@ QList<QJsonObject> HttpServer::Log() const
 FtpServer::FtpServer(const QString &root, const QString &user, const QString &password)
 {
     Start(QStringLiteral(TESSALY_PYTHON), {kServers + QStringLiteral("ftp_server.py"), QStringLiteral("--root"), root,
-                                            QStringLiteral("--user"), user, QStringLiteral("--password"), password});
+                                           QStringLiteral("--user"), user, QStringLiteral("--password"), password});
     ReadPort();
 }
 

@@ -12,8 +12,8 @@ QString fixturePath(const QString &relative);
 
 // Runs a program with arguments, feeding `input` on standard input.
 // Returns the exit code (-1 when it could not start) and fills stdout/stderr.
-int runProgram(const QString &program, const QStringList &args, const QByteArray &input = {},
-               QByteArray *out = nullptr, QByteArray *err = nullptr, int timeoutMs = 60000);
+int runProgram(const QString &program, const QStringList &args, const QByteArray &input = {}, QByteArray *out = nullptr,
+               QByteArray *err = nullptr, int timeoutMs = 60000);
 
 // True when the program can be found on PATH.
 bool haveProgram(const QString &program);

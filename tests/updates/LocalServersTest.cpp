@@ -33,10 +33,10 @@ TEST(LocalServers, TheFtpServerTakesAnUploadAndEndsWithItsObject)
                   0)
             << err.toStdString();
         EXPECT_EQ(readAll(root.filePath(QStringLiteral("up.bin"))), QByteArray("pack\0age", 8));
-        EXPECT_NE(runProgram(QStringLiteral(TESSALY_PYTHON),
-                             {QStringLiteral("-c"), upload, QString::number(server.Port()), QStringLiteral("tess"),
-                              QStringLiteral("wrong")}),
-                  0)
+        EXPECT_NE(
+            runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), upload, QString::number(server.Port()),
+                                                        QStringLiteral("tess"), QStringLiteral("wrong")}),
+            0)
             << "a wrong password is refused";
     }
     EXPECT_EQ(::kill(pid_t(pid), 0), -1) << "the child was ended and reaped";

@@ -65,8 +65,8 @@ TEST_F(NetTransferTest, AnswersTheFinalStatusAndKeepsOnlyA200Body)
         const char *name;
         QString url;
         std::function<void(TNetRequest &)> adjust;
-        int status;          // 0: any negative status (error numbers differ between systems)
-        const char *line;    // expected status line; nullptr: none
+        int status;       // 0: any negative status (error numbers differ between systems)
+        const char *line; // expected status line; nullptr: none
         QByteArray body;
         const char *message; // part of the error text below HTTP
     };
@@ -74,28 +74,27 @@ TEST_F(NetTransferTest, AnswersTheFinalStatusAndKeepsOnlyA200Body)
     const QByteArray data = BinaryPayload();
     const Case cases[] = {
         {"a file", server.Url("/data.bin"), {}, 200, "HTTP/1.1 200 OK", data, nullptr},
-        {"a file not newer than the date sent",
-         server.Url("/data.bin"),
-         [&](TNetRequest &r) { r.IfModifiedSince = fileTime.addSecs(10); },
-         304, "HTTP/1.1 304 Not Modified", none, nullptr},
-        {"a file newer than the date sent",
-         server.Url("/data.bin"),
-         [&](TNetRequest &r) { r.IfModifiedSince = fileTime.addSecs(-3600); },
-         200, "HTTP/1.1 200 OK", data, nullptr},
+        {"a file not newer than the date sent", server.Url("/data.bin"),
+         [&](TNetRequest &r) { r.IfModifiedSince = fileTime.addSecs(10); }, 304, "HTTP/1.1 304 Not Modified", none,
+         nullptr},
+        {"a file newer than the date sent", server.Url("/data.bin"),
+         [&](TNetRequest &r) { r.IfModifiedSince = fileTime.addSecs(-3600); }, 200, "HTTP/1.1 200 OK", data, nullptr},
         {"not found", server.Url("/status/404"), {}, 404, "HTTP/1.1 404 Not Found", none, nullptr},
         {"a server error", server.Url("/status/500"), {}, 500, "HTTP/1.1 500 Internal Server Error", none, nullptr},
         {"302 followed", server.Url("/redirect/302?to=/data.bin"), {}, 200, "HTTP/1.1 200 OK", data, nullptr},
         {"301 followed", server.Url("/redirect/301?to=/data.bin"), {}, 200, "HTTP/1.1 200 OK", data, nullptr},
-        {"a redirect to an error", server.Url("/redirect/302?to=/status/404"), {}, 404, "HTTP/1.1 404 Not Found",
-         none, nullptr},
-        {"a cookie set on the way comes back",
-         server.Url("/cookie"),
-         [](TNetRequest &r) { r.Cookies = true; },
-         200, "HTTP/1.1 200 OK", "cookie\n", nullptr},
+        {"a redirect to an error",
+         server.Url("/redirect/302?to=/status/404"),
+         {},
+         404,
+         "HTTP/1.1 404 Not Found",
+         none,
+         nullptr},
+        {"a cookie set on the way comes back", server.Url("/cookie"), [](TNetRequest &r) { r.Cookies = true; }, 200,
+         "HTTP/1.1 200 OK", "cookie\n", nullptr},
         {"a closed port", deadUrl, {}, 0, nullptr, none, "Failed to connect"},
         {"a local file", QStringLiteral("file://") + secret, {}, -1, nullptr, none, "file"},
-        {"a redirect to a local file", server.Url("/redirect/302?to=file://" + secret), {}, 0, nullptr, none,
-         "file"},
+        {"a redirect to a local file", server.Url("/redirect/302?to=file://" + secret), {}, 0, nullptr, none, "file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -138,9 +138,9 @@ TEST_F(ProxyFiles, SavesTheUsersFileWithoutThePassword)
                          "r = E.parse(sys.argv[1]).getroot()\n"
                          "print(r.tag)\n"
                          "for k, v in r.attrib.items(): print(k + '=' + v)\n";
-    ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(script), path}, {},
-                         &out),
-              0);
+    ASSERT_EQ(
+        runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), QString::fromLatin1(script), path}, {}, &out),
+        0);
     EXPECT_EQ(QString::fromUtf8(out),
               QStringLiteral("ProxyParams\nserver=proxy.lan\nport=3128\nBasicAuthentication=-1\n"
                              "username=ann \"o'<&>\" \u00E9\npassword=\n"));

@@ -47,7 +47,8 @@ public:
     {
         QObject context;
         std::optional<TProxyParams> loaded;
-        Store().Load(&context, [&](const TProxyParams &params, bool) { loaded = params; }, read);
+        Store().Load(
+            &context, [&](const TProxyParams &params, bool) { loaded = params; }, read);
         (void)QTest::qWaitFor([&] { return loaded.has_value(); }, timeoutMs);
         return loaded;
     }

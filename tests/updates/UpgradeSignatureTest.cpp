@@ -69,13 +69,13 @@ lines = [product + " upgrade package", name, v1, v2, bld, minbld, beta, digest]
 sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
 )";
         QByteArray out;
-        EXPECT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON),
-                             {QStringLiteral("-c"), QLatin1String(script), Product, entry.Name,
-                              QString::number(entry.V1), QString::number(entry.V2), QString::number(entry.Build),
-                              QString::number(entry.MinBuild), entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"),
-                              package},
-                             {}, &out),
-                  0);
+        EXPECT_EQ(
+            runProgram(QStringLiteral(TESSALY_PYTHON),
+                       {QStringLiteral("-c"), QLatin1String(script), Product, entry.Name, QString::number(entry.V1),
+                        QString::number(entry.V2), QString::number(entry.Build), QString::number(entry.MinBuild),
+                        entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"), package},
+                       {}, &out),
+            0);
         return out;
     }
 
@@ -191,9 +191,9 @@ TEST_F(UpgradeSignature, TheKeySettingFallsBackOnlyWhenAbsent)
 TEST_F(UpgradeSignature, RefusedKeyFilesSayWhyWithoutAsking)
 {
     const QString encrypted = dir.filePath(QStringLiteral("encrypted.pem"));
-    ASSERT_EQ(runProgram(QStringLiteral("openssl"),
-                         {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-aes256"),
-                          QStringLiteral("-passout"), QStringLiteral("pass:secret"), QStringLiteral("-out"), encrypted}),
+    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
+                                                     QStringLiteral("-aes256"), QStringLiteral("-passout"),
+                                                     QStringLiteral("pass:secret"), QStringLiteral("-out"), encrypted}),
               0);
     const QString notPem = dir.filePath(QStringLiteral("not.pem"));
     writeAll(notPem, "just text");

@@ -47,28 +47,46 @@ TEST(UpgradesList, OffersAndListsWhatTheRunningVersionMayApply)
     {
         const char *name;
         QByteArray list;
-        int offered;              // CheckUpgradeAvailable(.., false, false)
-        QStringList listed;       // BuildUpgradeList(false, false, ..)
-        QStringList listedBetas;  // BuildUpgradeList(true, false, ..)
+        int offered;             // CheckUpgradeAvailable(.., false, false)
+        QStringList listed;      // BuildUpgradeList(false, false, ..)
+        QStringList listedBetas; // BuildUpgradeList(true, false, ..)
     } cases[] = {
-        {"a build newer", List({Entry("12.3", 151, "minbld=\"0\" beta=\"0\"")}), 1,
-         {"2024.02.01 10:00: v. 12.3 build 151"}, {"2024.02.01 10:00: v. 12.3 build 151"}},
-        {"a minor version newer with a lower build", List({Entry("12.4", 140, "minbld=\"0\" beta=\"0\"")}), 1,
-         {"2024.02.01 10:00: v. 12.4 build 140"}, {"2024.02.01 10:00: v. 12.4 build 140"}},
+        {"a build newer",
+         List({Entry("12.3", 151, "minbld=\"0\" beta=\"0\"")}),
+         1,
+         {"2024.02.01 10:00: v. 12.3 build 151"},
+         {"2024.02.01 10:00: v. 12.3 build 151"}},
+        {"a minor version newer with a lower build",
+         List({Entry("12.4", 140, "minbld=\"0\" beta=\"0\"")}),
+         1,
+         {"2024.02.01 10:00: v. 12.4 build 140"},
+         {"2024.02.01 10:00: v. 12.4 build 140"}},
         {"the running version", List({Entry("12.3", 150, "minbld=\"0\" beta=\"0\"")}), 0, {}, {}},
-        {"no beta attribute counts as a beta", List({Entry("12.4", 140, "minbld=\"0\"")}), 0, {},
+        {"no beta attribute counts as a beta",
+         List({Entry("12.4", 140, "minbld=\"0\"")}),
+         0,
+         {},
          {"2024.02.01 10:00: v. 12.4 build 140 (beta)"}},
-        {"a beta by word", List({Entry("12.4", 140, "beta=\"True\"")}), 0, {},
+        {"a beta by word",
+         List({Entry("12.4", 140, "beta=\"True\"")}),
+         0,
+         {},
          {"2024.02.01 10:00: v. 12.4 build 140 (beta)"}},
-        {"other text is no beta", List({Entry("12.4", 140, "beta=\"yes\"")}), 1,
-         {"2024.02.01 10:00: v. 12.4 build 140"}, {"2024.02.01 10:00: v. 12.4 build 140"}},
+        {"other text is no beta",
+         List({Entry("12.4", 140, "beta=\"yes\"")}),
+         1,
+         {"2024.02.01 10:00: v. 12.4 build 140"},
+         {"2024.02.01 10:00: v. 12.4 build 140"}},
         {"minbld above the running build: listed, not offered",
-         List({Entry("12.4", 240, "minbld=\"200\" beta=\"0\"")}), 0, {"2024.02.01 10:00: v. 12.4 build 240"},
+         List({Entry("12.4", 240, "minbld=\"200\" beta=\"0\"")}),
+         0,
+         {"2024.02.01 10:00: v. 12.4 build 240"},
          {"2024.02.01 10:00: v. 12.4 build 240"}},
         {"a bad version number never counts as newer", List({Entry("12.x", 151, "beta=\"0\"")}), 0, {}, {}},
         {"document order, an unsuitable entry first",
          List({Entry("12.4", 1, "minbld=\"0\" beta=\"-1\""), Entry("12.3", 160, "beta=\"0\"", "20240301083000")}),
-         1, {"2024.03.01 08:30: v. 12.3 build 160"},
+         1,
+         {"2024.03.01 08:30: v. 12.3 build 160"},
          {"2024.02.01 10:00: v. 12.4 build 1 (beta)", "2024.03.01 08:30: v. 12.3 build 160"}},
         {"an empty list", List({}), 0, {}, {}},
         {"not XML", "upgrades: none", -1, {}, {}},
@@ -159,8 +177,8 @@ TEST(UpgradesList, AddUpgradeWritesTheEntryInOrder)
     const QString file = dir.filePath(QStringLiteral("Verdalis-upgrades.xml"));
     TUpgradesXML list(file); // missing: an empty list
     EXPECT_EQ(list.Count(), 0);
-    list.AddUpgrade(QStringLiteral("p140.zip"), 12, 4, 140, 100, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)),
-                    true, {QStringLiteral("New <reports>"), QStringLiteral("Nouveaux rapports")},
+    list.AddUpgrade(QStringLiteral("p140.zip"), 12, 4, 140, 100, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)), true,
+                    {QStringLiteral("New <reports>"), QStringLiteral("Nouveaux rapports")},
                     QStringLiteral("c2lnbmF0dXJl"), QDateTime(QDate(2024, 2, 1), QTime(10, 0, 5)));
     list.Document().SaveToFile(file);
 
@@ -174,8 +192,7 @@ for e in root:
         print(i.tag, i.text)
 )";
     QByteArray out;
-    ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), QLatin1String(script), file}, {},
-                         &out),
+    ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), QLatin1String(script), file}, {}, &out),
               0);
     EXPECT_EQ(out, "upgrades\n"
                    "upgrade name=p140.zip v1=12 v2=4 bld=140 minbld=100 lastWrite=20240131235958 beta=-1 "
@@ -199,8 +216,8 @@ TEST(UpgradesList, DeleteUpgradeStaysInsideItsFolder)
     writeAll(packages + QStringLiteral("/p1.zip"), "package");
 
     TUpgradesXML list;
-    list.LoadFromBytes(List({R"(<upgrade name="../x"/>)", R"(<upgrade name="p1.zip"/>)",
-                             R"(<upgrade name="gone.zip"/>)"}));
+    list.LoadFromBytes(
+        List({R"(<upgrade name="../x"/>)", R"(<upgrade name="p1.zip"/>)", R"(<upgrade name="gone.zip"/>)"}));
     list.DeleteUpgrade(packages, 0);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("x")))) << "a name leaving the folder touches nothing";
     ASSERT_EQ(list.Count(), 2) << "but the entry goes";

@@ -91,7 +91,9 @@ void makeFile(const QString &path, const QByteArray &data, mode_t mode = 0644,
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
@@ -116,7 +118,8 @@ QStringList entriesOf(const QString &folder)
 int python(const QString &script, const QStringList &args, QByteArray *out = nullptr)
 {
     QByteArray err;
-    const int rc = runProgram(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args, {}, out, &err);
+    const int rc =
+        runProgram(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + args, {}, out, &err);
     EXPECT_EQ(rc, 0) << err.toStdString();
     return rc;
 }
@@ -197,7 +200,7 @@ TEST_F(ZipTest, WrittenArchivePassesUnzipAndReadsBackByteForByte)
     const std::map<QString, QByteArray> content = {
         {QStringLiteral("empty.txt"), {}},
         {QStringLiteral("hello.txt"), "hello\r\nworld\n"},
-        {QStringLiteral("big.txt"), compressibleText(5000)}, // many pieces of input
+        {QStringLiteral("big.txt"), compressibleText(5000)},   // many pieces of input
         {QStringLiteral("noise.bin"), randomBytes(150000, 7)}, // deflate cannot shrink it
         {QStringLiteral("update.sh"), "#!/bin/sh\necho upgraded\n"},
         {QStringLiteral("Grüße.txt"), "non-ASCII name\n"},
@@ -227,7 +230,9 @@ TEST_F(ZipTest, WrittenArchivePassesUnzipAndReadsBackByteForByte)
         "    print(i.filename, hashlib.sha256(z.read(i)).hexdigest(), oct(i.external_attr >> 16), i.compress_type)\n");
     ASSERT_EQ(python(script, {archive}, &out), 0);
     QStringList expected;
-    const auto sha = [](const QByteArray &d) { return QCryptographicHash::hash(d, QCryptographicHash::Sha256).toHex(); };
+    const auto sha = [](const QByteArray &d) {
+        return QCryptographicHash::hash(d, QCryptographicHash::Sha256).toHex();
+    };
     for (const auto &[name, data] : content) {
         const QString stored = name == QStringLiteral("noise.bin") ? QStringLiteral("sub/noise.bin") : name;
         expected << stored + u' ' + sha(data) + (name == QStringLiteral("update.sh") ? " 0o100755 8" : " 0o100644 8");
@@ -237,8 +242,8 @@ TEST_F(ZipTest, WrittenArchivePassesUnzipAndReadsBackByteForByte)
 
     // unzip restores the executable bit.
     const QString byUnzip = path(QStringLiteral("by-unzip"));
-    ASSERT_EQ(runProgram(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), archive,
-                                                   QStringLiteral("-d"), byUnzip}),
+    ASSERT_EQ(runProgram(QStringLiteral("unzip"),
+                         {QStringLiteral("-q"), QStringLiteral("-o"), archive, QStringLiteral("-d"), byUnzip}),
               0);
     EXPECT_EQ(modeOf(byUnzip + QStringLiteral("/update.sh")), mode_t(0755));
 
@@ -322,7 +327,8 @@ TEST_F(ZipTest, MisuseGivesTheArchiveMessages)
         }
         return QStringLiteral("no EZipFile");
     };
-    EXPECT_EQ(message([&] { zip.SaveAs(path(QStringLiteral("none.zip"))); }), QStringLiteral("No file to add in this zip"));
+    EXPECT_EQ(message([&] { zip.SaveAs(path(QStringLiteral("none.zip"))); }),
+              QStringLiteral("No file to add in this zip"));
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("none.zip"))));
     EXPECT_EQ(zip.AddFile(path(QStringLiteral("missing.txt"))), -1);
     EXPECT_EQ(zip.Count(), 0);
@@ -373,8 +379,8 @@ void zipCommand(const QStringList &options, const QString &src, const QString &d
 {
     QProcess p;
     p.setWorkingDirectory(src);
-    p.start(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r")} + options
-                                       + QStringList{dst, QStringLiteral(".")});
+    p.start(QStringLiteral("zip"),
+            QStringList{QStringLiteral("-q"), QStringLiteral("-r")} + options + QStringList{dst, QStringLiteral(".")});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
@@ -420,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Written to a pipe-like stream: sizes and CRCs follow the data.
         ForeignCase{"PythonDataDescriptors", [](const QString &s, const QString &d) { pythonZip("streamed", s, d); }},
         ForeignCase{"ZipCommand", [](const QString &s, const QString &d) { zipCommand({}, s, d); }},
-        ForeignCase{"ZipCommandStored", [](const QString &s, const QString &d) { zipCommand({QStringLiteral("-0")}, s, d); }},
+        ForeignCase{"ZipCommandStored",
+                    [](const QString &s, const QString &d) { zipCommand({QStringLiteral("-0")}, s, d); }},
         // Our own archive behind a 128-byte prefix: offsets count from the prefix.
         ForeignCase{"OwnWithPrefix",
                     [](const QString &s, const QString &d) {
@@ -591,7 +598,9 @@ TEST_F(ZipTest, InflatingPastTheGivenSizeStopsThere)
     TZipFile zip;
     zip.Open(path(QStringLiteral("bad.zip")));
     qint64 mostWritten = 0;
-    zip.OnExtracting = [&](TZipFile *, TZipFileEntry *, qint64 processed) { mostWritten = qMax(mostWritten, processed); };
+    zip.OnExtracting = [&](TZipFile *, TZipFileEntry *, qint64 processed) {
+        mostWritten = qMax(mostWritten, processed);
+    };
     EXPECT_EQ(zipErrorOf([&] { zip.Extract(0, dest); }), TZipErrorKind::Corrupted);
     EXPECT_LE(mostWritten, 10);
     EXPECT_EQ(entriesOf(dest), QStringList());
@@ -602,8 +611,8 @@ TEST_F(ZipTest, InflatingPastTheGivenSizeStopsThere)
 TEST_F(ZipTest, NamesThatLeaveTheTargetFolderAreRefused)
 {
     makeFile(path(QStringLiteral("payload.txt")), "payload");
-    const QStringList names = {QStringLiteral("../evil.txt"), QStringLiteral("sub\\..\\..\\evil.txt"),
-                               QStringLiteral("/tmp/evil.txt"), QStringLiteral("C:evil.txt"),
+    const QStringList names = {QStringLiteral("../evil.txt"),       QStringLiteral("sub\\..\\..\\evil.txt"),
+                               QStringLiteral("/tmp/evil.txt"),     QStringLiteral("C:evil.txt"),
                                QStringLiteral("ok/../../evil.txt"), QStringView(u"run.sh\0.txt", 11).toString()};
     TZipFile writer;
     for (const QString &name : names)
@@ -658,7 +667,8 @@ TEST_F(ZipTest, ExistingTargetIsReplacedOnlyWithOverwriting)
         zip.Extract(index, path(QStringLiteral("download")));
         ADD_FAILURE() << "replaced without overwriting";
     } catch (const EInOutError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Error while opening for write ") + target + QStringLiteral(" : File exists"));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Error while opening for write ") + target + QStringLiteral(" : File exists"));
     }
     EXPECT_EQ(readAll(target), QByteArray("old updater"));
 
@@ -743,7 +753,7 @@ TEST_F(ZipTest, ThreadedSaveRunsItsEventsOnTheMainThreadWhileTheSaverWaits)
         bool progressGrows = true;
         zip.OnCompressNewFile = [&](TZipFile *, TZipFileEntry *e) {
             allOnMain = allOnMain && QThread::currentThread() == main;
-            QThread::msleep(200); // a saver that did not wait would finish meanwhile
+            QThread::msleep(200);                    // a saver that did not wait would finish meanwhile
             e->ExternalAttributes &= ~quint32(0x01); // the packaging tool clears read-only
             log << QStringLiteral("compress: ") + e->Name;
         };

@@ -61,7 +61,9 @@ void RadioGroup::setItemIndex(int index)
 
 // ---------------------------------------------------------------------------
 
-ImageLabel::ImageLabel(QWidget *parent) : QLabel(parent) {}
+ImageLabel::ImageLabel(QWidget *parent) : QLabel(parent)
+{
+}
 
 void ImageLabel::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -72,7 +74,9 @@ void ImageLabel::mouseReleaseEvent(QMouseEvent *event)
 
 // ---------------------------------------------------------------------------
 
-ImageButton::ImageButton(QWidget *parent) : ImageButton(QString(), parent) {}
+ImageButton::ImageButton(QWidget *parent) : ImageButton(QString(), parent)
+{
+}
 
 ImageButton::ImageButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
 {

@@ -39,12 +39,18 @@ QString WithColon(const QString &caption)
 const char *EditorPrefix(TEditorKind kind)
 {
     switch (kind) {
-    case TEditorKind::Numeric: return "en";
-    case TEditorKind::Combo: return "cb";
-    case TEditorKind::Edit: return "ed";
-    case TEditorKind::Memo: return "me";
-    case TEditorKind::Check: return "ck";
-    case TEditorKind::Radios: return "rg";
+    case TEditorKind::Numeric:
+        return "en";
+    case TEditorKind::Combo:
+        return "cb";
+    case TEditorKind::Edit:
+        return "ed";
+    case TEditorKind::Memo:
+        return "me";
+    case TEditorKind::Check:
+        return "ck";
+    case TEditorKind::Radios:
+        return "rg";
     }
     return "";
 }
@@ -171,8 +177,8 @@ QString TFormBuilder::CaptionOf(const TFieldSpec &spec) const
 ImageLabel *TFormBuilder::MakeWarningImage(QWidget *parent, const QString &name)
 {
     auto *image = MakeIn<ImageLabel>(parent, name);
-    image->setPixmap(QPixmap::fromImage(
-        WarningImage().scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    image->setPixmap(
+        QPixmap::fromImage(WarningImage().scaled(IconSize, IconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     image->setCursor(Qt::PointingHandCursor);
     // Room is kept for the icon, so that the row does not jump when it shows.
     QSizePolicy policy = image->sizePolicy();
@@ -190,7 +196,8 @@ QWidget *TFormBuilder::MakeEditor(QWidget *parent, const TFieldSpec &spec)
         auto *edit = MakeIn<TNumericEdit>(parent, name);
         ApplyNumericSettings(edit, spec.numeric);
         // Room for a dozen digits; numbers line up across the rows.
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(12, u'0')) + 2 * edit->fontMetrics().averageCharWidth());
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QString(12, u'0')) +
+                            2 * edit->fontMetrics().averageCharWidth());
         return edit;
     }
     case TEditorKind::Combo: {
@@ -198,16 +205,18 @@ QWidget *TFormBuilder::MakeEditor(QWidget *parent, const TFieldSpec &spec)
         combo->addItems(spec.items);
         return combo;
     }
-    case TEditorKind::Edit: return MakeIn<QLineEdit>(parent, name);
+    case TEditorKind::Edit:
+        return MakeIn<QLineEdit>(parent, name);
     case TEditorKind::Memo: {
         auto *memo = MakeIn<QPlainTextEdit>(parent, name);
-        memo->setFixedHeight(memo->fontMetrics().lineSpacing() * spec.lines
-                             + 2 * int(memo->document()->documentMargin()) + 2 * memo->frameWidth());
+        memo->setFixedHeight(memo->fontMetrics().lineSpacing() * spec.lines +
+                             2 * int(memo->document()->documentMargin()) + 2 * memo->frameWidth());
         memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         memo->setTabChangesFocus(true);
         return memo;
     }
-    case TEditorKind::Check: return MakeIn<QCheckBox>(parent, name);
+    case TEditorKind::Check:
+        return MakeIn<QCheckBox>(parent, name);
     case TEditorKind::Radios: {
         auto *radios = MakeIn<RadioGroup>(parent, name);
         radios->SetItems(spec.items);
@@ -261,9 +270,9 @@ TTableBlock TFormBuilder::Table(const TTableSpec &spec)
     block.label = Make<QLabel>(QStringLiteral("la__") + spec.name);
     block.label->setTextFormat(Qt::PlainText);
     const TVYKArray *table = m_captions ? m_captions->FindArray(spec.name) : nullptr;
-    block.label->setText(!spec.caption.isEmpty() ? spec.caption
+    block.label->setText(!spec.caption.isEmpty()                ? spec.caption
                          : table && !table->Caption().isEmpty() ? WithColon(table->Caption())
-                                                                 : WithColon(spec.name));
+                                                                : WithColon(spec.name));
     if (!spec.hint.isEmpty())
         SetControlHint(block.label, spec.hint);
     block.warningImage = MakeWarningImage(Container(), QStringLiteral("imWarn") + spec.name);

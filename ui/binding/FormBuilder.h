@@ -72,9 +72,9 @@ struct TFieldSpec
     bool unit = false;    // with the unit combo cb__UnitX
     bool warning = false; // with the warning image img__warnX
     TNumericSettings numeric = {};
-    QString hint = {};       // the help label's hint, shown in italics under the help text
-    QStringList items = {};  // fixed items of a combo box or radio group
-    int lines = 3;           // visible lines of a memo
+    QString hint = {};      // the help label's hint, shown in italics under the help text
+    QStringList items = {}; // fixed items of a combo box or radio group
+    int lines = 3;          // visible lines of a memo
 };
 
 // The controls of a field row.

@@ -111,11 +111,11 @@ bool IsCheckableGroup(const QWidget *control)
 
 bool IsCandidate(const QWidget *control)
 {
-    return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control)
-        || qobject_cast<const QComboBox *>(control) || qobject_cast<const RadioGroup *>(control)
-        || qobject_cast<const QCheckBox *>(control) || IsCheckableGroup(control)
-        || qobject_cast<const QRadioButton *>(control) || qobject_cast<const QLabel *>(control)
-        || qobject_cast<const QTableView *>(control) || qobject_cast<const ImageButton *>(control);
+    return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control) ||
+           qobject_cast<const QComboBox *>(control) || qobject_cast<const RadioGroup *>(control) ||
+           qobject_cast<const QCheckBox *>(control) || IsCheckableGroup(control) ||
+           qobject_cast<const QRadioButton *>(control) || qobject_cast<const QLabel *>(control) ||
+           qobject_cast<const QTableView *>(control) || qobject_cast<const ImageButton *>(control);
 }
 
 // Containers are walked; the insides of editors, buttons and grids are Qt's own.
@@ -123,10 +123,10 @@ bool IsWalkedInto(const QWidget *control)
 {
     if (qobject_cast<const QScrollArea *>(control))
         return true;
-    return !qobject_cast<const QLineEdit *>(control) && !qobject_cast<const QAbstractScrollArea *>(control)
-        && !qobject_cast<const QComboBox *>(control) && !qobject_cast<const RadioGroup *>(control)
-        && !qobject_cast<const QAbstractButton *>(control) && !qobject_cast<const QAbstractSpinBox *>(control)
-        && !qobject_cast<const QLabel *>(control);
+    return !qobject_cast<const QLineEdit *>(control) && !qobject_cast<const QAbstractScrollArea *>(control) &&
+           !qobject_cast<const QComboBox *>(control) && !qobject_cast<const RadioGroup *>(control) &&
+           !qobject_cast<const QAbstractButton *>(control) && !qobject_cast<const QAbstractSpinBox *>(control) &&
+           !qobject_cast<const QLabel *>(control);
 }
 
 // A control's own enabled flag (a disabled parent does not count).
@@ -229,9 +229,9 @@ bool StoreFromEditor(TVYKProperty *property, QWidget *editor)
 
 bool TakesFont(const QWidget *editor)
 {
-    return qobject_cast<const QLineEdit *>(editor) || qobject_cast<const QPlainTextEdit *>(editor)
-        || qobject_cast<const RadioGroup *>(editor) || qobject_cast<const QCheckBox *>(editor)
-        || qobject_cast<const QRadioButton *>(editor) || qobject_cast<const QComboBox *>(editor);
+    return qobject_cast<const QLineEdit *>(editor) || qobject_cast<const QPlainTextEdit *>(editor) ||
+           qobject_cast<const RadioGroup *>(editor) || qobject_cast<const QCheckBox *>(editor) ||
+           qobject_cast<const QRadioButton *>(editor) || qobject_cast<const QComboBox *>(editor);
 }
 
 // The default base behaviour for a form without hooks.
@@ -244,11 +244,17 @@ class TBaseHost : public IBindingHost
 // ---------------------------------------------------------------------------
 // Hooks: the base behaviour
 
-void IBindingHost::GetBindingName(TVYKElement *, QWidget *, QString &) {}
+void IBindingHost::GetBindingName(TVYKElement *, QWidget *, QString &)
+{
+}
 
-void IBindingHost::AfterBind(TVYKElement *) {}
+void IBindingHost::AfterBind(TVYKElement *)
+{
+}
 
-void IBindingHost::ShowHelpText(const QString &) {}
+void IBindingHost::ShowHelpText(const QString &)
+{
+}
 
 void IBindingHost::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersion *version)
 {
@@ -364,8 +370,9 @@ void TfmAncestor::BindControl(TVYKElement *element, QWidget *control)
     auto in = [control](bool role) { return role ? control : nullptr; };
     if (propertyRole != TBindingRole::None) {
         if (TVYKProperty *property = element->FindProperty(name)) {
-            BindProperty(property, in(propertyRole == TBindingRole::Editor), in(propertyRole == TBindingRole::HelpLabel),
-                         in(propertyRole == TBindingRole::WarningImage), in(propertyRole == TBindingRole::UnitCombo));
+            BindProperty(property, in(propertyRole == TBindingRole::Editor),
+                         in(propertyRole == TBindingRole::HelpLabel), in(propertyRole == TBindingRole::WarningImage),
+                         in(propertyRole == TBindingRole::UnitCombo));
             return;
         }
     }
@@ -391,9 +398,9 @@ int TfmAncestor::BindProperty(TVYKProperty *property, QWidget *editor, QWidget *
         index = int(FPropertyBindings.size()) - 1;
     } else {
         TPropertyBinding &binding = FPropertyBindings[index];
-        for (auto [given, field] : {std::pair{editor, &binding.Editor}, std::pair{unitCombo, &binding.UnitCombo},
-                                    std::pair{warningImage, &binding.WarningImage},
-                                    std::pair{helpLabel, &binding.HelpLabel}})
+        for (auto [given, field] :
+             {std::pair{editor, &binding.Editor}, std::pair{unitCombo, &binding.UnitCombo},
+              std::pair{warningImage, &binding.WarningImage}, std::pair{helpLabel, &binding.HelpLabel}})
             if (given)
                 *field = given;
     }
@@ -505,8 +512,8 @@ bool TfmAncestor::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if ((hooks & hkClick) && mouse->button() == Qt::LeftButton
-            && control->rect().contains(mouse->position().toPoint()))
+        if ((hooks & hkClick) && mouse->button() == Qt::LeftButton &&
+            control->rect().contains(mouse->position().toPoint()))
             OnHelpLabelClick(control);
         break;
     }
@@ -770,7 +777,8 @@ void TfmAncestor::RefreshWarnings()
     for (const TTableBinding &binding : FTableBindings)
         if (binding.WarningImage) {
             const bool incomplete = binding.Table->IsIncomplete();
-            SetWarningImage(binding.WarningImage, incomplete, incomplete ? binding.Table->IncompleteMessage() : QString());
+            SetWarningImage(binding.WarningImage, incomplete,
+                            incomplete ? binding.Table->IncompleteMessage() : QString());
         }
 }
 

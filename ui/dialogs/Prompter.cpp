@@ -19,20 +19,21 @@ const struct
     TMsgButton button;
     QMessageBox::StandardButton standard;
 } ButtonMap[] = {
-    {mbOK, QMessageBox::Ok},
-    {mbYes, QMessageBox::Yes},
-    {mbNo, QMessageBox::No},
-    {mbCancel, QMessageBox::Cancel},
-    {mbAbort, QMessageBox::Abort},
+    {mbOK, QMessageBox::Ok},         {mbYes, QMessageBox::Yes},     {mbNo, QMessageBox::No},
+    {mbCancel, QMessageBox::Cancel}, {mbAbort, QMessageBox::Abort},
 };
 
 QMessageBox::Icon IconOf(TMsgKind kind)
 {
     switch (kind) {
-    case TMsgKind::Warning: return QMessageBox::Warning;
-    case TMsgKind::Error: return QMessageBox::Critical;
-    case TMsgKind::Information: return QMessageBox::Information;
-    case TMsgKind::Confirmation: return QMessageBox::Question;
+    case TMsgKind::Warning:
+        return QMessageBox::Warning;
+    case TMsgKind::Error:
+        return QMessageBox::Critical;
+    case TMsgKind::Information:
+        return QMessageBox::Information;
+    case TMsgKind::Confirmation:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -49,7 +50,10 @@ QString RunFileDialog(TPrompter &prompter, QFileDialog &dialog, const TFileReque
 
 } // namespace
 
-TPrompter &Prompter() { return *g_prompter; }
+TPrompter &Prompter()
+{
+    return *g_prompter;
+}
 
 TPrompter *InstallPrompter(TPrompter *prompter)
 {
@@ -61,10 +65,14 @@ TPrompter *InstallPrompter(TPrompter *prompter)
 QString MessageCaption(TMsgKind kind)
 {
     switch (kind) {
-    case TMsgKind::Warning: return QStringLiteral("Warning");
-    case TMsgKind::Error: return QStringLiteral("Error");
-    case TMsgKind::Information: return QStringLiteral("Information");
-    case TMsgKind::Confirmation: return QStringLiteral("Confirm");
+    case TMsgKind::Warning:
+        return QStringLiteral("Warning");
+    case TMsgKind::Error:
+        return QStringLiteral("Error");
+    case TMsgKind::Information:
+        return QStringLiteral("Information");
+    case TMsgKind::Confirmation:
+        return QStringLiteral("Confirm");
     }
     return {};
 }
@@ -138,6 +146,12 @@ QString TQtPrompter::ChooseFolder(const TFileRequest &request)
     return Exec(dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-bool TQtPrompter::OpenExternally(const QUrl &url) { return QDesktopServices::openUrl(url); }
+bool TQtPrompter::OpenExternally(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
 
-int TQtPrompter::Exec(QDialog &dialog) { return dialog.exec(); }
+int TQtPrompter::Exec(QDialog &dialog)
+{
+    return dialog.exec();
+}

@@ -155,7 +155,8 @@ void TfmAbout::mousePressEvent(QMouseEvent *event)
 
 bool TfmAbout::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::NonClientAreaMouseButtonPress;
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::NonClientAreaMouseButtonPress;
     if (press && watched->isWidgetType() && isVisible())
         CloseBox();
     return QDialog::eventFilter(watched, event);

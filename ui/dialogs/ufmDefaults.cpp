@@ -476,8 +476,9 @@ void TfmDefaults::ShowDefaults()
     QList<TDefVersion *> versions;
     for (int i = 0; Defaults && i < Defaults->Versions->Count(); ++i)
         versions.append(Defaults->Versions->Version(i));
-    std::stable_sort(versions.begin(), versions.end(),
-                     [](const TDefVersion *a, const TDefVersion *b) { return CompareTextIgnoringAsciiCase(a->Ident, b->Ident) < 0; });
+    std::stable_sort(versions.begin(), versions.end(), [](const TDefVersion *a, const TDefVersion *b) {
+        return CompareTextIgnoringAsciiCase(a->Ident, b->Ident) < 0;
+    });
     for (TDefVersion *v : versions)
         cbDefaultVersions->addItem(v->Ident, QVariant::fromValue(static_cast<void *>(v)));
     const int chosen = int(versions.indexOf(Version));
@@ -543,7 +544,8 @@ void TfmDefaults::FillLists()
         fill.Add({QStringLiteral("display"), TMemFieldType::String, 100});
         for (const QString &column : map->SubCols) {
             const TFieldType type = FieldTypes(column);
-            fill.Add({column, type.type, type.size, DisplayName(column), !SameTextIgnoringAsciiCase(column, QStringLiteral("RefId"))});
+            fill.Add({column, type.type, type.size, DisplayName(column),
+                      !SameTextIgnoringAsciiCase(column, QStringLiteral("RefId"))});
         }
         fill.Add({QStringLiteral("Reference"), TMemFieldType::String, 255});
         fill.Add({QStringLiteral("uid"), TMemFieldType::String, 36, {}, false});
@@ -762,8 +764,7 @@ void TfmDefaults::FillKeyRecords(const TDefProperty *prop, const QString &propNa
     TTableFill keys;
     const int id = keys.Add({QStringLiteral("id"), TMemFieldType::Integer, 0, {}, false});
     for (const char *list : PropertyKeyLists)
-        keys.Add({QLatin1String(list), TMemFieldType::String,
-                  qstrcmp(list, "ProcessType") == 0 ? 80 : 50});
+        keys.Add({QLatin1String(list), TMemFieldType::String, qstrcmp(list, "ProcessType") == 0 ? 80 : 50});
     const TFieldType type = valueList.isEmpty() ? FieldTypes(propName) : TFieldType{TMemFieldType::String, 80};
     const int value = single ? keys.Add({QStringLiteral("value"), type.type, type.size}) : -1;
     if (single) {

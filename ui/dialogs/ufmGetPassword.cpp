@@ -26,7 +26,10 @@ TfmGetPassword::TfmGetPassword(QWidget *parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QString TfmGetPassword::Password() const { return edPass->text(); }
+QString TfmGetPassword::Password() const
+{
+    return edPass->text();
+}
 
 bool AskProjectPassword(QString &password)
 {

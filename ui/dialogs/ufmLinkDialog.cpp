@@ -67,7 +67,10 @@ TfmLinkDialog::TfmLinkDialog(QWidget *parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void TfmLinkDialog::SetMessage(const QString &message) { laMessage->setText(LinkMessageHtml(message)); }
+void TfmLinkDialog::SetMessage(const QString &message)
+{
+    laMessage->setText(LinkMessageHtml(message));
+}
 
 void TfmLinkDialog::LinkClicked(const QString &link)
 {

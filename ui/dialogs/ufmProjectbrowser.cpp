@@ -61,8 +61,8 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
-        QProxyStyle::drawPrimitive(element == PE_IndicatorItemViewItemCheck ? PE_IndicatorRadioButton : element,
-                                   option, painter, widget);
+        QProxyStyle::drawPrimitive(element == PE_IndicatorItemViewItemCheck ? PE_IndicatorRadioButton : element, option,
+                                   painter, widget);
     }
 };
 
@@ -107,8 +107,8 @@ QString BrowserNodeText(TElement *element)
 // ---------------------------------------------------------------------------
 // The window
 
-TfmProjectbrowser::TfmProjectbrowser(TElemProject *target, TElemProject *other, int yearCode, int period,
-                                     TMode mode, QWidget *parent)
+TfmProjectbrowser::TfmProjectbrowser(TElemProject *target, TElemProject *other, int yearCode, int period, TMode mode,
+                                     QWidget *parent)
     : QDialog(parent), m_target(target), m_other(other), m_mode(mode), m_yearCode(yearCode), m_period(period)
 {
     setObjectName(QStringLiteral("fmProjectbrowser"));
@@ -252,11 +252,11 @@ QWidget *TfmProjectbrowser::CreateProjectPage()
     TFormBuilder b(form);
     b.BeginGroup(QStringLiteral("gbProject"), QStringLiteral("Project"));
     const std::pair<const char *, const char *> fields[] = {
-        {"ProjectName", "Project name:"},   {"LastModification", "Last modification:"},
-        {"CompanyName", "Company name:"},   {"CompanyAddress", "Address:"},
-        {"CompanyZip", "Postcode:"},        {"CompanyCity", "City:"},
-        {"CompanyCountry", "Country:"},     {"CompanyContact", "Contact:"},
-        {"CompanyPhone", "Phone:"},         {"CompanyEmail", "E-mail:"},
+        {"ProjectName", "Project name:"}, {"LastModification", "Last modification:"},
+        {"CompanyName", "Company name:"}, {"CompanyAddress", "Address:"},
+        {"CompanyZip", "Postcode:"},      {"CompanyCity", "City:"},
+        {"CompanyCountry", "Country:"},   {"CompanyContact", "Contact:"},
+        {"CompanyPhone", "Phone:"},       {"CompanyEmail", "E-mail:"},
     };
     for (const auto &[name, caption] : fields) {
         const bool memo = qstrcmp(name, "CompanyAddress") == 0;
@@ -470,9 +470,15 @@ void TfmProjectbrowser::LoadClick()
 {
     bool made = false;
     switch (m_mode) {
-    case bmYear: made = ImportYear(); break;
-    case bmMonth: made = ImportMonth(); break;
-    case bmChains: made = ImportChains(); break;
+    case bmYear:
+        made = ImportYear();
+        break;
+    case bmMonth:
+        made = ImportMonth();
+        break;
+    case bmChains:
+        made = ImportChains();
+        break;
     }
     if (made)
         accept();
@@ -587,8 +593,7 @@ TElemYear *BrowseYearFromFile()
     const TdmMarlo *dm = dmMarlo();
     if (!dm || !dm->Project())
         return nullptr;
-    const QList<TElement *> made =
-        BrowseProjectElements(dm->Project()->NextYearCode(), -1, TfmProjectbrowser::bmYear);
+    const QList<TElement *> made = BrowseProjectElements(dm->Project()->NextYearCode(), -1, TfmProjectbrowser::bmYear);
     return made.isEmpty() ? nullptr : dynamic_cast<TElemYear *>(made.first());
 }
 

@@ -83,8 +83,8 @@ public:
 private:
     void CreateControls();
     QWidget *CreateProjectPage();
-    QWidget *CreateOverviewPage(TSimpleSheet *sheet, const QString &prefix, const QString &caption,
-                                TMemTable *&first, TMemTable *&second);
+    QWidget *CreateOverviewPage(TSimpleSheet *sheet, const QString &prefix, const QString &caption, TMemTable *&first,
+                                TMemTable *&second);
     void FillTree();
     QStandardItem *NewNode(TElement *element);
     void NodeChanged(QStandardItem *item);

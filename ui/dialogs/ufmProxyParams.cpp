@@ -41,8 +41,8 @@ TfmProxyParams::TfmProxyParams(QWidget *parent) : QDialog(parent)
 
     // The check box heads the group it governs.
     gbAuthentification = Named(new QGroupBox(this), "gbAuthentification");
-    ck__ProxyAuthentification =
-        Named(new QCheckBox(QStringLiteral("Paramètres d'autorisation"), gbAuthentification), "ck__ProxyAuthentification");
+    ck__ProxyAuthentification = Named(new QCheckBox(QStringLiteral("Paramètres d'autorisation"), gbAuthentification),
+                                      "ck__ProxyAuthentification");
     la__Username = Named(new QLabel(QStringLiteral("Identifiant"), gbAuthentification), "la__Username");
     edProxyUsername = Named(new QLineEdit(gbAuthentification), "edProxyUsername");
     la__Password = Named(new QLabel(QStringLiteral("Mot de passe"), gbAuthentification), "la__Password");
@@ -108,7 +108,10 @@ void TfmProxyParams::UpdateAuthControls()
     edPRoxyPAssword->setEnabled(on);
 }
 
-void TfmProxyParams::ck__ProxyAuthentificationClick() { UpdateAuthControls(); }
+void TfmProxyParams::ck__ProxyAuthentificationClick()
+{
+    UpdateAuthControls();
+}
 
 void TfmProxyParams::showEvent(QShowEvent *event)
 {

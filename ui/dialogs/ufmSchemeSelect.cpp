@@ -35,7 +35,8 @@ TfmSchemeSelect::TfmSchemeSelect(TUserInterface &ui, QWidget *parent)
         choices->addWidget(button);
         m_schemes.append(button);
     }
-    ckShowSchemeSelect = Named(new QCheckBox(QStringLiteral("Show when application starts"), this), "ckShowSchemeSelect");
+    ckShowSchemeSelect =
+        Named(new QCheckBox(QStringLiteral("Show when application starts"), this), "ckShowSchemeSelect");
     bbOk = Named(new QPushButton(QStringLiteral("&Ok"), this), "bbOk");
     bbOk->setDefault(true);
     connect(bbOk, &QPushButton::clicked, this, &TfmSchemeSelect::OkClick);
@@ -53,7 +54,10 @@ TfmSchemeSelect::TfmSchemeSelect(TUserInterface &ui, QWidget *parent)
     ckShowSchemeSelect->setChecked(m_ui.Settings().ReadBoolean(ShowAtStartupKey, true));
 }
 
-void TfmSchemeSelect::reject() { bbOk->click(); }
+void TfmSchemeSelect::reject()
+{
+    bbOk->click();
+}
 
 bool TfmSchemeSelect::ChangeProjectScheme(TSchemeType scheme)
 {
@@ -61,10 +65,11 @@ bool TfmSchemeSelect::ChangeProjectScheme(TSchemeType scheme)
     IMainWindowHost &host = *m_ui.Host();
     TElemProject *project = dm.Project();
     if (project->IsModifiedDeep()) {
-        const int answer = Prompter().Message(TMsgKind::Warning,
-                                              QStringLiteral("Changing the reporting scheme will close your current "
-                                                             "project.\r\n\r\nDo you want to save it before continuing?"),
-                                              mbYes | mbNo | mbCancel);
+        const int answer =
+            Prompter().Message(TMsgKind::Warning,
+                               QStringLiteral("Changing the reporting scheme will close your current "
+                                              "project.\r\n\r\nDo you want to save it before continuing?"),
+                               mbYes | mbNo | mbCancel);
         if (answer != mbYes && answer != mbNo)
             return false;
         if (answer == mbYes) {

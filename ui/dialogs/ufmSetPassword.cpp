@@ -57,7 +57,10 @@ void TfmSetPassword::UpdateEdits()
     edPass2->setEnabled(rgProtected->isChecked());
 }
 
-QString TfmSetPassword::Password() const { return rgUnprotected->isChecked() ? QString() : edPass1->text(); }
+QString TfmSetPassword::Password() const
+{
+    return rgUnprotected->isChecked() ? QString() : edPass1->text();
+}
 
 void TfmSetPassword::accept()
 {

@@ -42,4 +42,7 @@ void TfmTrace::AppendLine(const QString &text)
     show();
 }
 
-QString TfmTrace::Text() const { return meTrace->toPlainText(); }
+QString TfmTrace::Text() const
+{
+    return meTrace->toPlainText();
+}

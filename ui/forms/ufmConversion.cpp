@@ -13,7 +13,8 @@ namespace {
 
 bool IsBiomethane(const QString &fuelType)
 {
-    return SameTextIgnoringCase(fuelType, "Biomethane (liquid)") || SameTextIgnoringCase(fuelType, "Biomethane (gaseous)");
+    return SameTextIgnoringCase(fuelType, "Biomethane (liquid)") ||
+           SameTextIgnoringCase(fuelType, "Biomethane (gaseous)");
 }
 
 } // namespace
@@ -32,7 +33,8 @@ TfmConversion::TfmConversion(TElement *element, QWidget *parent) : TfmModuleForm
     b.End();
     paConservativeFactor = b.BeginPanel(QStringLiteral("paConservativeFactor"));
     laConservativeFactor = b.Make<QLabel>(QStringLiteral("laConservativeFactor"));
-    b.Row(QStringLiteral("la__ConservativeFactorCaption"), QStringLiteral("Conservative factor:"), {laConservativeFactor});
+    b.Row(QStringLiteral("la__ConservativeFactorCaption"), QStringLiteral("Conservative factor:"),
+          {laConservativeFactor});
     b.OnChange([this](QWidget *control) { AllReportedDataActualClick(control); });
     FAllReportedDataActual = b.Field({.name = QStringLiteral("AllReportedDataActual"), .editor = TEditorKind::Check});
     b.OnChange([this](QWidget *control) { OnDetailValueChange(control); });
@@ -43,7 +45,9 @@ TfmConversion::TfmConversion(TElement *element, QWidget *parent) : TfmModuleForm
     NumberField(b, element, QStringLiteral("ElectricityUsed"));
     NumberField(b, element, QStringLiteral("ElectricityEF"));
     laTotalElectricityEmm = AddSubtotal(b, QStringLiteral("laTotalElectricityEmm")).Editor<QLabel>();
-    la__Fuelperbiofuels = b.Table({.name = QStringLiteral("Fuelperbiofuels"), .caption = QStringLiteral("Fuel used per tonne of output:")}).label;
+    la__Fuelperbiofuels = b.Table({.name = QStringLiteral("Fuelperbiofuels"),
+                                   .caption = QStringLiteral("Fuel used per tonne of output:")})
+                              .label;
     laTotalFuelperbiofuels = AddSubtotal(b, QStringLiteral("laTotalFuelperbiofuels")).Editor<QLabel>();
     paGas = b.BeginPanel(QStringLiteral("paGas"));
     NumberField(b, element, QStringLiteral("Losses"), {}, QStringLiteral("Methane losses:"));
@@ -57,9 +61,11 @@ TfmConversion::TfmConversion(TElement *element, QWidget *parent) : TfmModuleForm
 
     b.BeginGroup(QStringLiteral("gbCoproducts"), QStringLiteral("Co-products"));
     b.Table({.name = QStringLiteral("Coproducts"), .caption = QStringLiteral("Co-products:")});
-    laTotalCredit = AddSubtotal(b, QStringLiteral("laTotalCredit"), QStringLiteral("Co-product credits:")).Editor<QLabel>();
+    laTotalCredit =
+        AddSubtotal(b, QStringLiteral("laTotalCredit"), QStringLiteral("Co-product credits:")).Editor<QLabel>();
     laTotalAllocationFactor =
-        AddSubtotal(b, QStringLiteral("laTotalAllocationFactor"), QStringLiteral("Allocation factor:")).Editor<QLabel>();
+        AddSubtotal(b, QStringLiteral("laTotalAllocationFactor"), QStringLiteral("Allocation factor:"))
+            .Editor<QLabel>();
     b.End();
 
     // A doubled ampersand shows as one.
@@ -93,8 +99,8 @@ TfmConversion::TfmConversion(TElement *element, QWidget *parent) : TfmModuleForm
 void TfmConversion::FormShown()
 {
     const TKind k = FElement->Kind();
-    const bool gas =
-        k == TKind::Conversion3 || (k == TKind::Conversion1 && SameTextIgnoringCase(FuelTypeText(), "Biomethane (liquid)"));
+    const bool gas = k == TKind::Conversion3 ||
+                     (k == TKind::Conversion1 && SameTextIgnoringCase(FuelTypeText(), "Biomethane (liquid)"));
     FPlantYield.SetVisible(TKindSet{TKind::Conversion1, TKind::Conversion2, TKind::Conversion3}.Contains(k));
     paEthanolInput->setVisible(k == TKind::ConversionETBE);
     if (gas)
@@ -108,7 +114,8 @@ void TfmConversion::FormShown()
     if (FElement->FuelChain() && k == TKind::Conversion1) {
         const QString fuelType = FuelTypeText();
         if (SameTextIgnoringCase(fuelType, "Pyrolysis oil (biogenic)"))
-            help = QStringLiteral("This processing module covers shredding of tyres and conversion into pyrolysis oil.");
+            help =
+                QStringLiteral("This processing module covers shredding of tyres and conversion into pyrolysis oil.");
         else if (SameTextIgnoringCase(fuelType, "Biomethane (liquid)"))
             help = QStringLiteral("This module covers liquefaction of biomethane");
     }
@@ -118,8 +125,8 @@ void TfmConversion::FormShown()
 bool TfmConversion::ManureCreditOffered()
 {
     auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
-    return chain && chain->PeriodIndex() > 5 && chain->FeedstockType->ItemText() == QLatin1String("Wet manure")
-           && IsBiomethane(FuelTypeText()) && !FElement->FindUpstream({TKind::Conversion3}, false);
+    return chain && chain->PeriodIndex() > 5 && chain->FeedstockType->ItemText() == QLatin1String("Wet manure") &&
+           IsBiomethane(FuelTypeText()) && !FElement->FindUpstream({TKind::Conversion3}, false);
 }
 
 void TfmConversion::Refresh(TfmAncestor &binding, bool warnings)
@@ -135,8 +142,8 @@ void TfmConversion::Refresh(TfmAncestor &binding, bool warnings)
     // A zero denominator leaves the factor at 1 in the totals and warns on
     // the product; a share is not shown for it.
     laTotalAllocationFactor->setText(
-        (plant->AllocationIncomplete() ? QStringLiteral("---") : SubtotalText(plant->AllocationFactor() * 100, 2))
-        + u'%');
+        (plant->AllocationIncomplete() ? QStringLiteral("---") : SubtotalText(plant->AllocationFactor() * 100, 2)) +
+        u'%');
     laTotalFuelperbiofuels->setText(SubtotalText(plant->FuelEmissions(), 2));
     laTotalChemicals->setText(SubtotalText(plant->ChemicalEmissions(), 2));
     laTotalElectricityEmm->setText(SubtotalText(plant->ElectricityEmissions(), 2));
@@ -154,10 +161,11 @@ void TfmConversion::Refresh(TfmAncestor &binding, bool warnings)
     RefreshAccuracyPanel();
 
     const QString fuelType = FuelTypeText();
-    const bool noYield = SameTextIgnoringCase(fuelType, "Compressed hydrogen - RFNBO")
-                         || (SameTextIgnoringCase(fuelType, "Liquid Hydrogen - RFNBO") && plant->Kind() == TKind::Conversion3);
-    for (QWidget *control : {static_cast<QWidget *>(FPlantYield.label), FPlantYield.editor,
-                             static_cast<QWidget *>(FPlantYield.unitCombo)})
+    const bool noYield =
+        SameTextIgnoringCase(fuelType, "Compressed hydrogen - RFNBO") ||
+        (SameTextIgnoringCase(fuelType, "Liquid Hydrogen - RFNBO") && plant->Kind() == TKind::Conversion3);
+    for (QWidget *control :
+         {static_cast<QWidget *>(FPlantYield.label), FPlantYield.editor, static_cast<QWidget *>(FPlantYield.unitCombo)})
         if (control)
             control->setEnabled(!noYield);
 }

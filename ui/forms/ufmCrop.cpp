@@ -29,10 +29,8 @@ struct TCascadeLevel
     int refTag;
 };
 constexpr TCascadeLevel kCascade[] = {
-    {"R09LULandUse", "Land use:", 101},
-    {"R09LUCropManagement", "Land management practice:", 102},
-    {"R09LUCropInput", "Input to land:", 103},
-    {"R09LUEcologicalZone", "Ecological zone:", 105},
+    {"R09LULandUse", "Land use:", 101},        {"R09LUCropManagement", "Land management practice:", 102},
+    {"R09LUCropInput", "Input to land:", 103}, {"R09LUEcologicalZone", "Ecological zone:", 105},
     {"R09LUContinent", "Continent:", 0}, // no cascade below the continent
 };
 
@@ -58,7 +56,9 @@ TfmCrop::TfmCrop(TElement *element, QWidget *parent) : TfmModuleForm(parent), FB
     b.BeginGroup(QStringLiteral("gbBasicData"), QStringLiteral("Basic data"));
     AddNameAndDescription(b);
     // The warning limits raise nothing: no warning handler is set.
-    FCropYieldRow = b.Field({.name = QStringLiteral("CropYield"), .unit = true, .warning = true,
+    FCropYieldRow = b.Field({.name = QStringLiteral("CropYield"),
+                             .unit = true,
+                             .warning = true,
                              .numeric = {.decimals = 3, .minWarning = 5, .maxWarning = 10},
                              .hint = QStringLiteral("Min value: 5 <br>Max value: 10")});
     b.End();
@@ -133,8 +133,8 @@ void TfmCrop::BuildCultivation(TFormBuilder &b)
         ApplyNumericSettings(lookup, {.decimals = 3});
         lookup->setReadOnly(true);
         lookup->setFocusPolicy(Qt::ClickFocus);
-        lookup->setFixedWidth(lookup->fontMetrics().horizontalAdvance(QString(12, u'0'))
-                              + 2 * lookup->fontMetrics().averageCharWidth());
+        lookup->setFixedWidth(lookup->fontMetrics().horizontalAdvance(QString(12, u'0')) +
+                              2 * lookup->fontMetrics().averageCharWidth());
     }
     laUnitNUTS2lookupCropYield = b.Make<QLabel>(QStringLiteral("laUnitNUTS2lookupCropYield"));
     laUnitNUTS2lookupCultImpact = b.Make<QLabel>(QStringLiteral("laUnitNUTS2lookupCultImpact"));
@@ -142,11 +142,11 @@ void TfmCrop::BuildCultivation(TFormBuilder &b)
                                 {enNUTS2lookupCropYield, laUnitNUTS2lookupCropYield});
     FNUTS2LookupRows[1] = b.Row(QStringLiteral("la__NUTS2lookupCultImpact"), QStringLiteral("ITL2 cultivation impact:"),
                                 {enNUTS2lookupCultImpact, laUnitNUTS2lookupCultImpact});
-    FTotalByLookup = AddSubtotal(b, QStringLiteral("laTotalNUTS2CultImpactByLookup"),
-                                 QStringLiteral("Cultivation emissions:"));
+    FTotalByLookup =
+        AddSubtotal(b, QStringLiteral("laTotalNUTS2CultImpactByLookup"), QStringLiteral("Cultivation emissions:"));
     laTotalNUTS2CultImpactByLookup = FTotalByLookup.Editor<QLabel>();
-    rbNUTS2CultImpactByAverages = b.Radio(QStringLiteral("rbNUTS2CultImpactByAverages"),
-                                          QStringLiteral("Use regional averages"), 2);
+    rbNUTS2CultImpactByAverages =
+        b.Radio(QStringLiteral("rbNUTS2CultImpactByAverages"), QStringLiteral("Use regional averages"), 2);
     FAverageRows[0] = Number(b, "RegionalAverageCropYield");
     FAverageRows[1] = Number(b, "RegionalAverageCultImpact");
     FTotalByAverage =
@@ -175,12 +175,14 @@ void TfmCrop::BuildLandUse(TFormBuilder &b)
     paLandCalculation =
         b.BeginGroup(QStringLiteral("paLandCalculation"), QStringLiteral("Additional information on land use"));
     b.OnChange([this](QWidget *combo) { cbR09ComboChange(combo); });
-    b.Field({.name = QStringLiteral("R09LUClimateRegion"), .editor = TEditorKind::Combo,
+    b.Field({.name = QStringLiteral("R09LUClimateRegion"),
+             .editor = TEditorKind::Combo,
              .caption = QStringLiteral("Climate region:")});
-    b.Field({.name = QStringLiteral("R09LUSoilType"), .editor = TEditorKind::Combo,
+    b.Field({.name = QStringLiteral("R09LUSoilType"),
+             .editor = TEditorKind::Combo,
              .caption = QStringLiteral("Soil type:")});
-    const TFieldRow domain =
-        b.Field({.name = QStringLiteral("R09LUDomain"), .editor = TEditorKind::Combo, .caption = QStringLiteral("Domain:")});
+    const TFieldRow domain = b.Field(
+        {.name = QStringLiteral("R09LUDomain"), .editor = TEditorKind::Combo, .caption = QStringLiteral("Domain:")});
     cbR09LUDomain = domain.Editor<QComboBox>();
     SetTag(cbR09LUDomain, 4);
     laNotApplicableR09LUDomain = NotApplicableLabel(domain, QStringLiteral("laNotApplicableR09LUDomain"));
@@ -203,8 +205,8 @@ void TfmCrop::BuildCascade(TFormBuilder &b, bool actual)
     heading->setFont(bold);
     TCascadeSide &s = FSides[actual ? 1 : 0];
     auto combo = [&](const QString &property, const char *caption, int tag, QLabel **notApplicable) {
-        const TFieldRow row = b.Field({.name = property + side, .editor = TEditorKind::Combo,
-                                       .caption = QLatin1String(caption)});
+        const TFieldRow row =
+            b.Field({.name = property + side, .editor = TEditorKind::Combo, .caption = QLatin1String(caption)});
         auto *box = row.Editor<QComboBox>();
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(16);
@@ -364,8 +366,8 @@ void TfmCrop::RefillLandUse(bool actual, int level)
     }
     const int management = checked(csManagement, true);
     if (level <= 2) {
-        match(FR09CropManagement2R09CropInput, "R09LUCropInput", {QStringLiteral("R09LUCropManagement")},
-              {management}, allowed[csInput]);
+        match(FR09CropManagement2R09CropInput, "R09LUCropInput", {QStringLiteral("R09LUCropManagement")}, {management},
+              allowed[csInput]);
         refill(csInput);
     }
     if (level <= 4) {
@@ -465,11 +467,11 @@ void TfmCrop::ResetRadioToDefault()
     if (FBinding.IsUpdating() || !FElement || !FPopupControl)
         return;
     QString property;
-    if (FPopupControl == rbNUTS2CultImpactByGHGcalc || FPopupControl == rbNUTS2CultImpactByLookup
-        || FPopupControl == rbNUTS2CultImpactByAverages)
+    if (FPopupControl == rbNUTS2CultImpactByGHGcalc || FPopupControl == rbNUTS2CultImpactByLookup ||
+        FPopupControl == rbNUTS2CultImpactByAverages)
         property = QStringLiteral("NUTS2CultImpactCalcType");
-    else if (FPopupControl == rb__R09LUCalcTypeNoChange || FPopupControl == rb__R09LUCalcTypeActual
-             || FPopupControl == rb__R09LUCalcTypeRED09Calc)
+    else if (FPopupControl == rb__R09LUCalcTypeNoChange || FPopupControl == rb__R09LUCalcTypeActual ||
+             FPopupControl == rb__R09LUCalcTypeRED09Calc)
         property = QStringLiteral("R09LUCalcType");
     TVYKProperty *type = property.isEmpty() ? nullptr : FElement->FindProperty(property);
     if (!type)
@@ -535,7 +537,8 @@ void TfmCrop::Refresh(TfmAncestor &binding, bool warnings)
 
         TExtended reference = 0, actual = 0;
         crop->CarbonStocks(reference, actual);
-        const auto *impactUnit = dynamic_cast<TVYKfloatWithUnit *>(crop->FindProperty(QStringLiteral("LandUseChangeImpact")));
+        const auto *impactUnit =
+            dynamic_cast<TVYKfloatWithUnit *>(crop->FindProperty(QStringLiteral("LandUseChangeImpact")));
         const QString unit = impactUnit ? impactUnit->Unit()->UnitName(1, true) : QString();
         FSides[0].carbonStock->setText(RoundedFloatToStr(reference / 1000, 2) + u' ' + unit);
         FSides[1].carbonStock->setText(RoundedFloatToStr(actual / 1000, 2) + u' ' + unit);
@@ -561,9 +564,9 @@ void TfmCrop::RefreshCultivationLayout(int calcType)
         SetPanelEnabled(panel, calcType == 0);
     FTotalByLookup.SetVisible(calcType == 1);
     FTotalByAverage.SetVisible(calcType == 2);
-    for (QWidget *control : {static_cast<QWidget *>(FCropYieldRow.label), FCropYieldRow.editor,
-                             static_cast<QWidget *>(FCropYieldRow.unitCombo),
-                             static_cast<QWidget *>(FCropYieldRow.warningImage)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(FCropYieldRow.label), FCropYieldRow.editor,
+          static_cast<QWidget *>(FCropYieldRow.unitCombo), static_cast<QWidget *>(FCropYieldRow.warningImage)})
         control->setEnabled(calcType == 0);
     FTotalN2O.SetVisible(calcType == 0);
     for (const TFieldRow &row : FAverageRows) {

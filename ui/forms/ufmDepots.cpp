@@ -14,8 +14,10 @@ TfmDepots::TfmDepots(TElement *element, QWidget *parent) : TfmModuleForm(parent)
     AddNameAndDescription(b);
     b.Field({.name = QStringLiteral("CountryOrigin"), .editor = TEditorKind::Combo, .warning = true});
     // Shown for compressed hydrogen only.
-    FH2Compression = b.Field({.name = QStringLiteral("H2Compression"), .editor = TEditorKind::Combo,
-                              .caption = QStringLiteral("H2 compression:"), .warning = true});
+    FH2Compression = b.Field({.name = QStringLiteral("H2Compression"),
+                              .editor = TEditorKind::Combo,
+                              .caption = QStringLiteral("H2 compression:"),
+                              .warning = true});
     paH2 = b.BeginPanel(QStringLiteral("paH2"));
     NumberField(b, element, QStringLiteral("H2Emissions"), {}, QStringLiteral("Hydrogen emissions:"));
     b.End();
@@ -30,8 +32,8 @@ TfmDepots::TfmDepots(TElement *element, QWidget *parent) : TfmModuleForm(parent)
 void TfmDepots::FormShown()
 {
     auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
-    const bool biohydrogen = FElement->Kind() == TKind::FillingStation && chain
-                             && chain->FuelTypeProduced->ItemText() == QLatin1String("Biohydrogen");
+    const bool biohydrogen = FElement->Kind() == TKind::FillingStation && chain &&
+                             chain->FuelTypeProduced->ItemText() == QLatin1String("Biohydrogen");
     SetDefaultHelp(biohydrogen ? QStringLiteral("Refuelling at 350 bar") : QString());
 }
 

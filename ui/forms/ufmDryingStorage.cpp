@@ -9,8 +9,10 @@ TfmDryingStorage::TfmDryingStorage(TElement *element, QWidget *parent) : TfmModu
     TFormBuilder b = DetailsBuilder(element);
     b.BeginGroup(QStringLiteral("gbBasicData"), QStringLiteral("Drying and storage"));
     AddNameAndDescription(b);
-    b.Field({.name = QStringLiteral("CountryOrigin"), .editor = TEditorKind::Combo,
-             .caption = QStringLiteral("Country in which this processing step takes place:"), .warning = true});
+    b.Field({.name = QStringLiteral("CountryOrigin"),
+             .editor = TEditorKind::Combo,
+             .caption = QStringLiteral("Country in which this processing step takes place:"),
+             .warning = true});
     NumberField(b, element, QStringLiteral("Efficiency"));
     b.End();
 

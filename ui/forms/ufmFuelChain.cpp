@@ -115,7 +115,6 @@ QString SchemeSiteLink(const TSchemeData &scheme)
            QStringLiteral("</a>");
 }
 
-
 // ---------------------------------------------------------------------------
 // Creation
 

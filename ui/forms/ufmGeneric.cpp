@@ -27,18 +27,21 @@ TfmGeneric::TfmGeneric(TElement *element, QWidget *parent) : TfmModuleForm(paren
                                          QStringLiteral("actual input data for all replaced modules"),
                                          QStringLiteral("actual input data for only some replaced modules")};
     AddReplacement(b, QStringLiteral("Crop"), QStringLiteral("The generic module replaces a crop cultivation module. "),
-                   QStringLiteral("Crop"), QStringLiteral("The total emissions for the replaced cultivation module were:"),
+                   QStringLiteral("Crop"),
+                   QStringLiteral("The total emissions for the replaced cultivation module were:"),
                    {QStringLiteral("calculated from default input data only "),
                     QStringLiteral("based on NUTS 2 or other regional emissions estimates"),
                     QStringLiteral("calculated from at least some actual input data")});
     AddReplacement(b, QStringLiteral("Conv"),
-                   QStringLiteral("The generic module replaces at least one conversion module.  "), QStringLiteral("Conv"),
+                   QStringLiteral("The generic module replaces at least one conversion module.  "),
+                   QStringLiteral("Conv"),
                    QStringLiteral("The total emissions for the replaced conversion modules were calculated from:"),
                    replacedAnswers);
     AddReplacement(b, QStringLiteral("Other"),
                    QStringLiteral("The generic module replaces other types of modules (transport, drying and storage, "
                                   "depot, etc.)."),
-                   QStringLiteral("Other"), QStringLiteral("The total emissions for the replaced modules were calculated from:"),
+                   QStringLiteral("Other"),
+                   QStringLiteral("The total emissions for the replaced modules were calculated from:"),
                    replacedAnswers);
     b.End();
 }

@@ -23,11 +23,11 @@ namespace {
 
 bool EnabledByPanel(QWidget *child)
 {
-    if (qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child) || qobject_cast<QComboBox *>(child)
-        || qobject_cast<QPushButton *>(child) || qobject_cast<QAbstractItemView *>(child))
+    if (qobject_cast<QLineEdit *>(child) || qobject_cast<QPlainTextEdit *>(child) || qobject_cast<QComboBox *>(child) ||
+        qobject_cast<QPushButton *>(child) || qobject_cast<QAbstractItemView *>(child))
         return true;
-    return qobject_cast<QLabel *>(child) && !qobject_cast<ImageLabel *>(child)
-           && child->objectName().startsWith(QLatin1String("latotal"), Qt::CaseInsensitive);
+    return qobject_cast<QLabel *>(child) && !qobject_cast<ImageLabel *>(child) &&
+           child->objectName().startsWith(QLatin1String("latotal"), Qt::CaseInsensitive);
 }
 
 // The label column of every group as wide as the widest (within reason), so
@@ -44,8 +44,8 @@ void AlignLabelColumns(QWidget *root)
                 labels.append(label);
                 // The caption on one line; longer ones wrap at the cap.
                 const auto *text = qobject_cast<QLabel *>(label);
-                const int natural = text ? text->fontMetrics().horizontalAdvance(text->text()) + 8
-                                         : label->sizeHint().width();
+                const int natural =
+                    text ? text->fontMetrics().horizontalAdvance(text->text()) + 8 : label->sizeHint().width();
                 width = std::max(width, std::min(natural, MaxLabelWidth));
             }
     for (QWidget *label : labels)
@@ -59,7 +59,8 @@ void WidenGridColumns(QWidget *root)
     for (QTableView *grid : root->findChildren<QTableView *>()) {
         QHeaderView *header = grid->horizontalHeader();
         for (int column = 0; column < header->count(); ++column)
-            header->resizeSection(column, std::max(header->sectionSize(column), static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column)));
+            header->resizeSection(column, std::max(header->sectionSize(column),
+                                                   static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column)));
     }
 }
 
@@ -105,8 +106,10 @@ void TfmModuleForm::showEvent(QShowEvent *event)
 void TfmModuleForm::AddNameAndDescription(TFormBuilder &builder)
 {
     builder.Field({.name = QStringLiteral("Caption"), .editor = TEditorKind::Edit, .caption = QStringLiteral("Name:")});
-    builder.Field({.name = QStringLiteral("Description"), .editor = TEditorKind::Memo,
-                   .caption = QStringLiteral("Details and links to verification evidence:"), .lines = 2});
+    builder.Field({.name = QStringLiteral("Description"),
+                   .editor = TEditorKind::Memo,
+                   .caption = QStringLiteral("Details and links to verification evidence:"),
+                   .lines = 2});
 }
 
 TFieldRow TfmModuleForm::NumberField(TFormBuilder &builder, TElement *element, const QString &name,

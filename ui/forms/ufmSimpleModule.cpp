@@ -113,8 +113,8 @@ int WheelScrollPosition(int position, int delta, int step)
 TfmSimpleModule::TfmSimpleModule(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("fmSimpleModule"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setMinimumSize(580, 400);
     resize(588, 620);
 

@@ -40,9 +40,9 @@ void TfmTransport::FormShown()
 {
     QString help;
     auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
-    if (FElement->Kind() == TKind::GaseousFuelTrans && chain
-        && chain->FuelTypeProduced->AsText().compare(kCompressedHydrogenChain, Qt::CaseInsensitive) == 0
-        && FElement->OccurrenceNumber({TKind::GaseousFuelTrans}, true) == 2)
+    if (FElement->Kind() == TKind::GaseousFuelTrans && chain &&
+        chain->FuelTypeProduced->AsText().compare(kCompressedHydrogenChain, Qt::CaseInsensitive) == 0 &&
+        FElement->OccurrenceNumber({TKind::GaseousFuelTrans}, true) == 2)
         help = QStringLiteral("This module covers compression to 500 bar and transport of hydrogen");
     SetDefaultHelp(help);
 }

@@ -11,7 +11,10 @@ void TRecentFiles::Add(const QString &fileName)
         m_items.removeLast();
 }
 
-void TRecentFiles::Remove(const QString &fileName) { m_items.removeAll(fileName); }
+void TRecentFiles::Remove(const QString &fileName)
+{
+    m_items.removeAll(fileName);
+}
 
 void TRecentFiles::MoveToHead(const QString &fileName)
 {

@@ -16,14 +16,16 @@
 #include "ufmTrace.h"
 
 TUserInterface::TUserInterface(const QString &settingsFile)
-    : m_settings(settingsFile,
-                 [](const QString &message) { Prompter().Message(TMsgKind::Warning, message, mbOK); })
+    : m_settings(settingsFile, [](const QString &message) { Prompter().Message(TMsgKind::Warning, message, mbOK); })
 {
 }
 
 TUserInterface::~TUserInterface() = default;
 
-bool TUserInterface::AskPassword(QString &password) { return AskProjectPassword(password); }
+bool TUserInterface::AskPassword(QString &password)
+{
+    return AskProjectPassword(password);
+}
 
 int TUserInterface::ShowMessage(TMsgKind kind, const QString &text, int buttons)
 {
@@ -44,17 +46,41 @@ QString TUserInterface::ReadSetting(const QString &key, const QString &defaultVa
     return m_settings.ReadString(key, defaultValue);
 }
 
-void TUserInterface::WriteSetting(const QString &key, const QString &value) { m_settings.WriteString(key, value); }
+void TUserInterface::WriteSetting(const QString &key, const QString &value)
+{
+    m_settings.WriteString(key, value);
+}
 
-void TUserInterface::FlushSettings() { m_settings.Flush(); }
+void TUserInterface::FlushSettings()
+{
+    m_settings.Flush();
+}
 
 // The main window's part: nothing until it exists.
-void TUserInterface::ExecuteSaveAction() { ToHost(&IMainWindowHost::ExecuteSaveAction); }
-void TUserInterface::RebuildProjectTree() { ToHost(&IMainWindowHost::RebuildProjectTree); }
-void TUserInterface::ShowProjectPage() { ToHost(&IMainWindowHost::ShowProjectPage); }
-void TUserInterface::CloseMainWindow() { ToHost(&IMainWindowHost::CloseMainWindow); }
-void TUserInterface::SetLastDefaultsCheck(const QDateTime &when) { ToHost(&IMainWindowHost::SetLastDefaultsCheck, when); }
-void TUserInterface::SetLastUpgradeCheck(const QDateTime &when) { ToHost(&IMainWindowHost::SetLastUpgradeCheck, when); }
+void TUserInterface::ExecuteSaveAction()
+{
+    ToHost(&IMainWindowHost::ExecuteSaveAction);
+}
+void TUserInterface::RebuildProjectTree()
+{
+    ToHost(&IMainWindowHost::RebuildProjectTree);
+}
+void TUserInterface::ShowProjectPage()
+{
+    ToHost(&IMainWindowHost::ShowProjectPage);
+}
+void TUserInterface::CloseMainWindow()
+{
+    ToHost(&IMainWindowHost::CloseMainWindow);
+}
+void TUserInterface::SetLastDefaultsCheck(const QDateTime &when)
+{
+    ToHost(&IMainWindowHost::SetLastDefaultsCheck, when);
+}
+void TUserInterface::SetLastUpgradeCheck(const QDateTime &when)
+{
+    ToHost(&IMainWindowHost::SetLastUpgradeCheck, when);
+}
 
 QString TUserInterface::AskOpenProjectFile()
 {
@@ -69,18 +95,30 @@ int TUserInterface::ShowAbout(int seconds)
     return m_about->ShowModal(seconds);
 }
 
-void TUserInterface::ShellOpen(const QString &fileOrUrl) { ::ShellOpen(fileOrUrl); }
+void TUserInterface::ShellOpen(const QString &fileOrUrl)
+{
+    ::ShellOpen(fileOrUrl);
+}
 
-void TUserInterface::SelectScheme() { ShowSchemeSelect(*this); }
+void TUserInterface::SelectScheme()
+{
+    ShowSchemeSelect(*this);
+}
 
-bool TUserInterface::RunDefaultsWizard() { return m_host && m_host->RunDefaultsWizard(); }
+bool TUserInterface::RunDefaultsWizard()
+{
+    return m_host && m_host->RunDefaultsWizard();
+}
 
 TUpgradeWizardResult TUserInterface::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
 {
     return m_host ? m_host->RunUpgradeWizard(setup) : TUpgradeWizardResult();
 }
 
-void TUserInterface::ShowYearOverview(int yearCode) { ::ShowYearOverview(yearCode); }
+void TUserInterface::ShowYearOverview(int yearCode)
+{
+    ::ShowYearOverview(yearCode);
+}
 
 void TUserInterface::ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain)
 {

@@ -29,7 +29,10 @@ TOnlineUpdates::TOnlineUpdates(std::unique_ptr<SecretStore> secrets, TProxyLocat
 {
 }
 
-TOnlineUpdates::~TOnlineUpdates() { CancelAll(); }
+TOnlineUpdates::~TOnlineUpdates()
+{
+    CancelAll();
+}
 
 void TOnlineUpdates::StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
                                 TBackgroundDownloadCompletion completion)

@@ -46,9 +46,9 @@ const QString NewProjectFileName = QStringLiteral("New Tessaly project.ruq");
 
 // The module classes of the tool buttons, by tag from 1.
 constexpr std::array<const char *, 15> ModuleTypeOfTag = {
-    "FuelChain1",      "FuelChain2",  "CropProduction1", "CropProduction2", "DryingStorage",
-    "FeedstockTrans",  "LiquidFuelTrans", "GaseousFuelTrans", "Conversion1", "Conversion2",
-    "Conversion3",     "ConversionETBE",  "BlendingDepot",    "FillingStation", "Generic"};
+    "FuelChain1",     "FuelChain2",      "CropProduction1",  "CropProduction2", "DryingStorage",
+    "FeedstockTrans", "LiquidFuelTrans", "GaseousFuelTrans", "Conversion1",     "Conversion2",
+    "Conversion3",    "ConversionETBE",  "BlendingDepot",    "FillingStation",  "Generic"};
 
 // The diagram's actions: enabled on the diagram page only, by its selection.
 void SetDiagramActionStates(QHash<QString, bool> &enabled, bool onDiagram, const TDiagramFacts &d, int clipboardKind)
@@ -66,10 +66,14 @@ void SetDiagramActionStates(QHash<QString, bool> &enabled, bool onDiagram, const
 TMainPage PageOfKind(TKind kind)
 {
     switch (kind) {
-    case TKind::Project: return TMainPage::Project;
-    case TKind::Year: return TMainPage::DataSheetResults;
-    case TKind::Month: return TMainPage::Design;
-    default: return TMainPage::Keep;
+    case TKind::Project:
+        return TMainPage::Project;
+    case TKind::Year:
+        return TMainPage::DataSheetResults;
+    case TKind::Month:
+        return TMainPage::Design;
+    default:
+        return TMainPage::Keep;
     }
 }
 
@@ -112,10 +116,10 @@ TUIState ComputeUIState(const TUIFacts &f)
 
     auto set = [&](const char *name, bool value) { s.Enabled.insert(QLatin1String(name), value); };
     const bool monthMayBeAdded = s.CanAddYear && selected && k != TKind::Project;
-    for (const char *always : {"ac__FileNew", "ac__FileOpen", "ac__FileQuit", "ac__BlockImportFromFile",
-                               "ac__BlockImportFromModel", "ac__BlockImportFromCSV", "ac__ReportProjects",
-                               "ac__OptionsDefaultValues", "ac__SelectScheme", "ac__HelpSearch",
-                               "ac__HelpUpdateDefaults", "ac__HelpUpgrade", "ac__HelpAbout"})
+    for (const char *always :
+         {"ac__FileNew", "ac__FileOpen", "ac__FileQuit", "ac__BlockImportFromFile", "ac__BlockImportFromModel",
+          "ac__BlockImportFromCSV", "ac__ReportProjects", "ac__OptionsDefaultValues", "ac__SelectScheme",
+          "ac__HelpSearch", "ac__HelpUpdateDefaults", "ac__HelpUpgrade", "ac__HelpAbout"})
         set(always, true);
     for (const char *never : {"ac__ElemSelectAll", "ac__ReportDetailed", "ac__ReportData", "ac__HelpIndex"})
         set(never, false);
@@ -129,14 +133,14 @@ TUIState ComputeUIState(const TUIFacts &f)
     set("ac__ElemEdit", selected && k != TKind::Project);
     set("ac__ElemCut", selected && k != TKind::Project && k != TKind::Year);
     set("ac__ElemCopy", selected && k != TKind::Project);
-    set("ac__ElemPaste", (clip == 2 && (k == TKind::Project || k == TKind::Year)) || (clip == 3 && (k == TKind::Year || k == TKind::Month)));
+    set("ac__ElemPaste", (clip == 2 && (k == TKind::Project || k == TKind::Year)) ||
+                             (clip == 3 && (k == TKind::Year || k == TKind::Month)));
     set("ac__ElemDelete", selected && k != TKind::Project);
     set("ac__ReportMonthlyCSV", k == TKind::Month);
     set("ac__ReportAnnual", k == TKind::Year || k == TKind::Month);
 
-    s.UpdateDefaultsCaption = UpdateDefaultsCaption +
-                              (f.SchemeType == stIrish ? QStringLiteral(" for Irish version...")
-                                                       : QStringLiteral(" for UK version..."));
+    s.UpdateDefaultsCaption = UpdateDefaultsCaption + (f.SchemeType == stIrish ? QStringLiteral(" for Irish version...")
+                                                                               : QStringLiteral(" for UK version..."));
     s.VersionLabel = QStringLiteral("ver ") + f.VersionText;
     s.DefaultsLabel = f.HasDefaults ? f.DefaultsLastmodification : QStringLiteral("No background data");
     if (f.HasProject) {
@@ -239,7 +243,11 @@ void TfmMain::CreateActions()
     const TActionRow rows[] = {
         {&TfmMain::acFileNew, "ac__FileNew", "&New", M::New, Qt::CTRL | Qt::Key_N, "Start a new project"},
         {&TfmMain::acFileOpen, "ac__FileOpen", "&Open...", M::Open, Qt::CTRL | Qt::Key_O, "Open existing project"},
-        {&TfmMain::acFileNewYear, "ac__FileNewYear", "New year...", M::NewYear, {},
+        {&TfmMain::acFileNewYear,
+         "ac__FileNewYear",
+         "New year...",
+         M::NewYear,
+         {},
          "Create a new Year in the current project"},
         {&TfmMain::acFileNewYearFromFile, "ac__FileNewYearFromFile", "From file...", M::Import},
         {&TfmMain::acFileNewMonth, "ac__FileNewMonth", "New month...", M::NewMonth, {}, "New Month"},
@@ -269,8 +277,12 @@ void TfmMain::CreateActions()
         {&TfmMain::acReportData, "ac__ReportData", "&Data report", M::ReportTable},
         {&TfmMain::acReportMonthlyCSV, "ac__ReportMonthlyCSV", "&Monthly CSV report", M::ReportMonthlyCSV},
         {&TfmMain::acReportAnnual, "ac__ReportAnnual", "&Year overview", M::ReportTable},
-        {&TfmMain::acOptionsDefaultValues, "ac__OptionsDefaultValues",
-         "Default and constant &values for current chain...", M::DefaultValues, {}, "Default values"},
+        {&TfmMain::acOptionsDefaultValues,
+         "ac__OptionsDefaultValues",
+         "Default and constant &values for current chain...",
+         M::DefaultValues,
+         {},
+         "Default values"},
         {&TfmMain::acSelectScheme, "ac__SelectScheme", "Select reporting Scheme", M::SelectScheme},
         {&TfmMain::acHelpIndex, "ac__HelpIndex", "&Index", M::Help},
         {&TfmMain::acHelpSearch, "ac__HelpSearch", "&Search help on...", M::Help},
@@ -297,7 +309,8 @@ void TfmMain::CreateActions()
         hidden->setVisible(false);
 
     // The two start-up options toggle themselves and are read at start-up only.
-    meOptionsAutoOpenLastProject = new QAction(QStringLiteral("Automaticaly reopen last project on program start"), this);
+    meOptionsAutoOpenLastProject =
+        new QAction(QStringLiteral("Automaticaly reopen last project on program start"), this);
     meOptionsAutoOpenLastProject->setObjectName(QStringLiteral("meOptionsAutoOpenLastProject"));
     meOptionsAutoOpenLastProject->setCheckable(true);
     meOptionShowsplashscreenOnStart = new QAction(QStringLiteral("Show splash screen when application starts."), this);
@@ -515,7 +528,10 @@ void TfmMain::RegisterProjectFileType()
     RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(), false);
 }
 
-QAction *TfmMain::Action(const QString &designName) const { return m_actions.value(designName); }
+QAction *TfmMain::Action(const QString &designName) const
+{
+    return m_actions.value(designName);
+}
 
 // ---------------------------------------------------------------------------
 // Window state
@@ -543,10 +559,10 @@ TUIFacts TfmMain::GatherUIFacts() const
         f.SelectedKind = selected->Kind();
     f.ClipboardKind = m_clipboardKind;
     const TSimpleSheet *active = pcMain->ActivePage();
-    f.Page = active == tsEditYearMonth    ? TMainPage::EditYearMonth
-             : active == tsDesign         ? TMainPage::Design
+    f.Page = active == tsEditYearMonth      ? TMainPage::EditYearMonth
+             : active == tsDesign           ? TMainPage::Design
              : active == tsDataSheetResults ? TMainPage::DataSheetResults
-                                          : TMainPage::Project;
+                                            : TMainPage::Project;
     f.Diagram = DiagramFacts();
     f.VersionText = dm->VersionText();
     if (const TDefDefaults *defaults = dm->Defaults()) {
@@ -579,8 +595,7 @@ void TfmMain::ApplyUIState(const TUIState &state)
             QAction *action = m_actions.value(it.key());
             if (!action)
                 continue;
-            const bool available = m_handled.contains(action) &&
-                                   (action != acHelpUpdateDefaults || defaultsWizard) &&
+            const bool available = m_handled.contains(action) && (action != acHelpUpdateDefaults || defaultsWizard) &&
                                    (action != acHelpUpgrade || upgradeWizard);
             action->setEnabled(it.value() && available);
         }
@@ -592,11 +607,18 @@ void TfmMain::ApplyUIState(const TUIState &state)
 
     const TSimpleSheet *before = pcMain->ActivePage();
     switch (state.Page) {
-    case TMainPage::Project: pcMain->SetActivePage(tsProject); break;
-    case TMainPage::DataSheetResults: ShowYearOverviewPage(); break;
-    case TMainPage::Design: ShowMonthDiagram(dynamic_cast<TElemMonth *>(SelectedElement())); break;
+    case TMainPage::Project:
+        pcMain->SetActivePage(tsProject);
+        break;
+    case TMainPage::DataSheetResults:
+        ShowYearOverviewPage();
+        break;
+    case TMainPage::Design:
+        ShowMonthDiagram(dynamic_cast<TElemMonth *>(SelectedElement()));
+        break;
     case TMainPage::EditYearMonth:
-    case TMainPage::Keep: break;
+    case TMainPage::Keep:
+        break;
     }
     if (before == tsDesign && pcMain->ActivePage() != tsDesign) {
         SwitchEditActions(false);
@@ -725,8 +747,8 @@ void TfmMain::FileSaveAsClick()
         return;
     QString proposal = dm.FileName();
     if (proposal.isEmpty())
-        proposal = ProposedProjectFileName(project->CaptionProp()->AsText(),
-                                           project->FuelTypeProducedProp()->ItemText());
+        proposal =
+            ProposedProjectFileName(project->CaptionProp()->AsText(), project->FuelTypeProducedProp()->ItemText());
     const QString fileName = Prompter().SaveFile({.caption = QStringLiteral("Save as"),
                                                   .fileName = proposal,
                                                   .filter = ProjectFileFilter,
@@ -755,7 +777,10 @@ void TfmMain::RecentFilesChanged()
     meFileOpenRecent->setEnabled(!files.isEmpty());
 }
 
-void TfmMain::RebuildProjectTree() { RefreshProjectTree(nullptr); }
+void TfmMain::RebuildProjectTree()
+{
+    RefreshProjectTree(nullptr);
+}
 
 void TfmMain::ShowProjectPage()
 {
@@ -767,9 +792,15 @@ void TfmMain::ShowProjectPage()
     UpdateUIState();
 }
 
-void TfmMain::CloseMainWindow() { close(); }
+void TfmMain::CloseMainWindow()
+{
+    close();
+}
 
-bool TfmMain::RunDefaultsWizard() { return Checks().RunDefaultsWizard(); }
+bool TfmMain::RunDefaultsWizard()
+{
+    return Checks().RunDefaultsWizard();
+}
 
 TUpgradeWizardResult TfmMain::RunUpgradeWizard(const TUpgradeWizardSetup &setup)
 {

@@ -112,7 +112,7 @@ struct TUIFacts
     int CompanyType = -1;          // as stored; -1 (or any number outside 0..3) is none
     TSchemeType SchemeType = stUK;
     std::optional<TKind> SelectedKind; // of the selected tree element; none when nothing is selected
-    int ClipboardKind = 0; // 0 none, 1 modules, 2 a year, 3 a month
+    int ClipboardKind = 0;             // 0 none, 1 modules, 2 a year, 3 a month
     TMainPage Page = TMainPage::Project;
     TDiagramFacts Diagram;
     bool UpdateWizards = false; // the online updates offer their wizards
@@ -174,8 +174,8 @@ struct TReminderQuestion
     QString Text;
     int YesAnswer = 0;
 };
-TReminderQuestion ReminderQuestion(double now, double lastUpgradeCheck, double lastDefaultsCheck,
-                                   bool hasUpgradesURL, bool hasDefaultsURL);
+TReminderQuestion ReminderQuestion(double now, double lastUpgradeCheck, double lastDefaultsCheck, bool hasUpgradesURL,
+                                   bool hasDefaultsURL);
 
 // What the program body plugs in: the online updates (without them,
 // NoUpdateChecks) and the factory of the modules' editor forms (without it,
@@ -520,7 +520,7 @@ private:
     QLineEdit *edProjectName = nullptr;
     QComboBox *cbFuelTypeProduced = nullptr;
     QComboBox *cbCountryOrigin = nullptr;
-    QList<QWidget *> m_companyFields; // the eight company edits, in key order
+    QList<QWidget *> m_companyFields;           // the eight company edits, in key order
     QList<QRadioButton *> m_companyTypeButtons; // by company type 0..3
     QLabel *laProgramVersion = nullptr;
     QLabel *laDefaultsVersion = nullptr;

@@ -274,15 +274,15 @@ void TfmMain::ImportFromCSVClick()
     TElemMonth *month = ImportTargetMonth();
     if (!month)
         return;
-    const QString fileName =
-        Prompter().OpenFile({.caption = QStringLiteral("Open"), .filter = CSVFileFilter, .defaultSuffix = QStringLiteral("csv")});
+    const QString fileName = Prompter().OpenFile(
+        {.caption = QStringLiteral("Open"), .filter = CSVFileFilter, .defaultSuffix = QStringLiteral("csv")});
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Prompter().Message(TMsgKind::Error,
-                           QStringLiteral("The file \"%1\" could not be read.\r\n(%2)").arg(fileName, file.errorString()),
-                           mbOK);
+        Prompter().Message(
+            TMsgKind::Error,
+            QStringLiteral("The file \"%1\" could not be read.\r\n(%2)").arg(fileName, file.errorString()), mbOK);
         return;
     }
     const QStringList lines = MonthlyCSVLines(file.readAll());

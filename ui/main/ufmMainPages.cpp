@@ -46,9 +46,9 @@
 namespace {
 
 // The settings keys of the eight company fields, in the order of m_companyFields.
-constexpr std::array<const char *, 8> CompanyKeys = {"Company\\Name",    "Company\\Address", "Company\\Zip",
-                                                     "Company\\City",    "Company\\Country", "Company\\Contact",
-                                                     "Company\\Phone",   "Company\\Email"};
+constexpr std::array<const char *, 8> CompanyKeys = {"Company\\Name",  "Company\\Address", "Company\\Zip",
+                                                     "Company\\City",  "Company\\Country", "Company\\Contact",
+                                                     "Company\\Phone", "Company\\Email"};
 const QString CompanyTypeKey = QStringLiteral("Company\\CompanyType");
 
 // The light pink of a list combo with nothing chosen.
@@ -152,17 +152,22 @@ void TfmMain::CreateProjectPage()
     static_cast<QFormLayout *>(left->layout())->setContentsMargins(0, 0, 0, 0);
     l.BeginGroup(QStringLiteral("gbProject"), QStringLiteral("Project"));
     // The name has a handler of its own (it runs also while Busy).
-    edProjectName = l.Field({.name = QStringLiteral("ProjectName"), .editor = TEditorKind::Edit,
+    edProjectName = l.Field({.name = QStringLiteral("ProjectName"),
+                             .editor = TEditorKind::Edit,
                              .caption = QStringLiteral("Project name:")})
                         .Editor<QLineEdit>();
     connect(edProjectName, &QLineEdit::textChanged, this, [this] { ProjectNameChanged(); });
     l.OnChange(changed);
-    l.Field({.name = QStringLiteral("Description"), .editor = TEditorKind::Memo,
-             .caption = QStringLiteral("Description:"), .lines = 3});
-    cbFuelTypeProduced = l.Field({.name = QStringLiteral("FuelTypeProduced"), .editor = TEditorKind::Combo,
+    l.Field({.name = QStringLiteral("Description"),
+             .editor = TEditorKind::Memo,
+             .caption = QStringLiteral("Description:"),
+             .lines = 3});
+    cbFuelTypeProduced = l.Field({.name = QStringLiteral("FuelTypeProduced"),
+                                  .editor = TEditorKind::Combo,
                                   .caption = QStringLiteral("Default fuel type:")})
                              .Editor<QComboBox>();
-    cbCountryOrigin = l.Field({.name = QStringLiteral("CountryOrigin"), .editor = TEditorKind::Combo,
+    cbCountryOrigin = l.Field({.name = QStringLiteral("CountryOrigin"),
+                               .editor = TEditorKind::Combo,
                                .caption = QStringLiteral("Default country of origin:")})
                           .Editor<QComboBox>();
     l.End();
@@ -196,13 +201,13 @@ void TfmMain::CreateProjectPage()
     static_cast<QFormLayout *>(right->layout())->setContentsMargins(0, 0, 0, 0);
     r.BeginGroup(QStringLiteral("gbCompany"), QStringLiteral("Company"));
     const std::array<std::pair<const char *, const char *>, 8> company = {{{"CompanyName", "Company name:"},
-                                                                          {"CompanyAddress", "Address:"},
-                                                                          {"CompanyZip", "Postcode:"},
-                                                                          {"CompanyCity", "City:"},
-                                                                          {"CompanyCountry", "Country:"},
-                                                                          {"CompanyContact", "Contact:"},
-                                                                          {"CompanyPhone", "Phone:"},
-                                                                          {"CompanyEmail", "E-mail:"}}};
+                                                                           {"CompanyAddress", "Address:"},
+                                                                           {"CompanyZip", "Postcode:"},
+                                                                           {"CompanyCity", "City:"},
+                                                                           {"CompanyCountry", "Country:"},
+                                                                           {"CompanyContact", "Contact:"},
+                                                                           {"CompanyPhone", "Phone:"},
+                                                                           {"CompanyEmail", "E-mail:"}}};
     for (const auto &[name, caption] : company) {
         const bool memo = qstrcmp(name, "CompanyAddress") == 0;
         m_companyFields << r.Field({.name = QLatin1String(name),
@@ -238,8 +243,10 @@ void TfmMain::CreateProjectPage()
     }
     m_companyTypeButtons[3]->hide();
     r.End();
-    static_cast<QFormLayout *>(left->layout())->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    static_cast<QFormLayout *>(right->layout())->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    static_cast<QFormLayout *>(left->layout())
+        ->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    static_cast<QFormLayout *>(right->layout())
+        ->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     scroll->setWidget(content);
 }
 
@@ -471,7 +478,10 @@ void TfmMain::ShowYearMonthPage(TElemYear *year, TElemMonth *month, int mode)
     (mode <= ModeEditYear ? static_cast<QWidget *>(cbYears) : cbMonths)->setFocus();
 }
 
-void TfmMain::ShowYearPage(TElemYear *year) { ShowYearMonthPage(year, nullptr, year ? ModeEditYear : ModeNewYear); }
+void TfmMain::ShowYearPage(TElemYear *year)
+{
+    ShowYearMonthPage(year, nullptr, year ? ModeEditYear : ModeNewYear);
+}
 
 void TfmMain::ShowMonthPage(TElemYear *year, TElemMonth *month)
 {
@@ -488,10 +498,10 @@ bool TfmMain::YearCodeIsFree(int yearCode, const TElemYear *except)
     for (int i = 0; i < project->ChildCount(); ++i) {
         const auto *year = dynamic_cast<const TElemYear *>(project->ChildElement(i));
         if (year && year != except && year->YearCode() == yearCode) {
-            Prompter().Message(TMsgKind::Warning,
-                               QStringLiteral("This project already has \"%1\". Please choose another year.")
-                                   .arg(year->CaptionText()),
-                               mbOK);
+            Prompter().Message(
+                TMsgKind::Warning,
+                QStringLiteral("This project already has \"%1\". Please choose another year.").arg(year->CaptionText()),
+                mbOK);
             return false;
         }
     }

@@ -150,12 +150,15 @@ bool TfmMain::eventFilter(QObject *watched, QEvent *event)
     if (vtProject && (watched == vtProject || watched == vtProject->viewport())) {
         switch (event->type()) {
         case QEvent::FocusIn:
-        case QEvent::MouseButtonPress: SwitchEditActions(false); break;
+        case QEvent::MouseButtonPress:
+            SwitchEditActions(false);
+            break;
         case QEvent::KeyPress:
             if (watched == vtProject && ProjectTreeKey(static_cast<QKeyEvent *>(event)))
                 return true;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -170,11 +173,15 @@ bool TfmMain::ProjectTreeKey(QKeyEvent *event)
     };
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: run(acElemEdit); return true;
+    case Qt::Key_Enter:
+        run(acElemEdit);
+        return true;
     case Qt::Key_Insert:
         run(dynamic_cast<TElemYear *>(SelectedElement()) ? acFileNewMonth : acFileNewYear);
         return true;
-    case Qt::Key_Delete: run(acElemDelete); return true;
+    case Qt::Key_Delete:
+        run(acElemDelete);
+        return true;
     case Qt::Key_C:
         if (ctrl)
             run(acElemCopy);
@@ -187,8 +194,10 @@ bool TfmMain::ProjectTreeKey(QKeyEvent *event)
         if (ctrl)
             run(acElemCut);
         return true;
-    case Qt::Key_A: return true;
-    default: return false;
+    case Qt::Key_A:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -208,8 +217,8 @@ void TfmMain::ElementDeleteClick()
     TElement *selected = SelectedElement();
     if (!selected || selected == dmMarlo()->Project())
         return;
-    const QString question = QStringLiteral("Do you really want to delete \"%1\" and all its sub-items?")
-                                 .arg(selected->CaptionText());
+    const QString question =
+        QStringLiteral("Do you really want to delete \"%1\" and all its sub-items?").arg(selected->CaptionText());
     if (Prompter().Message(TMsgKind::Warning, question, mbYes | mbNo) != mbYes)
         return;
     TElement *owner = selected->Owner();

@@ -80,9 +80,15 @@ constexpr double CheckIntervalDays = 5.0;
 constexpr double IfModifiedSinceMargin = 5.0 / 86400.0; // five seconds, in days
 
 // Whole days from `since` to `now`, halves to even.
-qint64 DaysSince(double now, double since) { return qint64(std::nearbyint(now - since)); }
+qint64 DaysSince(double now, double since)
+{
+    return qint64(std::nearbyint(now - since));
+}
 
-double Now() { return DateTimeToDouble(Clock().Now()); }
+double Now()
+{
+    return DateTimeToDouble(Clock().Now());
+}
 
 // Where the form storage keeps the window's values.
 QString FormStoragePath()
@@ -235,8 +241,7 @@ void TfmMain::ReadCheckDates()
     m_lastDefaultsCheck = settings.ReadDateTime(DefaultsCheckKey, 0);
     m_lastUpgradeCheck = settings.ReadDateTime(UpgradeCheckKey, 0);
     m_previousBuild = TrimBlanks(settings.ReadString(PreviousBuildKey));
-    m_currentBuild =
-        QStringLiteral("%1.%2:%3").arg(dm.VersionMajor()).arg(dm.VersionMinor()).arg(dm.VersionBuild());
+    m_currentBuild = QStringLiteral("%1.%2:%3").arg(dm.VersionMajor()).arg(dm.VersionMinor()).arg(dm.VersionBuild());
     if (m_previousBuild != m_currentBuild)
         settings.WriteString(PreviousBuildKey, m_currentBuild);
 }
@@ -370,7 +375,9 @@ void TfmMain::ProcessPendingDefaults()
         if (Prompter().Message(TMsgKind::Warning, DownloadNeedsNewerProgramText, mbYes | mbNo) == mbYes)
             acHelpUpgrade->trigger();
         break;
-    case NotNewer: SetDefaultsCheckDate(Clock().Now()); break;
+    case NotNewer:
+        SetDefaultsCheckDate(Clock().Now());
+        break;
     case Newer:
         // Declined, or not installed, the offer comes again at the next start-up.
         if (Prompter().Message(TMsgKind::Warning, NewDefaultsText, mbYes | mbNo) != mbYes)
@@ -384,7 +391,8 @@ void TfmMain::ProcessPendingDefaults()
         SetDefaultsCheckDate(Clock().Now());
         UpdateUIState();
         break;
-    case Unreadable: break;
+    case Unreadable:
+        break;
     }
 }
 
@@ -400,8 +408,7 @@ void TfmMain::ProcessPendingUpgrades()
     }
     if (answer == 0) {
         SetUpgradeCheckDate(Clock().Now());
-    } else if (answer == 1 &&
-               Prompter().Message(TMsgKind::Confirmation, NewUpgradeText, mbYes | mbNo) == mbYes) {
+    } else if (answer == 1 && Prompter().Message(TMsgKind::Confirmation, NewUpgradeText, mbYes | mbNo) == mbYes) {
         SetUpgradeCheckDate(Clock().Now());
         acHelpUpgrade->trigger();
     }
@@ -423,8 +430,13 @@ int TfmMain::UpdateReminder()
 bool TfmMain::ReminderAllowsReport()
 {
     switch (UpdateReminder()) {
-    case 1: acHelpUpgrade->trigger(); return false;
-    case 2: acHelpUpdateDefaults->trigger(); return false;
-    default: return true;
+    case 1:
+        acHelpUpgrade->trigger();
+        return false;
+    case 2:
+        acHelpUpdateDefaults->trigger();
+        return false;
+    default:
+        return true;
     }
 }

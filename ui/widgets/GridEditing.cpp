@@ -91,15 +91,15 @@ TGridEditing::TGridEditing(TfmAncestor &binding, TVYKArray *table, QTableView *g
     grid->setItemDelegate(FDelegate);
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
-                          | QAbstractItemView::EditKeyPressed);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed);
     grid->setTabKeyNavigation(false);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     ApplyGridColumnWidths(grid, FModel->Columns());
     // Room for the header, four rows and a scroll bar.
-    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height()
-                           + 4 * grid->verticalHeader()->defaultSectionSize()
-                           + grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth());
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() +
+                           4 * grid->verticalHeader()->defaultSectionSize() +
+                           grid->horizontalScrollBar()->sizeHint().height() + 2 * grid->frameWidth());
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { OnCurrentChanged(current); });
     grid->installEventFilter(this);
@@ -128,9 +128,15 @@ void TGridEditing::ReloadGrid()
     FModel->Reload();
 }
 
-void TGridEditing::AddRowClick() { AddRow(); }
+void TGridEditing::AddRowClick()
+{
+    AddRow();
+}
 
-void TGridEditing::DeleteRowClick() { DeleteFocusedRow(); }
+void TGridEditing::DeleteRowClick()
+{
+    DeleteFocusedRow();
+}
 
 void TGridEditing::ResetTableClick()
 {
@@ -229,7 +235,8 @@ void TGridEditing::OnCurrentChanged(const QModelIndex &current)
 
 void TGridEditing::PostEditCell()
 {
-    QMetaObject::invokeMethod(this, [this] { EditCell(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { EditCell(); }, Qt::QueuedConnection);
 }
 
 void TGridEditing::EditCell()
@@ -250,8 +257,8 @@ void TGridEditing::PostEndCellEdit(int flags)
 {
     if (FGrid)
         FGrid->viewport()->update();
-    QMetaObject::invokeMethod(this, [this, editor = QPointer<QWidget>(FEdit), flags] { EndCellEdit(editor, flags); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, editor = QPointer<QWidget>(FEdit), flags] { EndCellEdit(editor, flags); }, Qt::QueuedConnection);
 }
 
 void TGridEditing::EndCellEdit(const QPointer<QWidget> &editor, int flags)
@@ -362,8 +369,8 @@ void TGridEditing::EndEdit(QWidget *editor, const QModelIndex &index)
             if (auto *numeric = qobject_cast<TNumericEdit *>(editor))
                 value = numeric->Value();
             else if (auto *combo = qobject_cast<QComboBox *>(editor))
-                value = spec.Kind == TColumnEditorKind::UnitCombo ? TVYKUnit::UnitIndexOfCombo(*combo)
-                                                                   : ComboValue(combo);
+                value =
+                    spec.Kind == TColumnEditorKind::UnitCombo ? TVYKUnit::UnitIndexOfCombo(*combo) : ComboValue(combo);
             else if (auto *line = qobject_cast<QLineEdit *>(editor))
                 value = line->text();
             if (row->ApplyCellEditor(value, column)) {
@@ -400,8 +407,8 @@ bool TGridEditing::EditorEvent(QObject *editor, QEvent *event)
         // Leaving the editor applies it; its own list or another window
         // taking the focus does not leave it.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
-            && !QApplication::activePopupWidget())
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            !QApplication::activePopupWidget())
             PostEndCellEdit(efApply);
         return false;
     }

@@ -4,7 +4,10 @@
 #include <QSvgRenderer>
 
 // The resource lives in a static library: naming it keeps it linked in.
-static void InitIconResource() { Q_INIT_RESOURCE(icons); }
+static void InitIconResource()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace {
 
@@ -28,7 +31,7 @@ QStringList Prefixed(const QString &prefix, std::initializer_list<const char *> 
     QStringList files;
     for (const char *name : names)
         files.append(name == QLatin1String("red09") ? QStringLiteral(":/icons/red09.svg")
-                                                   : prefix + QLatin1String(name) + suffix);
+                                                    : prefix + QLatin1String(name) + suffix);
     return files;
 }
 
@@ -61,21 +64,21 @@ QIcon TImageList::Icon(int index) const
 const TImageList &ImgListModules_75()
 {
     // The order of the module image index of the class registry.
-    static const TImageList list(QSize(75, 75),
-                                 Prefixed(QStringLiteral(":/icons/modules/"),
-                                          {"fuelchain-liquid", "fuelchain-gas", "crop", "sugarcane", "drying-storage",
-                                           "transport-feedstock", "transport-liquid", "transport-gas",
-                                           "conversion-fuel", "conversion-uco", "conversion-gas", "conversion-etbe",
-                                           "depot", "filling-station", "generic"},
-                                          QStringLiteral(".svg")));
+    static const TImageList list(
+        QSize(75, 75),
+        Prefixed(QStringLiteral(":/icons/modules/"),
+                 {"fuelchain-liquid", "fuelchain-gas", "crop", "sugarcane", "drying-storage", "transport-feedstock",
+                  "transport-liquid", "transport-gas", "conversion-fuel", "conversion-uco", "conversion-gas",
+                  "conversion-etbe", "depot", "filling-station", "generic"},
+                 QStringLiteral(".svg")));
     return list;
 }
 
 const TImageList &imElementsSmall()
 {
-    static const TImageList list(QSize(12, 12), Prefixed(QStringLiteral(":/icons/tree/"),
-                                                         {"project", "year", "month", "fuelchain"},
-                                                         QStringLiteral(".svg")));
+    static const TImageList list(
+        QSize(12, 12),
+        Prefixed(QStringLiteral(":/icons/tree/"), {"project", "year", "month", "fuelchain"}, QStringLiteral(".svg")));
     return list;
 }
 
@@ -88,22 +91,38 @@ const TImageList &imBtns()
 
 const TImageList &ImgListMenu()
 {
-    static const TImageList list(
-        QSize(32, 32),
-        Tango(32, {"document-new", "document-open", "document-save", "document-save-as", "document-print",
-                   "system-log-out", "document-properties", "edit-cut", "edit-copy", "edit-paste", "edit-select-all",
-                   "edit-delete", "office-calendar", "appointment-new", "go-jump", "x-office-document",
-                   "text-x-generic", "x-office-spreadsheet", "preferences-system", "preferences-desktop-locale",
-                   "help-browser", "software-update-available", "system-software-update", "dialog-information"}));
+    static const TImageList list(QSize(32, 32), Tango(32, {"document-new",
+                                                           "document-open",
+                                                           "document-save",
+                                                           "document-save-as",
+                                                           "document-print",
+                                                           "system-log-out",
+                                                           "document-properties",
+                                                           "edit-cut",
+                                                           "edit-copy",
+                                                           "edit-paste",
+                                                           "edit-select-all",
+                                                           "edit-delete",
+                                                           "office-calendar",
+                                                           "appointment-new",
+                                                           "go-jump",
+                                                           "x-office-document",
+                                                           "text-x-generic",
+                                                           "x-office-spreadsheet",
+                                                           "preferences-system",
+                                                           "preferences-desktop-locale",
+                                                           "help-browser",
+                                                           "software-update-available",
+                                                           "system-software-update",
+                                                           "dialog-information"}));
     return list;
 }
 
 const TImageList &imgListTools()
 {
-    static const TImageList list(QSize(32, 32),
-                                 Tango(32, {"document-new", "document-open", "document-save", "document-print",
-                                            "office-calendar", "appointment-new", "document-properties", "edit-delete",
-                                            "preferences-system"}));
+    static const TImageList list(
+        QSize(32, 32), Tango(32, {"document-new", "document-open", "document-save", "document-print", "office-calendar",
+                                  "appointment-new", "document-properties", "edit-delete", "preferences-system"}));
     return list;
 }
 

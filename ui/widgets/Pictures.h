@@ -42,8 +42,30 @@ private:
 enum class TTreeImage { Project, Year, Month, FuelChain };
 enum class TButtonImage { Add, Delete, Reset, RED09, Filter, SortAscending, SortDescending, RemoveFilter };
 enum class TMenuImage {
-    New, Open, Save, SaveAs, Print, Quit, Edit, Cut, Copy, Paste, SelectAll, Delete, NewYear, NewMonth, Link,
-    Import, ReportMonthlyCSV, ReportTable, DefaultValues, SelectScheme, Help, UpdateDefaults, Upgrade, About
+    New,
+    Open,
+    Save,
+    SaveAs,
+    Print,
+    Quit,
+    Edit,
+    Cut,
+    Copy,
+    Paste,
+    SelectAll,
+    Delete,
+    NewYear,
+    NewMonth,
+    Link,
+    Import,
+    ReportMonthlyCSV,
+    ReportTable,
+    DefaultValues,
+    SelectScheme,
+    Help,
+    UpdateDefaults,
+    Upgrade,
+    About
 };
 enum class TToolImage { New, Open, Save, Print, NewYear, NewMonth, Edit, Delete, DefaultValues };
 enum class TStatusImage { Warning, Error, Information, UpdateAvailable };

@@ -9,7 +9,7 @@
 struct TCalcExpress::TNode
 {
     TCalcToken code;
-    QString text; // a number's characters, a variable's index
+    QString text;                      // a number's characters, a variable's index
     std::unique_ptr<TNode> first = {}; // also the argument of a function or of negation
     std::unique_ptr<TNode> second = {};
 };
@@ -23,20 +23,29 @@ struct TFunctionName
 };
 
 constexpr TFunctionName Functions[] = {
-    {"cos", TCalcToken::Cos},       {"sin", TCalcToken::Sin},         {"tg", TCalcToken::Tg},
-    {"ctg", TCalcToken::Ctg},       {"abs", TCalcToken::Abs},         {"sgn", TCalcToken::Sgn},
-    {"sign", TCalcToken::Sgn},      {"sqrt", TCalcToken::Sqrt},       {"ln", TCalcToken::Ln},
-    {"exp", TCalcToken::Exp},       {"arcsin", TCalcToken::ArcSin},   {"arccos", TCalcToken::ArcCos},
-    {"arctg", TCalcToken::ArcTg},   {"arctan", TCalcToken::ArcTg},    {"arcctg", TCalcToken::ArcCtg},
-    {"sh", TCalcToken::Sh},         {"sinh", TCalcToken::Sh},         {"ch", TCalcToken::Ch},
-    {"cosh", TCalcToken::Ch},       {"th", TCalcToken::Th},           {"tanh", TCalcToken::Th},
-    {"cth", TCalcToken::Cth},       {"coth", TCalcToken::Cth},        {"heaviside", TCalcToken::Heaviside},
+    {"cos", TCalcToken::Cos},     {"sin", TCalcToken::Sin},       {"tg", TCalcToken::Tg},
+    {"ctg", TCalcToken::Ctg},     {"abs", TCalcToken::Abs},       {"sgn", TCalcToken::Sgn},
+    {"sign", TCalcToken::Sgn},    {"sqrt", TCalcToken::Sqrt},     {"ln", TCalcToken::Ln},
+    {"exp", TCalcToken::Exp},     {"arcsin", TCalcToken::ArcSin}, {"arccos", TCalcToken::ArcCos},
+    {"arctg", TCalcToken::ArcTg}, {"arctan", TCalcToken::ArcTg},  {"arcctg", TCalcToken::ArcCtg},
+    {"sh", TCalcToken::Sh},       {"sinh", TCalcToken::Sh},       {"ch", TCalcToken::Ch},
+    {"cosh", TCalcToken::Ch},     {"th", TCalcToken::Th},         {"tanh", TCalcToken::Th},
+    {"cth", TCalcToken::Cth},     {"coth", TCalcToken::Cth},      {"heaviside", TCalcToken::Heaviside},
     {"h", TCalcToken::Heaviside},
 };
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool IsNameStart(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
-bool IsNamePart(QChar c) { return IsNameStart(c) || IsDigit(c); }
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+bool IsNameStart(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
+}
+bool IsNamePart(QChar c)
+{
+    return IsNameStart(c) || IsDigit(c);
+}
 
 bool IsFunction(TCalcToken code)
 {
@@ -64,25 +73,44 @@ long double NumberValue(const QString &text)
 long double FunctionValue(TCalcToken code, long double x)
 {
     switch (code) {
-    case TCalcToken::Cos: return std::cos(x);
-    case TCalcToken::Sin: return std::sin(x);
-    case TCalcToken::Tg: return std::tan(x);
-    case TCalcToken::Ctg: return 1 / std::tan(x);
-    case TCalcToken::Abs: return std::fabs(x);
-    case TCalcToken::Sgn: return x > 0 ? 1 : x == 0 ? 0 : -1;
-    case TCalcToken::Sqrt: return std::sqrt(x);
-    case TCalcToken::Ln: return std::log(x);
-    case TCalcToken::Exp: return std::exp(x);
-    case TCalcToken::ArcSin: return std::asin(x);
-    case TCalcToken::ArcCos: return std::acos(x);
-    case TCalcToken::ArcTg: return std::atan(x);
-    case TCalcToken::ArcCtg: return std::numbers::pi_v<long double> / 2 - std::atan(x);
-    case TCalcToken::Sh: return (std::exp(x) - std::exp(-x)) / 2;
-    case TCalcToken::Ch: return (std::exp(x) + std::exp(-x)) / 2;
-    case TCalcToken::Th: return (std::exp(x) - std::exp(-x)) / (std::exp(x) + std::exp(-x));
-    case TCalcToken::Cth: return (std::exp(x) + std::exp(-x)) / (std::exp(x) - std::exp(-x));
-    case TCalcToken::Heaviside: return x >= 0 ? 1 : 0;
-    default: return 0;
+    case TCalcToken::Cos:
+        return std::cos(x);
+    case TCalcToken::Sin:
+        return std::sin(x);
+    case TCalcToken::Tg:
+        return std::tan(x);
+    case TCalcToken::Ctg:
+        return 1 / std::tan(x);
+    case TCalcToken::Abs:
+        return std::fabs(x);
+    case TCalcToken::Sgn:
+        return x > 0 ? 1 : x == 0 ? 0 : -1;
+    case TCalcToken::Sqrt:
+        return std::sqrt(x);
+    case TCalcToken::Ln:
+        return std::log(x);
+    case TCalcToken::Exp:
+        return std::exp(x);
+    case TCalcToken::ArcSin:
+        return std::asin(x);
+    case TCalcToken::ArcCos:
+        return std::acos(x);
+    case TCalcToken::ArcTg:
+        return std::atan(x);
+    case TCalcToken::ArcCtg:
+        return std::numbers::pi_v<long double> / 2 - std::atan(x);
+    case TCalcToken::Sh:
+        return (std::exp(x) - std::exp(-x)) / 2;
+    case TCalcToken::Ch:
+        return (std::exp(x) + std::exp(-x)) / 2;
+    case TCalcToken::Th:
+        return (std::exp(x) - std::exp(-x)) / (std::exp(x) + std::exp(-x));
+    case TCalcToken::Cth:
+        return (std::exp(x) + std::exp(-x)) / (std::exp(x) - std::exp(-x));
+    case TCalcToken::Heaviside:
+        return x >= 0 ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -126,12 +154,30 @@ void TCalcExpress::NextToken()
         const QChar c = m_formula.at(m_position);
         const QChar after = m_position + 1 < m_formula.size() ? m_formula.at(m_position + 1) : QChar();
         switch (c.unicode()) {
-        case u'(': next.code = TCalcToken::Open; ++m_position; break;
-        case u')': next.code = TCalcToken::Close; ++m_position; break;
-        case u'+': next.code = TCalcToken::Plus; ++m_position; break;
-        case u'*': next.code = TCalcToken::Times; ++m_position; break;
-        case u'/': next.code = TCalcToken::Divide; ++m_position; break;
-        case u'^': next.code = TCalcToken::Power; ++m_position; break;
+        case u'(':
+            next.code = TCalcToken::Open;
+            ++m_position;
+            break;
+        case u')':
+            next.code = TCalcToken::Close;
+            ++m_position;
+            break;
+        case u'+':
+            next.code = TCalcToken::Plus;
+            ++m_position;
+            break;
+        case u'*':
+            next.code = TCalcToken::Times;
+            ++m_position;
+            break;
+        case u'/':
+            next.code = TCalcToken::Divide;
+            ++m_position;
+            break;
+        case u'^':
+            next.code = TCalcToken::Power;
+            ++m_position;
+            break;
         case u'-':
             ++m_position;
             if (IsDigit(after) && (m_current.code == TCalcToken::End || m_current.code == TCalcToken::Open)) {
@@ -320,14 +366,24 @@ long double TCalcExpress::Value(const TNode *node, const QList<long double> &val
         throw ECalcError(CalcFormulaError);
     long double result = 0;
     switch (node->code) {
-    case TCalcToken::Plus: result = Value(node->first.get(), values) + Value(node->second.get(), values); break;
-    case TCalcToken::Minus: result = Value(node->first.get(), values) - Value(node->second.get(), values); break;
-    case TCalcToken::Times: result = Value(node->first.get(), values) * Value(node->second.get(), values); break;
-    case TCalcToken::Divide: result = Value(node->first.get(), values) / Value(node->second.get(), values); break;
+    case TCalcToken::Plus:
+        result = Value(node->first.get(), values) + Value(node->second.get(), values);
+        break;
+    case TCalcToken::Minus:
+        result = Value(node->first.get(), values) - Value(node->second.get(), values);
+        break;
+    case TCalcToken::Times:
+        result = Value(node->first.get(), values) * Value(node->second.get(), values);
+        break;
+    case TCalcToken::Divide:
+        result = Value(node->first.get(), values) / Value(node->second.get(), values);
+        break;
     case TCalcToken::Power:
         result = std::pow(Value(node->first.get(), values), Value(node->second.get(), values));
         break;
-    case TCalcToken::Number: result = NumberValue(node->text); break;
+    case TCalcToken::Number:
+        result = NumberValue(node->text);
+        break;
     case TCalcToken::Variable: {
         const int index = node->text.toInt();
         if (index < 0 || index >= values.size())
@@ -335,7 +391,9 @@ long double TCalcExpress::Value(const TNode *node, const QList<long double> &val
         result = values.at(index);
         break;
     }
-    case TCalcToken::Negate: result = -Value(node->first.get(), values); break;
+    case TCalcToken::Negate:
+        result = -Value(node->first.get(), values);
+        break;
     default:
         if (IsFunction(node->code))
             result = FunctionValue(node->code, Value(node->first.get(), values));

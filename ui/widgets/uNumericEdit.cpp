@@ -90,8 +90,8 @@ QString GeneralText(double x, int precision, int digits, const QLocale &locale)
     if (s.exponent < precision && s.exponent >= -5)
         return WithoutTrailingZeros(locale.toString(x, 'f', std::max(0, precision - 1 - s.exponent)),
                                     locale.decimalPoint());
-    return Localised(WithoutTrailingZeros(s.mantissa, QStringLiteral(".")), locale)
-        + ExponentText(s.exponent, digits, false);
+    return Localised(WithoutTrailingZeros(s.mantissa, QStringLiteral(".")), locale) +
+           ExponentText(s.exponent, digits, false);
 }
 
 // The value's IPv4 address: the first number is the lowest byte.
@@ -145,11 +145,16 @@ double ClampToRange(const TNumericFormat &format, double x)
             x = format.maxValue / f;
     }
     switch (format.valueRange) {
-    case vrNegative: return x >= 0 ? -1 / f : x;
-    case vrNegativeOrNull: return x > 0 ? 0 : x;
-    case vrPositive: return x <= 0 ? 1 / f : x;
-    case vrPositiveOrNull: return x < 0 ? 0 : x;
-    case vrAll: break;
+    case vrNegative:
+        return x >= 0 ? -1 / f : x;
+    case vrNegativeOrNull:
+        return x > 0 ? 0 : x;
+    case vrPositive:
+        return x <= 0 ? 1 / f : x;
+    case vrPositiveOrNull:
+        return x < 0 ? 0 : x;
+    case vrAll:
+        break;
     }
     return x;
 }
@@ -159,7 +164,8 @@ QString FloatToText(double x, TFloatFormat format, int precision, int digits)
     const QLocale locale = NumberLocale();
     precision = std::clamp(precision, 1, 17);
     switch (format) {
-    case ffGeneral: return GeneralText(x, precision, digits, locale);
+    case ffGeneral:
+        return GeneralText(x, precision, digits, locale);
     case ffExponent: {
         const TScientific s = Scientific(x, precision);
         return Localised(s.mantissa, locale) + ExponentText(s.exponent, digits, true);
@@ -178,11 +184,14 @@ QString FormatValue(const TNumericFormat &format, bool scaled, double x)
 {
     const double y = ClampToRange(format, x) * (scaled ? format.Factor() : 1);
     switch (format.valueType) {
-    case vtInteger: return NumberLocale().toString(RoundEven(y));
+    case vtInteger:
+        return NumberLocale().toString(RoundEven(y));
     case vtFloat:
         return FloatToText(y, format.floatFormat, std::abs(format.precision), std::abs(format.decimal));
-    case vtHex: return QString::number(quint32(RoundEven(y)), 16).toUpper();
-    case vtIP: return AddressText(RoundEven(y));
+    case vtHex:
+        return QString::number(quint32(RoundEven(y)), 16).toUpper();
+    case vtIP:
+        return AddressText(RoundEven(y));
     }
     return {};
 }
@@ -211,7 +220,8 @@ TTextValue TextToValue(const TNumericFormat &format, const QString &text)
         const qlonglong n = text.trimmed().toLongLong(&ok, 16);
         return {ok ? std::trunc(double(n) / f) : minimum};
     }
-    case vtIP: return {AddressValue(text.trimmed())};
+    case vtIP:
+        return {AddressValue(text.trimmed())};
     }
     return {minimum};
 }
@@ -239,7 +249,9 @@ bool TryTextToFloat(const QString &text, double &value)
     const QString point = locale.decimalPoint();
     QString separator = point;
     if (!rest.contains(point))
-        separator = point == QStringLiteral(".") ? QStringLiteral(",") : point == QStringLiteral(",") ? QStringLiteral(".") : QString();
+        separator = point == QStringLiteral(".")   ? QStringLiteral(",")
+                    : point == QStringLiteral(",") ? QStringLiteral(".")
+                                                   : QString();
     const qsizetype at = separator.isEmpty() ? -1 : rest.indexOf(separator);
     QString integerPart;
     if (at >= 0) {
@@ -590,10 +602,11 @@ void TNumericEdit::contextMenuEvent(QContextMenuEvent *event)
     QMenu *menu = createStandardContextMenu();
     if (!m_editorEnabled)
         for (QAction *action : menu->actions())
-            if (action->objectName() == QLatin1String("edit-cut") || action->objectName() == QLatin1String("edit-paste")
-                || action->objectName() == QLatin1String("edit-delete")
-                || action->objectName() == QLatin1String("edit-undo")
-                || action->objectName() == QLatin1String("edit-redo"))
+            if (action->objectName() == QLatin1String("edit-cut") ||
+                action->objectName() == QLatin1String("edit-paste") ||
+                action->objectName() == QLatin1String("edit-delete") ||
+                action->objectName() == QLatin1String("edit-undo") ||
+                action->objectName() == QLatin1String("edit-redo"))
                 action->setEnabled(false);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

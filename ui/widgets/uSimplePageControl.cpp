@@ -75,7 +75,6 @@ void TSimplePageControl::Switch(TSimpleSheet *page)
     // value refused) stops the switch.
     if (old && Contains(old, form->focusWidget())) {
         old->setFocus();
-
     }
     if (page) {
         page->raise();
@@ -98,7 +97,10 @@ void TSimplePageControl::Switch(TSimpleSheet *page)
     });
 }
 
-int TSimplePageControl::ActivePageIndex() const { return m_active ? int(m_pages.indexOf(m_active)) : 0; }
+int TSimplePageControl::ActivePageIndex() const
+{
+    return m_active ? int(m_pages.indexOf(m_active)) : 0;
+}
 
 void TSimplePageControl::SetActivePageIndex(int index)
 {
@@ -157,7 +159,10 @@ void TSimplePageControl::RemovePage(TSimpleSheet *page)
     Quietly([&] { m_stack->removeWidget(page); });
 }
 
-void TSimplePageControl::MovePage(TSimpleSheet *page, int index) { m_pages.move(m_pages.indexOf(page), index); }
+void TSimplePageControl::MovePage(TSimpleSheet *page, int index)
+{
+    m_pages.move(m_pages.indexOf(page), index);
+}
 
 void TSimplePageControl::FocusChanged(QWidget *now)
 {
@@ -194,7 +199,10 @@ void TSimpleSheet::SetPageControl(TSimplePageControl *control)
         control->InsertPage(this);
 }
 
-int TSimpleSheet::PageIndex() const { return m_control ? int(m_control->m_pages.indexOf(this)) : -1; }
+int TSimpleSheet::PageIndex() const
+{
+    return m_control ? int(m_control->m_pages.indexOf(this)) : -1;
+}
 
 void TSimpleSheet::SetPageIndex(int index)
 {

@@ -37,9 +37,12 @@ public:
             const int field = model->fieldOfColumn(index.column());
             if (field >= 0 && index.row() < model->rowCount()) {
                 switch (CSVCellState(*model->table(), index.row(), field)) {
-                case TCSVCellState::Pass: return Colour(CSVPassColour);
-                case TCSVCellState::Fail: return Colour(CSVFailColour);
-                case TCSVCellState::None: break;
+                case TCSVCellState::Pass:
+                    return Colour(CSVPassColour);
+                case TCSVCellState::Fail:
+                    return Colour(CSVFailColour);
+                case TCSVCellState::None:
+                    break;
                 }
             }
         }
@@ -217,9 +220,12 @@ void TfmReportMonthlyCSV::bbBrowseClick()
 bool TfmReportMonthlyCSV::validateCurrentPage()
 {
     switch (currentId()) {
-    case paSelectProject: return paSelectProjectNextButtonClick();
-    case paSave: return paSaveFinishButtonClick();
-    default: return true;
+    case paSelectProject:
+        return paSelectProjectNextButtonClick();
+    case paSave:
+        return paSaveFinishButtonClick();
+    default:
+        return true;
     }
 }
 
@@ -248,8 +254,7 @@ bool TfmReportMonthlyCSV::paSaveFinishButtonClick()
 {
     const QString file = m_fileName->text().trimmed();
     if (file.isEmpty()) {
-        Prompter().Message(TMsgKind::Warning, QStringLiteral("Please give the name of the CSV file to create."),
-                           mbOK);
+        Prompter().Message(TMsgKind::Warning, QStringLiteral("Please give the name of the CSV file to create."), mbOK);
         return false;
     }
     if (QFileInfo::exists(file)) {

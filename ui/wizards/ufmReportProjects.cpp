@@ -52,8 +52,8 @@ void TfmReportProjects::BuildSelectPage()
 
     m_projects = new TProjectListPanel(m_report.Projects());
     // This report's statuses are long ("project is not defined in the selected period").
-    m_projects->List()->header()->resizeSection(
-        1, m_projects->fontMetrics().horizontalAdvance(SProjectOutsidePeriod) + 24);
+    m_projects->List()->header()->resizeSection(1, m_projects->fontMetrics().horizontalAdvance(SProjectOutsidePeriod) +
+                                                       24);
     m_specificPeriod = Named(new QCheckBox(QStringLiteral("Specify a period")), "ckSpecificPeriod");
     m_fromYear = Named(new QSpinBox, "seFromYear");
     m_toYear = Named(new QSpinBox, "seToYear");

@@ -206,7 +206,8 @@ TEST_F(BindingEngine, ShowingAndClosingTheFormIsNoEdit)
     EXPECT_EQ(form->Control<QComboBox>("cbR09LUSoilType")->count(), 2);
     EXPECT_EQ(form->Control<RadioGroup>("rgNUTS2CultImpactCalcType")->itemIndex(), 0);
     // Through every field without typing.
-    for (const char *name : {"edCaption", "enCropYield", "enPesticide", "enN2OEmissionsRate", "enModuleAccuracyLevel"}) {
+    for (const char *name :
+         {"edCaption", "enCropYield", "enPesticide", "enN2OEmissionsRate", "enModuleAccuracyLevel"}) {
         form->Control<QWidget>(name)->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
     }
@@ -403,7 +404,8 @@ TEST_F(BindingEngine, LeavingAFieldOutOfToleranceShowsTheBalloonForItsTime)
     TypeAndLeave("enCropYield", QStringLiteral("12"));
     ASSERT_NE(Balloon(), nullptr);
     EXPECT_TRUE(Balloon()->isVisible());
-    EXPECT_EQ(Balloon()->findChild<QLabel *>()->text(), yield->Warning().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(Balloon()->findChild<QLabel *>()->text(),
+              yield->Warning().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QPoint above = Edit("enCropYield")->mapToGlobal(QPoint(0, -Balloon()->height()));
     EXPECT_EQ(Balloon()->pos(), above) << "it points at the editor";
     clock.Advance(7499);
@@ -424,9 +426,10 @@ TEST_F(BindingEngine, HelpTextsOfLabelsAndFieldsFollowTheMouse)
     Open();
     QLabel *yieldLabel = form->Control<QLabel>("la__CropYield");
     Hover(yieldLabel);
-    EXPECT_EQ(form->shownHelp,
-              QStringLiteral("<b>Crop yield:</b><br>default value: 7 Tonnes(feedstock)/ha, magnitude: Typical, range: 30 %"
-                             "<br><i>Min value: 5 <br>Max value: 10</i>"));
+    EXPECT_EQ(
+        form->shownHelp,
+        QStringLiteral("<b>Crop yield:</b><br>default value: 7 Tonnes(feedstock)/ha, magnitude: Typical, range: 30 %"
+                       "<br><i>Min value: 5 <br>Max value: 10</i>"));
     Unhover(yieldLabel);
     EXPECT_EQ(form->shownHelp, QStringLiteral("Point at a field to see its help."));
     // A default of 0 has no caption part, only the field's own hint.
@@ -434,7 +437,8 @@ TEST_F(BindingEngine, HelpTextsOfLabelsAndFieldsFollowTheMouse)
     EXPECT_EQ(form->shownHelp, QStringLiteral("<br><i>Active ingredient per hectare</i>"));
     // The numeric edit shows the help of its property too; a plain edit does not.
     Hover(Edit("enN2OEmissionsRate"));
-    EXPECT_TRUE(form->shownHelp.startsWith(QStringLiteral("<b>Rate of nitrous oxide (N2O) emissions per hectare:</b><br>")));
+    EXPECT_TRUE(
+        form->shownHelp.startsWith(QStringLiteral("<b>Rate of nitrous oxide (N2O) emissions per hectare:</b><br>")));
     Hover(form->Control<QLineEdit>("edCaption"));
     EXPECT_TRUE(form->shownHelp.startsWith(QStringLiteral("<b>Rate of nitrous oxide")));
 }

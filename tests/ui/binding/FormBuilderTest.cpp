@@ -108,8 +108,8 @@ TEST_F(FormBuilder, EveryControlExistsAndBindsToWhatItsNameSays)
 TEST_F(FormBuilder, CaptionsSettingsAndTags)
 {
     const std::pair<const char *, const char *> captions[] = {
-        {"la__Caption", "Name:"},                                // given
-        {"la__CropYield", "Crop yield:"},                        // the property's caption + ":"
+        {"la__Caption", "Name:"},         // given
+        {"la__CropYield", "Crop yield:"}, // the property's caption + ":"
         {"la__N2OEmissionsRate", "Rate of nitrous oxide (N2O) emissions per hectare:"},
         {"la__R09LUSoilType", "Soil type:"},
         {"la__NUTS2lookupCropYield", "ITL2 Crop yield:"},

@@ -36,9 +36,7 @@ TEST(DiagramCrash, FreedShownMonthLeavesNoBlockBehind)
         {"month cut", [](MainWindowProgram &, TElemMonth *month, const QString &) { delete month; }},
         {"year cut", [](MainWindowProgram &, TElemMonth *month, const QString &) { delete month->Year(); }},
         {"another project opened",
-         [](MainWindowProgram &program, TElemMonth *, const QString &file) {
-             program.window->OpenProjectFile(file);
-         }},
+         [](MainWindowProgram &program, TElemMonth *, const QString &file) { program.window->OpenProjectFile(file); }},
         {"new project",
          [](MainWindowProgram &program, TElemMonth *, const QString &) { program.window->StartNewProject(false); }},
     };

@@ -284,7 +284,8 @@ TEST_F(DiagramEditor, ZoomCyclesAndTheWheelOnlyScrolls)
     EXPECT_EQ(view->Zoom(), 50);
     zoom->setCurrentText(QStringLiteral("100%"));
 
-    for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         const int before = view->verticalScrollBar()->value();
         QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
                           QPoint(0, -120), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
@@ -328,7 +329,10 @@ private:
     TElement *m_element;
 };
 
-IElementEditor *MakeCaptionEditor(const QString &, TElement *element) { return new CaptionEditor(element); }
+IElementEditor *MakeCaptionEditor(const QString &, TElement *element)
+{
+    return new CaptionEditor(element);
+}
 
 TEST_F(DiagramEditor, ToolBarInsertsAModuleThatShowsItsCaptionOnceEdited)
 {
@@ -394,8 +398,8 @@ TEST_F(DiagramEditor, PlainLettersRunTheirActionsOnlyWhenEnabled)
         const char *action;
     };
     const Case cases[] = {
-        {Qt::Key_V, Qt::NoModifier, "ac__BlockPaste"}, {Qt::Key_V, Qt::ControlModifier, "ac__BlockPaste"},
-        {Qt::Key_C, Qt::NoModifier, "ac__BlockCopy"},  {Qt::Key_X, Qt::NoModifier, "ac__BlockCut"},
+        {Qt::Key_V, Qt::NoModifier, "ac__BlockPaste"},     {Qt::Key_V, Qt::ControlModifier, "ac__BlockPaste"},
+        {Qt::Key_C, Qt::NoModifier, "ac__BlockCopy"},      {Qt::Key_X, Qt::NoModifier, "ac__BlockCut"},
         {Qt::Key_A, Qt::NoModifier, "ac__BlockSelectAll"},
     };
     TElemMonth *month = NewMonth();

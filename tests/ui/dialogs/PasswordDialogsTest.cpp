@@ -27,9 +27,8 @@ TEST(SetPassword, TheRuleAsATable)
         const char *second;
         bool accepted;
     } cases[] = {
-        {"abc", "abc", true},   {"a b", "a b", true},    {"abc", "abd", false}, {"abc ", "abc ", false},
-        {"", "", false},        {" abc", " abc", false}, {"\tx", "\tx", false}, {"  ", "  ", false},
-        {"abc", "abc ", false},
+        {"abc", "abc", true},    {"a b", "a b", true},  {"abc", "abd", false}, {"abc ", "abc ", false}, {"", "", false},
+        {" abc", " abc", false}, {"\tx", "\tx", false}, {"  ", "  ", false},   {"abc", "abc ", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.first + "\" / \"" + c.second + "\"");
@@ -116,11 +115,15 @@ TEST(GetPassword, AnswersTheDataModulesThreeTries)
         QString error; // the message shown, if any
     } cases[] = {
         {"right at once", {answer(QStringLiteral("right"))}, true, {}},
-        {"right at the third try", {answer(QStringLiteral("a")), answer(QStringLiteral("b")), answer(QStringLiteral("right"))}, true, {}},
+        {"right at the third try",
+         {answer(QStringLiteral("a")), answer(QStringLiteral("b")), answer(QStringLiteral("right"))},
+         true,
+         {}},
         {"wrong three times",
          {answer(QStringLiteral("a")), answer(QStringLiteral("b")), answer(QStringLiteral("c"))},
          false,
-         QStringLiteral("The project \"%1\" could not be opened.\r\n(unable to load the file, password unknow)").arg(file)},
+         QStringLiteral("The project \"%1\" could not be opened.\r\n(unable to load the file, password unknow)")
+             .arg(file)},
         {"cancelled", {answer(QStringLiteral("wrong")), cancel}, false, {}},
     };
     for (const auto &c : cases) {

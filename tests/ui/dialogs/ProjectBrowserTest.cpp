@@ -234,7 +234,8 @@ TEST_F(ProjectBrowser, PagesFollowTheFocusedNode)
         EXPECT_EQ(ActivePage(*browser)->objectName(), QLatin1String(c.page));
     }
     browser->FocusElement(chainB);
-    EXPECT_TRUE(browser->findChild<QLabel *>(QStringLiteral("laModuleInfo"))->text().startsWith(QStringLiteral("Module: ")));
+    EXPECT_TRUE(
+        browser->findChild<QLabel *>(QStringLiteral("laModuleInfo"))->text().startsWith(QStringLiteral("Module: ")));
     EXPECT_TRUE(browser->findChild<QLabel *>(QStringLiteral("laIntermediateResults"))
                     ->text()
                     .startsWith(QStringLiteral("<b>Intermediate results:</b><br><br>")));
@@ -256,8 +257,8 @@ TEST_F(ProjectBrowser, YearImportAsksBeforeReplacingAYearOfThatCode)
         int answer; // to the question, when one comes
         bool imported;
     };
-    for (const Case &c : {Case{"new code", false, 0, true}, Case{"declined", true, mbNo, false},
-                          Case{"replaced", true, mbYes, true}}) {
+    for (const Case &c :
+         {Case{"new code", false, 0, true}, Case{"declined", true, mbNo, false}, Case{"replaced", true, mbYes, true}}) {
         SCOPED_TRACE(c.name);
         while (target->ChildCount() > 0)
             delete target->ChildElement(0);
@@ -270,7 +271,8 @@ TEST_F(ProjectBrowser, YearImportAsksBeforeReplacingAYearOfThatCode)
         ASSERT_TRUE(browser->SetChecked(OtherYear(20160), true));
         ScriptedPrompter prompts;
         if (c.existing)
-            prompts.ExpectMessage(QStringLiteral("do you really want to overwrite year 2011.5 in your project"), c.answer);
+            prompts.ExpectMessage(QStringLiteral("do you really want to overwrite year 2011.5 in your project"),
+                                  c.answer);
         EXPECT_EQ(browser->ImportYear(), c.imported);
         EXPECT_TRUE(prompts.Done());
         const QList<TElement *> made = browser->TakeNewElements();
@@ -308,9 +310,9 @@ TEST_F(ProjectBrowser, MonthImportMakesItsYearInOrderAndKeepsConsignmentNumbers)
     auto again = Browser(TfmProjectbrowser::bmMonth, 20160, 4);
     ASSERT_TRUE(again->SetChecked(OtherMonth(20150, 0), true));
     ScriptedPrompter second;
-    second.ExpectMessage(QStringLiteral("do you really want to overwrite month \"%1\" in your project")
-                             .arg(month->CaptionText()),
-                         mbYes);
+    second.ExpectMessage(
+        QStringLiteral("do you really want to overwrite month \"%1\" in your project").arg(month->CaptionText()),
+        mbYes);
     EXPECT_TRUE(again->ImportMonth());
     EXPECT_TRUE(second.Done());
     TElemMonth *replaced = target->MonthByCode(20160, 4);
@@ -332,15 +334,16 @@ TEST_F(ProjectBrowser, ChainImportBringsDownstreamModulesLinkedWithoutConsignmen
     EXPECT_EQ(month->ChildCount(), 4);
     QStringList shape;
     for (TElement *e : made) {
-        QString text = e->ElementType() + QStringLiteral("@%1,%2").arg(e->XPosProp()->AsInteger()).arg(e->YPosProp()->AsInteger());
+        QString text =
+            e->ElementType() + QStringLiteral("@%1,%2").arg(e->XPosProp()->AsInteger()).arg(e->YPosProp()->AsInteger());
         if (!e->Downstream().isEmpty())
             text += QStringLiteral(">") + QString::number(made.indexOf(e->Downstream().first()));
         shape << text;
     }
     // An empty month: the top row goes 100 below the new modules' own
     // lowest row (135).
-    EXPECT_EQ(shape, QStringList({"FuelChain1@30,235>1", "Conversion1@135,235", "FuelChain1@30,325>3",
-                                  "Conversion1@135,325"}));
+    EXPECT_EQ(shape, QStringList(
+                         {"FuelChain1@30,235>1", "Conversion1@135,235", "FuelChain1@30,325>3", "Conversion1@135,325"}));
     for (int i : {0, 2})
         EXPECT_TRUE(static_cast<TElemFuelChain *>(made[i])->AdmConsigmntNo->AsText().isEmpty());
     EXPECT_EQ(chainA->AdmConsigmntNo->AsText(), QStringLiteral("ADM-A"));
@@ -410,8 +413,8 @@ TEST_F(ProjectBrowser, ScreenshotsOfEveryModeAndPage)
             browser->FocusElement(p.element);
             // The page just shown lays itself out.
             QCoreApplication::sendPostedEvents();
-            const QString shot = uitest::Screenshot(browser.get(), QStringLiteral("browser-%1-%2").arg(
-                                                                       QLatin1String(m.name), QLatin1String(p.page)));
+            const QString shot = uitest::Screenshot(
+                browser.get(), QStringLiteral("browser-%1-%2").arg(QLatin1String(m.name), QLatin1String(p.page)));
             EXPECT_FALSE(shot.isEmpty());
         }
     }

@@ -93,8 +93,8 @@ TEST(PrompterSeam, ReportPreviewAsksThroughTheSeam)
     report.title = QStringLiteral("Year overview");
     report.openAfterExport = true;
     TReportPage &page = report.addPage(QStringLiteral("P"), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
-    page.addBand(QStringLiteral("line"), 10).addText(QStringLiteral("text"), QRectF(0, 0, 80, 6),
-                                                    QStringLiteral("One line of the report"));
+    page.addBand(QStringLiteral("line"), 10)
+        .addText(QStringLiteral("text"), QRectF(0, 0, 80, 6), QStringLiteral("One line of the report"));
 
     ScriptedPrompter prompts;
     prompts.ExpectDialog(QStringLiteral("ReportPreview"), [&](QDialog &preview) {
@@ -164,9 +164,9 @@ TEST(PrompterSeam, UserInterfaceRoutesTheModelsQuestions)
     TUserInterface ui(conf);
 
     prompts.ExpectMessage(QStringLiteral("Do you want to save your project?"), mbNo);
-    EXPECT_EQ(ui.ShowMessage(TMsgKind::Warning, QStringLiteral("Do you want to save your project?"),
-                             mbYes | mbNo | mbCancel),
-              mbNo);
+    EXPECT_EQ(
+        ui.ShowMessage(TMsgKind::Warning, QStringLiteral("Do you want to save your project?"), mbYes | mbNo | mbCancel),
+        mbNo);
 
     prompts.ExpectOpenFile(manual);
     EXPECT_EQ(ui.AskOpenProjectFile(), manual);

@@ -58,7 +58,8 @@ protected:
     {
         QObject context;
         std::optional<TProxyParams> loaded;
-        store.Load(&context, [&](const TProxyParams &p, bool) { loaded = p; }, read);
+        store.Load(
+            &context, [&](const TProxyParams &p, bool) { loaded = p; }, read);
         EXPECT_TRUE(QTest::qWaitFor([&] { return loaded.has_value(); }, 5000));
         return loaded.value_or(TProxyParams());
     }
@@ -116,8 +117,8 @@ TEST_F(ProxyDialog, ShowsTheFileBesideTheProgramAndOkSavesTheUsersFile)
                          "r = E.parse(sys.argv[1]).getroot()\n"
                          "print(r.tag, *(k + '=' + v for k, v in r.attrib.items()), sep='|')\n";
     ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON),
-                         {QStringLiteral("-c"), QLatin1String(script), ProxyFilePath(locations, TProxyScope::User)},
-                         {}, &read),
+                         {QStringLiteral("-c"), QLatin1String(script), ProxyFilePath(locations, TProxyScope::User)}, {},
+                         &read),
               0);
     EXPECT_EQ(read, "ProxyParams|server=proxy.lan|port=3128|BasicAuthentication=0|username=ann|password=\n");
 
@@ -168,7 +169,8 @@ TEST_F(ProxyDialog, ASaveThatFailsIsShownAndTheValuesServeTheRun)
     EXPECT_TRUE(ShowProxyDialog(blocked, params)) << "the values serve this run";
     ASSERT_TRUE(prompts.Done());
     EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
-    EXPECT_GT(prompts.Records().last().text.size(), QStringLiteral("The proxy settings could not be saved.\r\n\r\n").size())
+    EXPECT_GT(prompts.Records().last().text.size(),
+              QStringLiteral("The proxy settings could not be saved.\r\n\r\n").size())
         << "with the reason";
     EXPECT_EQ(params.Server, QStringLiteral("proxy.lan"));
 

@@ -53,15 +53,18 @@ struct Case
     const char *name;
     bool modified;
     Save save;
-    int chosen;                // scheme picked in the chooser
+    int chosen;                           // scheme picked in the chooser
     QList<QPair<QString, int>> questions; // asked in order, with the answer
-    bool switches;             // a new project under the chosen scheme
-    bool closes;               // the chooser closes
-    bool escape = false;       // confirmed with Escape instead of "&Ok"
-    bool showAtStartup = true; // the check box when confirmed
+    bool switches;                        // a new project under the chosen scheme
+    bool closes;                          // the chooser closes
+    bool escape = false;                  // confirmed with Escape instead of "&Ok"
+    bool showAtStartup = true;            // the check box when confirmed
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SchemeSelect : public ::testing::TestWithParam<Case>
 {
@@ -86,14 +89,17 @@ TEST_P(SchemeSelect, AnswersDecideWhetherTheSchemeChanges)
     TElemProject *before = dm.Project();
     const QString saved = fixture.FilePath(QStringLiteral("saved.ruq"));
     switch (c.save) {
-    case Save::Works: dm.SaveProject(saved); break;
+    case Save::Works:
+        dm.SaveProject(saved);
+        break;
     case Save::Fails:
         // The project's file lies in a folder that is gone.
         prompts.ExpectMessageContaining(saveFailed);
         dm.SaveProject(fixture.FilePath(QStringLiteral("gone/project.ruq")));
         break;
     case Save::SaveAsCancelled:
-    case Save::None: break;
+    case Save::None:
+        break;
     }
     if (c.modified) {
         before->CaptionProp()->SetAsText(QStringLiteral("Typed by the user"));

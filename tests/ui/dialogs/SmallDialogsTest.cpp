@@ -98,7 +98,8 @@ TEST_F(SmallDialogs, LinkDialogOpensTheAddressOfItsLink)
         return Click(d, "bbOk");
     });
     TfmLinkDialog::ShowMessageWithLink(
-        QStringLiteral("This chain is not a RED 2009 default chain.\r\nRead <LINK>the guidance <2024></LINK> before using it."),
+        QStringLiteral(
+            "This chain is not a RED 2009 default chain.\r\nRead <LINK>the guidance <2024></LINK> before using it."),
         address);
     EXPECT_TRUE(prompts.Done());
 

@@ -163,8 +163,8 @@ TEST_F(CropForm, WordingFollowsTheScheme)
         const char *actualData, *lookup, *lookupYield, *lookupImpact;
     };
     const Case cases[] = {
-        {stUK, "Use actual data for cultivation", "Use ITL2 cultivation emissions", "ITL2 Crop yield:",
-         "ITL2 cultivation impact:"},
+        {stUK, "Use actual data for cultivation", "Use ITL2 cultivation emissions",
+         "ITL2 Crop yield:", "ITL2 cultivation impact:"},
         {stIrish, "Use the RED cultivation GHG emission calculations", "Use NUTS2 cultivation emissions",
          "NUTS2 Crop yield:", "NUTS2 cultivation impact:"},
     };
@@ -175,8 +175,10 @@ TEST_F(CropForm, WordingFollowsTheScheme)
         auto form = Open(data->Below<TElemCropProduction1>());
         EXPECT_EQ(Find<QRadioButton>(*form, QStringLiteral("rbNUTS2CultImpactByGHGcalc"))->text(),
                   QLatin1String(c.actualData));
-        EXPECT_EQ(Find<QRadioButton>(*form, QStringLiteral("rbNUTS2CultImpactByLookup"))->text(), QLatin1String(c.lookup));
-        EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("la__NUTS2lookupCropYield"))->text(), QLatin1String(c.lookupYield));
+        EXPECT_EQ(Find<QRadioButton>(*form, QStringLiteral("rbNUTS2CultImpactByLookup"))->text(),
+                  QLatin1String(c.lookup));
+        EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("la__NUTS2lookupCropYield"))->text(),
+                  QLatin1String(c.lookupYield));
         EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("la__NUTS2lookupCultImpact"))->text(),
                   QLatin1String(c.lookupImpact));
     }
@@ -210,8 +212,8 @@ TEST_F(CropForm, CultivationMethodLaysOutThePanels)
         EXPECT_EQ(calcType->AsInteger(), c.calcType);
         EXPECT_TRUE(crop->IsModified());
         const bool own = c.calcType == 0;
-        for (const char *name : {"vtFertilisers", "vtFuelperhectares", "vtOtherInputs", "enPesticide",
-                                 "enCropYield", "cb__UnitCropYield", "la__CropYield"})
+        for (const char *name : {"vtFertilisers", "vtFuelperhectares", "vtOtherInputs", "enPesticide", "enCropYield",
+                                 "cb__UnitCropYield", "la__CropYield"})
             EXPECT_EQ(Find(*form, QLatin1String(name))->isEnabled(), own) << name;
         // The radio buttons of a panel are not its fields.
         EXPECT_TRUE(Find(*form, QStringLiteral("rbNUTS2CultImpactByGHGcalc"))->isEnabled());
@@ -272,8 +274,9 @@ TEST_F(CropForm, CascadesRefillTheLevelsTheirTagNames)
     Choose(combo("cbR09LULandUseRef"), QStringLiteral("Cropland"));
     EXPECT_EQ(crop->FindProperty(QStringLiteral("R09LULandUseRef"))->AsText(), landUse(0));
     EXPECT_TRUE(crop->IsModified());
-    EXPECT_EQ(Items(combo("cbR09LUCropManagementRef")),
-              (QStringList{QStringLiteral("Full tillage"), QStringLiteral("No tillage"), QStringLiteral("Reduced tillage")}));
+    EXPECT_EQ(
+        Items(combo("cbR09LUCropManagementRef")),
+        (QStringList{QStringLiteral("Full tillage"), QStringLiteral("No tillage"), QStringLiteral("Reduced tillage")}));
     EXPECT_EQ(Items(combo("cbR09LUCropManagementAct")), perennialManagement);
     EXPECT_EQ(Items(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("Europe")});
 
@@ -351,10 +354,17 @@ TEST_F(CropForm, LandUseNeedsAndCarbonStocks)
         bool needed;
     };
     const Need needs[] = {
-        {"R09LUDomain", true},          {"R09LULandUseTypeRef", true},     {"R09LUCropManagementRef", false},
-        {"R09LUCropInputRef", false},   {"R09LUEcologicalZoneRef", true},  {"R09LUContinentRef", true},
-        {"R09LULandUseTypeAct", false}, {"R09LUCropManagementAct", true},  {"R09LUCropInputAct", true},
-        {"R09LUEcologicalZoneAct", false}, {"R09LUContinentAct", true},
+        {"R09LUDomain", true},
+        {"R09LULandUseTypeRef", true},
+        {"R09LUCropManagementRef", false},
+        {"R09LUCropInputRef", false},
+        {"R09LUEcologicalZoneRef", true},
+        {"R09LUContinentRef", true},
+        {"R09LULandUseTypeAct", false},
+        {"R09LUCropManagementAct", true},
+        {"R09LUCropInputAct", true},
+        {"R09LUEcologicalZoneAct", false},
+        {"R09LUContinentAct", true},
     };
     for (const Need &n : needs) {
         const QString name = QLatin1String(n.combo);
@@ -391,8 +401,8 @@ TEST(CropFormSubtotals, DashesBelowTheThresholdElseRoundedHalfAwayFromZero)
         const char *text;
     };
     const Case cases[] = {
-        {0, 3, "---"},      {9e-13L, 3, "---"},    {-9e-13L, 2, "---"},  {0.0625L, 3, "0.063"},
-        {-0.0625L, 3, "-0.063"}, {0.125L, 2, "0.13"}, {12.5L, 3, "12.5"}, {1e-12L, 3, "0"},
+        {0, 3, "---"},           {9e-13L, 3, "---"},  {-9e-13L, 2, "---"}, {0.0625L, 3, "0.063"},
+        {-0.0625L, 3, "-0.063"}, {0.125L, 2, "0.13"}, {12.5L, 3, "12.5"},  {1e-12L, 3, "0"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SubtotalText(c.value, c.decimals), QLatin1String(c.text)) << double(c.value);

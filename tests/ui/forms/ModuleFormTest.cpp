@@ -138,10 +138,10 @@ TEST_F(ModuleForm, OpeningAndClosingEveryModuleChangesNothing)
         return module;
     };
     // Rapeseed through every stage to the filling station.
-    Chain({data.chain, add(Placed<TElemCropProduction1>(month, 120, 10)), add(Placed<TElemDryingStorage>(month, 230, 10)),
-           add(Placed<TElemFeedstockTrans>(month, 340, 10)), add(Placed<TElemConversion1>(month, 450, 10)),
-           add(Placed<TElemLiquidFuelTrans>(month, 560, 10)), add(Placed<TElemBlendingDepot>(month, 670, 10)),
-           add(Placed<TElemFillingStation>(month, 780, 10))});
+    Chain({data.chain, add(Placed<TElemCropProduction1>(month, 120, 10)),
+           add(Placed<TElemDryingStorage>(month, 230, 10)), add(Placed<TElemFeedstockTrans>(month, 340, 10)),
+           add(Placed<TElemConversion1>(month, 450, 10)), add(Placed<TElemLiquidFuelTrans>(month, 560, 10)),
+           add(Placed<TElemBlendingDepot>(month, 670, 10)), add(Placed<TElemFillingStation>(month, 780, 10))});
     // Compressed hydrogen from a gas plant through two gaseous transports.
     auto *hydrogen = Placed<TElemFuelChain2>(month, 10, 120);
     hydrogen->FuelTypeProduced->SetAsText(data.Guid("FuelTypeProduced", 4));
@@ -183,9 +183,9 @@ TEST_F(ModuleForm, AccuracyRadiosFollowMethodologyAndKind)
         const char *radios;
     };
     const Case cases[] = {
-        {20090, Crop, "eee-"},   {20090, Drying, "eee-"}, {20090, FuelChain, "----"},
-        {20110, Crop, "ddee"},   {20110, Drying, "eddd"}, {20110, Plant, "dedd"},
-        {20110, FuelChain, "----"}, {20120, Crop, "----"}, {20120, Drying, "----"},
+        {20090, Crop, "eee-"},      {20090, Drying, "eee-"}, {20090, FuelChain, "----"},
+        {20110, Crop, "ddee"},      {20110, Drying, "eddd"}, {20110, Plant, "dedd"},
+        {20110, FuelChain, "----"}, {20120, Crop, "----"},   {20120, Drying, "----"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.yearCode << " module " << c.module);
@@ -464,9 +464,9 @@ TEST(ModuleFormWheel, ScrollsByDeltaTimesStepHalvesToEven)
         int position, delta, step, expected;
     };
     const Case cases[] = {
-        {100, 120, 20, 80},  {100, -240, 20, 140}, {100, 60, 1, 100}, // 0.5 -> 0
-        {100, 180, 1, 98},                                             // 1.5 -> 2
-        {100, -60, 3, 102},                                            // -1.5 -> -2
+        {100, 120, 20, 80}, {100, -240, 20, 140}, {100, 60, 1, 100}, // 0.5 -> 0
+        {100, 180, 1, 98},                                           // 1.5 -> 2
+        {100, -60, 3, 102},                                          // -1.5 -> -2
     };
     for (const Case &c : cases)
         EXPECT_EQ(WheelScrollPosition(c.position, c.delta, c.step), c.expected)

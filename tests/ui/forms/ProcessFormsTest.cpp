@@ -63,18 +63,30 @@ W *Find(const QWidget &form, const QString &name)
 TElement *MakeModule(TElement *month, TKind kind)
 {
     switch (kind) {
-    case TKind::DryingStorage: return CreateElement<TElemDryingStorage>(month);
-    case TKind::FeedstockTrans: return CreateElement<TElemFeedstockTrans>(month);
-    case TKind::LiquidFuelTrans: return CreateElement<TElemLiquidFuelTrans>(month);
-    case TKind::GaseousFuelTrans: return CreateElement<TElemGaseousFuelTrans>(month);
-    case TKind::Conversion1: return CreateElement<TElemConversion1>(month);
-    case TKind::Conversion2: return CreateElement<TElemConversion2>(month);
-    case TKind::Conversion3: return CreateElement<TElemConversion3>(month);
-    case TKind::ConversionETBE: return CreateElement<TElemConversionETBE>(month);
-    case TKind::BlendingDepot: return CreateElement<TElemBlendingDepot>(month);
-    case TKind::FillingStation: return CreateElement<TElemFillingStation>(month);
-    case TKind::Generic: return CreateElement<TElemGeneric>(month);
-    default: return nullptr;
+    case TKind::DryingStorage:
+        return CreateElement<TElemDryingStorage>(month);
+    case TKind::FeedstockTrans:
+        return CreateElement<TElemFeedstockTrans>(month);
+    case TKind::LiquidFuelTrans:
+        return CreateElement<TElemLiquidFuelTrans>(month);
+    case TKind::GaseousFuelTrans:
+        return CreateElement<TElemGaseousFuelTrans>(month);
+    case TKind::Conversion1:
+        return CreateElement<TElemConversion1>(month);
+    case TKind::Conversion2:
+        return CreateElement<TElemConversion2>(month);
+    case TKind::Conversion3:
+        return CreateElement<TElemConversion3>(month);
+    case TKind::ConversionETBE:
+        return CreateElement<TElemConversionETBE>(month);
+    case TKind::BlendingDepot:
+        return CreateElement<TElemBlendingDepot>(month);
+    case TKind::FillingStation:
+        return CreateElement<TElemFillingStation>(month);
+    case TKind::Generic:
+        return CreateElement<TElemGeneric>(month);
+    default:
+        return nullptr;
     }
 }
 
@@ -157,24 +169,43 @@ TEST_F(ProcessForms, PanelsFollowKindAndFuelType)
         // Exact texts on transport: another case is another fuel.
         {{K::Conversion1, K::LiquidFuelTrans}, false, LiquidHydrogenLowerCase, "", nullptr},
         {{K::Conversion1, K::LiquidFuelTrans}, false, Biodiesel, "", nullptr},
-        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans}, true, BiomethaneLiquid, "paGas", "transport-gaseous-biomethane"},
-        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans}, true, LiquidHydrogen, "paH2", "transport-gaseous-hydrogen"},
+        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans},
+         true,
+         BiomethaneLiquid,
+         "paGas",
+         "transport-gaseous-biomethane"},
+        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans},
+         true,
+         LiquidHydrogen,
+         "paH2",
+         "transport-gaseous-hydrogen"},
         {{K::Conversion1, K::LiquidFuelTrans, K::BlendingDepot}, false, Biodiesel, "", "depot-blending"},
         {{K::Conversion1, K::LiquidFuelTrans, K::BlendingDepot}, false, LiquidHydrogenLowerCase, "paH2", nullptr},
-        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::FillingStation}, true, CompressedHydrogen,
-         "paH2 la__H2Compression", "depot-filling-station-compression"},
+        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::FillingStation},
+         true,
+         CompressedHydrogen,
+         "paH2 la__H2Compression",
+         "depot-filling-station-compression"},
         {{K::Conversion1, K::LiquidFuelTrans, K::FillingStation}, false, LiquidHydrogen, "paH2", nullptr},
         {{K::Conversion1}, false, Biodiesel, "la__PlantYield", "conversion-plant"},
         {{K::Conversion1}, false, BiomethaneLiquid, "la__PlantYield paGas", "conversion-plant-biomethane"},
-        {{K::FeedstockTrans, K::Conversion2}, false, Biodiesel, "la__PlantYield paCreditsTitle paCreditAWM", "conversion-waste-oils"},
+        {{K::FeedstockTrans, K::Conversion2},
+         false,
+         Biodiesel,
+         "la__PlantYield paCreditsTitle paCreditAWM",
+         "conversion-waste-oils"},
         {{K::FeedstockTrans, K::Conversion3}, true, BiomethaneGaseous, "la__PlantYield paGas", "conversion-gaseous"},
-        {{K::Conversion1, K::LiquidFuelTrans, K::ConversionETBE}, false, Biodiesel, "paEthanolInput paCreditsTitle paCreditETBE", "conversion-etbe"},
+        {{K::Conversion1, K::LiquidFuelTrans, K::ConversionETBE},
+         false,
+         Biodiesel,
+         "paEthanolInput paCreditsTitle paCreditETBE",
+         "conversion-etbe"},
         {{K::FeedstockTrans, K::DryingStorage}, false, Biodiesel, "", "drying-storage"},
     };
-    const QStringList watched = {QStringLiteral("paGas"),          QStringLiteral("paH2"),
-                                 QStringLiteral("la__H2Compression"), QStringLiteral("la__PlantYield"),
-                                 QStringLiteral("paEthanolInput"), QStringLiteral("paCreditsTitle"),
-                                 QStringLiteral("paCreditETBE"),   QStringLiteral("paCreditAWM")};
+    const QStringList watched = {
+        QStringLiteral("paGas"),          QStringLiteral("paH2"),           QStringLiteral("la__H2Compression"),
+        QStringLiteral("la__PlantYield"), QStringLiteral("paEthanolInput"), QStringLiteral("paCreditsTitle"),
+        QStringLiteral("paCreditETBE"),   QStringLiteral("paCreditAWM")};
     for (const Case &c : cases) {
         TChain chain = MakeChain(kYear, c.fuel, c.kinds, c.gas);
         TElement *module = chain.Last();
@@ -225,14 +256,27 @@ TEST_F(ProcessForms, DefaultHelpTextWhenShown)
     };
     const Case cases[] = {
         {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::GaseousFuelTrans}, true, HydrogenRfnbo, 2, ""},
-        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::GaseousFuelTrans}, true, HydrogenRfnbo, 3,
+        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::GaseousFuelTrans},
+         true,
+         HydrogenRfnbo,
+         3,
          "This module covers compression to 500 bar and transport of hydrogen"},
-        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::GaseousFuelTrans}, true, CompressedHydrogen, 3, ""},
-        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::FillingStation}, true, Biohydrogen, 3,
+        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::GaseousFuelTrans},
+         true,
+         CompressedHydrogen,
+         3,
+         ""},
+        {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::FillingStation},
+         true,
+         Biohydrogen,
+         3,
          "Refuelling at 350 bar"},
         {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::BlendingDepot}, true, Biohydrogen, 3, ""},
         {{K::FeedstockTrans, K::Conversion3, K::GaseousFuelTrans, K::FillingStation}, true, CompressedHydrogen, 3, ""},
-        {{K::Conversion1}, false, PyrolysisOil, 0,
+        {{K::Conversion1},
+         false,
+         PyrolysisOil,
+         0,
          "This processing module covers shredding of tyres and conversion into pyrolysis oil."},
         {{K::Conversion1}, false, BiomethaneLiquid, 0, "This module covers liquefaction of biomethane"},
         {{K::FeedstockTrans, K::Conversion3}, true, BiomethaneLiquid, 1, ""},
@@ -276,8 +320,8 @@ TEST_F(ProcessForms, ConservativeAndAllocationFactors)
     struct Case
     {
         bool allActual;
-        int product;                    // 0 biodiesel (37 MJ/kg), 1 crude oil (no energy content)
-        double productMV;               // 0: the product's value counts as 1
+        int product;      // 0 biodiesel (37 MJ/kg), 1 crude oil (no energy content)
+        double productMV; // 0: the product's value counts as 1
         double coproductMV, coproductEnergy;
         const char *conservative, *allocation;
         bool warning; // the allocation is incomplete
@@ -352,13 +396,34 @@ TEST_F(ProcessForms, ManureCreditOnlyForIrishWetManureBiomethaneFromPeriodSix)
         const char *shot;
     };
     const Case cases[] = {
-        {stIrish, kYear2022, 1, BiomethaneGaseous, {K::FeedstockTrans, K::Conversion3}, true, true, "conversion-manure-credit-irish"},
+        {stIrish,
+         kYear2022,
+         1,
+         BiomethaneGaseous,
+         {K::FeedstockTrans, K::Conversion3},
+         true,
+         true,
+         "conversion-manure-credit-irish"},
         {stIrish, kYear, 1, BiomethaneLiquid, {K::FeedstockTrans, K::Conversion3}, true, true, nullptr},
         {stIrish, kYear2021, 1, BiomethaneGaseous, {K::FeedstockTrans, K::Conversion3}, false, false, nullptr},
         {stIrish, kYear2022, 0, BiomethaneGaseous, {K::FeedstockTrans, K::Conversion3}, false, false, nullptr},
         {stIrish, kYear2022, 1, CompressedHydrogen, {K::FeedstockTrans, K::Conversion3}, false, false, nullptr},
-        {stIrish, kYear2022, 1, BiomethaneGaseous, {K::FeedstockTrans, K::Conversion3, K::Conversion3}, false, false, nullptr},
-        {stUK, kYear2022, 1, BiomethaneGaseous, {K::FeedstockTrans, K::Conversion3}, true, false, "conversion-manure-credit-uk"},
+        {stIrish,
+         kYear2022,
+         1,
+         BiomethaneGaseous,
+         {K::FeedstockTrans, K::Conversion3, K::Conversion3},
+         false,
+         false,
+         nullptr},
+        {stUK,
+         kYear2022,
+         1,
+         BiomethaneGaseous,
+         {K::FeedstockTrans, K::Conversion3},
+         true,
+         false,
+         "conversion-manure-credit-uk"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << " year " << c.yearCode << " feedstock "

@@ -370,7 +370,10 @@ protected:
     }
     static QString Where(const TElement *e)
     {
-        return QStringLiteral("%1@%2,%3").arg(e->ElementType()).arg(e->XPosProp()->AsInteger()).arg(e->YPosProp()->AsInteger());
+        return QStringLiteral("%1@%2,%3")
+            .arg(e->ElementType())
+            .arg(e->XPosProp()->AsInteger())
+            .arg(e->YPosProp()->AsInteger());
     }
 
     TElemMonth *month = nullptr;
@@ -418,7 +421,8 @@ TEST_F(BlockClipboard, PasteReplacesTheSelectionWithCopiesMovedFromTheOriginals)
         uids.insert(copy->UID());
     }
     // Copied from the last selected block to the first: B, then A.
-    EXPECT_EQ(places, QStringList({"Conversion1@150,45", "FuelChain1@45,45", "Conversion1@150,45", "FuelChain1@45,45"}));
+    EXPECT_EQ(places,
+              QStringList({"Conversion1@150,45", "FuelChain1@45,45", "Conversion1@150,45", "FuelChain1@45,45"}));
     EXPECT_EQ(uids.size(), 6) << "every copy has an identity of its own";
     EXPECT_EQ(month->ChildElement(5)->Downstream(), QList<TElement *>{month->ChildElement(4)});
     EXPECT_EQ(window->SelectedModules().size(), 2) << "the pasted blocks are selected";

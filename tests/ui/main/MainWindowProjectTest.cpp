@@ -111,8 +111,9 @@ TEST_F(MainWindowProject, SaveAsProposesNameAndFuelType)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.caption);
-        EXPECT_EQ(ProposedProjectFileName(QLatin1String(c.caption), c.fuelType ? QStringLiteral("Biodiesel") : QString()),
-                  QLatin1String(c.proposal));
+        EXPECT_EQ(
+            ProposedProjectFileName(QLatin1String(c.caption), c.fuelType ? QStringLiteral("Biodiesel") : QString()),
+            QLatin1String(c.proposal));
     }
 
     // The window proposes it for a project never saved, the file once saved.

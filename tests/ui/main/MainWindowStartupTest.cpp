@@ -54,9 +54,9 @@ TEST(MainWindowStartup, RefusesWithoutUsableDefaultsData)
     const struct
     {
         const char *name;
-        QString ukDefaults;   // fixture copied as defaults.xml; empty: none
-        QString scheme;       // "scheme\type" in the settings; empty: none
-        QString readError;    // part of the data module's read error, shown first
+        QString ukDefaults; // fixture copied as defaults.xml; empty: none
+        QString scheme;     // "scheme\type" in the settings; empty: none
+        QString readError;  // part of the data module's read error, shown first
         QString refusal;
     } cases[] = {
         {"missing", {}, {}, {}, NoDefaults},
@@ -75,11 +75,14 @@ TEST(MainWindowStartup, RefusesWithoutUsableDefaultsData)
             prompts.ExpectMessageContaining(c.readError);
         prompts.ExpectMessage(c.refusal);
         // The exit status of the program body, as main() answers it.
-        EXPECT_EQ(RunTessaly(program.SettingsFile(), program.Locations(), {.Checks = std::make_unique<FakeUpdateChecks>()}), 1);
+        EXPECT_EQ(
+            RunTessaly(program.SettingsFile(), program.Locations(), {.Checks = std::make_unique<FakeUpdateChecks>()}),
+            1);
         EXPECT_TRUE(prompts.Done());
         EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
         // Nothing of the start-up ran: no build recorded, no project made.
-        EXPECT_FALSE(testsupport::settingsLeaves(program.SettingsFile()).contains(QStringLiteral("autourlChecks/PrevBuild")));
+        EXPECT_FALSE(
+            testsupport::settingsLeaves(program.SettingsFile()).contains(QStringLiteral("autourlChecks/PrevBuild")));
     }
 }
 
@@ -247,7 +250,8 @@ TEST(MainWindowStartup, RegistersTheFileTypeAndRewritesNothingAfterwards)
     ASSERT_TRUE(QFileInfo::exists(mime));
     const QString program = QCoreApplication::applicationFilePath();
     const QString entry = QString::fromUtf8(testsupport::readAll(desktop));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("\" %f\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + program + QStringLiteral("\" %f\n")))
+        << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Verdalis\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nComment=Verdalis files\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=") + program + u'\n'));

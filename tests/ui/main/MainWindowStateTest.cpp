@@ -23,10 +23,18 @@ constexpr TKind Project = TKind::Project, Year = TKind::Year, Month = TKind::Mon
 
 // Enabled whatever the facts (ac__HelpUpdateDefaults and ac__HelpUpgrade
 // included: their online side is another matter).
-const QStringList Always = {"ac__FileNew",         "ac__FileOpen",           "ac__FileQuit",
-                            "ac__BlockImportFromFile", "ac__BlockImportFromModel", "ac__BlockImportFromCSV",
-                            "ac__ReportProjects",  "ac__OptionsDefaultValues", "ac__SelectScheme",
-                            "ac__HelpSearch",      "ac__HelpUpdateDefaults", "ac__HelpUpgrade",
+const QStringList Always = {"ac__FileNew",
+                            "ac__FileOpen",
+                            "ac__FileQuit",
+                            "ac__BlockImportFromFile",
+                            "ac__BlockImportFromModel",
+                            "ac__BlockImportFromCSV",
+                            "ac__ReportProjects",
+                            "ac__OptionsDefaultValues",
+                            "ac__SelectScheme",
+                            "ac__HelpSearch",
+                            "ac__HelpUpdateDefaults",
+                            "ac__HelpUpgrade",
                             "ac__HelpAbout"};
 
 TUIFacts OpenProject(bool modified = false)
@@ -73,9 +81,9 @@ TEST(MainWindowState, ActionsFollowProjectSelectionAndCompanyType)
          yearActions + QStringList{"ac__FileSaveAs"}},
         {"Irish supplier", with(OpenProject(), [](TUIFacts &f) { f.CompanyType = ctIrishSupplier; }),
          yearActions + QStringList{"ac__FileSaveAs"}},
-        {"no default country", with(OpenProject(), [](TUIFacts &f) { f.CountrySelected = false; }),
-         {"ac__FileSaveAs"}},
-        {"no default fuel type", with(OpenProject(), [](TUIFacts &f) { f.FuelTypeSelected = false; }),
+        {"no default country", with(OpenProject(), [](TUIFacts &f) { f.CountrySelected = false; }), {"ac__FileSaveAs"}},
+        {"no default fuel type",
+         with(OpenProject(), [](TUIFacts &f) { f.FuelTypeSelected = false; }),
          {"ac__FileSaveAs"}},
         {"project selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = Project; }),
          yearActions + QStringList{"ac__FileSaveAs"}},
@@ -84,13 +92,14 @@ TEST(MainWindowState, ActionsFollowProjectSelectionAndCompanyType)
                                    "ac__ElemEdit", "ac__ElemCopy", "ac__ElemDelete", "ac__ReportAnnual"}},
         {"month selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = Month; }),
          yearActions + QStringList{"ac__FileSaveAs", "ac__FileNewMonth", "ac__FileNewMonthFromFile", "ac__FilePrint",
-                                   "ac__ElemEdit", "ac__ElemCut", "ac__ElemCopy", "ac__ElemDelete",
-                                   "ac__ReportAnnual", "ac__ReportMonthlyCSV"}},
+                                   "ac__ElemEdit", "ac__ElemCut", "ac__ElemCopy", "ac__ElemDelete", "ac__ReportAnnual",
+                                   "ac__ReportMonthlyCSV"}},
         {"month selected, no company type",
-         with(OpenProject(), [](TUIFacts &f) {
-             f.SelectedKind = Month;
-             f.CompanyType = -1;
-         }),
+         with(OpenProject(),
+              [](TUIFacts &f) {
+                  f.SelectedKind = Month;
+                  f.CompanyType = -1;
+              }),
          {"ac__FileSaveAs", "ac__FilePrint", "ac__ElemEdit", "ac__ElemCut", "ac__ElemCopy", "ac__ElemDelete",
           "ac__ReportAnnual", "ac__ReportMonthlyCSV"}},
     };
@@ -132,14 +141,15 @@ TEST(MainWindowState, PasteFollowsClipboardKindAndSelection)
             const TUIState state = ComputeUIState(f);
             EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__ElemPaste")), elementPaste[kind][clip]);
             // Modules paste only into the diagram a month shows: modules or a month.
-            EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__BlockPaste")), selections[kind] == Month && (clip == 1 || clip == 3));
+            EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__BlockPaste")),
+                      selections[kind] == Month && (clip == 1 || clip == 3));
         }
 }
 
 TEST(MainWindowState, DiagramActionsFollowItsSelection)
 {
-    const QStringList diagramActions = {"ac__BlockEdit", "ac__BlockCut", "ac__BlockCopy", "ac__BlockSelectAll",
-                                        "ac__BlockDelete", "ac__BlockEditLink2Blocks"};
+    const QStringList diagramActions = {"ac__BlockEdit",      "ac__BlockCut",    "ac__BlockCopy",
+                                        "ac__BlockSelectAll", "ac__BlockDelete", "ac__BlockEditLink2Blocks"};
     const struct
     {
         const char *name;
@@ -278,9 +288,9 @@ TEST(MainWindowState, EditMenuAndToolButtonsSwitchBetweenElementsAndModules)
     const QToolBar *tools = window.findChild<QToolBar *>(QStringLiteral("tbMain"));
     auto inToolBar = [&](const char *name) { return tools->actions().contains(window.Action(QLatin1String(name))); };
 
-    const QStringList elements = {"ac__ElemEdit", "-", "ac__ElemCut", "ac__ElemCopy", "ac__ElemPaste", "-",
+    const QStringList elements = {"ac__ElemEdit",      "-",   "ac__ElemCut",   "ac__ElemCopy", "ac__ElemPaste", "-",
                                   "ac__ElemSelectAll", "(-)", "ac__ElemDelete"};
-    const QStringList modules = {"ac__BlockEdit", "-", "ac__BlockCut", "ac__BlockCopy", "ac__BlockPaste", "-",
+    const QStringList modules = {"ac__BlockEdit",      "-", "ac__BlockCut",   "ac__BlockCopy", "ac__BlockPaste", "-",
                                  "ac__BlockSelectAll", "-", "ac__BlockDelete"};
     EXPECT_EQ(MenuNames(edit), elements);
     EXPECT_TRUE(inToolBar("ac__ElemEdit") && inToolBar("ac__ElemDelete"));
@@ -313,22 +323,22 @@ TEST(MainWindowState, MenusToolBarAndPopupsInTheirOrder)
     program.QuietStart();
     TfmMain &window = program.Start();
     auto menu = [&](const char *name) { return MenuNames(window.findChild<QMenu *>(QLatin1String(name))); };
-    EXPECT_EQ(menu("meFile"), QStringList({"ac__FileNew", "ac__FileOpen", "", "-", "ac__FileNewYear",
-                                           "ac__FileNewMonth", "-", "ac__FileSave", "ac__FileSaveAs", "-",
-                                           "ac__FileQuit"}));
+    EXPECT_EQ(menu("meFile"),
+              QStringList({"ac__FileNew", "ac__FileOpen", "", "-", "ac__FileNewYear", "ac__FileNewMonth", "-",
+                           "ac__FileSave", "ac__FileSaveAs", "-", "ac__FileQuit"}));
     EXPECT_EQ(menu("meReports"), QStringList({"ac__ReportProjects", "ac__ReportDetailed", "ac__ReportData", "-",
                                               "ac__ReportMonthlyCSV", "ac__ReportAnnual"}));
     EXPECT_EQ(menu("meOptions"), QStringList({"ac__OptionsDefaultValues", "meOptionsAutoOpenLastProject",
                                               "meOptionShowsplashscreenOnStart", "ac__SelectScheme"}));
     EXPECT_EQ(menu("meHelp"), QStringList({"ac__HelpIndex", "ac__HelpSearch", "-", "ac__HelpUpdateDefaults",
                                            "ac__HelpUpgrade", "-", "ac__HelpAbout"}));
-    EXPECT_EQ(menu("pmProjectTree"), QStringList({"", "", "-", "ac__ElemEdit", "-", "ac__ElemCut", "ac__ElemCopy",
-                                                  "ac__ElemPaste", "-", "ac__ElemDelete", "-",
-                                                  "ac__ReportMonthlyCSV"}));
-    EXPECT_EQ(menu("pmDiagram"), QStringList({"ac__BlockEdit", "-", "ac__BlockCut", "ac__BlockCopy", "ac__BlockPaste",
-                                              "-", "ac__BlockDelete", "-", "ac__BlockEditLink2Blocks", "-",
-                                              "ac__BlockImportFromFile", "ac__BlockImportFromModel",
-                                              "ac__BlockImportFromCSV"}));
+    EXPECT_EQ(menu("pmProjectTree"),
+              QStringList({"", "", "-", "ac__ElemEdit", "-", "ac__ElemCut", "ac__ElemCopy", "ac__ElemPaste", "-",
+                           "ac__ElemDelete", "-", "ac__ReportMonthlyCSV"}));
+    EXPECT_EQ(menu("pmDiagram"),
+              QStringList({"ac__BlockEdit", "-", "ac__BlockCut", "ac__BlockCopy", "ac__BlockPaste", "-",
+                           "ac__BlockDelete", "-", "ac__BlockEditLink2Blocks", "-", "ac__BlockImportFromFile",
+                           "ac__BlockImportFromModel", "ac__BlockImportFromCSV"}));
     EXPECT_EQ(MenuNames(window.findChild<QMenu *>(QStringLiteral("meFileOpenRecent"))), QStringList());
     EXPECT_FALSE(window.findChild<QMenu *>(QStringLiteral("meFileOpenRecent"))->isEnabled()) << "empty";
     QStringList tools;
@@ -349,11 +359,12 @@ TEST(MainWindowState, ModuleClassOfTag)
     {
         int tag;
         const char *type; // nullptr: none
-    } cases[] = {{0, nullptr},           {1, "FuelChain1"},       {2, "FuelChain2"},      {3, "CropProduction1"},
-                 {4, "CropProduction2"}, {5, "DryingStorage"},    {6, "FeedstockTrans"},  {7, "LiquidFuelTrans"},
-                 {8, "GaseousFuelTrans"}, {9, "Conversion1"},     {10, "Conversion2"},    {11, "Conversion3"},
-                 {12, "ConversionETBE"}, {13, "BlendingDepot"},   {14, "FillingStation"}, {15, "Generic"},
-                 {16, nullptr},          {-1, nullptr}};
+    } cases[] = {{0, nullptr},           {1, "FuelChain1"},      {2, "FuelChain2"},
+                 {3, "CropProduction1"}, {4, "CropProduction2"}, {5, "DryingStorage"},
+                 {6, "FeedstockTrans"},  {7, "LiquidFuelTrans"}, {8, "GaseousFuelTrans"},
+                 {9, "Conversion1"},     {10, "Conversion2"},    {11, "Conversion3"},
+                 {12, "ConversionETBE"}, {13, "BlendingDepot"},  {14, "FillingStation"},
+                 {15, "Generic"},        {16, nullptr},          {-1, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.tag);
         const TElementClass *found = ModuleClassOfTag(c.tag);
@@ -396,8 +407,7 @@ TEST(MainWindowScreenshots, WindowAndItsMenus)
     for (QAction *item : bar->actions()) {
         QMenu *menu = item->menu();
         const QPoint at = bar->mapTo(&window, bar->actionGeometry(item).bottomLeft());
-        uitest::SaveScreenshot(WithMenuOpen(window, *menu, at),
-                               QStringLiteral("main-window-") + menu->objectName());
+        uitest::SaveScreenshot(WithMenuOpen(window, *menu, at), QStringLiteral("main-window-") + menu->objectName());
     }
     window.SwitchEditActions(true);
     QMenu *edit = window.findChild<QMenu *>(QStringLiteral("meEdit"));

@@ -29,9 +29,18 @@ const QString DefaultsNeedNewer =
 const QString NewUpgrade = QStringLiteral(
     "A new version of this software is available for download.\r\nWould you like to download and apply this upgrade ?");
 
-double DaysBefore(double days) { return DateTimeToDouble(Today) - days; }
-QDateTime Never() { return DoubleToDateTime(0); }
-QString DateText(double days) { return QString::number(days, 'g', 15); }
+double DaysBefore(double days)
+{
+    return DateTimeToDouble(Today) - days;
+}
+QDateTime Never()
+{
+    return DoubleToDateTime(0);
+}
+QString DateText(double days)
+{
+    return QString::number(days, 'g', 15);
+}
 
 // A program over the UK defaults of 2022, which name both addresses.
 class MainWindowUpdates : public ::testing::Test

@@ -81,8 +81,8 @@ TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
     const struct
     {
         const char *name;
-        const char *fixture;   // served as defaults.xml; nullptr: none (404)
-        QDateTime fileTime;    // of the served file; invalid: now
+        const char *fixture; // served as defaults.xml; nullptr: none (404)
+        QDateTime fileTime;  // of the served file; invalid: now
         bool offered, recorded;
     } cases[] = {
         {"newer defaults", "datamodule/uk-2023.xml", {}, true, true},
@@ -122,8 +122,8 @@ TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
                                         QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")));
 
         const QMap<QString, QString> settings = settingsLeaves(program.SettingsFile());
-        EXPECT_EQ(settings.value(CheckDateKey), c.recorded ? QString::number(DateTimeToDouble(Today), 'g', 15)
-                                                           : QString());
+        EXPECT_EQ(settings.value(CheckDateKey),
+                  c.recorded ? QString::number(DateTimeToDouble(Today), 'g', 15) : QString());
         EXPECT_EQ(window.LastDefaultsCheck(), c.recorded ? DateTimeToDouble(Today) : 0);
         const QString userCopy = program.dm->UserDefaultsFile(stUK);
         EXPECT_EQ(QFileInfo::exists(userCopy), c.offered);
@@ -190,8 +190,8 @@ TEST_F(OnlineUpdates, TheUpgradesCheckOffersOnlyWhatTheProgramMayApply)
         QByteArray list;
         bool offered, recorded;
     } cases[] = {
-        {"a newer release, declined", "<upgrades>" + entry(major + 1, "minbld=\"0\" beta=\"0\"") + "</upgrades>",
-         true, false},
+        {"a newer release, declined", "<upgrades>" + entry(major + 1, "minbld=\"0\" beta=\"0\"") + "</upgrades>", true,
+         false},
         {"only a beta and a later minbld",
          "<upgrades>" + entry(major + 1, "minbld=\"0\"") +
              entry(major + 1, QByteArray("minbld=\"" + QByteArray::number(build + 1) + "\" beta=\"0\"")) +
@@ -233,8 +233,8 @@ TEST_F(OnlineUpdates, TheDefaultsWizardFromTheHelpMenuRecordsTheCheck)
     EXPECT_TRUE(action->isEnabled());
     prompts.ExpectDialog(QStringLiteral("fmDownloadDefaults"), [](QDialog &d) {
         Click(d, "bbNext");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d.findChild<QLabel *>(QStringLiteral("laFinishText"))->text().size(); },
-                                    20000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return d.findChild<QLabel *>(QStringLiteral("laFinishText"))->text().size(); }, 20000));
         return Click(d, "bbFinish");
     });
     action->trigger();

@@ -101,9 +101,15 @@ TEST(YearOverviewColumns, ByMethodologyAndCompanyType)
         int companyType;
         QStringList shown; // of the fields the rule touches
     };
-    const QStringList touched = {"DataReportedPercent", "MeetingStandardsPercent", "MeetingSocStdPercent",
-                                 "Standard",            "EnvLevel",               "SocLevel",
-                                 "MeetingVScPercent",   "VScLevel",               "OverallVolumePercentage"};
+    const QStringList touched = {"DataReportedPercent",
+                                 "MeetingStandardsPercent",
+                                 "MeetingSocStdPercent",
+                                 "Standard",
+                                 "EnvLevel",
+                                 "SocLevel",
+                                 "MeetingVScPercent",
+                                 "VScLevel",
+                                 "OverallVolumePercentage"};
     const QStringList standards = {"MeetingStandardsPercent", "MeetingSocStdPercent", "Standard", "EnvLevel",
                                    "SocLevel"};
     const Case cases[] = {
@@ -119,8 +125,8 @@ TEST(YearOverviewColumns, ByMethodologyAndCompanyType)
             if (YearOverviewFieldShown(field, c.methodology, c.companyType))
                 shown << field;
         EXPECT_EQ(shown, c.shown) << "methodology " << c.methodology << " company type " << c.companyType;
-        for (const char *always : {"FuelType", "FeedstockType", "QtyPercent", "Country", "LandUse",
-                                   "AvgCarbonIntensity", "GHGSaving"})
+        for (const char *always :
+             {"FuelType", "FeedstockType", "QtyPercent", "Country", "LandUse", "AvgCarbonIntensity", "GHGSaving"})
             EXPECT_TRUE(YearOverviewFieldShown(QLatin1String(always), c.methodology, c.companyType)) << always;
     }
 }
@@ -458,12 +464,13 @@ TEST_F(ProjectTreePages, YearMonthPageModes)
         {"new year", [&] { window->ShowYearPage(nullptr); }, 0, true, true, true, 20160, 0},
         {"edit year", [&] { window->ShowYearPage(year); }, 1, false, true, false, 20150, 0},
         {"new month", [&] { window->ShowMonthPage(year, nullptr); }, 2, true, false, true, 20150, 2},
-        {"new month of the last year", [&] { window->ShowMonthPage(nullptr, nullptr); }, 2, true, false, true, 20150, 2},
+        {"new month of the last year", [&] { window->ShowMonthPage(nullptr, nullptr); }, 2, true, false, true, 20150,
+         2},
         {"edit month", [&] { window->ShowMonthPage(year, third); }, 3, false, false, true, 20150, 3},
         {"edit month without a month", [&] { window->ShowYearMonthPage(year, nullptr, 3); }, 2, true, false, true,
          20150, 2},
-        {"edit month without a year", [&] { window->ShowYearMonthPage(nullptr, third, 3); }, 0, true, true, true,
-         20160, 0},
+        {"edit month without a year", [&] { window->ShowYearMonthPage(nullptr, third, 3); }, 0, true, true, true, 20160,
+         0},
     };
     for (const Case &c : cases) {
         window->ShowProjectPage();
@@ -534,9 +541,18 @@ TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates
     const Case cases[] = {
         {"create a year twice", [&] { window->ShowYearPage(nullptr); }, 20150, 1, yearWarning},
         {"create a month twice", [&] { window->ShowMonthPage(year, nullptr); }, 20150, firstPeriod, monthWarning},
-        {"move a year onto another", [&] { Select(y2016); window->ShowYearPage(y2016); }, 20150, -1, yearWarning},
-        {"move a month onto another", [&] { Select(second); window->ShowMonthPage(year, second); }, 20150,
-         firstPeriod, monthWarning},
+        {"move a year onto another",
+         [&] {
+             Select(y2016);
+             window->ShowYearPage(y2016);
+         },
+         20150, -1, yearWarning},
+        {"move a month onto another",
+         [&] {
+             Select(second);
+             window->ShowMonthPage(year, second);
+         },
+         20150, firstPeriod, monthWarning},
     };
     for (const Case &c : cases) {
         c.show();
@@ -595,10 +611,10 @@ TEST_F(ProjectTreePages, CompanyDataSavedToAndLoadedFromTheSettings)
     EXPECT_TRUE(irish->isVisibleTo(window));
     EXPECT_FALSE(Find<QRadioButton>("rbCompanyType__CTHO930")->isVisibleTo(window));
     auto *save = Find<QPushButton>("bbSaveCompanyData");
-    const QStringList fields = {"edCompanyName", "meCompanyAddress", "edCompanyZip", "edCompanyCity",
+    const QStringList fields = {"edCompanyName",    "meCompanyAddress", "edCompanyZip",   "edCompanyCity",
                                 "edCompanyCountry", "edCompanyContact", "edCompanyPhone", "edCompanyEmail"};
-    const QStringList texts = {"Fuels Éire",  "1 Quay St\nCork", "T12", "Cork",
-                               "Ireland",     "Áine",            "+353 21", "a@fuels.ie"};
+    const QStringList texts = {"Fuels Éire", "1 Quay St\nCork", "T12",       "Cork", "Ireland",
+                               "Áine",       "+353 21",         "a@fuels.ie"};
     // As typed: the memo's every change, an edit's user edits.
     for (int i = 0; i < fields.size(); ++i) {
         if (auto *memo = window->findChild<QPlainTextEdit *>(fields[i])) {
@@ -618,13 +634,14 @@ TEST_F(ProjectTreePages, CompanyDataSavedToAndLoadedFromTheSettings)
 
     // Read back by another XML reader.
     QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                                 "c = E.parse(sys.argv[1]).getroot().find('Company')\n"
-                                 "for k in ['CompanyType','Name','Address','Zip','City','Country','Contact','Phone','Email']:\n"
-                                 "    print(repr(c.find(k).text or ''))\n"),
-                  program.SettingsFile()});
+    python.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, xml.etree.ElementTree as E\n"
+                        "c = E.parse(sys.argv[1]).getroot().find('Company')\n"
+                        "for k in ['CompanyType','Name','Address','Zip','City','Country','Contact','Phone','Email']:\n"
+                        "    print(repr(c.find(k).text or ''))\n"),
+         program.SettingsFile()});
     ASSERT_TRUE(python.waitForFinished(10000));
     QStringList expected = {"'3'"};
     for (const QString &text : texts)
@@ -791,13 +808,11 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     TElemProject *project = program.dm->Project();
     project->CaptionProp()->SetAsText(QStringLiteral("North mill biodiesel"));
     project->DescriptionProp()->SetAsText(QStringLiteral("Biodiesel from wheat and used cooking oil, 2015."));
-    for (const auto &[name, text] : {std::pair{"CompanyName", "North Mill Fuels Ltd"},
-                                     std::pair{"CompanyAddress", "Unit 4, Mill Lane\nHull"},
-                                     std::pair{"CompanyZip", "HU1 2AB"}, std::pair{"CompanyCity", "Hull"},
-                                     std::pair{"CompanyCountry", "United Kingdom"},
-                                     std::pair{"CompanyContact", "J. Smith"},
-                                     std::pair{"CompanyPhone", "+44 1482 000000"},
-                                     std::pair{"CompanyEmail", "fuels@northmill.example"}})
+    for (const auto &[name, text] :
+         {std::pair{"CompanyName", "North Mill Fuels Ltd"}, std::pair{"CompanyAddress", "Unit 4, Mill Lane\nHull"},
+          std::pair{"CompanyZip", "HU1 2AB"}, std::pair{"CompanyCity", "Hull"},
+          std::pair{"CompanyCountry", "United Kingdom"}, std::pair{"CompanyContact", "J. Smith"},
+          std::pair{"CompanyPhone", "+44 1482 000000"}, std::pair{"CompanyEmail", "fuels@northmill.example"}})
         project->FindProperty(QLatin1String(name))->SetAsText(QString::fromUtf8(text));
     testsupport::Pick(project->FuelTypeProducedProp(), "Biodiesel");
     testsupport::Pick(project->CountryOriginProp(), "Spain");

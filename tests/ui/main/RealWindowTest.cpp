@@ -228,8 +228,9 @@ TEST_F(RealWindow, BoundFormTabOrderAndBalloon)
         if (byMouse) {
             QTest::qWait(50);
             const QRect area = form.frameGeometry().united(balloon->frameGeometry());
-            uitest::SaveScreenshot(form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-                                   QStringLiteral("xvfb-binding-form-balloon"));
+            uitest::SaveScreenshot(
+                form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                QStringLiteral("xvfb-binding-form-balloon"));
         }
         clock.Advance(7499);
         EXPECT_TRUE(balloon->isVisible());
@@ -349,8 +350,8 @@ TEST_F(RealWindow, DefaultsWizardOnTheScreen)
         EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.ProxyLoaded(); }, 5000));
         EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("defaults-wizard-welcome")));
         Click(d, "bbNext");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == TfmDownloadDefaults::paNetworkErrorId; },
-                                    20000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return wizard.currentId() == TfmDownloadDefaults::paNetworkErrorId; }, 20000));
         EXPECT_TRUE(GrabFromScreen(d, QStringLiteral("defaults-wizard-error")));
         return Click(d, "bbCancel");
     });
@@ -491,7 +492,8 @@ TEST_F(RealWindow, ProjectBrowserAndTheXClipboard)
     auto runXclip = [](const QStringList &args, const QByteArray &input) {
         // The event loop runs meanwhile: the clipboard's owner must answer.
         QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
+        xclip.start(QStringLiteral("xclip"),
+                    QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args);
         EXPECT_TRUE(xclip.waitForStarted());
         xclip.write(input);
         xclip.closeWriteChannel();

@@ -41,8 +41,10 @@ TEST(ReportCommands, TheUpdateReminderComesFirstAndMayStopTheReport)
     {
         const char *wizard;
         bool goOn;
-    } cases[] = {{"fmReportMonthlyCSV", true}, {"fmReportMonthlyCSV", false},
-                 {"fmReportAnnual", true},     {"fmReportAnnual", false}};
+    } cases[] = {{"fmReportMonthlyCSV", true},
+                 {"fmReportMonthlyCSV", false},
+                 {"fmReportAnnual", true},
+                 {"fmReportAnnual", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.wizard) + (c.goOn ? " shown" : " stopped"));
         host.goOn = c.goOn;

@@ -116,12 +116,19 @@ inline void BuildCropFields(TFormBuilder &b)
 {
     b.BeginGroup(QStringLiteral("gbBasic"), QStringLiteral("Basic data"));
     b.Field({.name = QStringLiteral("Caption"), .editor = TEditorKind::Edit, .caption = QStringLiteral("Name:")});
-    b.Field({.name = QStringLiteral("Description"), .editor = TEditorKind::Memo,
-             .caption = QStringLiteral("Details and links to verification evidence:"), .lines = 2});
-    b.Field({.name = QStringLiteral("CropYield"), .unit = true, .warning = true,
+    b.Field({.name = QStringLiteral("Description"),
+             .editor = TEditorKind::Memo,
+             .caption = QStringLiteral("Details and links to verification evidence:"),
+             .lines = 2});
+    b.Field({.name = QStringLiteral("CropYield"),
+             .unit = true,
+             .warning = true,
              .numeric = {.decimals = 3, .minWarning = 5, .maxWarning = 10},
              .hint = QStringLiteral("Min value: 5 <br>Max value: 10")});
-    b.Field({.name = QStringLiteral("Pesticide"), .unit = true, .warning = true, .numeric = {.decimals = 3},
+    b.Field({.name = QStringLiteral("Pesticide"),
+             .unit = true,
+             .warning = true,
+             .numeric = {.decimals = 3},
              .hint = QStringLiteral("Active ingredient per hectare")});
     b.Field({.name = QStringLiteral("N2OEmissionsRate"), .unit = true, .warning = true, .numeric = {.decimals = 1}});
     auto *lookup = b.Make<TNumericEdit>(QStringLiteral("enNUTS2lookupCropYield"));
@@ -132,14 +139,15 @@ inline void BuildCropFields(TFormBuilder &b)
     b.End();
     b.BeginGroup(QStringLiteral("gbChoices"), QStringLiteral("Choices"));
     b.Field({.name = QStringLiteral("R09LUSoilType"), .editor = TEditorKind::Combo});
-    b.Field({.name = QStringLiteral("WarnIfAllDefault"), .editor = TEditorKind::Check,
+    b.Field({.name = QStringLiteral("WarnIfAllDefault"),
+             .editor = TEditorKind::Check,
              .caption = QStringLiteral("All values must be filled in:")});
-    b.Field({.name = QStringLiteral("NUTS2CultImpactCalcType"), .editor = TEditorKind::Radios,
+    b.Field({.name = QStringLiteral("NUTS2CultImpactCalcType"),
+             .editor = TEditorKind::Radios,
              .caption = QStringLiteral("Cultivation emissions:"),
-             .items = {QStringLiteral("Use actual data for cultivation"), QStringLiteral("Use ITL2 cultivation emissions"),
-                       QStringLiteral("Use regional averages")}});
-    b.Field({.name = QStringLiteral("ModuleAccuracyLevel"), .unit = true,
-             .numeric = {.valueType = vtInteger}});
+             .items = {QStringLiteral("Use actual data for cultivation"),
+                       QStringLiteral("Use ITL2 cultivation emissions"), QStringLiteral("Use regional averages")}});
+    b.Field({.name = QStringLiteral("ModuleAccuracyLevel"), .unit = true, .numeric = {.valueType = vtInteger}});
     b.End();
     b.Table({.name = QStringLiteral("Fertilisers"), .caption = QStringLiteral("Fertilisers:")});
     b.BeginBar(QStringLiteral("paButtons"));
@@ -181,7 +189,10 @@ public:
         project->ClearModified();
         return module;
     }
-    QString Guid(const char *list, int index) { return month->DefaultsVersion()->ItemGuidByIndex(QLatin1String(list), index); }
+    QString Guid(const char *list, int index)
+    {
+        return month->DefaultsVersion()->ItemGuidByIndex(QLatin1String(list), index);
+    }
     QString Save(const char *name)
     {
         const QString path = dir.filePath(QLatin1String(name));

@@ -66,8 +66,9 @@ inline void TwoChainMonth(TElemMonth *month)
           {"FuelChain1", "CropProduction1", "DryingStorage", "FeedstockTrans", "Conversion1", "LiquidFuelTrans",
            "BlendingDepot", "FillingStation"},
           15, 30);
-    Chain(month, {"FuelChain2", "CropProduction1", "FeedstockTrans", "Conversion3", "GaseousFuelTrans", "FillingStation"},
-          15, 165);
+    Chain(month,
+          {"FuelChain2", "CropProduction1", "FeedstockTrans", "Conversion3", "GaseousFuelTrans", "FillingStation"}, 15,
+          165);
 }
 
 // The mouse moved over the widget with no button down (QTest moves the

@@ -11,13 +11,20 @@ namespace {
 const char *KindName(TPromptKind kind)
 {
     switch (kind) {
-    case TPromptKind::Message: return "message";
-    case TPromptKind::OpenFile: return "open file dialog";
-    case TPromptKind::SaveFile: return "save file dialog";
-    case TPromptKind::TextInput: return "text input";
-    case TPromptKind::OpenExternally: return "desktop open";
-    case TPromptKind::Dialog: return "dialog";
-    case TPromptKind::ChooseFolder: return "folder dialog";
+    case TPromptKind::Message:
+        return "message";
+    case TPromptKind::OpenFile:
+        return "open file dialog";
+    case TPromptKind::SaveFile:
+        return "save file dialog";
+    case TPromptKind::TextInput:
+        return "text input";
+    case TPromptKind::OpenExternally:
+        return "desktop open";
+    case TPromptKind::Dialog:
+        return "dialog";
+    case TPromptKind::ChooseFolder:
+        return "folder dialog";
     }
     return "?";
 }
@@ -27,11 +34,16 @@ QString DialogName(const QDialog &dialog)
     return dialog.objectName().isEmpty() ? QString::fromLatin1(dialog.metaObject()->className()) : dialog.objectName();
 }
 
-int ResultWhileOpen(const QDialog &dialog) { return dialog.isVisible() ? -1 : dialog.result(); }
+int ResultWhileOpen(const QDialog &dialog)
+{
+    return dialog.isVisible() ? -1 : dialog.result();
+}
 
 } // namespace
 
-ScriptedPrompter::ScriptedPrompter() : m_previous(InstallPrompter(this)) {}
+ScriptedPrompter::ScriptedPrompter() : m_previous(InstallPrompter(this))
+{
+}
 
 ScriptedPrompter::~ScriptedPrompter()
 {

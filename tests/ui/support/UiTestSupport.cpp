@@ -28,7 +28,10 @@ QString Screenshot(QWidget *widget, const QString &name)
     return SaveScreenshot(widget->grab().toImage(), name);
 }
 
-bool RealWindows() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool RealWindows()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 DataModuleFixture::DataModuleFixture(IUserInterface *ui, const QString &fixtureFolder)
 {

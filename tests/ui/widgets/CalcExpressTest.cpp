@@ -45,9 +45,9 @@ TEST(CalcExpress, AcceptedFormulasFollowThePrecedenceAndSignRules)
         {"2^(-1)", 0.5},
         {"1.5e+2", 150},
         {"1.5E-1", 0.15},
-        {" 7 - 2 - 1 ", 4},       // left to right, blanks skipped
+        {" 7 - 2 - 1 ", 4}, // left to right, blanks skipped
         {"12/4/3", 1},
-        {"-(2+3)*2", -10},        // the sign applies to the whole term
+        {"-(2+3)*2", -10}, // the sign applies to the whole term
         {"-sqrt(16)*2", -8},
         {"+5", 5},
         {"(-3)*2", -6},
@@ -77,8 +77,9 @@ TEST(CalcExpress, MalformedFormulasAreRefusedWithOneMessage)
 {
     EnglishLocale english;
     const char *cases[] = {
-        "(1+2", "1+2)", "1.5e", "1.", "2^(1+1)", "2*-3", "3--2", "2^-1", "", "   ", "2$3", "2 3",
-        "unknown", "x+1", "sin 0", "()", "2+", "*2", "1,5", // a comma is no separator under this locale
+        "(1+2", "1+2)", "1.5e",    "1.",  "2^(1+1)", "2*-3", "3--2", "2^-1", "",    "   ",
+        "2$3",  "2 3",  "unknown", "x+1", "sin 0",   "()",   "2+",   "*2",   "1,5", // a comma is no separator under
+                                                                                    // this locale
     };
     for (const char *formula : cases) {
         SCOPED_TRACE(formula);

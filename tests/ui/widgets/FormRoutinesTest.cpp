@@ -23,8 +23,7 @@ TEST(FormRoutines, EveryRoutineCaseByCase)
 {
     // --- radio buttons: three in one parent, so Qt makes them exclusive ---
     QWidget group;
-    const QList<QRadioButton *> radios = {new QRadioButton(&group), new QRadioButton(&group),
-                                          new QRadioButton(&group)};
+    const QList<QRadioButton *> radios = {new QRadioButton(&group), new QRadioButton(&group), new QRadioButton(&group)};
     const struct
     {
         int checkedBefore; // -1: none
@@ -36,8 +35,7 @@ TEST(FormRoutines, EveryRoutineCaseByCase)
         {1, 2, 1, 2},   // moves
         {2, 2, 2, 2},   // already checked: nothing changes
         {0, 3, 0, -1},  // out of range only unchecks
-        {2, -1, 2, -1},
-        {-1, -1, -1, -1},
+        {2, -1, 2, -1}, {-1, -1, -1, -1},
     };
     for (const auto &c : radioCases) {
         CheckRadioIndex(radios, c.checkedBefore);

@@ -333,8 +333,9 @@ TEST_F(GridEditing, ScreenshotOfTheBaseFormEditingACell)
     Settle();
     EXPECT_FALSE(form->Binding().HelpFollowsMouse());
     EXPECT_NE(Editing("Fuelperhectares")->Editor(), nullptr);
-    EXPECT_TRUE(form->findChild<QTextBrowser *>(QStringLiteral("htmInfo"))->toPlainText().contains(
-        QStringLiteral("one row each")));
+    EXPECT_TRUE(form->findChild<QTextBrowser *>(QStringLiteral("htmInfo"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("one row each")));
     uitest::Screenshot(form.get(), QStringLiteral("module-form-base"));
 
     // The mouse over the help pane releases the pin.

@@ -142,10 +142,24 @@ TEST(NumericFormat, TextToFloatTakesEitherSeparator)
     };
     UnderBothLocales([&](bool) {
         check({
-            {"1.", true, 1},   {".5", true, 0.5}, {"1,5E3", true, 1500}, {"-.5", true, -0.5}, {"1E", true, 1},
-            {"+2", true, 2},   {"1,5e-1", true, 0.15}, {"1E+", true, 1}, {"abc", false, 0},   {"", false, 0},
-            {".", false, 0},   {"E5", false, 0},  {"--1", false, 0},     {"1x", false, 0},    {"1.5.5", false, 0},
-            {"1E5x", false, 0}, {"inf", false, 0}, {"nan", false, 0},
+            {"1.", true, 1},
+            {".5", true, 0.5},
+            {"1,5E3", true, 1500},
+            {"-.5", true, -0.5},
+            {"1E", true, 1},
+            {"+2", true, 2},
+            {"1,5e-1", true, 0.15},
+            {"1E+", true, 1},
+            {"abc", false, 0},
+            {"", false, 0},
+            {".", false, 0},
+            {"E5", false, 0},
+            {"--1", false, 0},
+            {"1x", false, 0},
+            {"1.5.5", false, 0},
+            {"1E5x", false, 0},
+            {"inf", false, 0},
+            {"nan", false, 0},
         });
     });
     // The locale's own separator comes first; the other only when the text has none.
@@ -171,14 +185,10 @@ TEST(NumericFormat, FloatFormatsReadBack)
         const char *text;
     };
     const Case cases[] = {
-        {1234.5678, ffGeneral, 15, 2, "1234.5678"},
-        {0.00001234, ffGeneral, 15, 2, "0.00001234"},
-        {0.000001, ffGeneral, 15, 2, "1E-06"},
-        {1e20, ffGeneral, 15, 0, "1E20"},
-        {2.0 / 3, ffGeneral, 4, 2, "0.6667"},
-        {1234.5, ffExponent, 4, 2, "1.235E+03"},
-        {-0.5, ffExponent, 3, 3, "-5.00E-001"},
-        {1e20, ffFixed, 15, 2, "1E20"},
+        {1234.5678, ffGeneral, 15, 2, "1234.5678"}, {0.00001234, ffGeneral, 15, 2, "0.00001234"},
+        {0.000001, ffGeneral, 15, 2, "1E-06"},      {1e20, ffGeneral, 15, 0, "1E20"},
+        {2.0 / 3, ffGeneral, 4, 2, "0.6667"},       {1234.5, ffExponent, 4, 2, "1.235E+03"},
+        {-0.5, ffExponent, 3, 3, "-5.00E-001"},     {1e20, ffFixed, 15, 2, "1E20"},
         {1234.5, ffNumber, 15, 1, "1234.5"}, // no group separators
     };
     for (const Case &c : cases) {
@@ -267,7 +277,12 @@ TEST_F(NumericEdit, LeavingShowsTheValueNormalisedAndReportsIt)
         const char *shown;
     };
     const Case cases[] = {
-        {"float x100", [](TNumericEdit *e) { e->SetDecimal(1); e->SetScaleValue(100); }, "50", 0.5, "50.0"},
+        {"float x100",
+         [](TNumericEdit *e) {
+             e->SetDecimal(1);
+             e->SetScaleValue(100);
+         },
+         "50", 0.5, "50.0"},
         {"positive or null", [](TNumericEdit *e) { e->SetValueRange(vrPositiveOrNull); }, "-3", 0, "0.00"},
         {"integer 10..20",
          [](TNumericEdit *e) {
@@ -412,7 +427,8 @@ TEST_F(NumericEdit, ADeferredChangeFiresOnceAfterThePauseAndAtOnceOnLeaving)
 
 TEST_F(NumericEdit, EnterAndEscapeReachTheDialog)
 {
-    for (const auto &[key, result] : {std::pair{Qt::Key_Return, QDialog::Accepted}, std::pair{Qt::Key_Escape, QDialog::Rejected}}) {
+    for (const auto &[key, result] :
+         {std::pair{Qt::Key_Return, QDialog::Accepted}, std::pair{Qt::Key_Escape, QDialog::Rejected}}) {
         QDialog dialog;
         auto *field = new TNumericEdit(&dialog);
         auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
@@ -463,7 +479,8 @@ TEST_F(NumericEdit, WarningLimitsSpeakOnLeaving)
         e->SetMaxWarningValue(10);
     });
     QSignalSpy warnings(edit, &TNumericEdit::valueWarning);
-    const std::tuple<const char *, int, bool> cases[] = {{"12", 1, true}, {"3", 1, false}, {"7", 0, false}, {"10", 0, false}};
+    const std::tuple<const char *, int, bool> cases[] = {
+        {"12", 1, true}, {"3", 1, false}, {"7", 0, false}, {"10", 0, false}};
     for (const auto &[typed, count, above] : cases) {
         SCOPED_TRACE(typed);
         warnings.clear();

@@ -118,8 +118,8 @@ TEST_F(PageControl, FindNextPageWrapsAndSelectNextPageRunsOnChange)
         const char *from; // nullptr: a page not in the list
         bool forward;
         const char *next;
-    } cases[] = {{"A", true, "B"}, {"D", true, "A"}, {"A", false, "D"}, {"C", false, "B"},
-                 {nullptr, true, "A"}, {nullptr, false, "D"}};
+    } cases[] = {{"A", true, "B"},  {"D", true, "A"},     {"A", false, "D"},
+                 {"C", false, "B"}, {nullptr, true, "A"}, {nullptr, false, "D"}};
     for (const auto &c : cases)
         EXPECT_EQ(pages->FindNextPage(c.from ? P(c.from) : nullptr, c.forward), P(c.next))
             << (c.from ? c.from : "none") << (c.forward ? " forward" : " backward");
@@ -179,7 +179,8 @@ TEST_F(PageControl, RemovingAPageActivatesThePageAfterIt)
 TEST_F(PageControl, PageIndexMovesAPageOrRaises)
 {
     P("A")->SetPageIndex(2);
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("D")}));
+    EXPECT_EQ(Names(),
+              (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("D")}));
     EXPECT_EQ(P("A")->PageIndex(), 2);
 
     for (int bad : {4, 9, -1}) {
@@ -287,7 +288,8 @@ TEST_F(PageControl, FocusKeptInTheOldPageStopsTheSwitch)
         bool eventFilter(QObject *o, QEvent *e) override
         {
             if (o == edit && e->type() == QEvent::FocusOut)
-                QMetaObject::invokeMethod(edit, [this] { edit->setFocus(); }, Qt::DirectConnection);
+                QMetaObject::invokeMethod(
+                    edit, [this] { edit->setFocus(); }, Qt::DirectConnection);
             return false;
         }
     } refuse;

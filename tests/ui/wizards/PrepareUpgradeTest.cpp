@@ -305,8 +305,8 @@ sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
         (QStringList{QStringLiteral("signing key (public half): ") + publicKey, QStringLiteral("start process"),
                      QStringLiteral("compress: defaults.xml"), QStringLiteral("compress: doc/UserManual_Tessaly.pdf"),
                      QStringLiteral("compress: update"), QStringLiteral("compress: Verdalis"),
-                     QStringLiteral("compress process done: ") + ExpectedPackage, QStringLiteral("updating ") + ListFile(),
-                     QStringLiteral("process terminated")}));
+                     QStringLiteral("compress process done: ") + ExpectedPackage,
+                     QStringLiteral("updating ") + ListFile(), QStringLiteral("process terminated")}));
     EXPECT_EQ(Control<QLabel>(*tool, "laStatus0")->text(), QStringLiteral("done"));
     Control<QTabWidget>(*tool, "pcPrepare")->setCurrentIndex(2);
     uitest::Screenshot(tool.get(), QStringLiteral("prepare-upgrade-log"));
@@ -484,7 +484,6 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_EQ(Packages(), QStringList{QStringLiteral("Verdalis.13.0.150.zip")});
     EXPECT_EQ(TUpgradesXML(ListFile()).Count(), 1);
     EXPECT_EQ(upgrades->topLevelItemCount(), 1);
-
 }
 
 TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)

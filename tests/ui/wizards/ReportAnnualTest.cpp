@@ -41,7 +41,8 @@ protected:
 
     void Run(int yearCode, const std::function<int(TfmReportAnnual &)> &script)
     {
-        RunWizard<TfmReportAnnual>(QStringLiteral("fmReportAnnual"), [&] { ShowYearOverview(yearCode); }, script);
+        RunWizard<TfmReportAnnual>(
+            QStringLiteral("fmReportAnnual"), [&] { ShowYearOverview(yearCode); }, script);
     }
 };
 
@@ -90,9 +91,9 @@ TEST_F(YearOverviewWizard, PreviewWorkbookAndPrintedReportOfTwoProjects)
         auto *fuels = w.findChild<QTableView *>(QStringLiteral("gr1"));
         auto *feedstocks = w.findChild<QTableView *>(QStringLiteral("grTable2"));
         // Methodology index 4: voluntary schemes instead of standards and levels.
-        EXPECT_EQ(Titles(fuels), (QStringList{"Fuel", "Feedstock", "% fuel by feedstock", "% data reported",
-                                              "% meeting a voluntary scheme", "Carbon intensity (per MJ)",
-                                              "GHG saving (%)"}));
+        EXPECT_EQ(Titles(fuels),
+                  (QStringList{"Fuel", "Feedstock", "% fuel by feedstock", "% data reported",
+                               "% meeting a voluntary scheme", "Carbon intensity (per MJ)", "GHG saving (%)"}));
         EXPECT_EQ(Titles(feedstocks),
                   (QStringList{"Feedstock", "% of total fuel for feedstock", "Origin", "voluntary sch.",
                                "Land use on 01 Jan 2008", "Carbon intensity (per MJ)", "GHG saving (%)"}));

@@ -59,8 +59,8 @@ protected:
     // Opens the wizard for the month; the script acts on it and answers its result.
     void Run(const std::function<int(TfmReportMonthlyCSV &)> &script, int yearCode = kYear, int period = kPeriod)
     {
-        RunWizard<TfmReportMonthlyCSV>(QStringLiteral("fmReportMonthlyCSV"),
-                                       [&] { ShowMonthlyCSVReport(yearCode, period); }, script);
+        RunWizard<TfmReportMonthlyCSV>(
+            QStringLiteral("fmReportMonthlyCSV"), [&] { ShowMonthlyCSVReport(yearCode, period); }, script);
     }
 };
 
@@ -74,7 +74,10 @@ QStringList Listed(QWizard &w)
     return rows;
 }
 
-QTableView *Grid(QWizard &w) { return w.findChild<QTableView *>(QStringLiteral("grCSV")); }
+QTableView *Grid(QWizard &w)
+{
+    return w.findChild<QTableView *>(QStringLiteral("grCSV"));
+}
 
 const TMemTableModel *TableModel(QTableView *grid)
 {
@@ -107,7 +110,7 @@ void SortDescending(QTableView *grid, const char *field)
     ASSERT_GE(column, 0) << field;
     QHeaderView *header = grid->horizontalHeader();
     for (int click = 0; click < 2 && !(header->sortIndicatorSection() == column &&
-                                        header->sortIndicatorOrder() == Qt::DescendingOrder);
+                                       header->sortIndicatorOrder() == Qt::DescendingOrder);
          ++click) {
         grid->scrollTo(grid->model()->index(0, column));
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -127,7 +130,10 @@ void Choose(QWizard &w, const char *combo, int object)
     Q_EMIT c->activated(index);
 }
 
-QString FileNameEdit(QWizard &w) { return w.findChild<QLineEdit *>(QStringLiteral("edFileName"))->text(); }
+QString FileNameEdit(QWizard &w)
+{
+    return w.findChild<QLineEdit *>(QStringLiteral("edFileName"))->text();
+}
 void SetFileName(QWizard &w, const QString &file)
 {
     w.findChild<QLineEdit *>(QStringLiteral("edFileName"))->setText(file);
@@ -175,8 +181,8 @@ TEST_F(MonthlyCSVWizard, TwoProjectsGiveRowsInListOrderAndTheFileFollowsTheGrids
             const int column = ColumnOf(grid, field);
             for (int r = 0; r < 4; ++r) {
                 const QModelIndex cell = grid->model()->index(r, column);
-                const QColor expected = cell.data().toString() == QLatin1String("Yes") ? QColor(131, 205, 40)
-                                                                                       : QColor(234, 55, 55);
+                const QColor expected =
+                    cell.data().toString() == QLatin1String("Yes") ? QColor(131, 205, 40) : QColor(234, 55, 55);
                 EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), expected) << field << " row " << r;
                 colours << expected.name();
             }

@@ -32,7 +32,8 @@ class ProjectsReportWizard : public uitest::ReportWizardTest
 protected:
     void Run(const std::function<int(TfmReportProjects &)> &script)
     {
-        RunWizard<TfmReportProjects>(QStringLiteral("fmReportProjects"), [] { ShowProjectsReport(); }, script);
+        RunWizard<TfmReportProjects>(
+            QStringLiteral("fmReportProjects"), [] { ShowProjectsReport(); }, script);
     }
 };
 
