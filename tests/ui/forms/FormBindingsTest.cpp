@@ -1,8 +1,10 @@
 // Each control of every module form writes its own property and only it:
 // the control is set as a person sets it (typed into, chosen from,
 // clicked), and of all the element's values exactly the one the control
-// names has changed. The tables list the forms' controls as the forms'
-// descriptions do, each with a small project in which a person can use it.
+// names has changed. The property starts as a project file may bring it,
+// accepted as actual data; changed, it is the person's value and no longer
+// accepted. The tables list the forms' controls as the forms' descriptions
+// do, each with a small project in which a person can use it.
 
 #include "BindingTestForm.h"
 #include "BoundWidgets.h"
@@ -102,8 +104,22 @@ void ChangeAsAPerson(QWidget *control)
     QApplication::processEvents();
 }
 
+// The property as a project file may bring it: its value taken as actual
+// data ("accepted"), the default's or one of the user's.
+void MarkAccepted(TVYKElement &element, const char *property)
+{
+    TVYKProperty *p = element.FindProperty(QLatin1String(property));
+    ASSERT_NE(p, nullptr) << property;
+    if (p->IsDefault())
+        p->AcceptDefault();
+    else
+        p->SetDefaultAccepted(true);
+    ASSERT_TRUE(p->DefaultAccepted()) << property;
+}
+
 // The control of the open form, usable by a person, changes exactly the
-// property.
+// property, which then holds the person's value: no longer a default, nor
+// one accepted.
 void ExpectWritesOnly(QWidget &form, const TVYKElement &element, const char *control, const char *property)
 {
     SCOPED_TRACE(testing::Message() << control << " -> " << property);
@@ -115,6 +131,9 @@ void ExpectWritesOnly(QWidget &form, const TVYKElement &element, const char *con
     ASSERT_TRUE(before.contains(QLatin1String(property))) << "no such property";
     ChangeAsAPerson(widget);
     EXPECT_EQ(Changed(before, Values(element)), QStringList{QLatin1String(property)});
+    const TVYKProperty *p = element.FindProperty(QLatin1String(property));
+    EXPECT_FALSE(p->IsDefault()) << "still the default";
+    EXPECT_FALSE(p->DefaultAccepted()) << "still marked as an accepted default";
 }
 
 std::unique_ptr<TfmSimpleModule> Open(TElement *element)
@@ -224,6 +243,8 @@ TEST_F(FormBindings, FuelChainForm)
         {m6, "cbVoluntaryScheme3", "VoluntaryScheme3"},
         {m6, "cbLandUse301105", "LandUse301105"},
         {m2, "ck__accLallDataInAllModulActual", "accLallDataInAllModulActual"},
+        // Not bound: the form writes the chain's level itself.
+        {m2, "cbModuleAccuracyLevel", "ModuleAccuracyLevel"},
     };
     for (const Row &row : rows) {
         const Config &c = configs[row.config];
@@ -239,6 +260,7 @@ TEST_F(FormBindings, FuelChainForm)
         if (c.region)
             data.Pick(data.chain->NUTS2Region, c.region);
         data.Settle();
+        MarkAccepted(*data.chain, row.property);
         TfmFuelChain form(data.chain);
         form.show();
         QApplication::processEvents();
@@ -335,6 +357,7 @@ TEST_F(FormBindings, CropForm)
         }
         crop->FindProperty(QStringLiteral("NUTS2CultImpactCalcType"))->SetAsInteger(row.cultivation);
         crop->FindProperty(QStringLiteral("R09LUCalcType"))->SetAsInteger(row.landUse);
+        MarkAccepted(*crop, row.property);
         data.project->ClearModified();
         auto form = Open(crop);
         ExpectWritesOnly(*form, *crop, row.control, row.property);
@@ -388,6 +411,8 @@ TEST_F(FormBindings, ProcessForms)
         int yearCode = 20230;
         int feedstock = 0;            // 0 rapeseed, 1 wet manure
         const char *ticked = nullptr; // a generic module's replacement already ticked
+        const char *fixture = "formbindings/defaults.xml";
+        const char *actual = nullptr; // a key value of the module the user gave
     };
     const Chain transport{{K::Conversion1, K::LiquidFuelTrans}, 1, false};
     const Chain transportH2{{K::Conversion1, K::LiquidFuelTrans}, 3, false};
@@ -403,6 +428,16 @@ TEST_F(FormBindings, ProcessForms)
     const Chain genericCrop{{K::Generic}, 0, false, stUK, 20230, 0, "genReplaceCrop"};
     const Chain genericConv{{K::Generic}, 0, false, stUK, 20230, 0, "genReplaceConv"};
     const Chain genericOther{{K::Generic}, 0, false, stUK, 20230, 0, "genReplaceOther"};
+    // Levels are chosen below methodology 3, once some key data are actual.
+    const Chain levels{{K::FeedstockTrans, K::DryingStorage},
+                       0,
+                       false,
+                       stUK,
+                       20110,
+                       0,
+                       nullptr,
+                       "moduleforms/defaults.xml",
+                       "Efficiency"};
     struct Row
     {
         const Chain &chain;
@@ -462,10 +497,13 @@ TEST_F(FormBindings, ProcessForms)
         {genericCrop, "rg__genCropAccLev", "genCropAccLev"},
         {genericConv, "rg__genConvAccLev", "genConvAccLev"},
         {genericOther, "rg__genOtherAccLev", "genOtherAccLev"},
+        // The accuracy radios of every process form: not bound, the form
+        // writes the level itself.
+        {levels, "rbModuleAcc_3", "ModuleAccuracyLevel"},
     };
     for (const Row &row : rows) {
         const Chain &c = row.chain;
-        BoundProject data("formbindings/defaults.xml", c.yearCode, "6");
+        BoundProject data(c.fixture, c.yearCode, "6");
         ASSERT_TRUE(data.dm);
         data.project->SetScheme(c.scheme);
         TElemFuelChain *chain = data.chain;
@@ -488,7 +526,10 @@ TEST_F(FormBindings, ProcessForms)
         chain->FeedstockType->SetAsText(data.Guid("FeedstockType", c.feedstock));
         if (c.ticked)
             module->FindProperty(QLatin1String(c.ticked))->SetAsInteger(1);
+        if (c.actual)
+            module->FindProperty(QLatin1String(c.actual))->SetAsFloat(0.9);
         data.project->ApplyDefaults(false);
+        MarkAccepted(*module, row.property);
         data.project->ClearModified();
         auto form = Open(module);
         ExpectWritesOnly(*form, *module, row.control, row.property);
