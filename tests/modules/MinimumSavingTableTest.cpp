@@ -11,7 +11,7 @@
 namespace {
 
 // Required saving by period (rows) and plant-in-operation code 0..6
-// (columns), as the rules print them.
+// (columns), one table per scheme.
 using TSavings = std::array<std::array<double, 7>, 8>;
 
 constexpr TSavings UkSavings = {{

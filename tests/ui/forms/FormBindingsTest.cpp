@@ -3,8 +3,8 @@
 // clicked), and of all the element's values exactly the one the control
 // names has changed. The property starts as a project file may bring it,
 // accepted as actual data; changed, it is the person's value and no longer
-// accepted. The tables list the forms' controls as the forms' descriptions
-// do, each with a small project in which a person can use it.
+// accepted. The tables list every control of each form, each with a small
+// project in which a person can use it.
 
 #include "BindingTestForm.h"
 #include "BoundWidgets.h"

@@ -1,6 +1,6 @@
-// What the forms show and enable, read whole from the rules' tables: every
-// methodology index 0 to 6 (one small version each, methodologies fixture)
-// under every company type and both schemes.
+// What the forms show and enable, each table whole: every methodology
+// index 0 to 6 (one small version each, methodologies fixture) under every
+// company type and both schemes.
 
 #include "BindingTestForm.h"
 #include "FuelChainFormSupport.h"
