@@ -22,6 +22,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -268,6 +269,8 @@ TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
 
 TEST_F(ProjectTreePages, TreeKeys)
 {
+    // Paste is offered by what the clipboard holds: nothing, whatever ran before.
+    QGuiApplication::clipboard()->clear();
     ReadyForYears();
     TElemYear *year = AddYear(20150);
     TElemMonth *month = AddMonth(year, 1);
