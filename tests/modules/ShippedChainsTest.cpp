@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -175,6 +176,40 @@ public:
     {
         const auto it = m_pathways.find(regime);
         return it == m_pathways.end() ? QList<TPathway>() : it->second;
+    }
+
+    // Every pathway the directives print default values for, once: its data
+    // file, its label and, in the biomethane table, its technology.
+    struct TPrinted
+    {
+        QString data, pathway, technology;
+    };
+    QList<TPrinted> Printed() const
+    {
+        QList<TPrinted> out;
+        for (const char *file :
+             {"red2009_disaggregated.csv", "red2018_disaggregated.csv", "red2018_annexVI_biomethane.csv"}) {
+            for (const TRow &r : ReadTable(QStringLiteral("red/") + QLatin1String(file))) {
+                const bool biomethane = r.count(QStringLiteral("technology")) > 0;
+                const TPrinted p{QLatin1String(file),
+                                 r.at(biomethane ? QStringLiteral("feedstock") : QStringLiteral("pathway")),
+                                 biomethane ? r.at(QStringLiteral("technology")) : QString()};
+                if (std::none_of(out.cbegin(), out.cend(), [&p](const TPrinted &q) {
+                        return q.data == p.data && q.pathway == p.pathway && q.technology == p.technology;
+                    }))
+                    out << p;
+            }
+        }
+        return out;
+    }
+    // The pathway table's row of a printed pathway; nullptr when it has none.
+    const TRow *RowOf(const TPrinted &p) const
+    {
+        for (const TRow &row : m_all)
+            if (row.at(QStringLiteral("data")) == p.data && row.at(QStringLiteral("pathway")) == p.pathway &&
+                row.at(QStringLiteral("technology")) == p.technology)
+                return &row;
+        return nullptr;
     }
 
 private:
@@ -453,6 +488,38 @@ void ExpectNoWarnings(TElement *element)
             EXPECT_FALSE(p->ShowsWarning()) << element->ElementType().toStdString() << "." << p->Name().toStdString()
                                             << ": " << p->Warning().toStdString();
         }
+    }
+}
+
+// Every pathway whose default values the directives print (Annex V, parts D
+// and E, of both directives and Annex VI of the later one) has its row in the
+// pathway table and, in every version under its directive, a chain template
+// for each of its feedstocks.
+TEST_P(ShippedChains, EveryPublishedPathwayHasADefaultChain)
+{
+    const auto printed = published.Printed();
+    EXPECT_EQ(printed.size(), 31 + 48 + 24); // as data/source/README.md counts them
+    for (const auto &p : printed) {
+        SCOPED_TRACE((p.pathway + QLatin1Char(' ') + p.technology).toStdString());
+        const TRow *row = published.RowOf(p);
+        ASSERT_NE(row, nullptr) << "no row in pathways.csv";
+        int versions = 0;
+        for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+            TDefVersion *version = dm->Defaults()->Versions->Version(vi);
+            if (published.Regime(version->Ident) != row->at(QStringLiteral("regime")))
+                continue;
+            ++versions;
+            const int fuel = IndexIn(version, "FuelTypeProduced", row->at(QStringLiteral("fuel")));
+            ASSERT_GE(fuel, 0) << version->Ident.toStdString();
+            for (const QString &key : row->at(QStringLiteral("feedstock")).split(QLatin1Char(' '))) {
+                const int feedstock = IndexIn(version, "FeedstockType", key);
+                ASSERT_GE(feedstock, 0) << key.toStdString();
+                EXPECT_TRUE(TemplateLine(version, fuel, feedstock, -1, false) >= 0 ||
+                            TemplateLine(version, fuel, feedstock, -1, true) >= 0)
+                    << version->Ident.toStdString() << " " << key.toStdString();
+            }
+        }
+        EXPECT_GT(versions, 0);
     }
 }
 
