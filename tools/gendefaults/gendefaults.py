@@ -674,12 +674,16 @@ class Version:
             counts[name] = counts.get(name, 0) + 1
         rows = [r for r in self.src.chain_inputs if r["chain"] == key]
         processes = [p["process"] for p in variants]
+        # the inputs of a process whose pathway stays on generic stages are kept
+        # in the table but not written
+        group = [p["process"] for p in self.src.pathways if p["regime"] == self.regime
+                 and (p["fuel"], p["feedstock"]) == (variants[0]["fuel"], variants[0]["feedstock"])]
         cells = {}
         for p in variants:
             names = {}
             for r in rows:
                 if r["process"] not in ("", p["process"]):
-                    if r["process"] not in processes:
+                    if r["process"] not in group:
                         raise GenError("chain_inputs.csv %s: process %r is no variant of the template"
                                        % (key, r["process"]))
                     continue

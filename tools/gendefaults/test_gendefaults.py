@@ -228,6 +228,8 @@ class GeneratorOutput(unittest.TestCase):
              replace("chains.csv", "LiquidFuelTrans:etd FillingStation:etd,harmonised_pathways,E-Sb",
                      "LiquidFuelTrans:etd,harmonised_pathways,E-Sb"),
              "the template has 0 FillingStation module(s)"),
+            ("an input for a process the directive gives no pathway of the template's fuel and feedstock",
+             replace("chain_inputs.csv", "\nETH_WHT,NS,", "\nETH_WHT,FRCHP,"), "process 'FRCHP' is no variant"),
         ]
         for label, edit, reason in cases:
             with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
