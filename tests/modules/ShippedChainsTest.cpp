@@ -953,6 +953,84 @@ TEST_P(ShippedChains, DefaultChainsNeverClaimLessThanTheDirective)
     EXPECT_GT(checked, 100);
 }
 
+// The blocks of a default chain show their modules' captions: each generic
+// stage is named after the stage whose published figure it holds, whatever
+// the chain's process (also one without published figures), and a name the
+// user gives is kept when the defaults are applied again.
+TEST_P(ShippedChains, GenericStagesAreNamedAfterTheStageTheyHold)
+{
+    const QStringList annexV{"Cultivation", "Processing", "Transport and distribution"};
+    const struct
+    {
+        const char *what;
+        bool red2009;
+        const char *fuel, *feedstock, *process;
+        QStringList names;
+    } cases[] = {
+        {"wheat ethanol, gas boiler", true, "ETH", "WHT", "NGB", annexV},
+        {"maize ethanol, lignite CHP (no published figures)", true, "ETH", "MZE", "LIGCHP", annexV},
+        {"dimethyl ether from black liquor", false, "DME", "BLACKLIQ", nullptr, annexV},
+        {"biomethane from wet manure",
+         false,
+         "BIOMETHANE",
+         "MAN",
+         "CDOG",
+         {"Cultivation", "Processing", "Upgrading", "Transport", "Compression at filling station", "Manure credits"}},
+        {"biomethane from manure and maize",
+         false,
+         "BIOMETHANE",
+         "MANMZ70",
+         nullptr,
+         {"Total before compression", "Compression at filling station"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDefVersion *version = nullptr;
+        for (int vi = 0; vi < dm->Defaults()->Versions->Count() && !version; ++vi)
+            if ((published.Regime(dm->Defaults()->Versions->Version(vi)->Ident) == QLatin1String("red2009")) ==
+                c.red2009)
+                version = dm->Defaults()->Versions->Version(vi);
+        ASSERT_NE(version, nullptr);
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        const auto index = [&](const char *list, const char *key) {
+            return IndexIn(version, list, QLatin1String(key));
+        };
+        const int line =
+            TemplateLine(version, index("FuelTypeProduced", c.fuel), index("FeedstockType", c.feedstock), -1, false);
+        ASSERT_GE(line, 0);
+        const TBuiltChain chain = Insert(month, line);
+        ASSERT_NE(chain.head, nullptr);
+        if (c.process) {
+            chain.head->ProcessType->SelectItemIndex(index("ProcessType", c.process));
+            month->ApplyDefaults(false);
+        }
+        QStringList names;
+        for (TElement *module : chain.modules)
+            names << module->CaptionText();
+        EXPECT_EQ(names, c.names);
+
+        chain.modules.first()->CaptionProp()->SetAsText(QStringLiteral("Our own farms"));
+        month->ApplyDefaults(false);
+        EXPECT_EQ(chain.modules.first()->CaptionText(), QStringLiteral("Our own farms"));
+    }
+
+    // every generic stage of every version has its name
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+        TDefVersion *version = dm->Defaults()->Versions->Version(vi);
+        SCOPED_TRACE(version->Ident.toStdString());
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        for (int line = 0; line < version->Chains->Lines.size(); ++line) {
+            SCOPED_TRACE(version->Chains->Lines[line].toStdString());
+            const TBuiltChain chain = Insert(month, line);
+            for (TElement *module : chain.modules)
+                if (module->ElementType() == QLatin1String("Generic"))
+                    EXPECT_FALSE(module->CaptionText().trimmed().isEmpty());
+        }
+    }
+}
+
 // A supplier replaces defaults with actual values one at a time: in a real-module
 // wheat chain (natural gas CHP plant, methodology index 4) the nitrogen rate of the
 // crop module is doubled as the grid would do it.
