@@ -1,18 +1,25 @@
 #pragma once
 
-// Ed25519 signatures of upgrade packages. The signature sits in the list
-// entry ("sig") and covers the package's SHA-256 together with the version
-// the entry announces, so a package cannot be passed off as another
-// version. The "info" texts and the two dates stay outside it: they may be
-// edited after publishing. The signed text, UTF-8, each line ended by LF:
+// Ed25519 signatures of upgrade packages.
 //
-//   <product code> upgrade package
+// An upgrade package's signature sits in its list entry ("sig") and covers
+// the whole entry (every attribute the program reads and every "info"
+// text) together with the package's SHA-256, so that neither a package nor
+// the text offering it can be passed off as another. The signed text,
+// UTF-8, each line ended by LF:
+//
+//   <product code> upgrade entry
 //   <name>
 //   <v1>
 //   <v2>
 //   <bld>
 //   <minbld>
 //   <beta: -1 or 0>
+//   <lastWrite: yyyymmddhhnnss>
+//   <date: yyyymmddhhnnss>
+//   <size of the package in bytes>
+//   <number of info texts>
+//   <each info text: standard base64 of its UTF-8 bytes, one line each>
 //   <SHA-256 of the package, 64 lowercase hexadecimal digits>
 //
 // The public key is the setting "upgrades\PublicKey" (standard base64 of
@@ -33,11 +40,12 @@ QByteArray BuiltInUpgradeKey();
 // for anything else.
 QByteArray UpgradeKeyFromSetting(const QString &value);
 
-// The text the signature covers; empty when the package cannot be read.
+// The text the signature covers; empty when the package cannot be read or
+// the entry cannot be signed (a name with a control character, no dates).
 QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile);
 
 // True only when the entry's signature is well-formed and verifies with the
-// key over this package.
+// key over this package, whose size is the one the entry states.
 bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
                           const QByteArray &publicKey);
 

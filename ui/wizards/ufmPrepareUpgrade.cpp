@@ -544,20 +544,27 @@ void TfmPrepareUpgrade::bbOpenExplorerClick()
 
 // --- a new package ---
 
+TSignature TfmPrepareUpgrade::SigningKeyProblem()
+{
+    const QString keyFile = edSigningKey->text().trimmed();
+    TSignature publicHalf = keyFile.isEmpty() ? TSignature{{}, NoKeyText} : UpgradeSigningPublicKey(keyFile);
+    if (!publicHalf.Error.isEmpty())
+        return {{}, publicHalf.Error};
+    Log(QStringLiteral("signing key (public half): ") + publicHalf.Base64);
+    if (UpgradeKeyFromSetting(PublicKey) != UpgradeKeyFromSetting(publicHalf.Base64))
+        Log(KeyMismatchText);
+    return {};
+}
+
 void TfmPrepareUpgrade::bbNewGoClick()
 {
     if (m_busy || !m_listReadable)
         return;
-    const QString keyFile = edSigningKey->text().trimmed();
-    const TSignature publicHalf = keyFile.isEmpty() ? TSignature{{}, NoKeyText} : UpgradeSigningPublicKey(keyFile);
-    if (!publicHalf.Error.isEmpty()) {
-        Log(QStringLiteral("update failed: ") + publicHalf.Error);
-        Prompter().Message(TMsgKind::Error, publicHalf.Error, mbOK);
+    if (const TSignature key = SigningKeyProblem(); !key.Error.isEmpty()) {
+        Log(QStringLiteral("update failed: ") + key.Error);
+        Prompter().Message(TMsgKind::Error, key.Error, mbOK);
         return;
     }
-    Log(QStringLiteral("signing key (public half): ") + publicHalf.Base64);
-    if (UpgradeKeyFromSetting(PublicKey) != UpgradeKeyFromSetting(publicHalf.Base64))
-        Log(KeyMismatchText);
 
     SetBusy(true);
     m_packageFile.clear();
@@ -623,7 +630,12 @@ void TfmPrepareUpgrade::zipSaveAsDone()
     entry.V2 = m_minor;
     entry.Build = m_build;
     entry.MinBuild = seMinBuild->value();
+    entry.LastWrite = m_newest;
+    // The list keeps whole seconds, and the signature covers what it keeps.
+    entry.Date = ParseStamp(StampText(Clock().Now()));
     entry.Beta = ckBeta->isChecked();
+    entry.Size = QFileInfo(m_packageFile).size();
+    entry.Infos = infos;
     // Signed over the bytes just tested.
     const TSignature signature =
         SignUpgradePackage(m_productCode, entry, m_packageFile, edSigningKey->text().trimmed());
@@ -631,11 +643,11 @@ void TfmPrepareUpgrade::zipSaveAsDone()
         PackageFailed(signature.Error);
         return;
     }
+    entry.Signature = signature.Base64;
     // The file was just written over: an entry of an earlier making would
     // carry a signature that no longer matches it.
     m_list->RemoveEntriesOf(name);
-    m_list->AddUpgrade(name, m_major, m_minor, m_build, entry.MinBuild, m_newest, entry.Beta, infos, signature.Base64,
-                       Clock().Now());
+    m_list->AddUpgrade(entry);
     try {
         SaveList();
     } catch (const std::exception &e) {
@@ -687,7 +699,33 @@ void TfmPrepareUpgrade::bbApplyClick()
     TAUpgradesInfo infos;
     for (const QPlainTextEdit *memo : std::as_const(m_upgradeInfos))
         infos.append(memo->toPlainText());
-    m_list->SetInfos(index, infos);
+    // The signature covers the texts: they change only signed again, over
+    // the package kept in the folder.
+    TSignature signature;
+    TUpgradeInfo entry;
+    try {
+        entry = m_list->ReadEntry(index);
+        entry.Infos = infos;
+        const QString package = Destination() + entry.Name;
+        // An entry of an earlier tool gains its size here.
+        entry.Size = QFileInfo(package).size();
+        signature = SigningKeyProblem();
+        if (signature.Error.isEmpty() && !QFileInfo(package).isFile())
+            signature.Error = QStringLiteral("The package \"%1\" is not in the packaging folder: its entry cannot be "
+                                             "signed again.")
+                                  .arg(package);
+        if (signature.Error.isEmpty())
+            signature = SignUpgradePackage(m_productCode, entry, package, edSigningKey->text().trimmed());
+    } catch (const std::exception &e) {
+        signature.Error = QString::fromUtf8(e.what());
+    }
+    if (!signature.Error.isEmpty()) {
+        Log(QStringLiteral("update failed: ") + signature.Error);
+        Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
+        return;
+    }
+    entry.Signature = signature.Base64;
+    m_list->ReplaceEntry(index, entry);
     try {
         SaveList();
     } catch (const std::exception &e) {
