@@ -1,5 +1,8 @@
 #include "uUpgradeSignature.h"
 
+#include "SimpleXml.h"
+#include "uHelpers.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -129,6 +132,14 @@ bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry,
     return !text.isEmpty() && VerifySignature(signature, text, publicKey);
 }
 
+bool VerifyDefaultsSignature(const QByteArray &defaults, const QByteArray &signatureFile, const QByteArray &publicKey)
+{
+    if (signatureFile.size() > MaxDefaultsSignatureSize)
+        return false;
+    const QByteArray signature = DecodeExactly(QString::fromLatin1(signatureFile), kSignatureSize);
+    return !signature.isEmpty() && VerifySignature(signature, defaults, publicKey);
+}
+
 namespace {
 
 // The unencrypted Ed25519 key of a PEM file; null with the reason otherwise.
@@ -195,4 +206,21 @@ TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &en
     if (text.isEmpty())
         return {{}, QStringLiteral("The package cannot be read: %1").arg(packageFile)};
     return Sign(text, privateKeyFile);
+}
+
+TSignature SignDefaultsFile(const QString &defaultsFile, const QString &privateKeyFile)
+{
+    QString error;
+    if (!ReadSigningKey(privateKeyFile, error))
+        return {{}, error};
+    // The program reads no larger document, so none is signed.
+    if (QFileInfo(defaultsFile).size() > MaxDocumentSize)
+        return {{}, QStringLiteral("The defaults file is larger than %1 MiB.").arg(MaxDocumentSize >> 20)};
+    QByteArray bytes;
+    try {
+        bytes = ReadFileText(defaultsFile);
+    } catch (const std::exception &e) {
+        return {{}, QString::fromUtf8(e.what())};
+    }
+    return Sign(bytes, privateKeyFile);
 }

@@ -4,6 +4,7 @@
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "Prompter.h"
+#include "uHelpers.h"
 #include "uNetTask.h"
 #include "uUpgradeSignature.h"
 #include "uUpgradeTools.h"
@@ -247,8 +248,14 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
     bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
     connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
+    bbSignDefaults = new QPushButton(QStringLiteral("Sign defaults..."), page);
+    bbSignDefaults->setObjectName(QStringLiteral("bbSignDefaults"));
+    bbSignDefaults->setToolTip(
+        QStringLiteral("Signs a defaults file with the key; the signature is written beside it (\".sig\")"));
+    connect(bbSignDefaults, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbSignDefaultsClick);
     package->addWidget(laDestinationFilename, 0, 0);
     package->addWidget(edDestinationFilename, 0, 1, 1, 2);
+    package->addWidget(bbSignDefaults, 0, 3);
     package->addWidget(laSigningKey, 1, 0);
     package->addWidget(edSigningKey, 1, 1);
     package->addWidget(bbSigningKey, 1, 2);
@@ -477,7 +484,7 @@ void TfmPrepareUpgrade::UpdateButtons()
     bbApply->setEnabled(writable && selected);
     bbDelete->setEnabled(writable && selected);
     for (QWidget *control : std::initializer_list<QWidget *>{edDestination, bbDestination, ckFTP, edSigningKey,
-                                                             bbSigningKey, lvUpgrades, grFileToUpgrade})
+                                                             bbSigningKey, bbSignDefaults, lvUpgrades, grFileToUpgrade})
         control->setEnabled(!m_busy);
     edFTP->setEnabled(!m_busy && ckFTP->isChecked());
 }
@@ -540,6 +547,39 @@ void TfmPrepareUpgrade::bbSigningKeyClick()
 void TfmPrepareUpgrade::bbOpenExplorerClick()
 {
     OpenFolder(m_root);
+}
+
+void TfmPrepareUpgrade::bbSignDefaultsClick()
+{
+    if (m_busy)
+        return;
+    TSignature signature = SigningKeyProblem();
+    if (!signature.Error.isEmpty()) {
+        Log(QStringLiteral("signing failed: ") + signature.Error);
+        Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
+        return;
+    }
+    const QString file = Prompter().OpenFile({.caption = QStringLiteral("Defaults file to sign"),
+                                              .filter = QStringLiteral("Defaults files (*.xml);;All files (*)")});
+    if (file.isEmpty())
+        return;
+    // Published beside the file, where the program looks for it.
+    const QString signatureFile = file + QStringLiteral(".sig");
+    signature = SignDefaultsFile(file, edSigningKey->text().trimmed());
+    if (signature.Error.isEmpty()) {
+        try {
+            WriteFileText(signatureFile, signature.Base64.toLatin1() + '\n');
+        } catch (const std::exception &e) {
+            signature.Error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!signature.Error.isEmpty()) {
+        Log(QStringLiteral("signing failed: ") + signature.Error);
+        Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
+        return;
+    }
+    Log(QStringLiteral("defaults signed: ") + signatureFile);
+    Status(QStringLiteral("Signed"), QString(), signatureFile);
 }
 
 // --- a new package ---

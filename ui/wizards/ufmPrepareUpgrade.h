@@ -3,8 +3,8 @@
 // The developer's packaging tool: packs the program's files into an upgrade
 // package, tests and signs it, appends its signed entry to the upgrades list
 // in the packaging folder, edits the descriptions of listed entries (signing
-// them again), deletes entries, and copies packages to (or deletes them
-// from) an FTP server.
+// them again), deletes entries, copies packages to (or deletes them from) an
+// FTP server, and signs a defaults file for publishing beside it.
 // The upgrade wizard opens it in developer mode:
 //
 //   TfmPrepareUpgrade tool(this);
@@ -110,6 +110,7 @@ private:
     void bbDestinationClick();
     void bbSigningKeyClick();
     void bbOpenExplorerClick();
+    void bbSignDefaultsClick();
     // Why the key typed cannot sign (empty Error when it can); logs its
     // public half and whether it matches the program's key.
     TSignature SigningKeyProblem();
@@ -154,6 +155,7 @@ private:
     QLineEdit *edSigningKey;
     QToolButton *bbSigningKey;
     QPushButton *bbNewGo;
+    QPushButton *bbSignDefaults;
     QTreeWidget *lvUpgrades;
     QVBoxLayout *loUpgradeInfos;
     QList<QPlainTextEdit *> m_upgradeInfos;

@@ -518,6 +518,28 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_EQ(upgrades->topLevelItemCount(), 1);
 }
 
+// A defaults file is published with its signature beside it.
+TEST_F(PrepareUpgrade, SignsADefaultsFileForPublishingBesideIt)
+{
+    auto tool = Tool();
+    const QString defaults = root.filePath(QStringLiteral("defaults.xml"));
+    const QString signature = defaults + QStringLiteral(".sig");
+    prompts.ExpectMessage(NoKey);
+    Click(*tool, "bbSignDefaults");
+    EXPECT_FALSE(QFile::exists(signature)) << "no key, no file asked for";
+
+    Control<QLineEdit>(*tool, "edSigningKey")->setText(keyFile);
+    prompts.ExpectOpenFile(QString());
+    Click(*tool, "bbSignDefaults");
+    EXPECT_FALSE(QFile::exists(signature)) << "cancelled";
+    prompts.ExpectOpenFile(defaults);
+    Click(*tool, "bbSignDefaults");
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_TRUE(VerifyDefaultsSignature(readAll(defaults), readAll(signature), UpgradeKeyFromSetting(publicKey)));
+    EXPECT_TRUE(LogLines(*tool, Now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")))
+                    .contains(QStringLiteral("defaults signed: ") + signature));
+}
+
 TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)
 {
     PublishTwo();
