@@ -238,28 +238,30 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     laSigningKey->setObjectName(QStringLiteral("laSigningKey"));
     edSigningKey = new QLineEdit(page);
     edSigningKey->setObjectName(QStringLiteral("edSigningKey"));
-    edSigningKey->setToolTip(QStringLiteral("The Ed25519 private key (PEM) that signs the package; it is not kept"));
+    edSigningKey->setToolTip(
+        QStringLiteral("The Ed25519 private key (PEM) that signs packages and defaults files; it is not kept"));
     laSigningKey->setBuddy(edSigningKey);
     bbSigningKey = new QToolButton(page);
     bbSigningKey->setText(QStringLiteral("..."));
     bbSigningKey->setObjectName(QStringLiteral("bbSigningKey"));
     bbSigningKey->setToolTip(QStringLiteral("Choose the key file"));
     connect(bbSigningKey, &QToolButton::clicked, this, &TfmPrepareUpgrade::bbSigningKeyClick);
-    bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
-    bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
-    connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
     bbSignDefaults = new QPushButton(QStringLiteral("Sign defaults..."), page);
     bbSignDefaults->setObjectName(QStringLiteral("bbSignDefaults"));
     bbSignDefaults->setToolTip(
         QStringLiteral("Signs a defaults file with the key; the signature is written beside it (\".sig\")"));
     connect(bbSignDefaults, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbSignDefaultsClick);
+    bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
+    bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
+    connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
     package->addWidget(laDestinationFilename, 0, 0);
-    package->addWidget(edDestinationFilename, 0, 1, 1, 2);
-    package->addWidget(bbSignDefaults, 0, 3);
+    package->addWidget(edDestinationFilename, 0, 1, 1, 4);
     package->addWidget(laSigningKey, 1, 0);
     package->addWidget(edSigningKey, 1, 1);
     package->addWidget(bbSigningKey, 1, 2);
-    package->addWidget(bbNewGo, 1, 3);
+    // The two actions that sign, beside the key.
+    package->addWidget(bbSignDefaults, 1, 3);
+    package->addWidget(bbNewGo, 1, 4);
     package->setColumnStretch(1, 1);
     layout->addLayout(package);
     return page;
