@@ -7,6 +7,7 @@
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uElemProject.h"
+#include "uElemYear.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
@@ -199,6 +200,11 @@ QString BuildDataLine(const TMemTable &table, int row, const TMonthlyCSVColumns 
     return parts.join(QLatin1Char(','));
 }
 
+bool CSVRowWithoutResult(const TMemTable &table, int row)
+{
+    return !table.value(row, CSVFieldOf(mcsvFCarbonIntensity)).isValid();
+}
+
 TCSVCellState CSVCellState(const TMemTable &table, int row, int field)
 {
     const QString name = table.field(field).name;
@@ -321,9 +327,6 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
 
     TREDResults red;
     chain->GetREDResults(methodology, red);
-    // A chain whose intensity cannot be computed would be reported as 0 g/MJ.
-    if (!red.Computable)
-        throw ETessaly(QStringLiteral("No carbon intensity for %1. %2").arg(ChainName(chain), red.NotComputable));
 
     put(mcsvFInternalBatch, TrimBlanks(chain->InternalBatch->AsText()));
     put(mcsvFFuelTypeProducedCode, FuelTypeCode(chain, version, scheme));
@@ -337,7 +340,9 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
         put(mcsvFEnvLevel, chain->EnvLevelText());
         put(mcsvFSocialLevel, chain->SocialLevelText());
     }
-    put(mcsvFCarbonIntensity, double(RoundHalfAway(red.ChainCI, 1)));
+    // A chain without a result has no number here, never a 0 g/MJ.
+    if (red.Computable)
+        put(mcsvFCarbonIntensity, double(RoundHalfAway(red.ChainCI, 1)));
     put(mcsvFAccuracyLevel, red.Accuracy);
 
     if (methodology >= 2) {
@@ -473,6 +478,7 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
 
     m_table.clear();
     m_missingInformation = false;
+    m_withoutResult.clear();
     for (TMonthlyCSVField f : HiddenBeforeRows)
         m_table.setFieldVisible(CSVFieldOf(f), false);
 
@@ -485,8 +491,8 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
         }
         QList<TElement *> chains;
         entry->Project->CollectMonthFuelChains(m_yearCode, m_period, chains);
-        for (TElement *element : chains) {
-            auto *chain = dynamic_cast<TElemFuelChain *>(element);
+        for (int position = 0; position < chains.size(); ++position) {
+            auto *chain = dynamic_cast<TElemFuelChain *>(chains[position]);
             if (!chain)
                 continue;
             // The first chain of any listed project fixes the layout, so a
@@ -499,17 +505,28 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
                 ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology,
                                dm ? dm->CompanyType() : ctRenewableSupplier);
             }
-            AddChainRow(chain);
+            AddChainRow(chain, *entry, position + 1);
         }
     }
     return result;
 }
 
-void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain)
+void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry, int position)
 {
     TdmMarlo *dm = dmMarlo();
     const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
     const int row = m_table.appendRow(RowValues(chain, m_methodology, scheme));
+    if (CSVRowWithoutResult(m_table, row)) {
+        TChainWithoutResult missing;
+        missing.Project = ReportProjectLabel(entry);
+        missing.Year = FloatToStr(m_yearCode / 10.0L);
+        // Labelled as the month's own dates run (they change with the year).
+        const TCompanyContext company = CompanyContextOf(chain);
+        missing.Month = PeriodLabel(m_period, PeriodTypeOfYear(m_yearCode / 10.0, company), m_yearCode / 10.0, company);
+        missing.Chain = ChainLabel(chain, position);
+        missing.Reason = chain->NotComputableReason();
+        m_withoutResult << missing;
+    }
     if (m_methodology >= 2 && !m_missingInformation) {
         auto text = [&](TMonthlyCSVField f) { return m_table.text(row, CSVFieldOf(f)); };
         const QString dash = QStringLiteral("-");
@@ -551,6 +568,9 @@ static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &c
 
 QByteArray TMonthlyCSVReport::FileContents() const
 {
+    // A line without its carbon intensity is no line of a return.
+    if (!m_withoutResult.isEmpty())
+        throw ETessaly(QStringLiteral("The file is not written: ") + ChainsWithoutResultText(m_withoutResult.size()));
     TdmMarlo *dm = dmMarlo();
     const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
     const TMonthlyCSVColumns columns = Columns();
