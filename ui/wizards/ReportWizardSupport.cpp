@@ -85,8 +85,6 @@ TChainsWithoutResultBox::TChainsWithoutResultBox(QWidget *parent)
     m_list->verticalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The reasons are long: their rows grow as the column narrows.
-    connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, m_list, &QTableView::resizeRowsToContents);
     auto *box = new QVBoxLayout(this);
     box->addWidget(m_text);
     box->addWidget(m_list, 1);
@@ -107,8 +105,26 @@ void TChainsWithoutResultBox::Show(const TChainsWithoutResult &chains, const QSt
     m_text->setText(ChainsWithoutResultText(chains.size()) + QLatin1Char(' ') + refusal);
     for (int column = 0; column < 4; ++column)
         m_list->resizeColumnToContents(column);
-    m_list->resizeRowsToContents();
+    FitRows();
     setVisible(!chains.isEmpty());
+}
+
+void TChainsWithoutResultBox::FitRows()
+{
+    // Once the layout has given the columns their widths.
+    QMetaObject::invokeMethod(m_list, &QTableView::resizeRowsToContents, Qt::QueuedConnection);
+}
+
+void TChainsWithoutResultBox::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    FitRows();
+}
+
+void TChainsWithoutResultBox::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
+    FitRows();
 }
 
 bool RefuseWithoutResults(const TChainsWithoutResult &chains, const QString &refusal)

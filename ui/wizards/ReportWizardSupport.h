@@ -50,7 +50,14 @@ public:
     void Show(const TChainsWithoutResult &chains, const QString &refusal);
     QTableWidget *List() const { return m_list; }
 
+protected:
+    // The reasons wrap to the width the list is given once laid out.
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void FitRows();
+
     QLabel *m_text;
     QTableWidget *m_list;
 };
