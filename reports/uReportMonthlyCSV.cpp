@@ -301,10 +301,9 @@ QString PlantInOperation(TElemFuelChain *chain, TDefVersion *version, TSchemeTyp
             return QStringLiteral("-");
         }
     }
-    static constexpr int required[8] = {0, 1, 1, 2, 2, 4, 4, 4};
     auto compared = [&]() {
         const int period = chain->PeriodIndex();
-        const int wanted = required[period < 8 ? period : 7];
+        const int wanted = PlantThresholdCode(period < 8 ? period : 7);
         return YesNo(code.compare(QString::number(wanted), Qt::CaseInsensitive) == 0);
     };
     const int year = chain->ObligationYear();
