@@ -22,6 +22,8 @@
 #include <functional>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -268,6 +270,9 @@ TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
 
 TEST_F(ProjectTreePages, TreeKeys)
 {
+    // Whatever an earlier test of the program left on the clipboard, the
+    // paste starts disabled.
+    QGuiApplication::clipboard()->clear();
     ReadyForYears();
     TElemYear *year = AddYear(20150);
     TElemMonth *month = AddMonth(year, 1);
