@@ -184,6 +184,8 @@ struct TProgramParts
 {
     std::unique_ptr<UpdateChecks> Checks = nullptr;
     TEditorFactory EditorFactory = nullptr;
+    // A project file to open once the window is up (the command line's).
+    QString OpenFile = {};
 };
 
 // The program body once the application object exists and the element
@@ -207,6 +209,9 @@ public:
     // The start-up refused to run (no usable defaults data): the window was
     // never shown and the program ends with exit status 1.
     bool StartupRefused() const { return m_startupRefused; }
+    // A project file to open at start-up in place of the last project (the
+    // command line's); its scheme is the file's, so no scheme chooser asks.
+    void SetStartupFile(const QString &fileName) { m_startupFile = fileName; }
 
     // --- Busy ---
     bool Busy() const { return m_busy; }
@@ -490,6 +495,7 @@ private:
     bool m_busy = true;
     bool m_shown = false;
     bool m_startupRefused = false;
+    QString m_startupFile;
     bool m_editModules = false;
     int m_clipboardKind = 0; // kept up to date by the clipboard's change signal
     double m_lastDefaultsCheck = 0;

@@ -136,6 +136,8 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
         window.SetUpdateChecks(std::move(parts.Checks));
     if (parts.EditorFactory)
         SetEditorFactory(parts.EditorFactory);
+    if (!parts.OpenFile.isEmpty())
+        window.SetStartupFile(QFileInfo(parts.OpenFile).absoluteFilePath());
     try {
         window.show();
     } catch (const std::exception &e) {
@@ -187,7 +189,7 @@ void TfmMain::RunStartup()
     SetModuleToolHints();
     ReadCheckDates();
 
-    const bool reopen = meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty();
+    const bool reopen = !m_startupFile.isEmpty() || (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty());
     bool chooserShown = false;
     if (!reopen) {
         dm.SetSchemeType(TSchemeType(settings.ReadInteger(SchemeKey, stUK)));
@@ -205,7 +207,11 @@ void TfmMain::RunStartup()
     RestoreFormStorage();
     // The design's printer query (a page layout for a diagram nothing
     // prints) is left out: start-up never waits on the print system.
-    if (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty() && QFileInfo(m_recent.First()).isFile())
+    // A file named on the command line is opened as File > Open would, also
+    // when it cannot be (the user is told why).
+    if (!m_startupFile.isEmpty())
+        OpenProjectFile(m_startupFile);
+    else if (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty() && QFileInfo(m_recent.First()).isFile())
         OpenProjectFile(m_recent.First());
     ShowProjectPage();
 
