@@ -22,9 +22,9 @@ TUserInterface::TUserInterface(const QString &settingsFile)
 
 TUserInterface::~TUserInterface() = default;
 
-bool TUserInterface::AskPassword(QString &password)
+bool TUserInterface::AskPassword(QString &password, const TPasswordTry &attempt)
 {
-    return AskProjectPassword(password);
+    return AskProjectPassword(password, attempt);
 }
 
 int TUserInterface::ShowMessage(TMsgKind kind, const QString &text, int buttons)

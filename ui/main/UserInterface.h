@@ -74,7 +74,7 @@ public:
     TfmTrace *TraceWindow() const { return m_trace.get(); }
 
     // --- IUserInterface ---
-    bool AskPassword(QString &password) override;
+    bool AskPassword(QString &password, const TPasswordTry &attempt) override;
     int ShowMessage(TMsgKind kind, const QString &text, int buttons) override;
     // Developer mode only: shows the trace window and appends the line.
     void Trace(const QString &line) override;
