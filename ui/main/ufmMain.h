@@ -404,6 +404,8 @@ private:
     // Steps 1 and 2: false when the start-up is refused.
     bool DefaultsUsable();
     void RunStartup();
+    // Grows the window where its project page does not show whole.
+    void FitProjectPage();
     void SetModuleToolHints();
     void ReadCheckDates();
     void FillZoomSelector();

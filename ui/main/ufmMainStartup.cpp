@@ -10,6 +10,7 @@
 #include "uDefaults.h"
 #include "uElement.h"
 #include "uHelpers.h"
+#include "uSimplePageControl.h"
 #include "udmMarlo.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QFrame>
 #include <QLayout>
 #include <QLocale>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -166,6 +169,32 @@ void TfmMain::setVisible(bool visible)
     }
     RunStartup();
     QMainWindow::setVisible(true);
+    FitProjectPage();
+}
+
+void TfmMain::FitProjectPage()
+{
+    // The design's size was drawn for narrower fonts: where the project page
+    // needs more room, the window grows to show it whole, within the
+    // screen's available area. It never opens smaller than the design's size.
+    const auto *scroll = tsProject->findChild<QScrollArea *>(QStringLiteral("sbProject"));
+    const QScreen *screen = this->screen();
+    if (!scroll || !scroll->widget() || !screen)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QWidget *content = scroll->widget();
+    const QSize least = content->minimumSizeHint().expandedTo(content->minimumSize());
+    const QSize shown = scroll->maximumViewportSize(); // without scroll bars
+    const QSize wanted =
+        size() + QSize(std::max(0, least.width() - shown.width()), std::max(0, least.height() - shown.height()));
+    if (wanted == size())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(wanted.boundedTo((available.size() - frame).expandedTo(size())));
+    const QSize outer = frameGeometry().size();
+    move(available.x() + (available.width() - outer.width()) / 2,
+         available.y() + (available.height() - outer.height()) / 2);
 }
 
 bool TfmMain::DefaultsUsable()

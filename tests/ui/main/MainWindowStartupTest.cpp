@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -266,6 +269,55 @@ TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
     TfmMain &again = program.Start();
     EXPECT_EQ(again.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 240);
     EXPECT_TRUE(again.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"))->isChecked());
+}
+
+// The design's window size was drawn for narrower fonts. With a wider font
+// the window opens large enough to show the project page whole (no scroll
+// bar), within the screen's available area; the design's size stays the least.
+TEST(MainWindowStartup, OpensShowingTheProjectPageWhole)
+{
+    const QFont font = QApplication::font();
+    const struct
+    {
+        const char *name;
+        int pointSize;
+        bool grows;
+    } cases[] = {
+        {"the tests' font", font.pointSize(), false},
+        {"a wider font", font.pointSize() + 3, true},
+        {"a font too wide for the screen", font.pointSize() * 3, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont wider = font;
+        wider.setPointSize(c.pointSize);
+        QApplication::setFont(wider);
+        MainWindowProgram program;
+        program.QuietStart();
+        TfmMain &window = program.Start();
+        const QRect available = window.screen()->availableGeometry();
+        const auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("sbProject"));
+        ASSERT_TRUE(scroll->isVisible());
+        EXPECT_EQ(window.width() > 973, c.grows) << window.width();
+        EXPECT_GE(window.width(), 973);
+        EXPECT_GE(window.height(), 681);
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << ", " << window.frameGeometry().y() << ": " << window.width() << " x "
+            << window.height();
+        QCoreApplication::processEvents(); // the scroll area's own layout
+        const QSize needed = scroll->widget()->minimumSizeHint();
+        if (needed.width() <= available.width() && needed.height() <= available.height()) {
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_GE(scroll->viewport()->width(), needed.width());
+        } else {
+            EXPECT_EQ(window.frameGeometry().width(), available.width()) << "as wide as the screen allows";
+        }
+        if (c.grows && needed.width() <= available.width())
+            uitest::Screenshot(&window, QStringLiteral("main-window-wider-font"));
+        program.Stop();
+    }
+    QApplication::setFont(font);
 }
 
 TEST(MainWindowStartup, BusyFromCreationUntilTheProjectPageShows)
