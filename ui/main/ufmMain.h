@@ -466,6 +466,9 @@ private:
     void BlockInserted(const QPointF &topLeft);
     // A drawn line: the question, then the model link; false when refused.
     bool LinkQuestion(TDiagramBlock *start, TDiagramBlock *end);
+    // Tells in the status bar why the model refuses the link.
+    void ShowLinkRefusal(TElement *upstream, TElement *downstream);
+    static constexpr int LinkRefusalShownMs = 15000;
     void LinkDrawn(TDiagramBlock *start, TDiagramBlock *end);
     // Both ends modified, the end's month applied again, pictures redrawn.
     void LinkMade(TElement *upstream, TElement *downstream);
