@@ -7,6 +7,8 @@
 #include "Prompter.h"
 #include "ReportPreview.h"
 #include "udmMarlo.h"
+
+#include <QDir>
 #include "ufmAbout.h"
 #include "ufmDefaults.h"
 #include "ufmReportAnnual.h"
@@ -141,8 +143,12 @@ void PrintModuleReport(TElement *module)
 
 void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)
 {
-    if (!m_host || m_host->ReminderAllowsReport())
-        ::ShowMonthlyCSVReport(yearCode, periodNumber);
+    if (m_host && !m_host->ReminderAllowsReport())
+        return;
+    const QString written = ::ShowMonthlyCSVReport(yearCode, periodNumber);
+    if (!written.isEmpty())
+        ToHost(&IMainWindowHost::ShowStatusMessage,
+               QStringLiteral("Monthly CSV report written to %1").arg(QDir::toNativeSeparators(written)));
 }
 
 void TUserInterface::ReportYearOverview(int yearCode)

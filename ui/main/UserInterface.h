@@ -56,6 +56,8 @@ public:
     // to check for updates instead (the main window starts that check); the
     // report is then not shown.
     virtual bool ReminderAllowsReport() { return true; }
+    // A line in the status bar: what a command did that shows nowhere else.
+    virtual void ShowStatusMessage(const QString &text) { Q_UNUSED(text); }
 };
 
 class TUserInterface : public IUserInterface

@@ -261,6 +261,7 @@ public:
     // Before a report: the reminder; true when the report may run, else the
     // chosen Help action has been run instead.
     bool ReminderAllowsReport() override;
+    void ShowStatusMessage(const QString &text) override;
 
     // --- window state ---
     TUIFacts GatherUIFacts() const;

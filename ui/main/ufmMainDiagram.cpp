@@ -515,6 +515,11 @@ QString LinkRefusalText(TElement *upstream, TElement *downstream)
 
 } // namespace
 
+void TfmMain::ShowStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text);
+}
+
 void TfmMain::ShowLinkRefusal(TElement *upstream, TElement *downstream)
 {
     statusBar()->showMessage(LinkRefusalText(upstream, downstream), LinkRefusalShownMs);

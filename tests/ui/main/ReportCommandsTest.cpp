@@ -2,12 +2,15 @@
 // ask its update reminder first; the data module opens the year overview
 // directly (its year-overview page and its own callers).
 
+#include "ReportProjectBuilders.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
 #include "UserInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -19,6 +22,8 @@ class ReminderHost : public IMainWindowHost
 public:
     bool goOn = true;
     int reminders = 0;
+    QStringList statusMessages;
+    void ShowStatusMessage(const QString &text) override { statusMessages.append(text); }
     bool ReminderAllowsReport() override
     {
         ++reminders;
@@ -68,6 +73,36 @@ TEST(ReportCommands, TheUpdateReminderComesFirstAndMayStopTheReport)
     fixture.dm().ShowYearOverview(20150);
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(host.reminders, 0);
+}
+
+// The wizard closes once it has written its file: the status bar says
+// where. A cancelled wizard writes nothing and says nothing.
+TEST(ReportCommands, TheStatusBarNamesTheMonthlyCSVFileWritten)
+{
+    QTemporaryDir dir;
+    TUserInterface ui(dir.filePath(QStringLiteral("Tessaly.conf")));
+    uitest::DataModuleFixture fixture(&ui, QStringLiteral("csvreport"));
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    fixture.dm().Project()->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
+    testsupport::Chain(testsupport::Month(fixture.dm().Project(), 20150, 3), "batch-1", 20);
+    ReminderHost host;
+    ui.SetHost(&host);
+    const QString file = dir.filePath(QStringLiteral("March.csv"));
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "finished" : "cancelled");
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QStringLiteral("fmReportMonthlyCSV"), [&](QDialog &d) {
+            Click(d, "bbNext");
+            Click(d, "bbNext");
+            d.findChild<QLineEdit *>(QStringLiteral("edFileName"))->setText(file);
+            return finish ? Click(d, "bbFinish") : int(QDialog::Rejected);
+        });
+        ui.ReportMonthlyCSV(20150, 3);
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(QFileInfo::exists(file), finish);
+        EXPECT_EQ(host.statusMessages,
+                  finish ? QStringList{QStringLiteral("Monthly CSV report written to ") + file} : QStringList());
+    }
 }
 
 } // namespace
