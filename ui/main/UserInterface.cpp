@@ -6,9 +6,12 @@
 #include "ModuleReportLayout.h"
 #include "Prompter.h"
 #include "ReportPreview.h"
+#include "uElement.h"
+#include "uHelpers.h"
 #include "udmMarlo.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include "ufmAbout.h"
 #include "ufmDefaults.h"
 #include "ufmReportAnnual.h"
@@ -122,10 +125,27 @@ void TUserInterface::ShowYearOverview(int yearCode)
     ::ShowYearOverview(yearCode);
 }
 
+QString ModuleReportFileName(const QString &projectFile, const QList<TElement *> &modules)
+{
+    QString name = QStringLiteral("module report");
+    if (modules.size() == 1 && modules.first()) {
+        QString module = TrimBlanks(modules.first()->CaptionText());
+        if (module.isEmpty())
+            module = modules.first()->ModuleTitle();
+        // A caption is no path.
+        module.replace(u'/', u'-').replace(u'\\', u'-');
+        if (!module.isEmpty())
+            name += u' ' + module;
+    }
+    const QString folder = projectFile.isEmpty() ? QString() : QFileInfo(projectFile).absolutePath() + u'/';
+    return folder + name + QStringLiteral(".pdf");
+}
+
 void TUserInterface::ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain)
 {
     TModuleReportLayout layout(modules);
     layout.Report().setVariable(QStringLiteral("SimpleFuelChain"), simpleFuelChain);
+    layout.Report().pdfFileName = ModuleReportFileName(dmMarlo() ? dmMarlo()->FileName() : QString(), modules);
     try {
         TReportPreviewDialog::showReport(layout.Report(), DialogOwner());
     } catch (const std::exception &e) {

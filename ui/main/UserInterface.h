@@ -26,6 +26,9 @@ inline const QString ProjectFileSuffix = QStringLiteral("ruq");
 // What a module form's Print button does: the module report of that one
 // module in the report preview.
 void PrintModuleReport(TElement *module);
+// The name the module report's PDF export proposes: beside the project file
+// (a bare name without one), after the module when there is one.
+QString ModuleReportFileName(const QString &projectFile, const QList<TElement *> &modules);
 
 // What the main window does for the rest of the user interface. Each member
 // does nothing here; the main window overrides them, tests fake them.

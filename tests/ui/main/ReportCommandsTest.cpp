@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -103,6 +104,55 @@ TEST(ReportCommands, TheStatusBarNamesTheMonthlyCSVFileWritten)
         EXPECT_EQ(host.statusMessages,
                   finish ? QStringList{QStringLiteral("Monthly CSV report written to ") + file} : QStringList());
     }
+}
+
+// The module report's PDF export proposes a name, as the other reports do:
+// beside the project file, after the module.
+TEST(ReportCommands, TheModuleReportProposesAFileName)
+{
+    QTemporaryDir dir;
+    TUserInterface ui(dir.filePath(QStringLiteral("Tessaly.conf")));
+    uitest::DataModuleFixture fixture(&ui, QStringLiteral("csvreport"));
+    ASSERT_TRUE(fixture.dm().NewProject(false));
+    TElemFuelChain1 *chain = testsupport::Chain(testsupport::Month(fixture.dm().Project(), 20150, 3), "b-1", 20);
+    const QString project = dir.filePath(QStringLiteral("fuels.ruq"));
+    fixture.dm().SaveProject(project);
+    const QString title = chain->ModuleTitle();
+    const struct
+    {
+        const char *name;
+        QString projectFile;
+        QString caption;
+        QString proposed;
+    } cases[] = {
+        {"beside the project", project, QStringLiteral("North mill"),
+         dir.filePath(QStringLiteral("module report North mill.pdf"))},
+        {"no caption: the module's title", project, QString(),
+         dir.filePath(QStringLiteral("module report ") + title + QStringLiteral(".pdf"))},
+        {"a caption is no path", project, QStringLiteral("A/B mill"),
+         dir.filePath(QStringLiteral("module report A-B mill.pdf"))},
+        {"a project never saved", QString(), QStringLiteral("North mill"),
+         QStringLiteral("module report North mill.pdf")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        chain->CaptionProp()->SetAsText(c.caption);
+        EXPECT_EQ(ModuleReportFileName(c.projectFile, {chain}), c.proposed);
+    }
+    EXPECT_EQ(ModuleReportFileName(project, {chain, chain}), dir.filePath(QStringLiteral("module report.pdf")));
+
+    // What the preview's export asks with.
+    chain->CaptionProp()->SetAsText(QStringLiteral("North mill"));
+    ScriptedPrompter prompts;
+    prompts.ExpectDialog(QStringLiteral("ReportPreview"), [&](QDialog &preview) {
+        prompts.ExpectSaveFile(QString());
+        preview.findChild<QAction *>(QStringLiteral("actExportPdf"))->trigger();
+        return int(QDialog::Rejected);
+    });
+    ui.ShowModulesReport({chain}, false);
+    EXPECT_TRUE(prompts.Done());
+    ASSERT_GE(prompts.Records().size(), 2);
+    EXPECT_EQ(prompts.Records()[1].fileName, dir.filePath(QStringLiteral("module report North mill.pdf")));
 }
 
 } // namespace
