@@ -183,7 +183,8 @@ void TfmMain::FitProjectPage()
         return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QWidget *content = scroll->widget();
-    const QSize least = content->minimumSizeHint().expandedTo(content->minimumSize());
+    // The size the page asks for: at its least size some texts are cut.
+    const QSize least = content->sizeHint().expandedTo(content->minimumSize());
     const QSize shown = scroll->maximumViewportSize(); // without scroll bars
     const QSize wanted =
         size() + QSize(std::max(0, least.width() - shown.width()), std::max(0, least.height() - shown.height()));

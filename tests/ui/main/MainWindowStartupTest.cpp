@@ -245,7 +245,9 @@ TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
     TfmMain &window = program.Start();
     // The design's 180 pixels, wider where the font needs it for a month's caption.
     EXPECT_GE(window.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 180);
-    EXPECT_EQ(window.size(), QSize(973, 681));
+    // The design's size, or larger where the project page asks for more.
+    EXPECT_GE(window.width(), 973);
+    EXPECT_GE(window.height(), 681);
     auto *reopen = window.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"));
     auto *splash = window.findChild<QAction *>(QStringLiteral("meOptionShowsplashscreenOnStart"));
     EXPECT_FALSE(reopen->isChecked());
@@ -281,12 +283,12 @@ TEST(MainWindowStartup, OpensShowingTheProjectPageWhole)
     {
         const char *name;
         int pointSize;
-        bool grows;
     } cases[] = {
-        {"the tests' font", font.pointSize(), false},
-        {"a wider font", font.pointSize() + 3, true},
-        {"a font too wide for the screen", font.pointSize() * 3, true},
+        {"the tests' font", font.pointSize()},
+        {"a wider font", font.pointSize() + 3},
+        {"a font too wide for the screen", font.pointSize() * 3},
     };
+    int previous = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QFont wider = font;
@@ -298,14 +300,15 @@ TEST(MainWindowStartup, OpensShowingTheProjectPageWhole)
         const QRect available = window.screen()->availableGeometry();
         const auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("sbProject"));
         ASSERT_TRUE(scroll->isVisible());
-        EXPECT_EQ(window.width() > 973, c.grows) << window.width();
+        EXPECT_GT(window.width(), previous) << "a wider font, a wider window";
+        previous = window.width();
         EXPECT_GE(window.width(), 973);
         EXPECT_GE(window.height(), 681);
         EXPECT_TRUE(available.contains(window.frameGeometry()))
             << window.frameGeometry().x() << ", " << window.frameGeometry().y() << ": " << window.width() << " x "
             << window.height();
         QCoreApplication::processEvents(); // the scroll area's own layout
-        const QSize needed = scroll->widget()->minimumSizeHint();
+        const QSize needed = scroll->widget()->sizeHint();
         if (needed.width() <= available.width() && needed.height() <= available.height()) {
             EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
             EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
@@ -313,7 +316,7 @@ TEST(MainWindowStartup, OpensShowingTheProjectPageWhole)
         } else {
             EXPECT_EQ(window.frameGeometry().width(), available.width()) << "as wide as the screen allows";
         }
-        if (c.grows && needed.width() <= available.width())
+        if (c.pointSize != font.pointSize() && needed.width() <= available.width())
             uitest::Screenshot(&window, QStringLiteral("main-window-wider-font"));
         program.Stop();
     }
