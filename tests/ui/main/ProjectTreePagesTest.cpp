@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -141,6 +143,9 @@ class ProjectTreePages : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The clipboard is the process's: what an earlier test copied would
+        // enable Paste here.
+        QGuiApplication::clipboard()->clear();
         program.QuietStart();
         window = &program.Start();
     }
