@@ -152,7 +152,7 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
     try {
         LoadDefaults(SchemeType());
     } catch (const std::exception &e) {
-        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+        m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
 }
 
@@ -434,7 +434,7 @@ bool TdmMarlo::NewProject(bool ask)
         LoadDefaults(scheme);
     } catch (const std::exception &e) {
         // The project stays usable; the user learns why it has no defaults.
-        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+        m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
     project->CompanyTypeProp()->SetAsInteger(scheme == stIrish ? ctIrishSupplier : ctRenewableSupplier);
     project->FuelTypeProducedProp()->SelectFirstItem();
@@ -500,7 +500,7 @@ void TdmMarlo::SaveProject(const QString &fileName)
         m_ownedProject->SaveToFile(fileName);
         m_ownedProject->ClearModified();
     } catch (const std::exception &e) {
-        m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + QString::fromUtf8(e.what()) + u')', mbOK);
+        m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + ErrorText(e) + u')', mbOK);
         return;
     }
     if (backup)
@@ -545,7 +545,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
         LoadDefaults(SchemeType());
     } catch (const std::exception &e) {
         // The project stays open; the user learns why it has no defaults.
-        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+        m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
     m_ownedProject->ClearModified();
     m_ui->RebuildProjectTree();
@@ -574,7 +574,7 @@ void TdmMarlo::ReportUnopenedProject(const QString &fileName, const std::excepti
 {
     m_ui->ShowMessage(TMsgKind::Error,
                       QStringLiteral("The project \"%1\" could not be opened.\r\n(%2)")
-                          .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(e.what())),
+                          .arg(QDir::toNativeSeparators(fileName), ErrorText(e)),
                       mbOK);
 }
 
