@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -102,24 +101,6 @@ void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstoc
 // A copy of `source` written to a temporary file that takes the name
 // `target` only when committed; nullptr when there is nothing to copy or the
 // copy failed (the temporary file is then gone).
-std::unique_ptr<QSaveFile> StageCopy(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto out = std::make_unique<QSaveFile>(target);
-    if (!out->open(QIODevice::WriteOnly))
-        return nullptr;
-    while (!in.atEnd()) {
-        const QByteArray piece = in.read(qint64(1) << 20);
-        if (piece.isEmpty() || out->write(piece) != piece.size())
-            return nullptr;
-    }
-    if (in.error() != QFileDevice::NoError)
-        return nullptr;
-    return out;
-}
-
 } // namespace
 
 TdmMarlo *dmMarlo()
@@ -479,34 +460,34 @@ bool TdmMarlo::CloseProject(bool ask)
     return true;
 }
 
-void TdmMarlo::SaveProject(const QString &fileName)
+bool TdmMarlo::SaveProject(const QString &fileName)
 {
     if (!m_ownedProject)
-        return;
+        return false;
 
-    // The previous file is kept as "<name>.bak". Its copy is written to a
-    // temporary file first and replaces the old backup only once the project
-    // is saved: a failed save leaves both files as they were. A failed copy
-    // never stops the save. A file that is itself named ".bak" is not its
-    // own backup.
+    // The previous file is kept as "<name>.bak": the new file is on the disk
+    // first, then the backup, and only then is the file replaced. A failed
+    // save leaves both as they were; a failed copy never stops the save. A
+    // file that is itself named ".bak" is not its own backup.
     const QFileInfo info(fileName);
     const QString backupName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
     const bool keepsBackup = QFileInfo(backupName).absoluteFilePath() != info.absoluteFilePath();
     const bool hadFile = info.isFile();
-    const std::unique_ptr<QSaveFile> backup = keepsBackup && hadFile ? StageCopy(fileName, backupName) : nullptr;
-
-    m_fileName = fileName;
     try {
-        m_ownedProject->SaveToFile(fileName);
-        m_ownedProject->ClearModified();
+        const QString reason =
+            SaveWithBackup(fileName, m_ownedProject->SaveToBytes(), keepsBackup ? backupName : QString());
+        if (!reason.isEmpty())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
     } catch (const std::exception &e) {
         m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + ErrorText(e) + u')', mbOK);
-        return;
+        return false;
     }
-    if (backup)
-        CommitWholeFile(*backup);
-    else if (keepsBackup && !hadFile)
+    // Only a file that was written becomes the project's file.
+    m_fileName = fileName;
+    m_ownedProject->ClearModified();
+    if (keepsBackup && !hadFile)
         QFile::remove(backupName); // it belonged to no earlier version of this file
+    return true;
 }
 
 TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)

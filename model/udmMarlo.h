@@ -160,9 +160,11 @@ public:
     // False when the project stays.
     bool CloseProject(bool ask);
     // Saves, keeping the previous file as "<name>.bak" (both written through
-    // temporary files). A failure is shown and leaves the project modified,
-    // the file and its old backup as they were.
-    void SaveProject(const QString &fileName);
+    // temporary files, the backup on the disk before the file is replaced).
+    // The file becomes the project's file only when saved. A failure is
+    // shown and leaves the project modified, its file name, the file and its
+    // old backup as they were; false then.
+    bool SaveProject(const QString &fileName);
     // What became of an open: the file is open; the user kept the open
     // project at the save question (or its save failed); the file could not
     // be opened.

@@ -755,9 +755,11 @@ void TfmMain::FileSaveAsClick()
                                                   .defaultSuffix = ProjectFileSuffix});
     if (fileName.isEmpty())
         return;
-    dm.SaveProject(fileName);
-    m_recent.Add(fileName);
-    RecentFilesChanged();
+    // A file that could not be written is neither the project's nor a recent one.
+    if (dm.SaveProject(fileName)) {
+        m_recent.Add(fileName);
+        RecentFilesChanged();
+    }
     UpdateUIState();
 }
 
