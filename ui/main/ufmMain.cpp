@@ -712,6 +712,9 @@ void TfmMain::OpenProjectFile(const QString &fileName)
         ResetDiagramState();
     }
     ShowProjectPage();
+    // The start-up's own reopen is forgotten once the start is over.
+    if (isVisible())
+        ForgetReopening();
 }
 
 void TfmMain::ExecuteSaveAction()

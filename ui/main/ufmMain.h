@@ -399,6 +399,10 @@ private:
     // Steps 1 and 2: false when the start-up is refused.
     bool DefaultsUsable();
     void RunStartup();
+    // The mark of a start-up reopen that has not come back yet: set before
+    // the last project is reopened, gone once the start is over or the user
+    // opened a project; found at a start, the reopen is skipped.
+    void ForgetReopening();
     void SetModuleToolHints();
     void ReadCheckDates();
     void FillZoomSelector();
