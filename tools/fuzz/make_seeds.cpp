@@ -9,6 +9,13 @@
 //   clip-year.xml, clip-month.xml, clip-modules.xml
 //                       clipboard copies of rich.ruq's first year, its
 //                       first month and that month's modules with their links
+//   links-out.ruq, clip-links-out.xml
+//                       rich.ruq and its modules' copy with links that leave
+//                       the month: to a module of the other year, to the
+//                       module's own month, its year and the project, to
+//                       itself and to no element at all
+//   names.dict          every element and attribute name of these files, a
+//                       libFuzzer dictionary for the project and paste harnesses
 
 #include "FuzzDataModule.h"
 #include "uElemMonth.h"
@@ -111,6 +118,76 @@ void SaveClipboardCopies(TElemProject *project, const QString &folder)
     WriteText(folder + QStringLiteral("/clip-modules.xml"), ModulesClipboardText(modules, LinkPairsAmong(modules)));
 }
 
+// The elements of a tree in document order.
+void CollectElements(TSimpleXmlElem *elem, QList<TSimpleXmlElem *> &out)
+{
+    out.append(elem);
+    for (int i = 0; i < elem->ChildCount(); ++i)
+        CollectElements(elem->Child(i), out);
+}
+
+// Gives the first modules of the document links that leave their month;
+// answers how many it changed.
+int LinkOutOfTheMonth(TSimpleXml &doc)
+{
+    QList<TSimpleXmlElem *> all;
+    CollectElements(doc.Root(), all);
+    QString project, year, month, lastModule;
+    QList<TSimpleXmlElem *> modules;
+    for (TSimpleXmlElem *e : std::as_const(all)) {
+        const QString uid = e->Attribute(QStringLiteral("UID"));
+        if (e->Name() == QLatin1String("Project"))
+            project = uid;
+        else if (e->Name() == QLatin1String("Year") && year.isEmpty())
+            year = uid;
+        else if (e->Name() == QLatin1String("Month") && month.isEmpty())
+            month = uid;
+        else if (e->HasAttribute(QStringLiteral("linkedto"))) {
+            modules.append(e);
+            lastModule = uid; // ends in the other year's month
+        }
+    }
+    const QStringList targets = {lastModule, month, year, project, QString(), QStringLiteral("no-such-element")};
+    int changed = 0;
+    for (qsizetype i = 0; i < targets.size() && i < modules.size(); ++i, ++changed) {
+        TSimpleXmlElem *module = modules[i];
+        const QString target = targets[i].isEmpty() ? module->Attribute(QStringLiteral("UID")) : targets[i];
+        const QString links = module->Attribute(QStringLiteral("linkedto"));
+        module->SetAttribute(QStringLiteral("linkedto"), links.isEmpty() ? target : target + u',' + links);
+    }
+    return changed;
+}
+
+// Every element and attribute name the files hold, as dictionary entries.
+void WriteNames(const QStringList &files, const QString &to)
+{
+    QStringList entries;
+    for (const QString &file : files) {
+        TSimpleXml doc;
+        doc.LoadFromFile(file);
+        QList<TSimpleXmlElem *> all;
+        CollectElements(doc.Root(), all);
+        for (const TSimpleXmlElem *e : std::as_const(all)) {
+            entries << QStringLiteral("\"<%1\"").arg(e->Name()) << QStringLiteral("\"</%1>\"").arg(e->Name());
+            for (int i = 0; i < e->AttributeCount(); ++i)
+                entries << QStringLiteral("\" %1=\\\"\"").arg(e->AttributeName(i));
+        }
+    }
+    entries.removeDuplicates();
+    entries.sort();
+    WriteText(to, QStringLiteral("# Names of the files the program writes.\n") + entries.join(u'\n') + u'\n');
+}
+
+void WriteLinksOut(const QString &from, const QString &to)
+{
+    TSimpleXml doc;
+    doc.LoadFromFile(from);
+    if (LinkOutOfTheMonth(doc) == 0)
+        throw ETessaly(QStringLiteral("no module to link in %1").arg(from));
+    doc.SetEncoding(TSimpleXmlEncoding::Utf8);
+    doc.SaveToFile(to);
+}
+
 std::unique_ptr<TElemProject> RichProject(TdmMarlo &dm, TSchemeType scheme)
 {
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
@@ -153,11 +230,17 @@ int main(int argc, char **argv)
         auto uk = RichProject(dm, stUK);
         save(uk.get(), QStringLiteral("rich.ruq"));
         SaveClipboardCopies(uk.get(), folder);
+        WriteLinksOut(folder + QStringLiteral("/rich.ruq"), folder + QStringLiteral("/links-out.ruq"));
+        WriteLinksOut(folder + QStringLiteral("/clip-modules.xml"), folder + QStringLiteral("/clip-links-out.xml"));
         uk->SetPassword(QStringLiteral("secret"));
         save(uk.get(), QStringLiteral("rich-protected.ruq"));
         uk.reset();
         auto irish = RichProject(dm, stIrish);
         save(irish.get(), QStringLiteral("rich-irish.ruq"));
+        QStringList written;
+        for (const char *name : {"rich.ruq", "rich-irish.ruq", "clip-year.xml", "clip-modules.xml"})
+            written << folder + u'/' + QLatin1String(name);
+        WriteNames(written, folder + QStringLiteral("/names.dict"));
         dm.SetOpenProject(nullptr);
     } catch (const ETessaly &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -28,7 +28,10 @@ seed() {
                cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
     defaults|downloaded) cp "$fixtures"/defaults/*.xml "$fixtures"/lifecycle/*.xml "$seeds/"
                          cp "$fixtures/elements/defaults.xml" "$seeds/elements.xml" ;;
-    project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$made"/*.ruq "$seeds/" ;;
+    project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$made"/*.ruq "$seeds/"
+             printf '%s' '<vyk appversion="1" xmlversion="4" date="x"><Project UID="P" scheme="0" CompanyType="1">' \
+               '<Year UID="Y" Caption="2019"><Month UID="M" Caption="1"><Generic UID="C" linkedto="M"/>' \
+               '<Generic UID="D" linkedto="Y,P,D,C"/></Month></Year></Project></vyk>' > "$seeds/link-to-month.ruq" ;;
     protectedfile) cp "$made/rich-protected.ruq" "$seeds/" ;;
     cipher) cp "$made/rich-protected.ruq" "$seeds/"; printf 'AAAAAA==' > "$seeds/base64.txt" ;;
     zip) (cd "$fixtures" && python3 -m zipfile -c "$seeds/two.zip" defaults/uk.xml datamodule/project.xml)
@@ -80,8 +83,21 @@ fuzz() {
   local seeds=$work/seeds/$target corpus=$work/corpus/$target findings=$work/findings/$target
   mkdir -p "$corpus" "$findings"
   seed "$target" "$seeds"
-  local dict=() parallel=()
-  [ -f "$PWD/tools/fuzz/$target.dict" ] && dict=(-dict="$PWD/tools/fuzz/$target.dict")
+  local dict=() parallel=() dicts=()
+  case $target in
+    downloaded) dicts=(defaults) ;;
+    project) dicts=(project "$work/seeds/made/names") ;;
+    paste) dicts=(paste project "$work/seeds/made/names") ;;
+    *) dicts=("$target") ;;
+  esac
+  # The dictionaries of a harness in one file.
+  local joined=$work/dicts/$target.dict part
+  mkdir -p "$work/dicts" && : > "$joined"
+  for part in "${dicts[@]}"; do
+    [[ $part == /* ]] || part=$PWD/tools/fuzz/$part
+    if [ -f "$part.dict" ]; then cat "$part.dict" >> "$joined"; fi
+  done
+  [ -s "$joined" ] && dict=(-dict="$joined")
   if [ "$jobs" -gt 1 ] || [ $# -gt 0 ]; then parallel=(-jobs="$jobs" -workers="$jobs"); fi
   (cd "$findings" && rm -f fuzz-*.log &&
    "$build/tools/fuzz/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
