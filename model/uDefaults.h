@@ -4,6 +4,11 @@
 // lookup tables, module defaults and chain templates, read from one XML file
 // per scheme. Queries by a missing name add an empty entry in memory, which
 // is never saved; missing data reads as empty text, 0, -1 or nothing.
+//
+// The parts: uDefaultsXml.cpp (reading and writing the file),
+// uDefaultsValueLists.cpp, uDefaultsLookups.cpp, uDefaultsModules.cpp
+// (module defaults), uDefaultsChains.cpp (chain templates); uDefaults.cpp
+// holds the versions and the root.
 
 #include "uBaseProject.h"
 #include "uHelpers.h"

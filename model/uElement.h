@@ -12,10 +12,19 @@
 // neighbours, leaves its owner's children and tells its block and form.
 // Construction is two-phase because properties are made by virtual
 // operations: use CreateElement<T> / CreateRow<T>, never a bare `new`.
+//
+// The parts: uElementTree.cpp (owners and children), uElementLinks.cpp
+// (links and the searches along them), uElementChainArithmetic.cpp,
+// uElementXml.cpp (reading and writing), uElementDefaults.cpp (defaults
+// and the answers kept while they are applied), uElementMemory.h/.cpp
+// (the properties' memory), uElementTables.h/.cpp (a module's tables);
+// uElement.cpp holds the properties by name, the editor form, the
+// diagram block and the texts.
 
 #include "uClassRegistry.h"
 #include "uDefaults.h"
 #include "uvykProperties.h"
+#include "uElementMemory.h"
 
 #include <QHash>
 #include <QSet>
@@ -133,42 +142,6 @@ struct TCellEditorSpec
 
 // ---------------------------------------------------------------------------
 
-// Memory for the properties of one element, freed with the element once
-// they are destroyed: a property costs its size and no allocation of its
-// own. One block sized from what the element's class needed before; more
-// blocks only while a class is first met or an element outgrows its class.
-class TPropertyArena
-{
-public:
-    TPropertyArena() = default;
-    ~TPropertyArena();
-    TPropertyArena(const TPropertyArena &) = delete;
-    TPropertyArena &operator=(const TPropertyArena &) = delete;
-
-    // Room for `bytes` before another block is needed.
-    void Reserve(size_t bytes);
-    // `bytes` aligned for any property.
-    void *Allocate(size_t bytes);
-    // After Seal, `bytes` only when the block in use has room for them,
-    // else nullptr; before, as Allocate.
-    void *AllocateBeside(size_t bytes);
-    // Ends the making of an element's properties: what the class needed is known.
-    void Seal();
-    // Whether `at` lies in memory handed out here.
-    bool Holds(const void *at) const;
-    // The bytes handed out so far.
-    size_t Used() const;
-
-    // Properties hold pointers, doubles and strings: no more is needed, and
-    // the heap's 16 would add 8 bytes to most of them.
-    static constexpr size_t kAlign = 8;
-    static size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
-
-private:
-    struct TBlock;
-    TBlock *FBlocks = nullptr;
-};
-
 class TVYKElement : public IVYKPropertyOwner
 {
 public:
@@ -281,216 +254,6 @@ private:
     template <class T>
     friend T *CreateRow(TVYKElement *owner);
 };
-
-// A row of a module's table.
-class TArrayElement : public TVYKElement
-{
-public:
-    // Clears the grid's columns and adds the row class's columns.
-    virtual void SetupGridColumns(TGridColumns &grid) const;
-    virtual TColumnEditorKind ColumnEditorKind(int column) const;
-    // The property shown in the column; nullptr for a computed column.
-    virtual TVYKProperty *ColumnProperty(int column) const;
-    // What the in-place editor of the column must be; kind None = no editor.
-    virtual TCellEditorSpec CellEditorSpec(int column) const;
-    // Stores an edited value into the column's property (its accepted mark
-    // cleared); false for a column without an editor.
-    virtual bool ApplyCellEditor(const QVariant &value, int column);
-    virtual QString CellText(int column) const;
-    virtual void LoadDefaultRow(const TAString &columnNames, const TAString &cells, bool force,
-                                const TAString &references, const TAString &details, const TAString &magnitudes);
-
-protected:
-    TArrayElement() = default;
-};
-
-// Makes a row of class T owned by `owner` (the module that holds the table).
-template <class T>
-T *CreateRow(TVYKElement *owner)
-{
-    std::unique_ptr<T> row(new T());
-    static_cast<TVYKElement *>(row.get())->ConstructElement(owner);
-    static_cast<TVYKElement *>(row.get())->NoteShape();
-    return row.release();
-}
-// A row factory for the class registry and for tables.
-template <class T>
-TArrayElement *RowFactory(TVYKElement *owner)
-{
-    return CreateRow<T>(owner);
-}
-
-// The rows of one table as their class T, in order.
-template <class T>
-class TRowRange
-{
-public:
-    using TRows = std::vector<std::unique_ptr<TArrayElement>>;
-
-    class iterator
-    {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T *;
-        using difference_type = std::ptrdiff_t;
-        using pointer = T **;
-        using reference = T *;
-
-        iterator() = default;
-        explicit iterator(typename TRows::const_iterator at) : FAt(at) {}
-        T *operator*() const { return static_cast<T *>(FAt->get()); }
-        iterator &operator++()
-        {
-            ++FAt;
-            return *this;
-        }
-        iterator operator++(int)
-        {
-            iterator before = *this;
-            ++FAt;
-            return before;
-        }
-        bool operator==(const iterator &) const = default;
-
-    private:
-        typename TRows::const_iterator FAt;
-    };
-
-    explicit TRowRange(const TRows &rows) : FRows(&rows) {}
-    iterator begin() const { return iterator(FRows->begin()); }
-    iterator end() const { return iterator(FRows->end()); }
-
-private:
-    const TRows *FRows;
-};
-
-// A table of one module: rows of one row class and the default table the
-// defaults database supplied.
-class TVYKArray : public IVYKPropertyTable
-{
-public:
-    TVYKArray(TElement *owner, TRowFactory rowClass, const QString &caption);
-    virtual ~TVYKArray();
-    TVYKArray(const TVYKArray &) = delete;
-    TVYKArray &operator=(const TVYKArray &) = delete;
-
-    TElement *Owner() const { return FOwner; }
-    TRowFactory RowClass() const { return FRowClass; }
-    // Type name of the rows (the XML tag of each row).
-    QString RowType() const;
-    const QString &Caption() const { return FCaption; }
-
-    // Rows; the table owns them. Every row is of the table's row class.
-    int Count() const { return int(FRows.size()); }
-    TArrayElement *Row(int i) const;
-    int IndexOf(const TArrayElement *row) const;
-    TArrayElement *AddRow();
-    // A new row as T; raises ETessaly, adding nothing, when the table's
-    // rows are no T.
-    template <class T>
-    T *AddRow();
-    TRowRange<TArrayElement> Rows() const { return TRowRange<TArrayElement>(FRows); }
-    // The rows as T; raises ETessaly when the table's rows are no T.
-    template <class T>
-    TRowRange<T> Rows() const;
-    // Frees the row at i; false when out of range. The rows after it keep
-    // the default values they show as their own (see the definition).
-    bool Delete(int i);
-    void Clear();
-
-    bool IsDefault() const { return FIsDefault; }
-    void SetIsDefault(bool value)
-    {
-        FIsDefault = value;
-        TDefaultsReading::ForgetAll();
-    }
-    bool IsCalcDefault() const { return FIsCalcDefault; }
-    void SetIsCalcDefault(bool value)
-    {
-        FIsCalcDefault = value;
-        TDefaultsReading::ForgetAll();
-    }
-    const QString &DefaultValues() const { return Defaults().values; }
-    const QString &DefaultMagnitudes() const { return Defaults().magnitudes; }
-    const QString &DefaultDetails() const { return Defaults().details; }
-    const QString &DefaultReferences() const { return Defaults().references; }
-
-    // Both answer whether the table was not default before.
-    bool ResetToDefaults();
-    bool SetDefaults(const QString &values, bool force, const QString &magnitudes, const QString &details,
-                     const QString &references);
-
-    void AddDependent(TVYKProperty *property);
-    void NotifyDependents();
-    const QList<TVYKProperty *> &Dependents() const { return FDependents; }
-
-    bool HasActualData() const;
-    bool IsIncomplete() const;
-    QString IncompleteMessage() const;
-    virtual QString CellText(int row, const QString &fieldName, bool display) const;
-
-    // Optional rule that replaces the default incompleteness test; a
-    // pointer while unset, as few tables have one.
-    TPropertyHandler<bool(const TVYKArray *table)> OnIsIncomplete;
-
-    // IVYKPropertyTable
-    IVYKPropertyOwner *TableOwner() const override;
-    bool TableIsDefault() const override { return FIsDefault; }
-    void AddRelatedProperty(const QString &caption, TVYKProperty *property) override;
-    const QList<QPair<QString, TVYKProperty *>> &Related() const { return FRelated; }
-
-private:
-    friend class TVYKElement;
-    friend class TElement;
-    TArrayElement *NewRow() const;
-    void Append(TArrayElement *row);
-    // Whether a row of that type name belongs in this table.
-    bool TakesRowsOf(const TArrayElement &row) const;
-    [[noreturn]] void RaiseOtherRowClass() const;
-    // Loads the default rows i into existing or new rows.
-    void LoadDefaultRows(bool force, bool appendMissing);
-
-    TElement *FOwner;
-    TRowFactory FRowClass;
-    QString FCaption;
-    mutable QString FRowType;
-    std::vector<std::unique_ptr<TArrayElement>> FRows;
-    bool FIsDefault = true;
-    bool FIsCalcDefault = false;
-    // The default table as the database gave it; few tables have one.
-    struct TDefaultTable
-    {
-        QString values;
-        QString magnitudes;
-        QString details;
-        QString references;
-    };
-    const TDefaultTable &Defaults() const;
-    std::unique_ptr<TDefaultTable> FDefaults;
-    QList<TVYKProperty *> FDependents;
-    QList<QPair<QString, TVYKProperty *>> FRelated;
-};
-
-template <class T>
-T *TVYKArray::AddRow()
-{
-    std::unique_ptr<TArrayElement> row(NewRow());
-    T *typed = dynamic_cast<T *>(row.get());
-    if (!typed)
-        RaiseOtherRowClass();
-    Append(row.release());
-    return typed;
-}
-
-template <class T>
-TRowRange<T> TVYKArray::Rows() const
-{
-    // The rows are all of one class: the first one answers for the others.
-    // Most tables hold rows of T itself, which the class's name tells at once.
-    if (!FRows.empty() && typeid(*FRows.front()) != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
-        RaiseOtherRowClass();
-    return TRowRange<T>(FRows);
-}
 
 // One line of the listing of data that is not default (multi-project report).
 struct TNonDefaultDataRow
@@ -769,3 +532,6 @@ TElement *ElementFactory(TElement *owner, TDefaultsMode defaultsMode)
 
 // Width of the module pictures of diagram blocks; new positions follow it.
 constexpr int kModuleImageWidth = 75;
+
+// A module's tables and their rows.
+#include "uElementTables.h"

@@ -1,6 +1,7 @@
 // How an element finds and applies its defaults: the version in force, the
 // value set of its module type and position in the chain, and the filter
-// taken from the fuel chain at the head of its chain.
+// taken from the fuel chain at the head of its chain; the country of each
+// element, whose answers a month's pass keeps.
 
 #include "uElement.h"
 
@@ -44,6 +45,8 @@ int ReferenceOf(const QString &text)
     const int n = text.trimmed().toInt(&ok);
     return ok ? n : -1;
 }
+
+thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
 
 } // namespace
 
@@ -271,4 +274,56 @@ bool TElement::ApplyMonthDefaults(bool force)
         if (e->ApplyDefaults(force))
             changed = true;
     return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Country answers
+
+TElement::TCountryAnswers::TCountryAnswers() : m_outer(t_countryAnswers)
+{
+    t_countryAnswers = this;
+}
+
+TElement::TCountryAnswers::~TCountryAnswers()
+{
+    t_countryAnswers = m_outer;
+}
+
+void TElement::TCountryAnswers::ForgetAll()
+{
+    for (TCountryAnswers *a = t_countryAnswers; a; a = a->m_outer)
+        a->m_answers.clear();
+}
+
+QString TElement::CountryGuid()
+{
+    QHash<const TElement *, QString> *known = t_countryAnswers ? &t_countryAnswers->m_answers : nullptr;
+    std::vector<TElement *> asking;
+    QString guid;
+    for (TElement *e = this; e; e = e->FirstUpstream()) {
+        if (known && known->contains(e)) {
+            guid = known->value(e);
+            break;
+        }
+        QString own;
+        if (e->OwnCountryGuid(own)) {
+            guid = own;
+            if (known)
+                known->insert(e, guid);
+            break;
+        }
+        asking.push_back(e);
+    }
+    for (auto it = asking.rbegin(); it != asking.rend(); ++it) {
+        guid = (*it)->CountryFromUpstream(guid);
+        if (known)
+            known->insert(*it, guid);
+    }
+    return guid;
+}
+
+bool TElement::OwnCountryGuid(QString &guid)
+{
+    Q_UNUSED(guid);
+    return false;
 }

@@ -4,6 +4,10 @@
 // property shows its default until the user enters a value, remembers where
 // the default came from, refreshes its dependents (one level deep) and writes
 // itself into the element's XML.
+//
+// The families: uvykPlainProperties.h (text, whole numbers, yes/no answers,
+// booleans) and uvykFloatProperties.h (numbers, with a tolerance or a unit),
+// both included below; uvykListProperties.h (choices from a value list).
 
 #include "uDefaults.h"
 #include "uUnits.h"
@@ -471,168 +475,6 @@ extern template class TVYKValueProperty<double>;
 extern template class TVYKWholeNumberProperty<int>;
 extern template class TVYKWholeNumberProperty<bool>;
 
-class TVYKString : public TVYKValueProperty<QString>
-{
-public:
-    TVYKString(IVYKPropertyOwner *owner, const TStringSpec &spec);
-
-    QString DefaultAsText() const override;
-    void SetDefaultValueAsString(const QString &text) override;
-    QString AsText() const override;
-    int AsInteger() const override;
-    double AsFloat() const override;
-    QVariant GetValue() const override;
-    void SetAsText(const QString &text) override;
-    void SetAsInteger(int value) override;
-    void SetAsFloat(double value) override;
-    void SetValue(const QVariant &value) override;
-    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
-                                   const QString &magnitude, bool found) override;
-    QVariant DefaultFromDatabaseValue(bool &found) override;
-};
-
-class TVYKInteger : public TVYKWholeNumberProperty<int>
-{
-public:
-    TVYKInteger(IVYKPropertyOwner *owner, const TIntegerSpec &spec);
-
-    QString DefaultAsText() const override;
-    void SetDefaultValueAsString(const QString &text) override;
-    int AsInteger() const override;
-    QVariant GetValue() const override;
-    void SetAsInteger(int value) override;
-    void SetValue(const QVariant &value) override;
-    void SetFromXMLText(const QString &text) override;
-    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
-                                   const QString &magnitude, bool found) override;
-    QVariant DefaultFromDatabaseValue(bool &found) override;
-
-    // The held value, whatever the flags say.
-    int HeldValue() const { return FValue; }
-};
-
-// Code 0 unanswered, 1 No, 2 Yes.
-class TvykYesNoUnk : public TVYKInteger
-{
-public:
-    using TVYKInteger::TVYKInteger;
-    QString DisplayText(bool storedName = false) const override;
-    virtual bool IsValue(int code) const;
-    // Sets the held value only: no flag changes, nobody is told.
-    virtual void SetValueKind(int code);
-    QString ValueText() const;
-};
-
-// Code 0 unanswered, 1 No, 2 Yes, 3 n/a.
-class TvykYesNoUnkNA : public TVYKInteger
-{
-public:
-    using TVYKInteger::TVYKInteger;
-    QString DisplayText(bool storedName = false) const override;
-    // The code -1 asks for "unanswered or not applicable".
-    bool IsValue(int code) const;
-    // "No", "Yes" or "n/a" (any case) sets 1, 2 or 3, anything else 0; held value only.
-    void SetFromText(const QString &text);
-    QString ValueText() const;
-};
-
-class TVYKBoolean : public TVYKWholeNumberProperty<bool>
-{
-public:
-    TVYKBoolean(IVYKPropertyOwner *owner, const TBooleanSpec &spec);
-
-    QString DefaultAsText() const override;
-    void SetDefaultValueAsString(const QString &text) override;
-    int AsInteger() const override;
-    QVariant GetValue() const override;
-    QVariant GetDisplayValue() const override;
-    void SetAsInteger(int value) override;
-    void SetValue(const QVariant &value) override;
-    void SetDisplayValue(const QVariant &value) override;
-    void SetFromXMLText(const QString &text) override;
-    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
-                                   const QString &magnitude, bool found) override;
-    QVariant DefaultFromDatabaseValue(bool &found) override;
-    QString DisplayText(bool storedName = false) const override;
-
-    bool AsBoolean() const { return AsInteger() != 0; }
-    void SetAsBoolean(bool value) { SetAsInteger(value ? 1 : 0); }
-};
-
-// A plain number, with an optional tolerance around its default.
-class TVYKfloat : public TVYKValueProperty<double>
-{
-public:
-    TVYKfloat(IVYKPropertyOwner *owner, const TFloatSpec &spec);
-
-    QString DefaultAsText() const override;
-    void SetDefaultValueAsString(const QString &text) override;
-    QString AsText() const override;
-    int AsInteger() const override;
-    double AsFloat() const override;
-    QVariant GetValue() const override;
-    void SetAsText(const QString &text) override;
-    void SetAsInteger(int value) override;
-    void SetAsFloat(double value) override;
-    void SetValue(const QVariant &value) override;
-    QString XMLText() const override;
-    void SetFromXMLText(const QString &text) override;
-    QString Hint() const override;
-    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
-                                   const QString &magnitude, bool found) override;
-    QVariant DefaultFromDatabaseValue(bool &found) override;
-    bool IsIncomplete() const override;
-    QString Warning() const override;
-    QString DisplayText(bool storedName = false) const override;
-
-    bool OutOfTolerance() const;
-    QString ToleranceText() const;
-    bool HasTolerance() const { return FDescription->hasTolerance; }
-    double Tolerance() const { return FDescription->tolerance; }
-    int Digits() const { return FDescription->digits; }
-
-protected:
-    TVYKfloat(IVYKPropertyOwner *owner, const TPropertyDescription *description);
-    // The kept description of a float: "%30" as tolerance means 30 %, anything else none.
-    static const TPropertyDescription *Describe(const QString &name, const QString &caption, int digits,
-                                                const QString &tolerance);
-};
-
-// A number held in its base unit and shown in one of its unit family's units.
-class TVYKfloatWithUnit : public TVYKfloat, public IVYKUnitOwner
-{
-public:
-    // Raises ETessaly without a unit class.
-    TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithUnitSpec &spec);
-    ~TVYKfloatWithUnit() override;
-
-    QString DefaultAsText() const override;
-    QVariant GetDisplayValue() const override;
-    void SetDisplayValue(const QVariant &value) override;
-    QString XMLText() const override;
-    void SetFromXMLText(const QString &text) override;
-    bool ResetToDefault() override;
-    bool AlwaysStore() const override { return true; }
-    QString DisplayText(bool storedName = false) const override;
-
-    // Shows the same number in another unit: the held base value changes.
-    void SetDisplayUnit(int unitIndex);
-    QString FormatInUnit(bool convert, bool storedName, double value) const;
-    TVYKUnit *Unit() const
-    {
-        // Every family is a TVYKUnit and nothing else, made at the start of the space.
-        return std::launder(reinterpret_cast<TVYKUnit *>(const_cast<std::byte *>(FUnitSpace.bytes)));
-    }
-
-    // IVYKUnitOwner
-    QString UnitOwnerName() const override { return Name(); }
-    double OwnerConversionFactor(TFactorKind kind, double aDefault) const override;
-    TSchemeType UnitOwnerSchemeType() const override;
-
-private:
-    TVYKUnitSpace FUnitSpace;
-};
-
 // Conversions of the tagged values that pass between properties and controls.
 // Texts are read in the user's locale notation; a text that is no number
 // raises EConvertError. An empty value reads as 0, empty text or false.
@@ -642,3 +484,7 @@ bool VariantToBoolean(const QVariant &value);
 
 // Reads a number in the user's notation (the default locale, no group separators).
 bool TryLocaleTextToFloat(const QString &text, double &value);
+
+// The property families.
+#include "uvykPlainProperties.h"
+#include "uvykFloatProperties.h"

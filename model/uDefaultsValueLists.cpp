@@ -1,0 +1,476 @@
+// Value lists: their items by GUID, text and column, and the pick lists
+// made of them, in the order every machine shows.
+
+#include "uDefaults.h"
+
+#include "uDefaultsInternal.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <map>
+
+using namespace defaultsinternal;
+
+namespace {
+
+// Pick lists sort on one fixed locale, so that the first entry (which
+// becomes a default) is the same on every machine.
+const QCollator &PickCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+int IndexOfPickText(const TPickItems &items, const QString &text)
+{
+    for (int i = 0; i < items.size(); ++i)
+        if (SameTextIgnoringAsciiCase(items.at(i).Text, text))
+            return i;
+    return -1;
+}
+
+// The first of "-", "Unknown" and "U/K" (in that priority) present in the list.
+int UnknownEntry(const TPickItems &items)
+{
+    for (const char *word : {"-", "Unknown", "U/K"}) {
+        const int i = IndexOfPickText(items, QLatin1String(word));
+        if (i >= 0)
+            return i;
+    }
+    return -1;
+}
+
+// "Other" goes last and the unknown entry first in a sorted pick list.
+void MoveSpecialPickItems(TPickItems &items)
+{
+    const int other = IndexOfPickText(items, QStringLiteral("Other"));
+    if (other >= 0 && other != items.size() - 1)
+        items.move(other, items.size() - 1);
+    const int unknown = UnknownEntry(items);
+    if (unknown > 0)
+        items.move(unknown, 0);
+}
+
+void ArrangePickList(TPickItems &items)
+{
+    const QCollator &collator = PickCollator();
+    std::stable_sort(items.begin(), items.end(), [&collator](const TPickItem &a, const TPickItem &b) {
+        return collator.compare(a.Text, b.Text) < 0;
+    });
+    MoveSpecialPickItems(items);
+}
+
+// The key under which a text is found ignoring case: two texts compare equal
+// ignoring case exactly when their keys are equal.
+QString CaseKey(const QString &text)
+{
+    QString key = text;
+    char16_t *d = reinterpret_cast<char16_t *>(key.data());
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                d[i] = char16_t(c + 32);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(d[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, d[i + 1]));
+            d[i] = QChar::highSurrogate(folded);
+            d[i + 1] = QChar::lowSurrogate(folded);
+            ++i;
+        } else {
+            d[i] = QChar::toCaseFolded(c);
+        }
+    }
+    return key;
+}
+
+// How an item's text places it in a pick list.
+enum : quint8 { kPickPlain = 0, kPickOther = 1, kPickDash = 2, kPickUnknown = 3, kPickUK = 4 };
+
+quint8 PickRole(const QString &text)
+{
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("Other")))
+        return kPickOther;
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("-")))
+        return kPickDash;
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("Unknown")))
+        return kPickUnknown;
+    if (SameTextIgnoringAsciiCase(text, QStringLiteral("U/K")))
+        return kPickUK;
+    return kPickPlain;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Value lists
+
+TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
+{
+}
+
+// A value list's lines split once: GUIDs, unescaped fields, a GUID index and
+// the pick order of each column asked for.
+struct TDefMap::TTable
+{
+    struct TPickOrder
+    {
+        QList<int> Indices; // item indices, sorted by text
+        QList<quint8> Roles;
+        int First = -2;                    // the first item of the unfiltered list; -2 until known
+        QHash<QString, int> FirstByFilter; // the first item of a filtered list, by filter key
+    };
+
+    TAString Guids;
+    QList<TAString> Fields;                    // empty for a line without fields
+    QHash<QString, int> ByGuid;                // by CaseKey
+    QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
+    std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
+    std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
+    // Each column name asked for, as spelt, to its numbers; null for no such column.
+    QHash<QString, const QList<TItemNumber> *> NumbersByName;
+
+    const QList<TItemNumber> &ColumnNumbers(int column);
+
+    const QString &Text(int index, int column) const
+    {
+        static const QString none;
+        if (column == -1)
+            return Guids.at(index);
+        const TAString &fields = Fields.at(index);
+        return column >= 0 && column < fields.size() ? fields.at(column) : none;
+    }
+    TPickOrder &Order(int column);
+};
+
+TDefMap::TTable::TPickOrder &TDefMap::TTable::Order(int column)
+{
+    auto it = Orders.find(column);
+    if (it != Orders.end())
+        return it->second;
+    TPickOrder order;
+    const int n = int(Guids.size());
+    order.Indices.resize(n);
+    for (int i = 0; i < n; ++i)
+        order.Indices[i] = i;
+    const QCollator &collator = PickCollator();
+    std::stable_sort(order.Indices.begin(), order.Indices.end(), [this, column, &collator](int a, int b) {
+        return collator.compare(Text(a, column), Text(b, column)) < 0;
+    });
+    order.Roles.resize(n);
+    for (int i = 0; i < n; ++i)
+        order.Roles[i] = PickRole(Text(order.Indices.at(i), column));
+    return Orders.emplace(column, std::move(order)).first->second;
+}
+
+const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
+{
+    auto it = Numbers.find(column);
+    if (it != Numbers.end())
+        return it->second;
+    QList<TItemNumber> numbers(Guids.size());
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString &text = Text(i, column);
+        TItemNumber &n = numbers[i];
+        n.Value = StrToFloatDefInv(text.trimmed(), 0);
+        const QString blankTrimmed = TrimBlanks(text);
+        n.BlankValue = StrToFloatDefInv(blankTrimmed, 0);
+        n.Integer = blankTrimmed.toInt(&n.IsInteger, 10);
+        if (!n.IsInteger)
+            n.Integer = 0;
+    }
+    return Numbers.emplace(column, std::move(numbers)).first->second;
+}
+
+const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
+{
+    return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
+        TTable table;
+        const int n = int(lines.size());
+        table.Guids.reserve(n);
+        table.Fields.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const QString &line = lines.at(i);
+            const QString guid = KeyOf(line);
+            table.Guids.append(guid);
+            // The first of equal GUIDs is the one found.
+            const QString key = CaseKey(guid);
+            const int first = table.ByGuid.value(key, i);
+            if (first == i)
+                table.ByGuid.insert(key, i);
+            if (!table.ByExact.contains(guid))
+                table.ByExact.insert(guid, first);
+            const QString value = ValueOf(line);
+            TAString fields;
+            if (!value.isEmpty()) {
+                fields = value.mid(1).split(QLatin1Char('|'));
+                for (QString &field : fields)
+                    field = UnescapeText(field, kEscape);
+            }
+            table.Fields.append(fields);
+        }
+        return table;
+    });
+}
+
+QString TDefMap::ItemText(int index, int column) const
+{
+    if (index < 0 || index >= Lines.size() || column < -1)
+        return {};
+    return Table()->Text(index, column);
+}
+
+QString TDefMap::ItemGuid(int index) const
+{
+    return index >= 0 && index < Lines.size() ? Table()->Guids.at(index) : QString();
+}
+
+QString TDefMap::ItemColumnText(int index, const QString &columnName) const
+{
+    const int column = ColumnIndex(columnName);
+    return column == -2 ? QString() : ItemText(index, column);
+}
+
+QString TDefMap::ItemColumnTextDef(int index, const QString &columnName, const QString &def) const
+{
+    const int column = ColumnIndex(columnName);
+    return column == -2 ? def : ItemText(index, column);
+}
+
+QString TDefMap::ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const
+{
+    const int column = ColumnIndex(columnName);
+    if (column == -2)
+        return def;
+    const int index = IndexOfGuid(guid);
+    return index < 0 ? def : ItemText(index, column);
+}
+
+int TDefMap::IndexOfGuid(const QString &guid) const
+{
+    if (Lines.isEmpty())
+        return -1;
+    const std::shared_ptr<TTable> table = Table();
+    const auto exact = table->ByExact.constFind(guid);
+    return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
+}
+
+TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const
+{
+    return ItemColumnNumber(IndexOfGuid(guid), columnName);
+}
+
+TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) const
+{
+    if (index < 0 || index >= Lines.size())
+        return {};
+    // The arithmetic asks by name on every read: the name is looked up once
+    // per table, which lives as long as the lines and columns it was made of.
+    TTable &table = *Table();
+    auto known = table.NumbersByName.constFind(columnName);
+    if (known == table.NumbersByName.constEnd()) {
+        const int column = ColumnIndex(columnName);
+        known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
+    }
+    return *known ? (*known)->at(index) : TItemNumber();
+}
+
+int TDefMap::IndexOfItemText(const QString &text) const
+{
+    const QString wanted = TrimBlanks(text);
+    if (wanted.isEmpty())
+        return -1;
+    const std::shared_ptr<TTable> table = Table();
+    for (int i = 0; i < Lines.size(); ++i)
+        if (SameTextIgnoringAsciiCase(table->Text(i, 0), wanted))
+            return i;
+    return -1;
+}
+
+int TDefMap::IndexOfColumnText(const QString &columnName, const QString &text) const
+{
+    const int column = ColumnIndex(columnName);
+    if (column == -2)
+        return -1;
+    const std::shared_ptr<TTable> table = Table();
+    for (int i = 0; i < Lines.size(); ++i)
+        if (SameTextIgnoringAsciiCase(table->Text(i, column), text))
+            return i;
+    return -1;
+}
+
+int TDefMap::FillPickList(int column, const TPickFilter &filter, TPickItems *target)
+{
+    if (!target)
+        return 0;
+    target->clear();
+    if (column < -1)
+        column = -2; // no such column: every text is empty
+    // The filter may read this list; the table stays alive while it does.
+    const std::shared_ptr<TTable> table = Table();
+    const TTable::TPickOrder &order = table->Order(column);
+    for (int index : order.Indices) {
+        const QString &text = table->Text(index, column);
+        if (!filter || filter(this, index, text))
+            target->append({text, index});
+    }
+    // Sorting a part of the items keeps the order they have among all of them.
+    MoveSpecialPickItems(*target);
+    return target->size();
+}
+
+int TDefMap::FirstPickIndex(int column, const TPickFilter &filter, const QString &filterKey)
+{
+    if (column < -1)
+        column = -2;
+    const std::shared_ptr<TTable> table = Table();
+    TTable::TPickOrder &order = table->Order(column);
+    if (!filter && order.First != -2)
+        return order.First;
+    const bool keep = filter && !filterKey.isEmpty();
+    if (keep) {
+        const auto kept = order.FirstByFilter.constFind(filterKey);
+        if (kept != order.FirstByFilter.constEnd())
+            return *kept;
+    }
+    // As the pick list has it: the unknown entry ("-" before "Unknown" before
+    // "U/K") first, else the first item unless it is "Other" with more after it.
+    int first = -1, second = -1, dash = -1, unknown = -1, uk = -1;
+    const qsizetype n = order.Indices.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const int index = order.Indices.at(i);
+        if (filter && !filter(this, index, table->Text(index, column)))
+            continue;
+        const quint8 role = order.Roles.at(i);
+        if (first < 0)
+            first = int(i);
+        else if (second < 0)
+            second = int(i);
+        if (role == kPickDash && dash < 0)
+            dash = index;
+        else if (role == kPickUnknown && unknown < 0)
+            unknown = index;
+        else if (role == kPickUK && uk < 0)
+            uk = index;
+    }
+    int result = -1;
+    if (dash >= 0)
+        result = dash;
+    else if (unknown >= 0)
+        result = unknown;
+    else if (uk >= 0)
+        result = uk;
+    else if (first >= 0)
+        result = order.Indices.at(order.Roles.at(first) == kPickOther && second >= 0 ? second : first);
+    if (!filter)
+        order.First = result;
+    else if (keep)
+        order.FirstByFilter.insert(filterKey, result);
+    return result;
+}
+
+int TDefMap::ColumnIndex(const QString &name) const
+{
+    if (SameTextIgnoringAsciiCase(name, QStringLiteral("GUID")))
+        return -1;
+    if (SameTextIgnoringAsciiCase(name, QStringLiteral("Item")))
+        return 0;
+    const int k = IndexOfText(SubCols, name, -1);
+    return k >= 0 ? k + 1 : -2;
+}
+
+QString TDefMaps::GetItemKey(int index) const
+{
+    const TBaseElem *child = Item(index);
+    return child ? child->Ident : QString();
+}
+
+TDefMap *TDefMaps::Map(int i) const
+{
+    return dynamic_cast<TDefMap *>(Item(i));
+}
+
+TDefMap *TDefMaps::MapByIdent(const QString &name)
+{
+    return ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
+}
+
+int TDefMaps::MapIndexOfGuid(const QString &name, const QString &guid)
+{
+    return MapByIdent(name)->IndexOfGuid(guid);
+}
+
+bool IsUnknownItemText(const QString &text)
+{
+    return SameTextIgnoringAsciiCase(text, QStringLiteral("-")) ||
+           SameTextIgnoringAsciiCase(text, QStringLiteral("Unknown")) ||
+           SameTextIgnoringAsciiCase(text, QStringLiteral("U/K"));
+}
+
+void ReplaceUnknownItem(TPickItems *list, const QString &text)
+{
+    if (!list || text.isEmpty())
+        return;
+    const int i = UnknownEntry(*list);
+    if (i >= 0)
+        (*list)[i].Text = text;
+}
+
+// ---------------------------------------------------------------------------
+// Value-list shortcuts of a version
+
+int TDefVersion::FillPickList(const QString &mapName, int column, const TPickFilter &filter, TPickItems *target)
+{
+    if (!target)
+        return 0;
+    return Maps->MapByIdent(mapName)->FillPickList(column, filter, target);
+}
+
+int TDefVersion::FillPickListByIndices(const QString &mapName, int column, const TAInteger &indices, TPickItems *target)
+{
+    if (!target)
+        return 0;
+    target->clear();
+    if (indices.isEmpty())
+        return 0;
+    TDefMap *map = Maps->MapByIdent(mapName);
+    for (int i = 0; i < map->Count(); ++i)
+        if (indices.contains(i))
+            target->append({map->ItemText(i, column), i});
+    ArrangePickList(*target);
+    return target->size();
+}
+
+QString TDefVersion::FirstPickItemGuid(const QString &mapName, int column, const TPickFilter &filter,
+                                       const QString &filterKey)
+{
+    TDefMap *map = Maps->MapByIdent(mapName);
+    return map->ItemGuid(map->FirstPickIndex(column, filter, filterKey));
+}
+
+QString TDefVersion::ItemGuidByIndex(const QString &mapName, int index)
+{
+    return Maps->MapByIdent(mapName)->ItemGuid(index);
+}
+
+int TDefVersion::ItemIndexOfGuid(const QString &mapName, const QString &guid)
+{
+    if (guid.isEmpty())
+        return -1;
+    return Maps->MapByIdent(mapName)->IndexOfGuid(guid);
+}
+
+QString TDefVersion::ItemTextByGuid(const QString &mapName, const QString &guid, int column)
+{
+    if (guid.isEmpty())
+        return {};
+    TDefMap *map = Maps->MapByIdent(mapName);
+    const int index = map->IndexOfGuid(guid);
+    return index < 0 ? QString() : map->ItemText(index, column);
+}

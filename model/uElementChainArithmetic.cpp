@@ -1,0 +1,129 @@
+// The chain arithmetic: each module's contribution to its chain, with the
+// factors of the modules below it.
+
+#include "uElement.h"
+
+#include "uHelpers.h"
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Chain arithmetic
+
+TExtended TElement::MulPresent(TExtended a, TExtended b)
+{
+    if (b == 0)
+        return a;
+    if (a == 0)
+        return b;
+    return a * b;
+}
+
+// Each module below along the first links, nearest first.
+QVarLengthArray<TElement *, 16> TElement::ModulesBelow() const
+{
+    QVarLengthArray<TElement *, 16> below;
+    for (TElement *e = FirstDownstream(); e; e = e->FirstDownstream())
+        below.push_back(e);
+    return below;
+}
+
+// The factors of the modules below, multiplied from the last one up.
+TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
+{
+    const auto below = ModulesBelow();
+    TExtended product = 1.0L;
+    for (auto it = below.rbegin(); it != below.rend(); ++it)
+        product = MulPresent(product, ((*it)->*factor)());
+    return product;
+}
+
+TExtended TElement::DownstreamAllocation()
+{
+    return DownstreamProduct(&TElement::AllocationFactor);
+}
+
+TExtended TElement::DownstreamInputShare()
+{
+    return DownstreamProduct(&TElement::InputShare);
+}
+
+TExtended TElement::DownstreamYield()
+{
+    return DownstreamProduct(&TElement::Yield);
+}
+
+TExtended TElement::RoundForMethodology(TExtended value)
+{
+    TDefVersion *version = DefaultsVersion();
+    if (version && version->Methodology() >= 2)
+        return value;
+    // The default rounding mode rounds ties to the even neighbour.
+    return std::nearbyint(value);
+}
+
+TExtended TElement::Contribution()
+{
+    const TDefaultsReading reading;
+    return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() / DownstreamYield());
+}
+
+// One pass from the last module up: each module's contribution takes the
+// factors of the modules below it, gathered on the way.
+TExtended TElement::ChainTotal()
+{
+    const TDefaultsReading reading;
+    const auto below = ModulesBelow();
+    if (below.empty())
+        return RoundForMethodology(0.0L);
+    TExtended allocation = 1.0L;
+    TExtended inputShare = 1.0L;
+    TExtended yield = 1.0L;
+    TExtended total = below.back()->RoundForMethodology(0.0L);
+    for (qsizetype i = below.size(); i-- > 0;) {
+        TElement *next = below[i];
+        const TExtended contribution = next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
+        TElement *above = i > 0 ? below[i - 1] : this;
+        total = above->RoundForMethodology(contribution + total);
+        allocation = MulPresent(allocation, next->AllocationFactor());
+        inputShare = MulPresent(inputShare, next->InputShare());
+        yield = MulPresent(yield, next->Yield());
+    }
+    return total;
+}
+
+TExtended TElement::ContributionShare()
+{
+    const TDefaultsReading reading;
+    TElement *chain = FindUpstream(ksFuelChains, true);
+    if (!chain)
+        return 0.0L;
+    const TExtended total = chain->ChainTotal();
+    return total > 0 ? Contribution() / total : 0.0L;
+}
+
+// From the top of the chain down to this module.
+TExtended TElement::CumulativeTotal()
+{
+    const TDefaultsReading reading;
+    std::vector<TElement *> path;
+    for (TElement *e = this; e; e = e->FirstUpstream())
+        path.push_back(e);
+    TExtended total = 0.0L;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        TElement *e = *it;
+        TExtended upstream = 0.0L;
+        if (it != path.rbegin()) {
+            upstream = SafeDivide(total, e->Yield(), total, 1e-12L);
+            if (upstream != 0)
+                upstream = MulPresent(upstream, e->CombinedFactor());
+        }
+        total = e->RoundForMethodology(e->ModuleTotal() + upstream);
+    }
+    return total;
+}
+
+TExtended TElement::CombinedFactor()
+{
+    return MulPresent(MulPresent(1.0L, AllocationFactor()), InputShare());
+}

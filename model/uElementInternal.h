@@ -1,0 +1,34 @@
+#pragma once
+
+// What the units of the element share and nothing else needs.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace elementinternal {
+
+// Item i of an owning list; nullptr outside the range.
+template <class T>
+T *ItemAt(const std::vector<std::unique_ptr<T>> &items, int i)
+{
+    return i >= 0 && size_t(i) < items.size() ? items[size_t(i)].get() : nullptr;
+}
+
+template <class T>
+int IndexIn(const std::vector<std::unique_ptr<T>> &items, const T *item)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].get() == item)
+            return int(i);
+    return -1;
+}
+
+// Set just before a load makes an element whose UID the file gives; the
+// element takes it at once, so that nothing it makes in turn sees it.
+inline thread_local bool t_uidFromFile = false;
+
+// Makes every remembered link answer stale (uElementLinks.cpp).
+void ForgetLinkAnswers();
+
+} // namespace elementinternal

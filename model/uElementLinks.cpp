@@ -1,0 +1,267 @@
+// The links that join modules into supply chains, the searches along
+// them and the answers the upward walks keep.
+
+#include "uElement.h"
+
+#include "uElementInternal.h"
+
+#include <QVarLengthArray>
+
+#include <atomic>
+
+namespace {
+
+// Removing a link (or an element) makes every remembered link answer stale
+// at once. Adding one only hangs a tree below another: the answers of the
+// tree that moved name their old top, which is how they are found stale.
+std::atomic<quint64> g_linkGeneration{1};
+
+quint64 LinkGeneration()
+{
+    return g_linkGeneration.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+namespace elementinternal {
+
+void ForgetLinkAnswers()
+{
+    g_linkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace elementinternal
+
+using namespace elementinternal;
+
+// ---------------------------------------------------------------------------
+// Links and searches
+
+bool TElement::CanLinkTo(TElement *target)
+{
+    if (!target || target == this || FDownstream.contains(target))
+        return false;
+    if (!target->FUpstream.isEmpty())
+        return false;
+    return !target->Reaches(this);
+}
+
+bool TElement::CanLinkToKinds(TElement *target, TKindSet kinds)
+{
+    return TElement::CanLinkTo(target) && kinds.Contains(target->Kind());
+}
+
+bool TElement::LinkTo(TElement *target)
+{
+    // Checked here as well as in CanLinkTo, which classes override: every
+    // walk relies on one element upstream at most and on no loop.
+    if (!target || target == this || FDownstream.contains(target) || !target->FUpstream.isEmpty() ||
+        target->Reaches(this) || !CanLinkTo(target))
+        return false;
+    FDownstream.append(target);
+    target->FUpstream.append(this);
+    target->FLinkParent = this;
+    target->FLinkParentGeneration = LinkGeneration();
+    TCountryAnswers::ForgetAll();
+    TDefaultsReading::ForgetAll();
+    return true;
+}
+
+void TElement::UnlinkFrom(TElement *target)
+{
+    if (!target)
+        return;
+    FDownstream.removeAll(target);
+    target->FUpstream.removeAll(this);
+    ForgetLinkAnswers();
+    TCountryAnswers::ForgetAll();
+    TDefaultsReading::ForgetAll();
+}
+
+TElement *TElement::LinkTop() const
+{
+    const quint64 generation = LinkGeneration();
+    auto parentOf = [generation](const TElement *e) {
+        if (e->FLinkParentGeneration != generation) {
+            e->FLinkParent = e->FirstUpstream();
+            e->FLinkParentGeneration = generation;
+        }
+        return e->FLinkParent;
+    };
+    const TElement *top = this;
+    while (TElement *parent = parentOf(top))
+        top = parent;
+    // Every element passed on the way points at the top from now on.
+    for (const TElement *e = this; e != top;) {
+        const TElement *next = e->FLinkParent;
+        e->FLinkParent = const_cast<TElement *>(top);
+        e = next;
+    }
+    return const_cast<TElement *>(top);
+}
+
+const TElement::TLinkMemo &TElement::LinkMemo()
+{
+    const quint64 generation = LinkGeneration();
+    const TElement *top = LinkTop();
+    auto current = [generation, top](const TElement *e) {
+        return e->FLinkMemo && e->FLinkMemo->Generation == generation && e->FLinkMemo->Top == top;
+    };
+    // Up to the first element whose answers still hold, then down again.
+    std::vector<TElement *> stale;
+    for (TElement *e = this; e && !current(e); e = e->FirstUpstream())
+        stale.push_back(e);
+    for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+        TElement *e = *it;
+        const TElement *up = e->FirstUpstream();
+        TLinkMemo memo = up ? *up->FLinkMemo : TLinkMemo();
+        memo.Generation = generation;
+        memo.Top = top;
+        const int kind = int(e->Kind());
+        if (kind >= 0 && kind < int(memo.KindCounts.size()))
+            ++memo.KindCounts[size_t(kind)];
+        if (ksFuelChains.Contains(e->Kind()))
+            memo.FuelChain = e;
+        if (e->OwnFuelTypeProducedProperty())
+            memo.FuelTypeSource = e;
+        if (!e->FLinkMemo)
+            e->FLinkMemo = std::make_unique<TLinkMemo>();
+        *e->FLinkMemo = memo;
+    }
+    return *FLinkMemo;
+}
+
+int TElement::KindCount(const TLinkMemo &memo, TKindSet kinds)
+{
+    int count = 0;
+    for (size_t k = 0; k < memo.KindCounts.size(); ++k)
+        if (kinds.Contains(TKind(k)))
+            count += memo.KindCounts[k];
+    return count;
+}
+
+bool TElement::Reaches(const TElement *target) const
+{
+    if (!target)
+        return false;
+    // With one element upstream at most, the way down from here to the
+    // target is the way up from the target.
+    if (FUpstream.isEmpty())
+        return target->LinkTop() == this;
+    if (target->LinkTop() != LinkTop())
+        return false;
+    for (const TElement *e = target; e; e = e->FirstUpstream())
+        if (e == this)
+            return true;
+    return false;
+}
+
+TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
+{
+    TElement *start = includeSelf ? this : FirstUpstream();
+    if (!start)
+        return nullptr;
+    const TLinkMemo &memo = start->LinkMemo();
+    if (kinds == ksFuelChains)
+        return memo.FuelChain;
+    if (KindCount(memo, kinds) == 0)
+        return nullptr;
+    for (TElement *e = start; e; e = e->FirstUpstream())
+        if (kinds.Contains(e->Kind()))
+            return e;
+    return nullptr;
+}
+
+TElement *TElement::FuelChain()
+{
+    return FindUpstream(ksFuelChains, false);
+}
+
+TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool upstream)
+{
+    // Depth first, elements below before those above, each looked at once.
+    QSet<const TElement *> visited;
+    std::vector<std::pair<TElement *, bool>> pending{{this, includeSelf}};
+    while (!pending.empty()) {
+        const auto [e, self] = pending.back();
+        pending.pop_back();
+        if (visited.contains(e))
+            continue;
+        visited.insert(e);
+        if (self && e->Kind() == kind)
+            return e;
+        if (upstream)
+            for (auto it = e->FUpstream.crbegin(); it != e->FUpstream.crend(); ++it)
+                pending.emplace_back(*it, true);
+        if (downstream)
+            for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+                pending.emplace_back(*it, true);
+    }
+    return nullptr;
+}
+
+template <class IsNew>
+void TElement::WalkDownstream(QList<TElement *> &list, IsNew isNew)
+{
+    QVarLengthArray<TElement *, 32> pending(FDownstream.crbegin(), FDownstream.crend());
+    while (!pending.isEmpty()) {
+        TElement *e = pending.last();
+        pending.removeLast();
+        if (!isNew(e))
+            continue;
+        list.append(e);
+        for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+            pending.append(*it);
+    }
+}
+
+void TElement::CollectDownstream(QList<TElement *> &list, bool clear)
+{
+    if (clear)
+        list.clear();
+    // A chain has a handful of modules: the list itself tells what was seen
+    // until it grows long, then a set does, so any graph is walked linearly.
+    constexpr qsizetype kListLimit = 32;
+    QSet<const TElement *> seen;
+    bool bySet = false;
+    WalkDownstream(list, [&](const TElement *e) {
+        if (!bySet && list.size() > kListLimit) {
+            seen = QSet<const TElement *>(list.cbegin(), list.cend());
+            bySet = true;
+        }
+        if (!bySet)
+            return !list.contains(e);
+        if (seen.contains(e))
+            return false;
+        seen.insert(e);
+        return true;
+    });
+}
+
+void TElement::CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen)
+{
+    WalkDownstream(list, [&seen](const TElement *e) {
+        if (seen.contains(e))
+            return false;
+        seen.insert(e);
+        return true;
+    });
+}
+
+void TElement::CollectChain(QList<TElement *> &list, bool clear)
+{
+    if (clear)
+        list.clear();
+    TElement *head = FindUpstream(ksFuelChains, true);
+    if (!head)
+        head = this;
+    if (!list.contains(head))
+        list.append(head);
+    head->CollectDownstream(list, false);
+}
+
+TVYKList *TElement::FuelTypeProducedProperty()
+{
+    TElement *source = LinkMemo().FuelTypeSource;
+    return source ? source->OwnFuelTypeProducedProperty() : nullptr;
+}

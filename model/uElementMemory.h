@@ -1,0 +1,41 @@
+#pragma once
+
+// The memory of an element's properties; uElement.h includes it.
+
+#include <cstddef>
+
+// Memory for the properties of one element, freed with the element once
+// they are destroyed: a property costs its size and no allocation of its
+// own. One block sized from what the element's class needed before; more
+// blocks only while a class is first met or an element outgrows its class.
+class TPropertyArena
+{
+public:
+    TPropertyArena() = default;
+    ~TPropertyArena();
+    TPropertyArena(const TPropertyArena &) = delete;
+    TPropertyArena &operator=(const TPropertyArena &) = delete;
+
+    // Room for `bytes` before another block is needed.
+    void Reserve(size_t bytes);
+    // `bytes` aligned for any property.
+    void *Allocate(size_t bytes);
+    // After Seal, `bytes` only when the block in use has room for them,
+    // else nullptr; before, as Allocate.
+    void *AllocateBeside(size_t bytes);
+    // Ends the making of an element's properties: what the class needed is known.
+    void Seal();
+    // Whether `at` lies in memory handed out here.
+    bool Holds(const void *at) const;
+    // The bytes handed out so far.
+    size_t Used() const;
+
+    // Properties hold pointers, doubles and strings: no more is needed, and
+    // the heap's 16 would add 8 bytes to most of them.
+    static constexpr size_t kAlign = 8;
+    static size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
+
+private:
+    struct TBlock;
+    TBlock *FBlocks = nullptr;
+};

@@ -1,0 +1,297 @@
+// A module's tables: rows of one row class, the default table and the
+// properties that depend on the table.
+
+#include "uElement.h"
+
+#include "uElementInternal.h"
+#include "uHelpers.h"
+
+using namespace elementinternal;
+
+namespace {
+
+// Cells i of a row of default cells; empty when the row is shorter.
+QString CellAt(const TAString &cells, int i)
+{
+    return i >= 0 && i < cells.size() ? cells.at(i) : QString();
+}
+
+TAString RowAt(const TAAString &rows, int i)
+{
+    return i >= 0 && i < rows.size() ? rows.at(i) : TAString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TArrayElement
+
+void TArrayElement::SetupGridColumns(TGridColumns &grid) const
+{
+    grid.clear();
+}
+
+TColumnEditorKind TArrayElement::ColumnEditorKind(int column) const
+{
+    Q_UNUSED(column);
+    return TColumnEditorKind::None;
+}
+
+TVYKProperty *TArrayElement::ColumnProperty(int column) const
+{
+    Q_UNUSED(column);
+    return nullptr;
+}
+
+TCellEditorSpec TArrayElement::CellEditorSpec(int column) const
+{
+    Q_UNUSED(column);
+    return TCellEditorSpec{};
+}
+
+bool TArrayElement::ApplyCellEditor(const QVariant &value, int column)
+{
+    Q_UNUSED(value);
+    Q_UNUSED(column);
+    return false;
+}
+
+QString TArrayElement::CellText(int column) const
+{
+    Q_UNUSED(column);
+    return QString();
+}
+
+void TArrayElement::LoadDefaultRow(const TAString &columnNames, const TAString &cells, bool force,
+                                   const TAString &references, const TAString &details, const TAString &magnitudes)
+{
+    for (int p = 0; p < PropertyCount(); ++p) {
+        TVYKProperty *property = Property(p);
+        const int i = int(columnNames.indexOf(property->Name()));
+        if (i < 0)
+            continue;
+        bool ok = false;
+        int reference = CellAt(references, i).trimmed().toInt(&ok);
+        if (!ok)
+            reference = -1;
+        property->SetDefaultFromTable(CellAt(cells, i), force, reference, CellAt(details, i), CellAt(magnitudes, i));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TVYKArray
+
+TVYKArray::TVYKArray(TElement *owner, TRowFactory rowClass, const QString &caption)
+    : FOwner(owner), FRowClass(rowClass), FCaption(caption)
+{
+}
+
+TVYKArray::~TVYKArray() = default;
+
+const TVYKArray::TDefaultTable &TVYKArray::Defaults() const
+{
+    static const TDefaultTable none;
+    return FDefaults ? *FDefaults : none;
+}
+
+QString TVYKArray::RowType() const
+{
+    if (FRowType.isEmpty() && FRowClass) {
+        std::unique_ptr<TArrayElement> sample(FRowClass(nullptr));
+        if (sample)
+            FRowType = sample->ElementType();
+    }
+    return FRowType;
+}
+
+TArrayElement *TVYKArray::Row(int i) const
+{
+    return ItemAt(FRows, i);
+}
+
+int TVYKArray::IndexOf(const TArrayElement *row) const
+{
+    return IndexIn(FRows, row);
+}
+
+void TVYKArray::Append(TArrayElement *row)
+{
+    TDefaultsReading::ForgetAll();
+    FRows.emplace_back(row);
+}
+
+TArrayElement *TVYKArray::NewRow() const
+{
+    return FRowClass ? FRowClass(FOwner) : nullptr;
+}
+
+TArrayElement *TVYKArray::AddRow()
+{
+    TArrayElement *row = NewRow();
+    if (row)
+        Append(row);
+    return row;
+}
+
+bool TVYKArray::TakesRowsOf(const TArrayElement &row) const
+{
+    const QString rowType = RowType();
+    return !rowType.isEmpty() && SameTextIgnoringCase(row.ElementType(), rowType);
+}
+
+void TVYKArray::RaiseOtherRowClass() const
+{
+    throw ETessaly(QStringLiteral("The table \"%1\" holds rows of another class").arg(RowType()));
+}
+
+bool TVYKArray::Delete(int i)
+{
+    if (i < 0 || i >= Count())
+        return false;
+    // New defaults reach rows by position: a row moving up would take the
+    // default cells of the row above it, and show another fertiliser or rate
+    // than the one the user kept. The default cells it shows become its own.
+    TAString columns;
+    SplitTableDefault(DefaultValues(), &columns);
+    for (size_t r = size_t(i) + 1; r < FRows.size(); ++r) {
+        TArrayElement *row = FRows[r].get();
+        for (int p = 0; p < row->PropertyCount(); ++p) {
+            TVYKProperty *property = row->Property(p);
+            if (property->IsDefault() && columns.contains(property->Name()))
+                property->AdoptDefault();
+        }
+    }
+    TDefaultsReading::ForgetAll();
+    FRows.erase(FRows.begin() + i);
+    return true;
+}
+
+void TVYKArray::Clear()
+{
+    TDefaultsReading::ForgetAll();
+    FRows.clear();
+}
+
+void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
+{
+    TAString columns;
+    const TAAString rows = SplitTableDefault(DefaultValues(), &columns);
+    const TAAString magnitudes = SplitMatrix(DefaultMagnitudes(), QLatin1Char(';'), QLatin1Char(','));
+    const TAAString details = SplitMatrix(DefaultDetails(), QLatin1Char('|'), QChar(0x00A6));
+    const TAAString references = SplitMatrix(DefaultReferences(), QLatin1Char(';'), QLatin1Char(','));
+    for (int i = 0; i < rows.size(); ++i) {
+        TArrayElement *row = Row(i);
+        if (!row) {
+            if (!appendMissing)
+                continue;
+            row = AddRow();
+            if (!row)
+                return;
+        }
+        row->LoadDefaultRow(columns, rows.at(i), force, RowAt(references, i), RowAt(details, i), RowAt(magnitudes, i));
+    }
+}
+
+bool TVYKArray::ResetToDefaults()
+{
+    const bool wasNotDefault = !FIsDefault;
+    FIsDefault = true;
+    FIsCalcDefault = false;
+    Clear();
+    LoadDefaultRows(true, true);
+    if (wasNotDefault && FOwner)
+        FOwner->SetModified();
+    NotifyDependents();
+    return wasNotDefault;
+}
+
+bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &magnitudes, const QString &details,
+                            const QString &references)
+{
+    const bool wasDefault = FIsDefault;
+    if (FDefaults || !values.isEmpty() || !magnitudes.isEmpty() || !details.isEmpty() || !references.isEmpty()) {
+        if (!FDefaults)
+            FDefaults = std::make_unique<TDefaultTable>();
+        *FDefaults = {values, magnitudes, details, references};
+    }
+    if (force || FIsDefault)
+        Clear();
+    LoadDefaultRows(force, force || FIsDefault);
+    if (force) {
+        FIsDefault = true;
+        FIsCalcDefault = false;
+    }
+    NotifyDependents();
+    return !wasDefault;
+}
+
+void TVYKArray::AddDependent(TVYKProperty *property)
+{
+    if (!property || FDependents.contains(property))
+        return;
+    if (property->Owner() != static_cast<IVYKPropertyOwner *>(FOwner))
+        return;
+    FDependents.append(property);
+}
+
+void TVYKArray::NotifyDependents()
+{
+    TDefaultsReading::ForgetAll();
+    for (TVYKProperty *p : FDependents)
+        p->RefreshDefault();
+}
+
+bool TVYKArray::HasActualData() const
+{
+    if (FRelated.isEmpty())
+        return false;
+    if (!FIsDefault)
+        return true;
+    for (const auto &r : FRelated)
+        if (r.second && !r.second->IsDefault())
+            return true;
+    return false;
+}
+
+bool TVYKArray::IsIncomplete() const
+{
+    if (FRelated.isEmpty())
+        return false;
+    // A user table holds actual data itself; only a default table can be
+    // missing data that a related item asks for.
+    if (!FIsDefault)
+        return false;
+    if (OnIsIncomplete)
+        return OnIsIncomplete(this);
+    return HasActualData();
+}
+
+QString TVYKArray::IncompleteMessage() const
+{
+    if (FRelated.isEmpty())
+        return QString();
+    QStringList captions;
+    for (const auto &r : FRelated)
+        captions.append(r.first);
+    return QStringLiteral("please also provide actual data for \"") + captions.join(QStringLiteral(", ")) +
+           QLatin1Char('"');
+}
+
+QString TVYKArray::CellText(int row, const QString &fieldName, bool display) const
+{
+    TArrayElement *r = Row(row);
+    return r ? r->FieldText(fieldName, display) : QString();
+}
+
+IVYKPropertyOwner *TVYKArray::TableOwner() const
+{
+    return FOwner;
+}
+
+void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *property)
+{
+    for (const auto &r : FRelated)
+        if (r.second == property)
+            return;
+    FRelated.append({caption, property});
+}

@@ -1,0 +1,196 @@
+// The element tree: making and freeing elements, their owners and
+// children, and the modified marks.
+
+#include "uElement.h"
+
+#include "uElementInternal.h"
+#include "uHelpers.h"
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+using namespace elementinternal;
+
+// ---------------------------------------------------------------------------
+// TElement: life
+
+void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
+{
+    // A UID made here would only be replaced by the file's.
+    const bool uidFromFile = std::exchange(t_uidFromFile, false);
+    TVYKElement::ConstructElement(owner);
+    FCaptionProp = AddString({.name = u"Caption"_s, .caption = u"Caption"_s});
+    FDescriptionProp = AddString({.name = u"Description"_s, .caption = u"Description"_s});
+    FXPosProp = AddInteger({.name = u"xPos"_s, .caption = u"X position"_s, .defaultValue = -1});
+    FYPosProp = AddInteger({.name = u"yPos"_s, .caption = u"Y position"_s, .defaultValue = -1});
+    FLinkedToProp = AddString({.name = u"linkedto"_s});
+    NoteShape();
+    for (TVYKProperty *p : {static_cast<TVYKProperty *>(FCaptionProp), static_cast<TVYKProperty *>(FDescriptionProp),
+                            static_cast<TVYKProperty *>(FXPosProp), static_cast<TVYKProperty *>(FYPosProp),
+                            static_cast<TVYKProperty *>(FLinkedToProp)})
+        p->SetReportable(false);
+
+    FOwner = nullptr;
+    FModified = false;
+    if (owner) {
+        owner->AddChild(this);
+        owner->FModified = true;
+    }
+    if (!uidFromFile)
+        FUID = NewGuidText();
+    AfterInit();
+    if (defaultsMode == dmForce)
+        ApplyDefaults(true);
+    else if (defaultsMode == dmKeepUser)
+        ApplyDefaults(false);
+    AfterConstruct();
+}
+
+TElement::~TElement()
+{
+    // Children first: each one unlinks and detaches itself.
+    while (!FChildren.empty()) {
+        std::unique_ptr<TElement> child = std::move(FChildren.back());
+        FChildren.pop_back();
+        child->FOwner = nullptr;
+        child.reset();
+    }
+    for (TElement *up : FUpstream)
+        up->FDownstream.removeAll(this);
+    for (TElement *down : FDownstream)
+        down->FUpstream.removeAll(this);
+    if (!FUpstream.isEmpty() || !FDownstream.isEmpty())
+        ForgetLinkAnswers();
+    TCountryAnswers::ForgetAll(); // its address may come back as another element
+    TDefaultsReading::ForgetAll();
+    FUpstream.clear();
+    FDownstream.clear();
+    IElementEditor *form = FEditorForm;
+    FEditorForm = nullptr;
+    delete form;
+    if (FBlock) {
+        FBlock->ElementDestroyed(this);
+        FBlock = nullptr;
+    }
+    if (Owner())
+        Owner()->RemoveChild(this, false);
+}
+
+void TElement::RemoveChild(TElement *child, bool free)
+{
+    for (auto it = FChildren.begin(); it != FChildren.end(); ++it) {
+        if (it->get() != child)
+            continue;
+        TElement *taken = it->release();
+        FChildren.erase(it);
+        taken->FOwner = nullptr;
+        TDefaultsReading::ForgetAll(); // its month, and so its defaults, changed
+        if (free)
+            delete taken;
+        return;
+    }
+}
+
+void TElement::AddChild(TElement *element)
+{
+    if (!element || element->Owner() == this)
+        return;
+    // An element cannot own one of its own owners.
+    for (const TElement *e = this; e; e = e->Owner())
+        if (e == element)
+            return;
+    if (element->Owner())
+        element->Owner()->RemoveChild(element, false);
+    element->FOwner = this;
+    FChildren.emplace_back(element);
+    TDefaultsReading::ForgetAll();
+}
+
+std::unique_ptr<TElement> TElement::Detach()
+{
+    if (!Owner())
+        return nullptr; // already the caller's
+    Owner()->RemoveChild(this, false);
+    return std::unique_ptr<TElement>(this);
+}
+
+TElement *TElement::ChildElement(int i) const
+{
+    return ItemAt(FChildren, i);
+}
+
+int TElement::IndexOfChild(const TElement *element) const
+{
+    return IndexIn(FChildren, element);
+}
+
+TElement *TElement::Root()
+{
+    TElement *e = this;
+    while (e->Owner())
+        e = e->Owner();
+    return e;
+}
+
+TVYKArray *TElement::AddArray(const QString &name, const QString &caption, TRowFactory rowClass)
+{
+    auto table = std::make_unique<TVYKArray>(this, rowClass, caption);
+    TVYKArray *result = table.get();
+    AddArrayObject(name, std::move(table));
+    return result;
+}
+
+void TElement::SortChildren()
+{
+    if (FChildren.size() < 2)
+        return;
+    // Sort positions by CompareChildren, then put the children in that order.
+    std::vector<int> order(FChildren.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return CompareChildren(a, b) < 0; });
+    std::vector<std::unique_ptr<TElement>> sorted;
+    sorted.reserve(FChildren.size());
+    for (int i : order)
+        sorted.push_back(std::move(FChildren[size_t(i)]));
+    FChildren = std::move(sorted);
+    TDefaultsReading::ForgetAll();
+}
+
+int TElement::CompareChildren(int i, int j) const
+{
+    Q_UNUSED(i);
+    Q_UNUSED(j);
+    return 0;
+}
+
+void TElement::CollectUids(TUidMap &map)
+{
+    map.Add(FUID, this);
+    for (const auto &c : FChildren)
+        c->CollectUids(map);
+}
+
+bool TElement::IsModifiedDeep() const
+{
+    if (FModified)
+        return true;
+    for (const auto &c : FChildren)
+        if (c->IsModifiedDeep())
+            return true;
+    return false;
+}
+
+void TElement::SetModified()
+{
+    FModified = true;
+}
+
+void TElement::ClearModified()
+{
+    FModified = false;
+    for (const auto &c : FChildren)
+        c->ClearModified();
+}

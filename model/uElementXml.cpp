@@ -1,0 +1,288 @@
+// Reading and writing elements as element XML: the UID map of a load,
+// properties and tables, children and links.
+
+#include "uElement.h"
+
+#include "uElementInternal.h"
+#include "SimpleXml.h"
+#include "uHelpers.h"
+#include "udmMarlo.h"
+
+#include <cmath>
+
+using namespace elementinternal;
+
+namespace {
+
+const QString kProp = QStringLiteral("prop");
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TUidMap
+
+namespace {
+
+// The key a UID is filed under. UIDs are mostly written in capitals already:
+// those are taken as they are, without a copy.
+QString UidKey(const QString &uid)
+{
+    for (const QChar c : uid)
+        if (c.unicode() >= 128 || (c >= u'a' && c <= u'z'))
+            return uid.toUpper();
+    return uid;
+}
+
+} // namespace
+
+void TUidMap::Add(const QString &uid, TElement *element)
+{
+    if (uid.isEmpty() || !element)
+        return;
+    TElement *&slot = m_map[UidKey(uid)];
+    if (!slot)
+        slot = element;
+}
+
+TElement *TUidMap::Find(const QString &uid) const
+{
+    return m_map.value(UidKey(uid), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// TVYKElement
+
+TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs)
+{
+    Q_UNUSED(pairs);
+    if (!parent)
+        return nullptr;
+    TSimpleXmlElem *elem = parent->AddChild(ElementType());
+    // Room for every property, the UID and the defaults version an element adds.
+    elem->ReserveAttributes(int(FProperties.size()) + 2);
+    for (const auto &p : FProperties)
+        p->SaveToXML(elem);
+    for (const auto &[name, table] : FArrays) {
+        if (!table || (table->IsDefault() && !table->IsCalcDefault()))
+            continue;
+        TSimpleXmlElem *prop = elem->FindChild(kProp);
+        if (!prop)
+            prop = elem->AddChild(kProp);
+        TSimpleXmlElem *tableElem = prop->AddChild(name);
+        tableElem->SetAttribute(QStringLiteral("isCalcDefault"),
+                                table->IsCalcDefault() ? QStringLiteral("1") : QStringLiteral("0"));
+        for (const auto &row : table->FRows)
+            row->SaveToXML(tableElem, nullptr);
+    }
+    return elem;
+}
+
+bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
+{
+    if (!elem)
+        return false;
+    TDefaultsReading::ForgetAll();
+    for (int i = 0; i < elem->AttributeCount(); ++i)
+        if (TVYKProperty *p = FindProperty(elem->AttributeName(i)))
+            p->LoadXMLText(elem->AttributeValue(i));
+    TSimpleXmlElem *prop = elem->FindChild(kProp);
+    if (!prop)
+        return true;
+    for (int i = 0; i < prop->ChildCount(); ++i) {
+        TSimpleXmlElem *child = prop->Child(i);
+        if (TVYKProperty *p = FindProperty(child->Name()))
+            p->LoadXMLText(child->Text());
+        else if (TVYKArray *table = FindArray(child->Name()))
+            ReadTable(table, child, version);
+    }
+    return true;
+}
+
+void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
+{
+    table->Clear();
+    table->FIsDefault = false;
+    table->FIsCalcDefault = elem->IntAttribute(QStringLiteral("isCalcDefault"), 0) != 0;
+    if (!table->FRowClass)
+        return;
+    // Only rows of the table's own class: anything else in a damaged file is
+    // skipped rather than adopted. The first row made names the class, so
+    // that no sample row is made for every table read.
+    const auto ofRowClass = [table](const TSimpleXmlElem *child) {
+        return SameTextIgnoringCase(child->Name(), table->FRowType);
+    };
+    for (int i = 0; i < elem->ChildCount(); ++i) {
+        TSimpleXmlElem *child = elem->Child(i);
+        if (!table->FRowType.isEmpty() && !ofRowClass(child))
+            continue;
+        std::unique_ptr<TArrayElement> row(table->FRowClass(this));
+        if (!row)
+            continue;
+        if (table->FRowType.isEmpty())
+            table->FRowType = row->ElementType();
+        if (!ofRowClass(child))
+            continue;
+        row->LoadFromXML(child, version, nullptr);
+        table->Append(row.release());
+    }
+}
+
+bool TVYKElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    Q_UNUSED(map);
+    return LoadContentFromXML(elem, version);
+}
+
+void TVYKElement::ResolveLinks(TUidMap *map)
+{
+    for (const auto &a : FArrays)
+        for (const auto &row : a.second->FRows)
+            row->ResolveLinks(map);
+}
+
+void TVYKElement::AfterLoad(TUidMap *map)
+{
+    for (const auto &a : FArrays)
+        for (const auto &row : a.second->FRows)
+            row->AfterLoad(map);
+}
+
+// ---------------------------------------------------------------------------
+// XML
+
+void TElement::LinkedUids(const QStringList *pairs, QString &all, QString &kept) const
+{
+    all.clear();
+    kept.clear();
+    bool anyKept = false;
+    for (qsizetype i = 0; i < FDownstream.size(); ++i) {
+        const TElement *d = FDownstream[i];
+        if (i > 0)
+            all += QLatin1Char(',');
+        all += d->FUID;
+        if (pairs && pairs->contains(FUID + QLatin1Char('=') + d->FUID, Qt::CaseInsensitive)) {
+            if (anyKept)
+                kept += QLatin1Char(',');
+            kept += d->FUID;
+            anyKept = true;
+        }
+    }
+    // Without pairs every link is kept.
+    if (!pairs)
+        kept = all;
+}
+
+TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs)
+{
+    if (!parent)
+        return nullptr;
+    QString all;
+    QString kept;
+    LinkedUids(pairs, all, kept);
+    // Setting the links tells every dependent: they are set only when the
+    // text to write differs from the one held.
+    const auto holdLinks = [this](const QString &text) {
+        if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != text)
+            FLinkedToProp->SetAsText(text);
+    };
+    holdLinks(kept);
+    TSimpleXmlElem *elem = TVYKElement::SaveToXML(parent, pairs);
+    holdLinks(all);
+    elem->InsertAttributeFirst(QStringLiteral("UID"), FUID);
+    TDefVersion *version = DefaultsVersion();
+    elem->SetAttribute(QStringLiteral("defaultversion"), version ? version->Ident : QString());
+    for (const auto &c : FChildren)
+        c->SaveToXML(elem, nullptr);
+    return elem;
+}
+
+QString TElement::SaveToXMLText(TSimpleXmlElem *parent, const QStringList *pairs)
+{
+    if (parent) {
+        SaveToXML(parent, pairs);
+        return QString();
+    }
+    if (!dmMarlo())
+        return QString();
+    std::unique_ptr<TSimpleXml> doc = dmMarlo()->NewClipboardDocument(ElementType());
+    if (!doc)
+        return QString();
+    SaveToXML(doc->Root(), pairs);
+    return doc->SaveToString();
+}
+
+bool TElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    if (!TVYKElement::LoadFromXML(elem, version, map))
+        return false;
+    elem->SetData(this);
+    const QString fileUid = elem->Attribute(QStringLiteral("UID"));
+    if (map)
+        map->Add(fileUid, this);
+    else
+        FUID = fileUid;
+    return LoadChildren(elem, version, map);
+}
+
+bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
+{
+    bool result = true;
+    for (int i = 0; i < elem->ChildCount(); ++i) {
+        TSimpleXmlElem *child = elem->Child(i);
+        if (SameTextIgnoringCase(child->Name(), kProp))
+            continue;
+        const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
+        if (!cls || !cls->CreateElement)
+            continue;
+        // Without a map the element takes the UID the file gives it.
+        t_uidFromFile = !map;
+        TElement *element = nullptr;
+        try {
+            element = cls->CreateElement(this, dmNone);
+        } catch (...) {
+            t_uidFromFile = false;
+            throw;
+        }
+        result = element->LoadFromXML(child, version, map);
+    }
+    return result;
+}
+
+void TElement::ResolveLinks(TUidMap *map)
+{
+    TVYKElement::ResolveLinks(map);
+    if (map) {
+        // Links are made in their stored order: the first stored link is the
+        // one the chain arithmetic follows, before and after a reopen.
+        const QStringList uids = FLinkedToProp->AsText().split(QLatin1Char(','));
+        for (const QString &text : uids) {
+            const QString uid = TrimBlanks(text);
+            if (uid.isEmpty())
+                continue;
+            TElement *target = map->Find(uid);
+            if (!target)
+                continue;
+            if (CanLinkTo(target))
+                LinkTo(target);
+            if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)
+                target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
+            if (target->FXPosProp->AsInteger() == -1) {
+                const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;
+                target->FXPosProp->SetAsInteger(ClampToInt(qint64(FXPosProp->AsInteger()) + offset));
+            }
+        }
+    }
+    QString all;
+    QString kept;
+    LinkedUids(nullptr, all, kept);
+    FLinkedToProp->SetAsText(all);
+    for (const auto &c : FChildren)
+        c->ResolveLinks(map);
+}
+
+void TElement::AfterLoad(TUidMap *map)
+{
+    TVYKElement::AfterLoad(map);
+    for (const auto &c : FChildren)
+        c->AfterLoad(map);
+}

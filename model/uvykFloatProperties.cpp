@@ -1,0 +1,259 @@
+#include "uvykFloatProperties.h"
+
+#include "uvykPropertiesInternal.h"
+#include "TessalyError.h"
+#include "uHelpers.h"
+#include "udmMarlo.h"
+
+#include <cmath>
+
+using namespace propertiesinternal;
+
+// ---------------------------------------------------------------------------
+// TVYKfloat
+
+TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, const TFloatSpec &spec)
+    : TVYKfloat(owner, Describe(spec.name, spec.caption, spec.digits, spec.tolerance))
+{
+}
+
+TVYKfloat::TVYKfloat(IVYKPropertyOwner *owner, const TPropertyDescription *description)
+    : TVYKValueProperty(owner, description, 0.0)
+{
+}
+
+const TPropertyDescription *TVYKfloat::Describe(const QString &name, const QString &caption, int digits,
+                                                const QString &tolerance)
+{
+    TPropertyDescription description{.name = name, .caption = caption, .digits = digits};
+    const QString trimmed = TrimBlanks(tolerance);
+    double percent = 0;
+    if (trimmed.startsWith(QLatin1Char('%')) && TryStrToFloatInv(trimmed.mid(1), percent)) {
+        description.hasTolerance = true;
+        description.tolerance = percent / 100;
+    }
+    return TPropertyDescription::Shared(description);
+}
+
+QString TVYKfloat::DefaultAsText() const
+{
+    return FloatToStr(VariantToFloat(GetDefaultValue()));
+}
+
+void TVYKfloat::SetDefaultValueAsString(const QString &text)
+{
+    TDefaultsReading::ForgetAll();
+    double value = 0;
+    if (TryStrToFloatInv(text, value))
+        FDefault = value;
+}
+
+QString TVYKfloat::AsText() const
+{
+    return FloatToStr(AsFloat());
+}
+
+int TVYKfloat::AsInteger() const
+{
+    return truncToInt(AsFloat());
+}
+
+double TVYKfloat::AsFloat() const
+{
+    return FIsDefault ? VariantToFloat(GetDefaultValue()) : FValue;
+}
+
+QVariant TVYKfloat::GetValue() const
+{
+    return AsFloat();
+}
+
+void TVYKfloat::SetAsText(const QString &text)
+{
+    double value = 0;
+    if (!TryLocaleTextToFloat(text, value))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    SetAsFloat(value);
+}
+
+void TVYKfloat::SetAsInteger(int value)
+{
+    SetAsFloat(value);
+}
+
+void TVYKfloat::SetAsFloat(double value)
+{
+    FValue = value;
+    FIsDefault = false;
+    NotifyDependents();
+}
+
+void TVYKfloat::SetValue(const QVariant &value)
+{
+    SetAsFloat(VariantToFloat(value));
+}
+
+QString TVYKfloat::XMLText() const
+{
+    return FloatToStrInv(FValue);
+}
+
+void TVYKfloat::SetFromXMLText(const QString &text)
+{
+    FValue = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
+    NotifyDependents();
+}
+
+QString TVYKfloat::Hint() const
+{
+    return BuildHint(HasTolerance() ? QStringLiteral(", range: ") + FloatToStr(Tolerance() * 100) + QStringLiteral(" %")
+                                    : QString());
+}
+
+bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                          const QString &magnitude, bool found)
+{
+    SetLastDefaultText(text);
+    const double value = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
+    return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
+}
+
+QVariant TVYKfloat::DefaultFromDatabaseValue(bool &found)
+{
+    QString text;
+    double value = 0;
+    found = DefaultFromDatabase(text) && TryStrToFloatInv(text, value);
+    return found ? QVariant(value) : QVariant();
+}
+
+bool TVYKfloat::OutOfTolerance() const
+{
+    if (!HasTolerance())
+        return false;
+    const double value = AsFloat();
+    if (value == 0 || FDefault == 0)
+        return false;
+    // Bounds as default -/+ a share of its size, so that they come out exact
+    // for the usual whole defaults and percentages; the bounds are inside.
+    const double margin = Tolerance() * std::abs(FDefault);
+    return value < FDefault - margin || value > FDefault + margin;
+}
+
+QString TVYKfloat::ToleranceText() const
+{
+    if (!HasTolerance())
+        return QString();
+    return QString::number(qint64(std::nearbyint(Tolerance() * 100)));
+}
+
+bool TVYKfloat::IsIncomplete() const
+{
+    return TVYKProperty::IsIncomplete() || OutOfTolerance();
+}
+
+QString TVYKfloat::Warning() const
+{
+    QString text;
+    if (OutOfTolerance())
+        text =
+            QStringLiteral("The input data you have provided is different \r\nfrom the default value by more than ") +
+            QChar(0x00B1) + ToleranceText() + QStringLiteral("%\r\nPlease check that your value is correct.");
+    const QString base = BaseWarning();
+    if (!base.isEmpty())
+        text = text.isEmpty() ? base : text + QStringLiteral("\r\n\r\n") + base;
+    return text;
+}
+
+QString TVYKfloat::DisplayText(bool) const
+{
+    return FormatSignificant(Digits(), QStringLiteral("0"), AsFloat());
+}
+
+// ---------------------------------------------------------------------------
+// TVYKfloatWithUnit
+
+TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithUnitSpec &spec)
+    : TVYKfloat(owner, Describe(spec.name, spec.caption, spec.digits, spec.tolerance))
+{
+    if (!spec.unit)
+        throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
+    // The name is set by now: some units look at it.
+    [[maybe_unused]] TVYKUnit *unit = spec.unit(FUnitSpace, this, spec.unitSpec);
+    Q_ASSERT(unit == Unit());
+}
+
+TVYKfloatWithUnit::~TVYKfloatWithUnit()
+{
+    Unit()->~TVYKUnit();
+}
+
+double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const
+{
+    return TVYKProperty::OwnerConversionFactor(kind, aDefault);
+}
+
+TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
+{
+    if (FOwner)
+        return FOwner->SchemeType();
+    const TdmMarlo *dm = dmMarlo();
+    return dm ? dm->SchemeType() : stUK;
+}
+
+QString TVYKfloatWithUnit::DefaultAsText() const
+{
+    return TVYKfloat::DefaultAsText() + QLatin1Char(' ') + Unit()->BaseUnitName();
+}
+
+QVariant TVYKfloatWithUnit::GetDisplayValue() const
+{
+    return Unit()->FromBase(-1, AsFloat());
+}
+
+void TVYKfloatWithUnit::SetDisplayValue(const QVariant &value)
+{
+    SetAsFloat(Unit()->ToBase(-1, VariantToFloat(value)));
+}
+
+QString TVYKfloatWithUnit::XMLText() const
+{
+    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + Unit()->StoredSuffix();
+}
+
+void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
+{
+    TDefaultsReading::ForgetAll();
+    // The number in the file is always in the base unit.
+    const QString valueText = Unit()->SetFromStored(text);
+    FIsDefault = valueText.isEmpty();
+    if (!FIsDefault)
+        TVYKfloat::SetFromXMLText(valueText);
+}
+
+bool TVYKfloatWithUnit::ResetToDefault()
+{
+    const bool result = TVYKfloat::ResetToDefault();
+    Unit()->SetCurrentIndex(Unit()->InitialIndex());
+    return result;
+}
+
+QString TVYKfloatWithUnit::DisplayText(bool storedName) const
+{
+    return FormatInUnit(true, storedName, AsFloat());
+}
+
+QString TVYKfloatWithUnit::FormatInUnit(bool convert, bool storedName, double value) const
+{
+    const double shown = convert ? Unit()->FromBase(-1, value) : value;
+    return FormatSignificant(Digits(), QStringLiteral("0"), shown) + QLatin1Char(' ') +
+           Unit()->CurrentUnitName(storedName);
+}
+
+void TVYKfloatWithUnit::SetDisplayUnit(int unitIndex)
+{
+    // The shown number stays and is read in the new unit.
+    const QVariant shown = GetDisplayValue();
+    Unit()->SetCurrentIndex(unitIndex);
+    SetDisplayValue(shown);
+    FDefaultAccepted = false;
+}

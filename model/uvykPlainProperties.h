@@ -1,0 +1,94 @@
+#pragma once
+
+// Plain properties: text, whole numbers, coded yes/no answers and
+// booleans. uvykProperties.h includes it.
+
+#include "uvykProperties.h"
+
+class TVYKString : public TVYKValueProperty<QString>
+{
+public:
+    TVYKString(IVYKPropertyOwner *owner, const TStringSpec &spec);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    QString AsText() const override;
+    int AsInteger() const override;
+    double AsFloat() const override;
+    QVariant GetValue() const override;
+    void SetAsText(const QString &text) override;
+    void SetAsInteger(int value) override;
+    void SetAsFloat(double value) override;
+    void SetValue(const QVariant &value) override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+};
+
+class TVYKInteger : public TVYKWholeNumberProperty<int>
+{
+public:
+    TVYKInteger(IVYKPropertyOwner *owner, const TIntegerSpec &spec);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    int AsInteger() const override;
+    QVariant GetValue() const override;
+    void SetAsInteger(int value) override;
+    void SetValue(const QVariant &value) override;
+    void SetFromXMLText(const QString &text) override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+
+    // The held value, whatever the flags say.
+    int HeldValue() const { return FValue; }
+};
+
+// Code 0 unanswered, 1 No, 2 Yes.
+class TvykYesNoUnk : public TVYKInteger
+{
+public:
+    using TVYKInteger::TVYKInteger;
+    QString DisplayText(bool storedName = false) const override;
+    virtual bool IsValue(int code) const;
+    // Sets the held value only: no flag changes, nobody is told.
+    virtual void SetValueKind(int code);
+    QString ValueText() const;
+};
+
+// Code 0 unanswered, 1 No, 2 Yes, 3 n/a.
+class TvykYesNoUnkNA : public TVYKInteger
+{
+public:
+    using TVYKInteger::TVYKInteger;
+    QString DisplayText(bool storedName = false) const override;
+    // The code -1 asks for "unanswered or not applicable".
+    bool IsValue(int code) const;
+    // "No", "Yes" or "n/a" (any case) sets 1, 2 or 3, anything else 0; held value only.
+    void SetFromText(const QString &text);
+    QString ValueText() const;
+};
+
+class TVYKBoolean : public TVYKWholeNumberProperty<bool>
+{
+public:
+    TVYKBoolean(IVYKPropertyOwner *owner, const TBooleanSpec &spec);
+
+    QString DefaultAsText() const override;
+    void SetDefaultValueAsString(const QString &text) override;
+    int AsInteger() const override;
+    QVariant GetValue() const override;
+    QVariant GetDisplayValue() const override;
+    void SetAsInteger(int value) override;
+    void SetValue(const QVariant &value) override;
+    void SetDisplayValue(const QVariant &value) override;
+    void SetFromXMLText(const QString &text) override;
+    bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
+                                   const QString &magnitude, bool found) override;
+    QVariant DefaultFromDatabaseValue(bool &found) override;
+    QString DisplayText(bool storedName = false) const override;
+
+    bool AsBoolean() const { return AsInteger() != 0; }
+    void SetAsBoolean(bool value) { SetAsInteger(value ? 1 : 0); }
+};
