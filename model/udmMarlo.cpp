@@ -530,6 +530,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
     }
     m_ownedProject->ClearModified();
     m_ui->RebuildProjectTree();
+    ReportReadNotes(fileName, m_ownedProject->ReadNotes());
     return TOpenResult::Opened;
 }
 
@@ -549,6 +550,22 @@ std::unique_ptr<TElemProject> TdmMarlo::BrowseProject()
         ReportUnopenedProject(fileName, e);
     }
     return nullptr;
+}
+
+void TdmMarlo::ReportReadNotes(const QString &fileName, const QStringList &notes) const
+{
+    if (notes.isEmpty())
+        return;
+    // One message however many: the first lines and how many more.
+    constexpr qsizetype kShown = 15;
+    QStringList lines = notes.mid(0, kShown);
+    if (notes.size() > kShown)
+        lines << QStringLiteral("... and %1 more.").arg(notes.size() - kShown);
+    m_ui->ShowMessage(TMsgKind::Warning,
+                      QStringLiteral("The project \"%1\" was opened, but not all of it could be read as the file "
+                                     "has it:\r\n\r\n%2")
+                          .arg(QDir::toNativeSeparators(fileName), lines.join(QStringLiteral("\r\n"))),
+                      mbOK);
 }
 
 void TdmMarlo::ReportUnopenedProject(const QString &fileName, const std::exception &e) const

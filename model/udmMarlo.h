@@ -274,6 +274,7 @@ private:
     // The save question of CloseProject; true when the project may go.
     bool ConfirmClose(bool ask);
     // Tells the user why a project file could not be read.
+    void ReportReadNotes(const QString &fileName, const QStringList &notes) const;
     void ReportUnopenedProject(const QString &fileName, const std::exception &e) const;
     // Frees the owned project without asking and forgets its file.
     void FreeProject();

@@ -243,6 +243,35 @@ TEST(MainWindowStartup, AReopenThatNeverCameBackIsNotTriedAgain)
     }
 }
 
+// A last project whose module links to its own month crashed every start
+// that reopened it: the link is dropped and told, at this start and the next.
+TEST(MainWindowStartup, ReopensAProjectWithAModuleLinkedToItsMonth)
+{
+    MainWindowProgram program;
+    const QString last = program.FilePath(QStringLiteral("last.ruq"));
+    testsupport::writeAll(last, "<vyk appversion=\"1\" xmlversion=\"4\" date=\"x\"><Project UID=\"P\" scheme=\"0\" "
+                                "CompanyType=\"1\"><Year UID=\"Y\" Caption=\"2019\"><Month UID=\"M\" Caption=\"1\">"
+                                "<Generic UID=\"C\" linkedto=\"M\"/></Month></Year></Project></vyk>");
+    program.QuietStart();
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\meOptionsAutoOpenLastProject.Checked"),
+                         QStringLiteral("TRUE"));
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), last);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ScriptedPrompter prompts;
+        prompts.ExpectMessageContaining(QStringLiteral("Generic (UID \"C\"): the link to Month"));
+        TfmMain &window = program.Start();
+        window.ShowProjectPage();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(program.dm->FileName(), last);
+        EXPECT_EQ(testsupport::settingsLeaves(program.SettingsFile()).value(QStringLiteral("startup/Reopening")),
+                  QString());
+        program.Stop();
+    }
+}
+
 TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
 {
     MainWindowProgram program;
