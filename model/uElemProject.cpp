@@ -241,6 +241,9 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
         RegisterProjectElementClasses();
 
     TSimpleXmlElem *root = document.Root();
+    // What could not be read as written, for whoever opened the file.
+    TReadNotes notes;
+    FReadNotes.clear();
     // What a newer format holds beyond ours would be dropped without a word
     // by the next save: such a file is not opened at all.
     const int version = FileVersionOf(*root);
@@ -263,6 +266,7 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
     if (FScheme == stUK && version < 4)
         RenumberOldUKMonths();
     ApplyDefaults(false);
+    FReadNotes = notes.Notes();
 }
 
 bool TElemProject::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)

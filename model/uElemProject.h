@@ -60,6 +60,9 @@ public:
 
     // Empty: the file is not protected.
     const QString &Password() const { return FPassword; }
+    // What the last load could not take as the file had it (values that are
+    // no numbers, links to what is no module), one line each.
+    const QStringList &ReadNotes() const { return FReadNotes; }
     // Marks the project modified when the password changes.
     void SetPassword(const QString &password);
 
@@ -117,6 +120,7 @@ private:
     TVYKfloat *FCreationDate = nullptr;
     TVYKfloat *FLastModificationDate = nullptr;
     QString FPassword;
+    QStringList FReadNotes;
     TSchemeType FScheme = stUK;
     std::unique_ptr<IOpenProject> FOpenProject;
 };

@@ -72,6 +72,32 @@ private:
     QHash<QString, TElement *> m_map;
 };
 
+// What a read could not take as the file has it: a value that is not a
+// number, a link to an element that is no module. Each note names the
+// element and the property or link. Notes are gathered on this thread while
+// a TReadNotes lives (the innermost one); the element reading adds them
+// whoever does the reading, and whoever opened the file tells the user.
+class TReadNotes
+{
+public:
+    TReadNotes();
+    ~TReadNotes();
+    TReadNotes(const TReadNotes &) = delete;
+    TReadNotes &operator=(const TReadNotes &) = delete;
+
+    // Adds to the gathering one, if any.
+    static void Add(const QString &note);
+    const QStringList &Notes() const { return m_notes; }
+
+private:
+    QStringList m_notes;
+    TReadNotes *m_outer;
+};
+
+// How a note names an element: its type and caption, or its UID (`uid`
+// while it has none yet); a table row by its type within its owner.
+QString ElementNoteName(const TVYKElement *element, const QString &uid = QString());
+
 // ---------------------------------------------------------------------------
 // Interfaces the ui layer implements
 
@@ -386,6 +412,8 @@ public:
     // Reads the children of `elem`; answers the last child's result.
     virtual bool LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map);
     virtual bool CanLinkTo(TElement *target);
+    // The project, a year or a month: what holds modules and never links.
+    bool IsContainer() const { return Kind() == TKind::Project || Kind() == TKind::Year || Kind() == TKind::Month; }
     // The country of the chain at this element: the first element upstream
     // (this one included) that answers on its own gives it, and each element
     // below makes its own answer from the one above it.

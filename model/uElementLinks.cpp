@@ -41,6 +41,10 @@ bool TElement::CanLinkTo(TElement *target)
 {
     if (!target || target == this || FDownstream.contains(target))
         return false;
+    // Modules link; what holds them never does (a module linked to its own
+    // month would walk into itself).
+    if (IsContainer() || target->IsContainer())
+        return false;
     if (!target->FUpstream.isEmpty())
         return false;
     return !target->Reaches(this);
@@ -55,8 +59,8 @@ bool TElement::LinkTo(TElement *target)
 {
     // Checked here as well as in CanLinkTo, which classes override: every
     // walk relies on one element upstream at most and on no loop.
-    if (!target || target == this || FDownstream.contains(target) || !target->FUpstream.isEmpty() ||
-        target->Reaches(this) || !CanLinkTo(target))
+    if (!target || target == this || IsContainer() || target->IsContainer() || FDownstream.contains(target) ||
+        !target->FUpstream.isEmpty() || target->Reaches(this) || !CanLinkTo(target))
         return false;
     FDownstream.append(target);
     target->FUpstream.append(this);

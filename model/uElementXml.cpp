@@ -50,6 +50,51 @@ TElement *TUidMap::Find(const QString &uid) const
 }
 
 // ---------------------------------------------------------------------------
+// TReadNotes
+
+namespace {
+
+thread_local TReadNotes *t_readNotes = nullptr;
+
+// A value as a note shows it: a few hundred digits are no help.
+QString NoteValue(const QString &text)
+{
+    constexpr qsizetype kShown = 40;
+    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+}
+
+} // namespace
+
+TReadNotes::TReadNotes() : m_outer(t_readNotes)
+{
+    t_readNotes = this;
+}
+
+TReadNotes::~TReadNotes()
+{
+    t_readNotes = m_outer;
+}
+
+void TReadNotes::Add(const QString &note)
+{
+    if (t_readNotes)
+        t_readNotes->m_notes.append(note);
+}
+
+QString ElementNoteName(const TVYKElement *element, const QString &uid)
+{
+    if (!element)
+        return QString();
+    if (const auto *e = dynamic_cast<const TElement *>(element)) {
+        const QString caption = e->CaptionProp() ? e->CaptionProp()->AsText() : QString();
+        return caption.isEmpty()
+                   ? QStringLiteral("%1 (UID \"%2\")").arg(e->ElementType(), e->UID().isEmpty() ? uid : e->UID())
+                   : QStringLiteral("%1 \"%2\"").arg(e->ElementType(), caption);
+    }
+    return QStringLiteral("a %1 row of %2").arg(element->ElementType(), ElementNoteName(element->Owner()));
+}
+
+// ---------------------------------------------------------------------------
 // TVYKElement
 
 TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs)
@@ -82,16 +127,24 @@ bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
     if (!elem)
         return false;
     TDefaultsReading::ForgetAll();
+    // A value that is no number takes the default's; the reader is told.
+    const auto load = [this, elem](TVYKProperty *p, const QString &text) {
+        // The UID is the element's only once its content is read.
+        if (!p->LoadXMLText(text))
+            TReadNotes::Add(
+                QStringLiteral("%1, \"%2\": \"%3\" is not a number; the default's value was taken.")
+                    .arg(ElementNoteName(this, elem->Attribute(QStringLiteral("UID"))), p->Name(), NoteValue(text)));
+    };
     for (int i = 0; i < elem->AttributeCount(); ++i)
         if (TVYKProperty *p = FindProperty(elem->AttributeName(i)))
-            p->LoadXMLText(elem->AttributeValue(i));
+            load(p, elem->AttributeValue(i));
     TSimpleXmlElem *prop = elem->FindChild(kProp);
     if (!prop)
         return true;
     for (int i = 0; i < prop->ChildCount(); ++i) {
         TSimpleXmlElem *child = prop->Child(i);
         if (TVYKProperty *p = FindProperty(child->Name()))
-            p->LoadXMLText(child->Text());
+            load(p, child->Text());
         else if (TVYKArray *table = FindArray(child->Name()))
             ReadTable(table, child, version);
     }
@@ -262,6 +315,13 @@ void TElement::ResolveLinks(TUidMap *map)
             TElement *target = map->Find(uid);
             if (!target)
                 continue;
+            // Only modules link: a link to the project, a year or a month
+            // (the module's own month would be its own upstream) is dropped.
+            if (IsContainer() || target->IsContainer()) {
+                TReadNotes::Add(QStringLiteral("%1: the link to %2 was dropped; only modules are linked.")
+                                    .arg(ElementNoteName(this), ElementNoteName(target)));
+                continue;
+            }
             if (CanLinkTo(target))
                 LinkTo(target);
             if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)

@@ -611,9 +611,10 @@ QString hexEscape(QChar escape, QChar c)
 QString EscapeText(const QString &text, QChar escape, const QString &keep, const QString &extra)
 {
     // Nearly every text is written as it stands: it is returned shared, not copied.
+    // A surrogate is looked at in the loop, which sees its neighbour.
     const auto changes = [&](QChar c) {
         const char16_t u = c.unicode();
-        if (c == escape)
+        if (c == escape || c.isSurrogate() || u >= 0xFFFE)
             return true;
         if (u >= 32 && u != 34 && u != 39 && u != 44 && u != 59 && u != 127 && !extra.contains(c))
             return false;
@@ -625,11 +626,19 @@ QString EscapeText(const QString &text, QChar escape, const QString &keep, const
     QString out;
     out.reserve(text.size() + text.size() / 8);
     out.append(QStringView(text.cbegin(), first));
-    for (const QChar c : QStringView(first, text.cend())) {
+    for (qsizetype i = first - text.cbegin(); i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
         // The escape character is always doubled, even in the keep set:
         // otherwise unescaping could not give the text back.
-        if (c == escape) {
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+        } else if (c.isSurrogate() || u >= 0xFFFE) {
+            // No XML document can hold these: escaped, they are written and
+            // read back as they were.
+            out += hexEscape(escape, c);
+        } else if (c == escape) {
             out += escape;
             out += escape;
         } else if (keep.contains(c)) {

@@ -160,7 +160,14 @@ TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray
     if (const int c3 = root.IntAttribute(QStringLiteral("c3")); c3 > 0)
         cipher.truncate(c3);
 
-    QByteArray compressed = AesDecryptText(cipher, keyOf(root.Attribute(QStringLiteral("date")), salt));
+    // The cipher's own words ("Stream read error") tell the user nothing.
+    QByteArray compressed;
+    try {
+        compressed = AesDecryptText(cipher, keyOf(root.Attribute(QStringLiteral("date")), salt));
+    } catch (const ETessaly &) {
+        throw EProtectedFileError(
+            QStringLiteral("The protected file is damaged (its encrypted content is cut short or incomplete)."));
+    }
     if (const int c1 = root.IntAttribute(QStringLiteral("c1")); c1 > 0)
         compressed.truncate(c1);
 

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -105,24 +104,6 @@ void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstoc
 // A copy of `source` written to a temporary file that takes the name
 // `target` only when committed; nullptr when there is nothing to copy or the
 // copy failed (the temporary file is then gone).
-std::unique_ptr<QSaveFile> StageCopy(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto out = std::make_unique<QSaveFile>(target);
-    if (!out->open(QIODevice::WriteOnly))
-        return nullptr;
-    while (!in.atEnd()) {
-        const QByteArray piece = in.read(qint64(1) << 20);
-        if (piece.isEmpty() || out->write(piece) != piece.size())
-            return nullptr;
-    }
-    if (in.error() != QFileDevice::NoError)
-        return nullptr;
-    return out;
-}
-
 } // namespace
 
 TdmMarlo *dmMarlo()
@@ -155,7 +136,7 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
     try {
         LoadDefaults(SchemeType());
     } catch (const std::exception &e) {
-        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+        m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
 }
 
@@ -442,7 +423,7 @@ bool TdmMarlo::NewProject(bool ask)
         LoadDefaults(scheme);
     } catch (const std::exception &e) {
         // The project stays usable; the user learns why it has no defaults.
-        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+        m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
     project->CompanyTypeProp()->SetAsInteger(scheme == stIrish ? ctIrishSupplier : ctRenewableSupplier);
     project->FuelTypeProducedProp()->SelectFirstItem();
@@ -487,34 +468,34 @@ bool TdmMarlo::CloseProject(bool ask)
     return true;
 }
 
-void TdmMarlo::SaveProject(const QString &fileName)
+bool TdmMarlo::SaveProject(const QString &fileName)
 {
     if (!m_ownedProject)
-        return;
+        return false;
 
-    // The previous file is kept as "<name>.bak". Its copy is written to a
-    // temporary file first and replaces the old backup only once the project
-    // is saved: a failed save leaves both files as they were. A failed copy
-    // never stops the save. A file that is itself named ".bak" is not its
-    // own backup.
+    // The previous file is kept as "<name>.bak": the new file is on the disk
+    // first, then the backup, and only then is the file replaced. A failed
+    // save leaves both as they were; a failed copy never stops the save. A
+    // file that is itself named ".bak" is not its own backup.
     const QFileInfo info(fileName);
     const QString backupName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
     const bool keepsBackup = QFileInfo(backupName).absoluteFilePath() != info.absoluteFilePath();
     const bool hadFile = info.isFile();
-    const std::unique_ptr<QSaveFile> backup = keepsBackup && hadFile ? StageCopy(fileName, backupName) : nullptr;
-
-    m_fileName = fileName;
     try {
-        m_ownedProject->SaveToFile(fileName);
-        m_ownedProject->ClearModified();
+        const QString reason =
+            SaveWithBackup(fileName, m_ownedProject->SaveToBytes(), keepsBackup ? backupName : QString());
+        if (!reason.isEmpty())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
     } catch (const std::exception &e) {
-        m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + QString::fromUtf8(e.what()) + u')', mbOK);
-        return;
+        m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + ErrorText(e) + u')', mbOK);
+        return false;
     }
-    if (backup)
-        CommitWholeFile(*backup);
-    else if (keepsBackup && !hadFile)
+    // Only a file that was written becomes the project's file.
+    m_fileName = fileName;
+    m_ownedProject->ClearModified();
+    if (keepsBackup && !hadFile)
         QFile::remove(backupName); // it belonged to no earlier version of this file
+    return true;
 }
 
 TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
@@ -553,10 +534,11 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
         LoadDefaults(SchemeType());
     } catch (const std::exception &e) {
         // The project stays open; the user learns why it has no defaults.
-        m_ui->ShowMessage(TMsgKind::Error, QString::fromUtf8(e.what()), mbOK);
+        m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
     m_ownedProject->ClearModified();
     m_ui->RebuildProjectTree();
+    ReportReadNotes(fileName, m_ownedProject->ReadNotes());
     return TOpenResult::Opened;
 }
 
@@ -578,11 +560,27 @@ std::unique_ptr<TElemProject> TdmMarlo::BrowseProject()
     return nullptr;
 }
 
+void TdmMarlo::ReportReadNotes(const QString &fileName, const QStringList &notes) const
+{
+    if (notes.isEmpty())
+        return;
+    // One message however many: the first lines and how many more.
+    constexpr qsizetype kShown = 15;
+    QStringList lines = notes.mid(0, kShown);
+    if (notes.size() > kShown)
+        lines << QStringLiteral("... and %1 more.").arg(notes.size() - kShown);
+    m_ui->ShowMessage(TMsgKind::Warning,
+                      QStringLiteral("The project \"%1\" was opened, but not all of it could be read as the file "
+                                     "has it:\r\n\r\n%2")
+                          .arg(QDir::toNativeSeparators(fileName), lines.join(QStringLiteral("\r\n"))),
+                      mbOK);
+}
+
 void TdmMarlo::ReportUnopenedProject(const QString &fileName, const std::exception &e) const
 {
     m_ui->ShowMessage(TMsgKind::Error,
                       QStringLiteral("The project \"%1\" could not be opened.\r\n(%2)")
-                          .arg(QDir::toNativeSeparators(fileName), QString::fromUtf8(e.what())),
+                          .arg(QDir::toNativeSeparators(fileName), ErrorText(e)),
                       mbOK);
 }
 

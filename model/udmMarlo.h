@@ -165,9 +165,11 @@ public:
     // False when the project stays.
     bool CloseProject(bool ask);
     // Saves, keeping the previous file as "<name>.bak" (both written through
-    // temporary files). A failure is shown and leaves the project modified,
-    // the file and its old backup as they were.
-    void SaveProject(const QString &fileName);
+    // temporary files, the backup on the disk before the file is replaced).
+    // The file becomes the project's file only when saved. A failure is
+    // shown and leaves the project modified, its file name, the file and its
+    // old backup as they were; false then.
+    bool SaveProject(const QString &fileName);
     // What became of an open: the file is open; the user kept the open
     // project at the save question (or its save failed); the file could not
     // be opened.
@@ -279,6 +281,7 @@ private:
     // The save question of CloseProject; true when the project may go.
     bool ConfirmClose(bool ask);
     // Tells the user why a project file could not be read.
+    void ReportReadNotes(const QString &fileName, const QStringList &notes) const;
     void ReportUnopenedProject(const QString &fileName, const std::exception &e) const;
     // Frees the owned project without asking and forgets its file.
     void FreeProject();

@@ -98,10 +98,13 @@ QString TVYKfloat::XMLText() const
     return FloatToStrInv(FValue);
 }
 
-void TVYKfloat::SetFromXMLText(const QString &text)
+bool TVYKfloat::SetFromXMLText(const QString &text)
 {
-    FValue = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
+    double value = 0;
+    const bool read = TryStrToFloatInv(text, value);
+    FValue = read ? value : VariantToFloat(GetDefaultValue());
     NotifyDependents();
+    return read;
 }
 
 QString TVYKfloat::Hint() const
@@ -220,14 +223,13 @@ QString TVYKfloatWithUnit::XMLText() const
     return (FIsDefault ? QString() : FloatToStrInv(FValue)) + Unit()->StoredSuffix();
 }
 
-void TVYKfloatWithUnit::SetFromXMLText(const QString &text)
+bool TVYKfloatWithUnit::SetFromXMLText(const QString &text)
 {
     TDefaultsReading::ForgetAll();
     // The number in the file is always in the base unit.
     const QString valueText = Unit()->SetFromStored(text);
     FIsDefault = valueText.isEmpty();
-    if (!FIsDefault)
-        TVYKfloat::SetFromXMLText(valueText);
+    return FIsDefault || TVYKfloat::SetFromXMLText(valueText);
 }
 
 bool TVYKfloatWithUnit::ResetToDefault()

@@ -32,7 +32,7 @@ TDefMap *TVYKList::Map(TDefVersion *version) const
     return version ? version->Maps->MapByIdent(MapName()) : nullptr;
 }
 
-void TVYKList::SetFromXMLText(const QString &text)
+bool TVYKList::SetFromXMLText(const QString &text)
 {
     QString guid = UnescapeText(text, QLatin1Char('\\'));
     // A file names the same few items over and over: hold the value list's
@@ -43,6 +43,7 @@ void TVYKList::SetFromXMLText(const QString &text)
             guid = known;
     }
     SetAsText(guid);
+    return true;
 }
 
 TDefMap *TVYKList::ItemRow(int &index) const

@@ -192,11 +192,13 @@ void TVYKInteger::SetValue(const QVariant &value)
     SetAsInteger(VariantToInteger(value));
 }
 
-void TVYKInteger::SetFromXMLText(const QString &text)
+bool TVYKInteger::SetFromXMLText(const QString &text)
 {
     int value = 0;
-    FValue = tryDecimalInt(text, value) ? value : VariantToInteger(GetDefaultValue());
+    const bool read = tryDecimalInt(text, value);
+    FValue = read ? value : VariantToInteger(GetDefaultValue());
     NotifyDependents();
+    return read;
 }
 
 bool TVYKInteger::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
@@ -345,13 +347,15 @@ void TVYKBoolean::SetDisplayValue(const QVariant &value)
     SetAsInteger(VariantToInteger(value));
 }
 
-void TVYKBoolean::SetFromXMLText(const QString &text)
+bool TVYKBoolean::SetFromXMLText(const QString &text)
 {
     int value = 0;
-    if (!tryDecimalInt(text, value))
+    const bool read = tryDecimalInt(text, value);
+    if (!read)
         value = VariantToBoolean(GetDefaultValue()) ? 1 : 0;
     FValue = value == 1;
     NotifyDependents();
+    return read;
 }
 
 bool TVYKBoolean::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,

@@ -393,10 +393,11 @@ TVYKProperty::~TVYKProperty()
     TDefaultsReading::ForgetAll();
 }
 
-void TVYKProperty::SetFromXMLText(const QString &text)
+bool TVYKProperty::SetFromXMLText(const QString &text)
 {
     // SetAsText already tells the dependents.
     SetAsText(UnescapeText(text, QLatin1Char('\\')));
+    return true;
 }
 
 QVariant TVYKProperty::GetDefaultValue() const
@@ -678,15 +679,15 @@ void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int refe
     NotifyDependents();
 }
 
-void TVYKProperty::LoadXMLText(const QString &text)
+bool TVYKProperty::LoadXMLText(const QString &text)
 {
     TDefaultsReading::ForgetAll();
     FIsDefault = text.isEmpty();
     if (FIsDefault)
-        return;
+        return true;
     // Only a leading mark counts; a mark inside a user's text is stored escaped.
     FDefaultAccepted = text.startsWith(kAcceptedMark);
-    SetFromXMLText(FDefaultAccepted ? text.mid(1) : text);
+    return SetFromXMLText(FDefaultAccepted ? text.mid(1) : text);
 }
 
 void TVYKProperty::AcceptDefault()

@@ -234,7 +234,9 @@ public:
     virtual void SetDisplayValue(const QVariant &value) { SetValue(value); }
     virtual void SetDefaultValue(const QVariant &value) = 0;
     virtual QString XMLText() const { return AsText(); }
-    virtual void SetFromXMLText(const QString &text);
+    // False when the text is not a value of the property's kind (a number
+    // that is no number): the property then takes its default's value.
+    virtual bool SetFromXMLText(const QString &text);
     virtual QString Hint() const;
     virtual void Assign(const TVYKProperty &other);
     // Answers whether the property held a user value.
@@ -248,7 +250,8 @@ public:
     // `version` matters only to list properties (the owner's version when nullptr).
     virtual void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
                                      const QString &magnitude, TDefVersion *version = nullptr);
-    virtual void LoadXMLText(const QString &text);
+    // False as SetFromXMLText is.
+    virtual bool LoadXMLText(const QString &text);
     virtual bool IsIncomplete() const;
     virtual QString Warning() const;
     // Written to XML even while the property shows its default.

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstring>
 
 // ---------------------------------------------------------------------------
 // TSimpleXmlElem
@@ -346,10 +347,90 @@ QString decodeDocument(const QByteArray &data, TSimpleXmlEncoding *encoding)
 // destructor all recurse, so a document nested without bound is refused.
 constexpr size_t kMaxDepth = 1000;
 
+// The reader checks each attribute name against every one before it, so a
+// start tag with a hundred thousand attributes takes minutes. Our elements
+// have a handful; far more than that is refused before the reader starts.
+constexpr qsizetype kMaxAttributes = 256;
+
+// One pass over the markup counting the attributes of each start tag (an
+// equals sign outside quotes); comments, character data and processing
+// instructions are passed over. A document type ends the pass: the reader
+// refuses it before any element.
+template <typename Char>
+void checkAttributeCounts(const Char *p, qsizetype n)
+{
+    qint64 line = 1;
+    qsizetype i = 0;
+    const auto startsWith = [&](const char *s) {
+        for (qsizetype k = 0; s[k]; ++k)
+            if (i + k >= n || p[i + k] != Char(s[k]))
+                return false;
+        return true;
+    };
+    const auto skipPast = [&](const char *end) {
+        while (i < n && !startsWith(end)) {
+            if (p[i] == Char('\n'))
+                ++line;
+            ++i;
+        }
+        i += qsizetype(std::strlen(end));
+    };
+    while (i < n) {
+        if (p[i] != Char('<')) {
+            if (p[i] == Char('\n'))
+                ++line;
+            ++i;
+            continue;
+        }
+        if (startsWith("<!--")) {
+            skipPast("-->");
+        } else if (startsWith("<![CDATA[")) {
+            skipPast("]]>");
+        } else if (startsWith("<!")) {
+            return;
+        } else if (startsWith("<?")) {
+            skipPast("?>");
+        } else {
+            const qint64 tagLine = line;
+            qsizetype count = 0;
+            Char quote = 0;
+            for (++i; i < n && (quote || p[i] != Char('>')); ++i) {
+                const Char c = p[i];
+                if (c == Char('\n'))
+                    ++line;
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == Char('"') || c == Char('\'')) {
+                    quote = c;
+                } else if (c == Char('=') && ++count > kMaxAttributes) {
+                    throw EXmlError(TXmlErrorKind::TooManyAttributes,
+                                    QStringLiteral("XML error in line %1: an element has more than %2 attributes, "
+                                                   "far more than any file of this program holds.")
+                                        .arg(tagLine)
+                                        .arg(kMaxAttributes),
+                                    tagLine);
+                }
+            }
+        }
+    }
+}
+
+void checkAttributeCounts(const QByteArray &input)
+{
+    checkAttributeCounts(input.constData(), input.size());
+}
+
+void checkAttributeCounts(const QString &input)
+{
+    checkAttributeCounts(reinterpret_cast<const char16_t *>(input.utf16()), input.size());
+}
+
 // `input` is characters, or UTF-8 bytes that were checked to be valid.
 template <typename Input>
 std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
 {
+    checkAttributeCounts(input);
     QXmlStreamReader reader(input);
     TSimpleXmlReader builder;
     // Qualified names and xmlns attributes are kept as written.
@@ -408,8 +489,7 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
             }
             break;
         case QXmlStreamReader::DTD:
-            // The reader would silently drop references to external entities;
-            // refusing the declaration says why the content is missing.
+            // An external entity is named as such: it is never fetched.
             for (const QXmlStreamEntityDeclaration &d : reader.entityDeclarations()) {
                 if (!d.systemId().isEmpty() || !d.publicId().isEmpty())
                     throw EXmlError(TXmlErrorKind::ExternalEntity,
@@ -418,7 +498,14 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
                                         .arg(d.name().toString()),
                                     reader.lineNumber(), reader.columnNumber());
             }
-            break;
+            // Entities just under the reader's limit for each, referred to
+            // many times, would fill gigabytes; none of our documents
+            // declares a type, so one that does is not read at all.
+            throw EXmlError(TXmlErrorKind::DocumentType,
+                            QStringLiteral("XML error in line %1: the document declares a document type "
+                                           "(<!DOCTYPE>), which no file of this program holds; it is not read.")
+                                .arg(reader.lineNumber()),
+                            reader.lineNumber(), reader.columnNumber());
         case QXmlStreamReader::EntityReference:
             // Only an external entity stays unresolved, and those are never fetched.
             throw EXmlError(

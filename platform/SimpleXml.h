@@ -3,7 +3,8 @@
 // The program's one XML document class: a small tree of elements with
 // attributes kept in document order and element text kept exactly as read.
 // Reading goes through QXmlStreamReader, writing through QXmlStreamWriter.
-// External entities are never fetched; a document type declaration is skipped.
+// Our documents never declare a document type: one that does is refused,
+// so that no entity is ever fetched or expanded.
 
 #include "TessalyError.h"
 #include "Windows1252.h"
@@ -18,13 +19,15 @@
 
 // What was wrong with a document or a tree, beside the message for the person.
 enum class TXmlErrorKind {
-    Syntax,         // not well-formed XML
-    Encoding,       // not valid in its encoding, or an encoding that cannot be read
-    NoRoot,         // no root element
-    TooDeep,        // elements nested beyond any document of ours
-    ExternalEntity, // an external entity, which is never fetched
-    NotStorable,    // a name or a character that XML cannot hold
-    WrongRoot,      // well-formed, but its root is not the one the reader expects
+    Syntax,            // not well-formed XML
+    Encoding,          // not valid in its encoding, or an encoding that cannot be read
+    NoRoot,            // no root element
+    TooDeep,           // elements nested beyond any document of ours
+    ExternalEntity,    // an external entity, which is never fetched
+    NotStorable,       // a name or a character that XML cannot hold
+    WrongRoot,         // well-formed, but its root is not the one the reader expects
+    DocumentType,      // a document type declaration (<!DOCTYPE ...>), which no document of ours holds
+    TooManyAttributes, // an element with far more attributes than any document of ours
 };
 
 // A document that cannot be parsed or a tree that cannot be written as XML.

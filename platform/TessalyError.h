@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <new>
 
 // Base of every failure the program raises on purpose. The message is meant
 // for the user and is kept as text; what() gives its UTF-8 bytes.
@@ -47,3 +48,15 @@ class EAbort : public ETessaly
 public:
     EAbort() : ETessaly(QStringLiteral("Operation aborted")) {}
 };
+
+// The text to show for a failure: the message of our own, a plain sentence
+// for a failed allocation (whose own text, "std::bad_alloc", says nothing to
+// a user), else what the library says.
+inline QString ErrorText(const std::exception &e)
+{
+    if (const auto *own = dynamic_cast<const ETessaly *>(&e))
+        return own->message();
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QStringLiteral("There is not enough memory for it.");
+    return QString::fromUtf8(e.what());
+}

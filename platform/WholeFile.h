@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 class QFileDevice;
 class QSaveFile;
@@ -27,3 +29,26 @@ QString CommitWholeFile(QSaveFile &file);
 // link, and writes nothing through a link. Answers the reason of a failure,
 // empty on success; the temporary file is then the caller's to remove.
 QString CommitTemporaryFile(QFile &temp, const QString &fileName);
+
+// Where a save with a backup stands; a test stops it there as a kill would.
+enum class TSaveStep {
+    NewFileOnTheDisk, // the new content is on the disk under its staging name
+    BackupInPlace,    // the backup holds the file about to be replaced, on the disk
+    NewFileInPlace,   // the new content has taken the file's place
+};
+
+// The name a save writes its new content to before it takes the file's
+// place; one left by a save that was stopped is replaced by the next.
+QString StagingFileName(const QString &fileName);
+
+// Saves `data` as `fileName`, keeping the file it replaces as `backupName`
+// (no backup when that is empty or there is no file yet). The new content
+// is on the disk before anything is replaced; then the backup, on the disk
+// too; only then does the new file take its place, so a stop at any point
+// leaves the version being replaced in the file or in the backup. A failed
+// backup copy does not stop the save. A symbolic link is written through,
+// as the program always has. Answers the reason of a failure, empty on
+// success; a failure before the new file is in place leaves the file and
+// its backup as they were.
+QString SaveWithBackup(const QString &fileName, const QByteArray &data, const QString &backupName,
+                       const std::function<void(TSaveStep)> &step = {});

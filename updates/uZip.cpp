@@ -13,8 +13,11 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +261,61 @@ QString joinPath(const QString &folder, const QString &relative)
     return f + u'/' + r;
 }
 
+// The process's umask, read without changing it (another thread may be
+// creating a file meanwhile).
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(value & 0777);
+            }
+    return mode_t(022);
+}
+
+// A written temporary file renamed into place; the caller puts it on the
+// disk later, with the others.
+QString renameInPlace(QFile &temp, const QString &target)
+{
+    if (!temp.flush())
+        return temp.errorString();
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return systemMessage(errno);
+    return QString();
+}
+
+// A folder of the entry's path that exists in the target as a link is
+// followed only while it leads to a folder inside the target.
+void checkFoldersStayInside(const QString &base, const QString &relative)
+{
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    QString root;
+    QString path = base;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path = joinPath(path, parts[i]);
+        const QFileInfo info(path);
+        if (!info.isSymLink()) {
+            if (!info.exists())
+                return; // made as a plain folder from here on
+            continue;
+        }
+        if (root.isEmpty())
+            root = QFileInfo(base).canonicalFilePath();
+        const QString leadsTo = info.canonicalFilePath();
+        if (leadsTo.isEmpty() || !(leadsTo == root || leadsTo.startsWith(root + u'/')))
+            throw EZipFile(TZipErrorKind::UnsafeName,
+                           QStringLiteral("ZIP file error: the entry's folder \"%1\" is a link that leaves the target "
+                                          "folder: ")
+                                   .arg(parts.mid(0, i + 1).join(u'/')) +
+                               relative);
+    }
+}
+
 } // namespace
 
 TZipFileEntry::TZipFileEntry(TZipFile *owner) : m_owner(owner)
@@ -274,8 +332,10 @@ void TZipFile::Clear()
 {
     m_fileName.clear();
     m_prefix = 0;
+    m_extracted = 0;
     ExtractToFolders = true;
     Overwrite = false;
+    MaxExtractedSize = DefaultMaxExtractedSize;
     m_entries.clear();
 }
 
@@ -586,6 +646,24 @@ void TZipFile::Extract(int index, const QString &folder)
 
 void TZipFile::ExtractTo(int index, const QString &targetName, const QString &folder)
 {
+    extractOne(index, targetName, folder, true);
+}
+
+void TZipFile::ExtractAll(const QString &folder)
+{
+    const QString base = folder.isEmpty() ? QDir::currentPath() : folder;
+    for (int i = 0; i < Count(); ++i)
+        extractOne(i, m_entries[size_t(i)]->Name, base, false);
+    // One sync of the file system the files went to.
+    const int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+void TZipFile::extractOne(int index, const QString &targetName, const QString &folder, bool sync)
+{
     TZipFileEntry *e = Entries(index);
     QFile archive(m_fileName);
     if (!archive.open(QIODevice::ReadOnly))
@@ -634,8 +712,17 @@ void TZipFile::ExtractTo(int index, const QString &targetName, const QString &fo
     if (!isSafeRelativeName(relative))
         throw EZipFile(TZipErrorKind::UnsafeName,
                        QStringLiteral("ZIP file error: the entry name leaves the target folder: ") + relative);
-    const QString target = joinPath(folder.isEmpty() ? QDir::currentPath() : folder, relative);
-    extractEntry(e, archive, target);
+    const QString base = folder.isEmpty() ? QDir::currentPath() : folder;
+    checkFoldersStayInside(base, relative);
+    // A bomb of a few megabytes would otherwise fill the disk.
+    if (qint64(e->UncompressedSize) > MaxExtractedSize - m_extracted)
+        throw EZipFile(TZipErrorKind::TooLarge,
+                       QStringLiteral("ZIP file error: the archive unpacks to more than %1 MB, more than any package "
+                                      "of this program; \"%2\" is not extracted.")
+                           .arg(MaxExtractedSize >> 20)
+                           .arg(relative));
+    extractEntry(e, archive, joinPath(base, relative), sync);
+    m_extracted += qint64(e->UncompressedSize);
 }
 
 namespace {
@@ -647,7 +734,7 @@ EInOutError writeFailure(const QString &target, const QString &reason)
 
 } // namespace
 
-void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &target)
+void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &target, bool sync)
 {
     QFile temp;
     openExtractTarget(target, temp);
@@ -655,7 +742,7 @@ void TZipFile::extractEntry(TZipFileEntry *e, QFile &archive, const QString &tar
         if (OnExtractNewFile)
             OnExtractNewFile(this, e);
         const quint32 crc = copyOrInflate(e, archive, temp);
-        finishExtracted(e, crc, temp, target);
+        finishExtracted(e, crc, temp, target, sync);
     } catch (...) {
         temp.close();
         temp.remove();
@@ -779,7 +866,7 @@ quint32 TZipFile::copyOrInflate(TZipFileEntry *e, QFile &archive, QFile &temp)
     return sink.Crc();
 }
 
-void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const QString &target)
+void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const QString &target, bool sync)
 {
     if (crc != e->Crc32)
         throw EZipFile(TZipErrorKind::Corrupted, QStringLiteral("Data corrupted in ") + e->Name);
@@ -788,10 +875,11 @@ void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const
     if (stamp.isValid())
         temp.setFileTime(stamp, QFileDevice::FileModificationTime);
     // Unix mode bits when the archive came from a Unix host (set-id bits
-    // never), else the DOS read-only bit.
+    // never), as the user's umask allows and never writable by others;
+    // else the DOS read-only bit.
     const mode_t unixMode = mode_t((e->ExternalAttributes >> 16) & 0777);
     if ((e->VersionMadeBy >> 8) == kHostUnix && unixMode != 0) {
-        ::fchmod(temp.handle(), unixMode);
+        ::fchmod(temp.handle(), unixMode & ~(currentUmask() | S_IWGRP | S_IWOTH));
     } else if (e->ExternalAttributes & 0x01) {
         struct stat st
         {
@@ -799,7 +887,7 @@ void TZipFile::finishExtracted(TZipFileEntry *e, quint32 crc, QFile &temp, const
         if (::fstat(temp.handle(), &st) == 0)
             ::fchmod(temp.handle(), st.st_mode & 0555);
     }
-    const QString reason = CommitTemporaryFile(temp, target);
+    const QString reason = sync ? CommitTemporaryFile(temp, target) : renameInPlace(temp, target);
     if (!reason.isEmpty())
         throw writeFailure(target, reason);
 }

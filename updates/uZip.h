@@ -117,8 +117,12 @@ public:
     void SetEntryName(int index, const QString &name);
     void SaveAs(const QString &fileName);
     void Open(const QString &fileName);
+    // One entry, on the disk when the call returns.
     void Extract(int index, const QString &folder);
     void ExtractTo(int index, const QString &targetName, const QString &folder);
+    // Every entry, put on the disk once at the end: one wait for the disk
+    // instead of one for each of many small files.
+    void ExtractAll(const QString &folder);
     int Find(const QString &name) const;
     int Count() const { return int(m_entries.size()); }
     TZipFileEntry *Entries(int index) const;
@@ -129,6 +133,11 @@ public:
     // Options, reset by Clear.
     bool ExtractToFolders = true;
     bool Overwrite = false;
+    // What all entries extracted from one opened archive may unpack to,
+    // counted by the sizes the archive states (which extraction holds to):
+    // far above any package of the program, far below a full disk.
+    qint64 MaxExtractedSize = DefaultMaxExtractedSize;
+    static constexpr qint64 DefaultMaxExtractedSize = qint64(512) << 20;
 
     TNotifyCompressNewFile OnCompressNewFile;
     TNotifyCompressing OnCompressing;
@@ -141,14 +150,16 @@ private:
     // Extracting one entry: a temporary file beside the target; the entry's
     // data copied or inflated into it, answering its CRC; the CRC checked,
     // time and mode set and the file committed in the target's place.
-    void extractEntry(TZipFileEntry *entry, QFile &archive, const QString &target);
+    void extractEntry(TZipFileEntry *entry, QFile &archive, const QString &target, bool sync);
+    void extractOne(int index, const QString &targetName, const QString &folder, bool sync);
     void openExtractTarget(const QString &target, QFile &temp) const;
     quint32 copyOrInflate(TZipFileEntry *entry, QFile &archive, QFile &temp);
-    void finishExtracted(TZipFileEntry *entry, quint32 crc, QFile &temp, const QString &target);
+    void finishExtracted(TZipFileEntry *entry, quint32 crc, QFile &temp, const QString &target, bool sync);
 
     std::vector<std::unique_ptr<TZipFileEntry>> m_entries;
     QString m_fileName;
     qint64 m_prefix = 0;
+    qint64 m_extracted = 0; // the stated sizes of what was extracted since Open
 };
 
 class TPlmZip;

@@ -674,6 +674,20 @@ TEST_F(ProjectFile, HostileFilesAreRefusedAndChangeNothing)
     ProtectDocument(wrapped, "<?xml version=\"1.0\"?>\n<vykclipboard/>\n", QStringLiteral("pw"), QStringLiteral("1"),
                     QStringLiteral("today"), dm->ProjectKeySalt());
     const QByteArray bomb = CompressedBomb(MaxInflatedSize + 1, QString(), dm->ProjectKeySalt());
+    // One entity just under the reader's limit for each, referred to many
+    // times: gigabytes from a small file, plain or protected.
+    const QByteArray entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE vyk [<!ENTITY e \"" + QByteArray(4000, 'e') +
+                                "\">]>\n<vyk xmlversion=\"4\"><Project UID=\"P\" Caption=\"" +
+                                QByteArray("&e;").repeated(2000) + "\"/></vyk>\n";
+    TSimpleXml protectedEntities;
+    ProtectDocument(protectedEntities, entities, QStringLiteral("pw"), QStringLiteral("1"), QStringLiteral("today"),
+                    dm->ProjectKeySalt());
+    const QString dtdRefused = QStringLiteral("XML error in line 2: the document declares a document type "
+                                              "(<!DOCTYPE>), which no file of this program holds; it is not read.");
+    QByteArray manyAttributes = "<vyk xmlversion=\"4\"><Project UID=\"P\"";
+    for (int i = 0; i < 200000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    manyAttributes += "/></vyk>";
     const QByteArray projectElement = "<Project UID=\"P\" Caption=\"Next\"/></vyk>\n";
     const QString newer = QStringLiteral("This project was saved by a newer version of the program (file version %1; "
                                          "this version reads up to 4). Please upgrade the program to open it.");
@@ -702,6 +716,15 @@ TEST_F(ProjectFile, HostileFilesAreRefusedAndChangeNothing)
          QStringLiteral("Invalid file content (file version \"\")")},
         {"not XML", "Tessaly project", QString()},
         {"protected layer damaged", "<vykcrypt date=\"x\" c1=\"5\">AAAA</vykcrypt>", QString()},
+        {"protected layer cut short", "<vykcrypt date=\"x\">AAA=</vykcrypt>",
+         QStringLiteral("The protected file is damaged (its encrypted content is cut short or incomplete).")},
+        {"protected layer not whole blocks", "<vykcrypt date=\"x\">AQAAAAAA</vykcrypt>",
+         QStringLiteral("The protected file is damaged (its encrypted content is cut short or incomplete).")},
+        {"document type with a repeated entity", entities, dtdRefused},
+        {"protected document type with a repeated entity", protectedEntities.SaveToBytes(), dtdRefused},
+        {"an element with 200,000 attributes", manyAttributes,
+         QStringLiteral("XML error in line 1: an element has more than 256 attributes, far more than any file of "
+                        "this program holds.")},
         {"compressed bomb without a stated size", bomb,
          QStringLiteral("The file is damaged or not a project file: its protected content unpacks to more than "
                         "%1 bytes.")

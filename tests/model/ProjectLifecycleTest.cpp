@@ -200,6 +200,16 @@ TEST_F(ProjectLifecycle, SaveKeepsThePreviousFileAsBackup)
     EXPECT_FALSE(dm->Project()->IsModifiedDeep());
     EXPECT_EQ(dm->FileName(), file);
 
+    // A staging file left by a save that was stopped goes with the next save.
+    testsupport::writeAll(file + QStringLiteral(".saving"), "half a project");
+    testsupport::writeAll(FilePath(QStringLiteral("keep.bak.saving")), "half a backup");
+    const QByteArray second = testsupport::readAll(file);
+    dm->Project()->SetModified();
+    EXPECT_TRUE(dm->SaveProject(file));
+    EXPECT_EQ(testsupport::readAll(FilePath(QStringLiteral("keep.bak"))), second);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("keep*")}, QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("keep.bak"), QStringLiteral("keep.ruq")}));
+
     // A project saved under a ".bak" name is not deleted as its own backup.
     const QString bak = FilePath(QStringLiteral("self.bak"));
     dm->SaveProject(bak);
@@ -238,8 +248,10 @@ TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndChangesNoFile)
                 full.emplace();
             else if (c.fault == DiskFullForTheNewFileOnly)
                 full.emplace(rlim_t(before.size() + 100));
-            dm->SaveProject(target);
+            EXPECT_FALSE(dm->SaveProject(target));
         }
+        // Only a file that was written becomes the project's file.
+        EXPECT_EQ(dm->FileName(), first);
 
         ASSERT_EQ(lui.messages.size(), 1);
         const auto &m = lui.messages[0];

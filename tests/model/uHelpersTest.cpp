@@ -385,6 +385,13 @@ TEST(Helpers, EscapeTextWithTheCallersSets)
         {u"\u00a2\u00e9\u20ac\u03a9", QString(), QString(), u"\u00a2\u00e9\u20ac\u03a9"},
         // Extra characters beyond ASCII: their code page byte, or \u when it has none.
         {u"\u20ac\u03a9", QString(), QStringLiteral(u"\u20ac\u03a9"), u"\\x80\\u03A9"},
+        // What no XML document can hold is escaped, whole pairs stand as they are.
+        {u"a\xd800"
+         u"b",
+         kPropertyKeep, kPropertyExtra, u"a\\uD800b"},
+        {u"\xdc00\xd83d", kPropertyKeep, kPropertyExtra, u"\\uDC00\\uD83D"},
+        {u"\xd83d\xde00\xd83d", kPropertyKeep, kPropertyExtra, u"\U0001F600\\uD83D"},
+        {u"x\xfffe\xffff", QString(), QString(), u"x\\uFFFE\\uFFFF"},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf16(c.text);

@@ -13,6 +13,8 @@
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
+#include "uHelpers.h"
+#include "uModuleClasses.h"
 #include "udmMarlo.h"
 
 #include <QFile>
@@ -120,4 +122,156 @@ TEST_F(ProjectFileModules, RealChainReadsBackToTheSameDocumentAndResults)
     const QString second = dir.filePath(QStringLiteral("second.ruq"));
     loaded->SaveToFile(second);
     EXPECT_EQ(NormalisedProjectDocument(second), NormalisedProjectDocument(first));
+}
+
+// ---------------------------------------------------------------------------
+// Hostile content that opens: what cannot be taken as written is dropped or
+// defaulted, and the user is told in one message naming element and value.
+
+namespace {
+
+class HostileContent : public ProjectFileModules
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFileModules::SetUp();
+        RegisterAllElementClasses();
+    }
+
+    // Opens `xml` as a file through the data module; the messages it showed.
+    QStringList Open(const QByteArray &xml)
+    {
+        const QString path = dir.filePath(QStringLiteral("hostile.ruq"));
+        testsupport::writeAll(path, xml);
+        ui.messages.clear();
+        EXPECT_EQ(dm->OpenProject(path), TdmMarlo::TOpenResult::Opened);
+        QStringList texts;
+        for (const auto &m : ui.messages) {
+            EXPECT_EQ(m.kind, TMsgKind::Warning);
+            texts << m.text;
+        }
+        return texts;
+    }
+    // Saved and opened again: what the next open says.
+    QStringList Reopened()
+    {
+        const QString path = dir.filePath(QStringLiteral("saved.ruq"));
+        EXPECT_TRUE(dm->SaveProject(path));
+        ui.messages.clear();
+        EXPECT_EQ(dm->OpenProject(path), TdmMarlo::TOpenResult::Opened);
+        QStringList texts;
+        for (const auto &m : ui.messages)
+            texts << m.text;
+        return texts;
+    }
+    TElement *Module(const QString &uid) const
+    {
+        TElement *month = dm->Project()->ChildElement(0)->ChildElement(0);
+        for (int i = 0; i < month->ChildCount(); ++i)
+            if (month->ChildElement(i)->UID() == uid)
+                return month->ChildElement(i);
+        return nullptr;
+    }
+    QString Opened(const QString &notes) const
+    {
+        return QStringLiteral("The project \"%1\" was opened, but not all of it could be read as the file has "
+                              "it:\r\n\r\n")
+                   .arg(dir.filePath(QStringLiteral("hostile.ruq"))) +
+               notes;
+    }
+};
+
+// Messages shown, for comparing with readable failures.
+std::string Shown(const QStringList &messages)
+{
+    return messages.join(QStringLiteral("\n---\n")).toStdString();
+}
+
+QByteArray MonthFile(const QByteArray &monthAttributes, const QByteArray &modules)
+{
+    return "<vyk appversion=\"1\" xmlversion=\"4\" date=\"x\"><Project UID=\"P\" scheme=\"0\" CompanyType=\"1\">"
+           "<Year UID=\"Y\" Caption=\"2019\"><Month UID=\"M\" Caption=\"1\"" +
+           monthAttributes + ">" + modules + "</Month></Year></Project></vyk>";
+}
+
+} // namespace
+
+// A link to the project, a year or a month (a module's own month made the
+// month's defaults recurse until the stack ran out) is dropped and told;
+// the module stays, and a link between modules is kept.
+TEST_F(HostileContent, LinksToWhatHoldsModulesAreDroppedAndTold)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        QString note; // empty: no message
+    } cases[] = {
+        {"to its own month", MonthFile("", "<Generic UID=\"C\" linkedto=\"M\"/>"),
+         QStringLiteral("Generic (UID \"C\"): the link to Month \"1\" was dropped; only modules are linked.")},
+        {"to its year", MonthFile("", "<Generic UID=\"C\" Caption=\"Mill\" linkedto=\"Y\"/>"),
+         QStringLiteral("Generic \"Mill\": the link to Year \"2019\" was dropped; only modules are linked.")},
+        {"to the project", MonthFile("", "<Generic UID=\"C\" linkedto=\"p\"/>"),
+         QStringLiteral("Generic (UID \"C\"): the link to Project (UID \"P\") was dropped; only modules are linked.")},
+        {"from the month", MonthFile(" linkedto=\"C\"", "<Generic UID=\"C\"/>"),
+         QStringLiteral("Month \"1\": the link to Generic (UID \"C\") was dropped; only modules are linked.")},
+        {"between modules", MonthFile("", "<Generic UID=\"C\" linkedto=\"D\"/><Generic UID=\"D\"/>"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList messages = Open(c.file);
+        ASSERT_NE(Module(QStringLiteral("C")), nullptr) << "the module stays";
+        TElement *month = dm->Project()->ChildElement(0)->ChildElement(0);
+        if (c.note.isEmpty()) {
+            EXPECT_EQ(Shown(messages), "");
+            EXPECT_EQ(Module(QStringLiteral("C"))->Downstream(), QList<TElement *>{Module(QStringLiteral("D"))});
+        } else {
+            EXPECT_EQ(Shown(messages), Opened(c.note).toStdString());
+            EXPECT_TRUE(Module(QStringLiteral("C"))->Downstream().isEmpty());
+            EXPECT_TRUE(Module(QStringLiteral("C"))->Upstream().isEmpty());
+            EXPECT_TRUE(month->Downstream().isEmpty());
+        }
+        EXPECT_EQ(Shown(Reopened()), "") << "the link is gone from the saved file";
+    }
+}
+
+// Values that are no numbers take the default's value as before, and one
+// message lists each with its element and property.
+TEST_F(HostileContent, ValuesThatAreNoNumbersAreListedInOneMessage)
+{
+    const QByteArray digits400(400, '9');
+    const QStringList messages = Open(MonthFile(
+        "", "<Generic UID=\"C\" Caption=\"Mill\" ShareOfEmissions=\"NaN\" Efficiency=\"inf\" genOtherAccLev=\"x\"/>"
+            "<Generic UID=\"D\" ShareOfEmissions=\"" +
+                digits400 + "\" genReplaceOther=\"1\" TotalEmissions=\"12.5\"/>"));
+    const QString not_ = QStringLiteral("is not a number; the default's value was taken.");
+    const QStringList notes = {
+        QStringLiteral("Generic \"Mill\", \"ShareOfEmissions\": \"NaN\" ") + not_,
+        QStringLiteral("Generic \"Mill\", \"Efficiency\": \"inf\" ") + not_,
+        QStringLiteral("Generic \"Mill\", \"genOtherAccLev\": \"x\" ") + not_,
+        QStringLiteral("Generic (UID \"D\"), \"ShareOfEmissions\": \"") + QString(40, u'9') + QStringLiteral("...\" ") +
+            not_,
+    };
+    EXPECT_EQ(Shown(messages), Opened(notes.join(QStringLiteral("\r\n"))).toStdString());
+    ASSERT_NE(Module(QStringLiteral("D")), nullptr);
+    EXPECT_NE(Module(QStringLiteral("D"))->FindProperty(QStringLiteral("genReplaceOther"))->AsInteger(), 0);
+    EXPECT_EQ(Shown(Reopened()), "") << "what was saved are numbers";
+}
+
+// The program's own escape of a lone surrogate is read and written back as
+// it was: what opens saves, and opens again to the same text.
+TEST_F(HostileContent, TextsNoXmlCanHoldAreWrittenBackAsRead)
+{
+    for (const char *escaped : {"\\uD800", "a\\uDC00b", "\\uFFFE\\uFFFF", "\\uDE00\\uD83D"}) {
+        SCOPED_TRACE(escaped);
+        const QStringList messages =
+            Open(MonthFile("", QByteArray("<Generic UID=\"C\" Caption=\"x") + escaped + "\"/>"));
+        EXPECT_EQ(Shown(messages), "");
+        const QString caption = Module(QStringLiteral("C"))->CaptionProp()->AsText();
+        EXPECT_EQ(caption, QStringLiteral("x") + UnescapeText(QLatin1String(escaped), u'\\'));
+        EXPECT_EQ(Shown(Reopened()), "");
+        EXPECT_EQ(Module(QStringLiteral("C"))->CaptionProp()->AsText(), caption);
+        EXPECT_TRUE(testsupport::readAll(dir.filePath(QStringLiteral("saved.ruq"))).contains(escaped));
+    }
 }

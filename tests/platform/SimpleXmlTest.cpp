@@ -11,7 +11,8 @@ using namespace testsupport;
 
 std::ostream &operator<<(std::ostream &os, TXmlErrorKind kind)
 {
-    const char *const names[] = {"Syntax", "Encoding", "NoRoot", "TooDeep", "ExternalEntity", "NotStorable"};
+    const char *const names[] = {"Syntax",      "Encoding",  "NoRoot",       "TooDeep",          "ExternalEntity",
+                                 "NotStorable", "WrongRoot", "DocumentType", "TooManyAttributes"};
     return os << names[int(kind)];
 }
 
@@ -22,6 +23,15 @@ const QString kEAcute = QStringLiteral(u"\u00e9");
 const QString kEuro = QStringLiteral(u"\u20ac");
 // "¢é€" and two characters Windows-1252 lacks (Greek omega, an emoji beyond 16 bits).
 const QString kMixed = QStringLiteral(u"\u00a2\u00e9\u20ac \u03a9 \U0001F600");
+
+// " a0=\"0\" a1=\"1\" ..."
+QByteArray manyAttributes(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+    return out;
+}
 
 QString attrText(const TSimpleXmlElem *e)
 {
@@ -213,12 +223,20 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
         {"declared UTF-8 but not UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE9</r>",
          TXmlErrorKind::Encoding},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-no-such-code\"?><r/>", TXmlErrorKind::Encoding},
-        // Nested entities that would expand without bound.
+        // No document of ours declares a type: entities that expand to
+        // gigabytes are never read.
         {"entity expansion",
          "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
          "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]><r>&e;&e;</r>",
-         TXmlErrorKind::Syntax},
+         TXmlErrorKind::DocumentType},
+        {"one entity referred to many times",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"" + QByteArray(1000, 'a') + "\">]>\n<r>" +
+             QByteArray("&a;").repeated(1000) + "</r>",
+         TXmlErrorKind::DocumentType},
+        {"a bare document type", "<!DOCTYPE r><r/>", TXmlErrorKind::DocumentType},
+        {"a document type with attribute defaults", "<!DOCTYPE r [<!ATTLIST r extra CDATA \"dflt\">]><r a=\"1\"/>",
+         TXmlErrorKind::DocumentType},
         // An external entity is never fetched: the reference is refused.
         {"external entity",
          "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY ext SYSTEM \"file:///etc/hostname\">]><r>&ext;</r>",
@@ -226,6 +244,11 @@ TEST(SimpleXml, BadDocumentsRaiseAndLeaveTheTreeAlone)
         // Nesting no document of ours comes near; a tree that deep overflows the stack.
         {"nesting beyond reason", QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000),
          TXmlErrorKind::TooDeep},
+        // The reader's check for repeated names grows with the square of
+        // their number: these would take minutes.
+        {"attributes beyond reason", "<r><e" + manyAttributes(200000) + "/></r>", TXmlErrorKind::TooManyAttributes},
+        {"one attribute too many, in a later element", "<r><e a=\"1\"/>\n<e" + manyAttributes(257) + "/></r>",
+         TXmlErrorKind::TooManyAttributes},
     };
     for (const auto &c : bad) {
         TSimpleXml doc;
@@ -298,13 +321,51 @@ TEST(SimpleXml, DeepButReasonableNestingLoadsAndSaves)
     EXPECT_EQ(e->Text(), QStringLiteral("x"));
 }
 
-TEST(SimpleXml, InternalEntitiesExpandButDtdAddsNoAttributes)
+TEST(SimpleXml, CharacterReferencesAndPredefinedEntitiesExpand)
 {
     TSimpleXml doc;
-    doc.LoadFromString(QStringLiteral("<!DOCTYPE r [<!ENTITY co \"Tess &amp; Co\"><!ATTLIST r extra CDATA \"dflt\">]>"
-                                      "<r a=\"1\">&co;&#13;&lt;</r>"));
+    doc.LoadFromString(QStringLiteral("<r a=\"1\">Tess &amp; Co&#13;&lt;</r>"));
     EXPECT_EQ(doc.Root()->Text(), QStringLiteral("Tess & Co\r<"));
     EXPECT_EQ(attrList(doc.Root()), std::string("a=1"));
+}
+
+// Markup that looks like many attributes but is not a start tag is not
+// counted; the largest number allowed reads.
+TEST(SimpleXml, AttributesAreCountedOnlyInStartTags)
+{
+    const QByteArray equals = QByteArray(" a=\"1\"").repeated(300);
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        int rootAttributes;
+    } cases[] = {
+        {"the largest number", "<r" + manyAttributes(256) + "/>", 256},
+        {"in a quoted value",
+         "<r v=\"" + QByteArray("x=").repeated(300) + "\" w='=" + QByteArray("=>").repeated(300) + "'/>", 2},
+        {"in text", "<r>" + QByteArray("a=b ").repeated(300) + "</r>", 0},
+        {"in a comment", "<!--<e" + equals + "-->\n<r/>", 0},
+        {"in character data", "<r><![CDATA[<e" + equals + "]]></r>", 0},
+        {"in a processing instruction", "<?pi" + equals + "?><r/>", 0},
+    };
+    for (const auto &c : cases) {
+        TSimpleXml doc;
+        ASSERT_NO_THROW(doc.LoadFromBytes(c.bytes)) << c.what;
+        EXPECT_EQ(doc.Root()->AttributeCount(), c.rootAttributes) << c.what;
+        // Characters (any encoding other than UTF-8) go the same way.
+        ASSERT_NO_THROW(doc.LoadFromString(QString::fromUtf8(c.bytes))) << c.what;
+        EXPECT_EQ(doc.Root()->AttributeCount(), c.rootAttributes) << c.what;
+    }
+
+    TSimpleXml doc;
+    try {
+        doc.LoadFromString(QStringLiteral("<r>\n<!-- \n -->\n<e") + QString::fromLatin1(manyAttributes(300)) +
+                           QStringLiteral("/></r>"));
+        FAIL() << "no error raised";
+    } catch (const EXmlError &e) {
+        EXPECT_EQ(e.Kind(), TXmlErrorKind::TooManyAttributes);
+        EXPECT_EQ(e.Line(), 4) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------

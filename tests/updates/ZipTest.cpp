@@ -645,6 +645,125 @@ TEST_F(ZipTest, NamesThatLeaveTheTargetFolderAreRefused)
     EXPECT_EQ(readAll(target + QStringLiteral("/evil.txt")), QByteArray("payload"));
 }
 
+// A folder of the target that is a link is followed only while it stays
+// inside the target folder; nothing is written through one that leaves it.
+TEST_F(ZipTest, LinkedFoldersLeavingTheTargetAreNotFollowed)
+{
+    makeFile(path(QStringLiteral("payload.txt")), "payload");
+    TZipFile writer;
+    for (const char *name : {"out/evil.txt", "deep/out/evil.txt", "gone/evil.txt", "in/good.txt", "self/good.txt"})
+        writer.SetEntryName(writer.AddFile(path(QStringLiteral("payload.txt"))), QLatin1String(name));
+    writer.SaveAs(path(QStringLiteral("links.zip")));
+
+    const QString target = path(QStringLiteral("target"));
+    const QString outside = path(QStringLiteral("outside"));
+    for (const QString &folder : {target + QStringLiteral("/real"), target + QStringLiteral("/deep"), outside})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/out")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../outside"), target + QStringLiteral("/deep/out")));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("nowhere")), target + QStringLiteral("/gone")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real"), target + QStringLiteral("/in")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), target + QStringLiteral("/self")));
+
+    TZipFile zip;
+    zip.Open(path(QStringLiteral("links.zip")));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(zipErrorOf([&] { zip.Extract(i, target); }), TZipErrorKind::UnsafeName) << i;
+    EXPECT_EQ(entriesOf(outside), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("nowhere"))));
+
+    zip.Extract(3, target);
+    zip.Extract(4, target);
+    EXPECT_EQ(readAll(target + QStringLiteral("/real/good.txt")), QByteArray("payload"));
+    EXPECT_EQ(readAll(target + QStringLiteral("/good.txt")), QByteArray("payload"));
+}
+
+// Stored Unix modes are applied as the user's umask allows and never leave
+// a file writable by the group or others.
+TEST_F(ZipTest, StoredModesLoseWhatTheUmaskAndOthersMayNotHave)
+{
+    const struct
+    {
+        mode_t stored, umask, extracted;
+    } cases[] = {
+        {0777, 022, 0755}, {0666, 022, 0644}, {0777, 0, 0755}, {0777, 077, 0700}, {0750, 002, 0750}, {0640, 0, 0640},
+    };
+    TZipFile writer;
+    for (const auto &c : cases) {
+        const QString name = QStringLiteral("f%1.txt").arg(c.stored, 0, 8);
+        if (!QFileInfo::exists(path(name))) {
+            makeFile(path(name), "x", c.stored);
+            writer.AddFile(path(name));
+        }
+    }
+    writer.SaveAs(path(QStringLiteral("modes.zip")));
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 under umask %2").arg(c.stored, 0, 8).arg(c.umask, 3, 8, QLatin1Char('0')).toStdString());
+        const QString dest = path(QStringLiteral("dest"));
+        QDir(dest).removeRecursively();
+        QDir().mkpath(dest);
+        TZipFile zip;
+        zip.Open(path(QStringLiteral("modes.zip")));
+        const mode_t saved = ::umask(c.umask);
+        zip.Extract(zip.Find(QStringLiteral("f%1.txt").arg(c.stored, 0, 8)), dest);
+        ::umask(saved);
+        EXPECT_EQ(modeOf(dest + QStringLiteral("/f%1.txt").arg(c.stored, 0, 8)), c.extracted);
+    }
+}
+
+// What one archive unpacks to is capped: an entry that would pass the cap
+// is refused before a byte of it is written.
+TEST_F(ZipTest, ExtractionStopsAtTheTotalSizeCap)
+{
+    const QByteArray text = compressibleText(4000); // about 300 kB
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        makeFile(path(QLatin1String(name)), text);
+    TZipFile writer;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        writer.AddFile(path(QLatin1String(name)));
+    writer.SaveAs(path(QStringLiteral("three.zip")));
+
+    const QString dest = path(QStringLiteral("dest"));
+    QDir().mkpath(dest);
+    TZipFile zip;
+    zip.Open(path(QStringLiteral("three.zip")));
+    zip.MaxExtractedSize = 2 * text.size() + 10;
+    zip.Extract(0, dest);
+    zip.Extract(1, dest);
+    EXPECT_EQ(zipErrorOf([&] { zip.Extract(2, dest); }), TZipErrorKind::TooLarge);
+    EXPECT_EQ(entriesOf(dest), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    // A new opening counts anew, under the default cap.
+    zip.Open(path(QStringLiteral("three.zip")));
+    EXPECT_EQ(zip.MaxExtractedSize, TZipFile::DefaultMaxExtractedSize);
+    zip.ExtractAll(path(QStringLiteral("all")));
+    EXPECT_EQ(filesUnder(path(QStringLiteral("all"))).size(), 3u);
+
+    // An entry stating 600 MB (a bomb of a megabyte would hold that) is
+    // refused under the default cap before anything is written.
+    QByteArray b = readAll(path(QStringLiteral("three.zip")));
+    const qsizetype cd = centralOf(b);
+    const quint32 huge = 600u << 20;
+    for (const qsizetype at : {qsizetype(kLocal + 22), cd + 24})
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = char((huge >> (8 * k)) & 0xFF);
+    writeAll(path(QStringLiteral("bomb.zip")), b);
+    const QString bombDest = path(QStringLiteral("bomb"));
+    QDir().mkpath(bombDest);
+    TZipFile bomb;
+    bomb.Open(path(QStringLiteral("bomb.zip")));
+    try {
+        bomb.Extract(0, bombDest);
+        ADD_FAILURE() << "extracted";
+    } catch (const EZipFile &e) {
+        EXPECT_EQ(e.Kind(), TZipErrorKind::TooLarge);
+        EXPECT_EQ(e.message(), QStringLiteral("ZIP file error: the archive unpacks to more than 512 MB, more than any "
+                                              "package of this program; \"a.txt\" is not extracted."));
+    }
+    EXPECT_EQ(entriesOf(bombDest), QStringList());
+}
+
 TEST_F(ZipTest, ExistingTargetIsReplacedOnlyWithOverwriting)
 {
     makeFile(path(QStringLiteral("src/update.exe")), "new updater");

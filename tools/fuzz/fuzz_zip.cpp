@@ -1,5 +1,5 @@
 // Upgrade packages: an archive is opened and every entry extracted into a
-// scratch folder. Damage must raise ETessaly; nothing may be written outside
+// scratch folder, whole and entry by entry. Damage must raise ETessaly; nothing may be written outside
 // the folder. Every call that creates, changes or removes a file or folder
 // by name is seen here while the extraction runs, and its path, whatever
 // its depth, must lie inside the target folder.
@@ -302,11 +302,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char real[PATH_MAX];
     fuzzsupport::Require(realpath(QFile::encodeName(folder).constData(), real) != nullptr, "the target exists");
     g_target = real;
-    for (int i = 0; i < zip.Count(); ++i) {
-        zip.Find(zip.Entries(i)->Name);
-        try {
-            zip.Extract(i, folder);
-        } catch (const ETessaly &) {
+    // The whole archive as the package check extracts it; after a refusal,
+    // each entry on its own as the upgrade takes the updater.
+    try {
+        zip.ExtractAll(folder);
+    } catch (const ETessaly &) {
+        for (int i = 0; i < zip.Count(); ++i) {
+            zip.Find(zip.Entries(i)->Name);
+            try {
+                zip.Extract(i, folder);
+            } catch (const ETessaly &) {
+            }
         }
     }
     g_target.clear();

@@ -9,6 +9,18 @@
 //   clip-year.xml, clip-month.xml, clip-modules.xml
 //                       clipboard copies of rich.ruq's first year, its
 //                       first month and that month's modules with their links
+//   links-out.ruq, clip-links-out.xml
+//                       two-years.ruq (a chain in a month of each of two
+//                       years) and rich.ruq's modules' copy with links that leave
+//                       the month: to a module of the other year, to the
+//                       module's own month, its year and the project, to
+//                       itself and to no element at all
+//   chain0.ruq ... chain2-irish.ruq
+//                       one month holding one of the chains, UK and Irish:
+//                       small seeds that run many times faster; clip-chain0.xml
+//                       ... the UK ones' modules as the clipboard holds them
+//   names.dict          every element and attribute name of these files, a
+//                       libFuzzer dictionary for the project and paste harnesses
 
 #include "FuzzDataModule.h"
 #include "uElemMonth.h"
@@ -23,6 +35,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -68,9 +81,13 @@ void AddRows(TElement *module, int seed)
     }
 }
 
-void AddChains(TElemMonth *month, int seed)
+// The chains of `Chains` whose bit is set in `which`.
+void AddChains(TElemMonth *month, int seed, int which = ~0)
 {
-    for (const auto &chain : Chains) {
+    for (int c = 0; c < int(std::size(Chains)); ++c) {
+        if (!(which & (1 << c)))
+            continue;
+        const auto &chain = Chains[c];
         TElement *previous = nullptr;
         int x = 20;
         for (const char *type : chain) {
@@ -109,6 +126,102 @@ void SaveClipboardCopies(TElemProject *project, const QString &folder)
     for (int i = 0; i < month->ChildCount(); ++i)
         modules << month->ChildElement(i);
     WriteText(folder + QStringLiteral("/clip-modules.xml"), ModulesClipboardText(modules, LinkPairsAmong(modules)));
+}
+
+// The elements of a tree in document order.
+void CollectElements(TSimpleXmlElem *elem, QList<TSimpleXmlElem *> &out)
+{
+    out.append(elem);
+    for (int i = 0; i < elem->ChildCount(); ++i)
+        CollectElements(elem->Child(i), out);
+}
+
+// Gives the first modules of the document links that leave their month;
+// answers how many it changed.
+int LinkOutOfTheMonth(TSimpleXml &doc)
+{
+    QList<TSimpleXmlElem *> all;
+    CollectElements(doc.Root(), all);
+    QString project, year, month, lastModule;
+    QList<TSimpleXmlElem *> modules;
+    for (TSimpleXmlElem *e : std::as_const(all)) {
+        const QString uid = e->Attribute(QStringLiteral("UID"));
+        if (e->Name() == QLatin1String("Project"))
+            project = uid;
+        else if (e->Name() == QLatin1String("Year") && year.isEmpty())
+            year = uid;
+        else if (e->Name() == QLatin1String("Month") && month.isEmpty())
+            month = uid;
+        else if (e->HasAttribute(QStringLiteral("linkedto"))) {
+            modules.append(e);
+            lastModule = uid; // ends in the other year's month
+        }
+    }
+    const QStringList targets = {lastModule, month, year, project, QString(), QStringLiteral("no-such-element")};
+    int changed = 0;
+    for (qsizetype i = 0; i < targets.size() && i < modules.size(); ++i, ++changed) {
+        TSimpleXmlElem *module = modules[i];
+        const QString target = targets[i].isEmpty() ? module->Attribute(QStringLiteral("UID")) : targets[i];
+        const QString links = module->Attribute(QStringLiteral("linkedto"));
+        module->SetAttribute(QStringLiteral("linkedto"), links.isEmpty() ? target : target + u',' + links);
+    }
+    return changed;
+}
+
+// Every element and attribute name the files hold, as dictionary entries.
+void WriteNames(const QStringList &files, const QString &to)
+{
+    QStringList entries;
+    for (const QString &file : files) {
+        TSimpleXml doc;
+        doc.LoadFromFile(file);
+        QList<TSimpleXmlElem *> all;
+        CollectElements(doc.Root(), all);
+        for (const TSimpleXmlElem *e : std::as_const(all)) {
+            entries << QStringLiteral("\"<%1\"").arg(e->Name()) << QStringLiteral("\"</%1>\"").arg(e->Name());
+            for (int i = 0; i < e->AttributeCount(); ++i)
+                entries << QStringLiteral("\" %1=\\\"\"").arg(e->AttributeName(i));
+        }
+    }
+    entries.removeDuplicates();
+    entries.sort();
+    WriteText(to, QStringLiteral("# Names of the files the program writes.\n") + entries.join(u'\n') + u'\n');
+}
+
+void WriteLinksOut(const QString &from, const QString &to)
+{
+    TSimpleXml doc;
+    doc.LoadFromFile(from);
+    if (LinkOutOfTheMonth(doc) == 0)
+        throw ETessaly(QStringLiteral("no module to link in %1").arg(from));
+    doc.SetEncoding(TSimpleXmlEncoding::Utf8);
+    doc.SaveToFile(to);
+}
+
+// One month holding one chain (and, with `second`, a month of the next year
+// holding another): a seed as small as a whole chain allows, so that a run
+// on it costs a fraction of one on a rich project.
+std::unique_ptr<TElemProject> OneChainProject(TdmMarlo &dm, TSchemeType scheme, int chain, int second = -1)
+{
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
+    dm.SetOpenProject(project->AsOpenProject());
+    project->SetScheme(scheme);
+    dm.LoadDefaults(scheme);
+    project->CompanyTypeProp()->SetAsInteger(scheme == stIrish ? ctIrishSupplier : ctRenewableSupplier);
+    auto *year = CreateElement<TElemYear>(project.get(), dmNone);
+    year->SetYearCode(20230);
+    auto *month = CreateElement<TElemMonth>(year, dmNone);
+    month->CaptionProp()->SetAsText(QStringLiteral("1"));
+    AddChains(month, chain, 1 << chain);
+    if (second >= 0) {
+        auto *next = CreateElement<TElemYear>(project.get(), dmNone);
+        next->SetYearCode(20240);
+        auto *later = CreateElement<TElemMonth>(next, dmNone);
+        later->CaptionProp()->SetAsText(QStringLiteral("1"));
+        AddChains(later, second, 1 << second);
+    }
+    project->ApplyDefaults(false);
+    return project;
 }
 
 std::unique_ptr<TElemProject> RichProject(TdmMarlo &dm, TSchemeType scheme)
@@ -153,11 +266,37 @@ int main(int argc, char **argv)
         auto uk = RichProject(dm, stUK);
         save(uk.get(), QStringLiteral("rich.ruq"));
         SaveClipboardCopies(uk.get(), folder);
+        WriteLinksOut(folder + QStringLiteral("/clip-modules.xml"), folder + QStringLiteral("/clip-links-out.xml"));
         uk->SetPassword(QStringLiteral("secret"));
         save(uk.get(), QStringLiteral("rich-protected.ruq"));
         uk.reset();
         auto irish = RichProject(dm, stIrish);
         save(irish.get(), QStringLiteral("rich-irish.ruq"));
+        dm.SetOpenProject(nullptr);
+        irish.reset();
+        for (int chain = 0; chain < int(std::size(Chains)); ++chain)
+            for (const TSchemeType scheme : {stUK, stIrish}) {
+                auto small = OneChainProject(dm, scheme, chain);
+                save(small.get(), QStringLiteral("chain%1%2.ruq").arg(chain).arg(scheme == stIrish ? "-irish" : ""));
+                if (scheme == stUK) {
+                    TElement *month = small->ChildElement(0)->ChildElement(0);
+                    QList<TElement *> modules;
+                    for (int i = 0; i < month->ChildCount(); ++i)
+                        modules << month->ChildElement(i);
+                    WriteText(folder + QStringLiteral("/clip-chain%1.xml").arg(chain),
+                              ModulesClipboardText(modules, LinkPairsAmong(modules)));
+                }
+                dm.SetOpenProject(nullptr);
+            }
+        auto twoYears = OneChainProject(dm, stUK, 0, 1);
+        save(twoYears.get(), QStringLiteral("two-years.ruq"));
+        dm.SetOpenProject(nullptr);
+        twoYears.reset();
+        WriteLinksOut(folder + QStringLiteral("/two-years.ruq"), folder + QStringLiteral("/links-out.ruq"));
+        QStringList written;
+        for (const char *name : {"rich.ruq", "rich-irish.ruq", "clip-year.xml", "clip-modules.xml"})
+            written << folder + u'/' + QLatin1String(name);
+        WriteNames(written, folder + QStringLiteral("/names.dict"));
         dm.SetOpenProject(nullptr);
     } catch (const ETessaly &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -22,7 +22,7 @@ seed() {
   local target=$1 seeds=$2
   local made=$work/seeds/made
   mkdir -p "$seeds"
-  [ -f "$made/clip-modules.xml" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
+  [ -f "$made/clip-chain0.xml" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
   case $target in
     simplexml) find "$fixtures" -name '*.xml' -size -8k -exec cp {} "$seeds/" \;
                cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
@@ -33,7 +33,12 @@ seed() {
                   { printf 'signed\n'; cat "$f"; } > "$seeds/signed-$(basename "$f")"
                 done
                 { printf 'AAAA\n'; cat "$fixtures/defaults/uk.xml"; } > "$seeds/wrong-signature.xml" ;;
-    project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$made"/*.ruq "$seeds/" ;;
+    # Small seeds only: a run on a rich project costs ten times one on a chain.
+    project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$made"/chain*.ruq \
+                "$made/two-years.ruq" "$made/links-out.ruq" "$seeds/"
+             printf '%s' '<vyk appversion="1" xmlversion="4" date="x"><Project UID="P" scheme="0" CompanyType="1">' \
+               '<Year UID="Y" Caption="2019"><Month UID="M" Caption="1"><Generic UID="C" linkedto="M"/>' \
+               '<Generic UID="D" linkedto="Y,P,D,C"/></Month></Year></Project></vyk>' > "$seeds/link-to-month.ruq" ;;
     protectedfile) cp "$made/rich-protected.ruq" "$seeds/" ;;
     cipher) cp "$made/rich-protected.ruq" "$seeds/"; printf 'AAAAAA==' > "$seeds/base64.txt" ;;
     zip) (cd "$fixtures" && python3 -m zipfile -c "$seeds/two.zip" defaults/uk.xml datamodule/project.xml)
@@ -61,7 +66,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamo
                  > "$seeds/uk.csv"
                printf '%s\r\n' '"A,1",BD,1234.5,WH,ES,CL,23.25,NG,FS,ACT' 'Gas-1,bm,2048,uco,BR,,-0.5,XX,,DEF' >> "$seeds/uk.csv"
                printf '\0\r\n%s\r\n' '1000,BD,UCO,GB,FS,GL,31.5,2,x,x,E1' > "$seeds/plain.csv" ;;
-    paste) cp "$made"/clip-*.xml "$seeds/" ;;
+    paste) cp "$made"/clip-chain*.xml "$made/clip-links-out.xml" "$seeds/" ;;
     formula) printf '2*(3+4)^2' > "$seeds/power"; printf 'sqrt(abs(x))+ln(exp(y))-arctg(1,5)*sh(0.5)' > "$seeds/functions" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
@@ -85,12 +90,32 @@ fuzz() {
   local seeds=$work/seeds/$target corpus=$work/corpus/$target findings=$work/findings/$target
   mkdir -p "$corpus" "$findings"
   seed "$target" "$seeds"
-  local dict=() parallel=()
-  [ -f "$PWD/tools/fuzz/$target.dict" ] && dict=(-dict="$PWD/tools/fuzz/$target.dict")
+  local dict=() parallel=() dicts=()
+  case $target in
+    downloaded) dicts=(defaults) ;;
+    project) dicts=(project "$work/seeds/made/names") ;;
+    paste) dicts=(paste project "$work/seeds/made/names") ;;
+    *) dicts=("$target") ;;
+  esac
+  # The dictionaries of a harness in one file.
+  local joined=$work/dicts/$target.dict part
+  mkdir -p "$work/dicts" && : > "$joined"
+  for part in "${dicts[@]}"; do
+    [[ $part == /* ]] || part=$PWD/tools/fuzz/$part
+    if [ -f "$part.dict" ]; then cat "$part.dict" >> "$joined"; fi
+  done
+  [ -s "$joined" ] && dict=(-dict="$joined")
+  # Inputs kept to the size of their seeds: what a run costs grows with them.
+  local max_len=65536
+  case $target in
+    project) max_len=16384 ;;
+    paste) max_len=20480 ;;
+    csvimport) max_len=4096 ;;
+  esac
   if [ "$jobs" -gt 1 ] || [ $# -gt 0 ]; then parallel=(-jobs="$jobs" -workers="$jobs"); fi
   (cd "$findings" && rm -f fuzz-*.log &&
    "$build/tools/fuzz/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 \
-     -rss_limit_mb=2048 -max_len=65536 ${FUZZ_FLAGS:-} "${dict[@]}" "${parallel[@]}" \
+     -rss_limit_mb=2048 -max_len="$max_len" ${FUZZ_FLAGS:-} "${dict[@]}" "${parallel[@]}" \
      -artifact_prefix="$findings/" -print_final_stats=1 "$@")
 }
 

@@ -59,6 +59,5 @@ void ShowException(const std::exception &e)
 {
     if (dynamic_cast<const EAbort *>(&e))
         return;
-    const auto *own = dynamic_cast<const ETessaly *>(&e);
-    Prompter().Message(TMsgKind::Error, own ? own->message() : QString::fromUtf8(e.what()), mbOK);
+    Prompter().Message(TMsgKind::Error, ErrorText(e), mbOK);
 }

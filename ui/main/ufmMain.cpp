@@ -719,6 +719,9 @@ void TfmMain::OpenProjectFile(const QString &fileName)
         ResetDiagramState();
     }
     ShowProjectPage();
+    // The start-up's own reopen is forgotten once the start is over.
+    if (isVisible())
+        ForgetReopening();
 }
 
 void TfmMain::ExecuteSaveAction()
@@ -762,9 +765,11 @@ void TfmMain::FileSaveAsClick()
                                                   .defaultSuffix = ProjectFileSuffix});
     if (fileName.isEmpty())
         return;
-    dm.SaveProject(fileName);
-    m_recent.Add(fileName);
-    RecentFilesChanged();
+    // A file that could not be written is neither the project's nor a recent one.
+    if (dm.SaveProject(fileName)) {
+        m_recent.Add(fileName);
+        RecentFilesChanged();
+    }
     UpdateUIState();
 }
 

@@ -407,6 +407,10 @@ private:
     void RunStartup();
     // Grows the window where its project page does not show whole.
     void FitProjectPage();
+    // The mark of a start-up reopen that has not come back yet: set before
+    // the last project is reopened, gone once the start is over or the user
+    // opened a project; found at a start, the reopen is skipped.
+    void ForgetReopening();
     void SetModuleToolHints();
     void ReadCheckDates();
     void FillZoomSelector();

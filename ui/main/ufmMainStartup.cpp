@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -38,6 +39,7 @@ const QString ShowSchemeSelectKey = QStringLiteral("scheme\\ShowSelectSchemeAtSt
 const QString DefaultsCheckKey = QStringLiteral("autourlChecks\\defaults");
 const QString UpgradeCheckKey = QStringLiteral("autourlChecks\\upgrades");
 const QString PreviousBuildKey = QStringLiteral("autourlChecks\\PrevBuild");
+const QString ReopeningKey = QStringLiteral("startup\\Reopening");
 
 // The tree panel's width when none is stored: 180 pixels, or wider where the
 // font needs it for a month's caption ("Sep 15 (2015) to Oct 14") to show
@@ -219,7 +221,19 @@ void TfmMain::RunStartup()
     SetModuleToolHints();
     ReadCheckDates();
 
-    const bool reopen = !m_startupFile.isEmpty() || (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty());
+    // A start that reopened the last project and did not come back from it
+    // (the program crashed or was killed) left its file here: this start
+    // does not try again. A file named on the command line comes first.
+    const QString stuck = settings.ReadString(ReopeningKey);
+    const bool wanted = m_startupFile.isEmpty() && meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty();
+    const bool reopenLast = wanted && stuck.isEmpty();
+    if (wanted && !reopenLast)
+        Prompter().Message(TMsgKind::Warning,
+                           QStringLiteral("The last project \"%1\" was not reopened: the program stopped while it "
+                                          "reopened it at an earlier start. You can open it from the File menu.")
+                               .arg(QDir::toNativeSeparators(stuck)),
+                           mbOK);
+    const bool reopen = !m_startupFile.isEmpty() || reopenLast;
     bool chooserShown = false;
     if (!reopen) {
         dm.SetSchemeType(TSchemeType(settings.ReadInteger(SchemeKey, stUK)));
@@ -239,16 +253,27 @@ void TfmMain::RunStartup()
     // prints) is left out: start-up never waits on the print system.
     // A file named on the command line is opened as File > Open would, also
     // when it cannot be (the user is told why).
-    if (!m_startupFile.isEmpty())
+    if (!m_startupFile.isEmpty()) {
         OpenProjectFile(m_startupFile);
-    else if (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty() && QFileInfo(m_recent.First()).isFile())
+    } else if (reopenLast && QFileInfo(m_recent.First()).isFile()) {
+        settings.WriteString(ReopeningKey, m_recent.First()); // on the disk at once
         OpenProjectFile(m_recent.First());
+        // Once the window has shown the reopened project, the start came back.
+        QMetaObject::invokeMethod(this, &TfmMain::ForgetReopening, Qt::QueuedConnection);
+    }
     ShowProjectPage();
 
     StartUpdateChecks();
     if (meOptionShowsplashscreenOnStart->isChecked() && !chooserShown)
         QMetaObject::invokeMethod(this, &TfmMain::ShowSplash, Qt::QueuedConnection);
     UpdateUIState();
+}
+
+void TfmMain::ForgetReopening()
+{
+    TSettingsStore &settings = m_ui.Settings();
+    if (!settings.ReadString(ReopeningKey).isEmpty())
+        settings.WriteString(ReopeningKey, QString());
 }
 
 void TfmMain::ShowSplash()

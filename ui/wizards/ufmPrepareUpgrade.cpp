@@ -651,8 +651,7 @@ void TfmPrepareUpgrade::zipSaveAsDone()
             throw ETessaly(QStringLiteral("No temporary folder to test the package in."));
         TZipFile test;
         test.Open(m_packageFile);
-        for (int i = 0; i < test.Count(); ++i)
-            test.Extract(i, unpacked.path()); // checks each entry's size and CRC
+        test.ExtractAll(unpacked.path()); // checks each entry's size and CRC
     } catch (const std::exception &e) {
         PackageFailed(QStringLiteral("The package failed its test: ") + QString::fromUtf8(e.what()));
         return;

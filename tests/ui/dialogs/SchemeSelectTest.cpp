@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -92,11 +93,14 @@ TEST_P(SchemeSelect, AnswersDecideWhetherTheSchemeChanges)
     case Save::Works:
         dm.SaveProject(saved);
         break;
-    case Save::Fails:
+    case Save::Fails: {
         // The project's file lies in a folder that is gone.
-        prompts.ExpectMessageContaining(saveFailed);
-        dm.SaveProject(fixture.FilePath(QStringLiteral("gone/project.ruq")));
+        const QString folder = fixture.FilePath(QStringLiteral("gone"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(dm.SaveProject(folder + QStringLiteral("/project.ruq")));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
         break;
+    }
     case Save::SaveAsCancelled:
     case Save::None:
         break;

@@ -149,6 +149,37 @@ TEST_F(MainWindowProject, SaveAsProposesNameAndFuelType)
     EXPECT_TRUE(prompts.Done());
 }
 
+// A "Save as" that cannot write its file tells why and changes neither the
+// project's file nor the recent list; Save then writes to the old file.
+TEST_F(MainWindowProject, FailedSaveAsKeepsTheProjectsFileAndTheRecentList)
+{
+    const QString saved = program.FilePath(QStringLiteral("saved.ruq"));
+    ScriptedPrompter prompts;
+    prompts.ExpectSaveFile(saved);
+    window->Action(QStringLiteral("ac__FileSaveAs"))->trigger();
+    ASSERT_EQ(dm().FileName(), saved);
+
+    project().CaptionProp()->SetAsText(QStringLiteral("Typed by the user"));
+    project().SetModified();
+    const QString title = window->windowTitle();
+    for (const QString &target :
+         {program.FilePath(QStringLiteral("gone/project.ruq")), program.FilePath(QString(300, u'n'))}) {
+        SCOPED_TRACE(target.toStdString());
+        prompts.ExpectSaveFile(target);
+        prompts.ExpectMessageContaining(SaveFailed);
+        window->Action(QStringLiteral("ac__FileSaveAs"))->trigger();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(dm().FileName(), saved);
+        EXPECT_EQ(window->RecentFiles().Items(), QStringList({saved}));
+        EXPECT_EQ(RecentMenu().size(), 1);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_TRUE(project().IsModifiedDeep());
+    }
+    window->Action(QStringLiteral("ac__FileSave"))->trigger();
+    EXPECT_TRUE(testsupport::readAll(saved).contains("Typed by the user"));
+    EXPECT_TRUE(prompts.Done());
+}
+
 TEST_F(MainWindowProject, OpenMovesTheFileToTheHeadUnlessItFails)
 {
     const QString a = SavedProject(QStringLiteral("a.ruq"), QStringLiteral("Project A"));
@@ -212,9 +243,11 @@ TEST_F(MainWindowProject, NewProjectAsksToSaveAndCancelKeepsTheProject)
 TEST_F(MainWindowProject, ClosingAModifiedProjectCanBeRefused)
 {
     // The project's file lies in a folder that is gone: every save fails.
+    const QString folder = program.FilePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(dm().SaveProject(folder + QStringLiteral("/project.ruq")));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     ScriptedPrompter prompts;
-    prompts.ExpectMessageContaining(SaveFailed);
-    dm().SaveProject(program.FilePath(QStringLiteral("gone/project.ruq")));
     project().CaptionProp()->SetAsText(QStringLiteral("Typed by the user"));
     project().SetModified();
 

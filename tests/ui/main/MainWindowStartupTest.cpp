@@ -238,6 +238,102 @@ TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
     }
 }
 
+// A start that reopens the last project marks it in the settings file
+// first and clears the mark once it has come back. A mark found at a start
+// (that reopen crashed or was killed) skips the reopen and says why, until
+// the user opens a project.
+TEST(MainWindowStartup, AReopenThatNeverCameBackIsNotTriedAgain)
+{
+    const QString markKey = QStringLiteral("startup/Reopening");
+    MainWindowProgram program;
+    const QString last = program.FilePath(QStringLiteral("last.ruq"));
+    const QString other = program.FilePath(QStringLiteral("other.ruq"));
+    {
+        TdmMarlo dm(nullptr, program.Locations());
+        dm.NewProject(false);
+        dm.Project()->CaptionProp()->SetAsText(QStringLiteral("Other"));
+        ASSERT_TRUE(dm.SaveProject(other));
+        dm.Project()->SetPassword(QStringLiteral("pw"));
+        ASSERT_TRUE(dm.SaveProject(last));
+    }
+    program.QuietStart();
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\meOptionsAutoOpenLastProject.Checked"),
+                         QStringLiteral("TRUE"));
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), last);
+
+    // While the file is read (its password asked), the mark is on the disk.
+    QString markWhileOpening;
+    {
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QStringLiteral("fmGetPassword"), [&](QDialog &) {
+            markWhileOpening = testsupport::settingsLeaves(program.SettingsFile()).value(markKey);
+            return int(QDialog::Rejected);
+        });
+        program.Start();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.Done());
+    }
+    EXPECT_EQ(markWhileOpening, last);
+    EXPECT_EQ(testsupport::settingsLeaves(program.SettingsFile()).value(markKey), QString());
+    program.Stop();
+
+    // As a start that never came back leaves it: the next two starts do
+    // not reopen and say why.
+    program.WriteSetting(QStringLiteral("startup\\Reopening"), last);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ScriptedPrompter prompts;
+        prompts.ExpectMessage(QStringLiteral("The last project \"%1\" was not reopened: the program stopped while it "
+                                             "reopened it at an earlier start. You can open it from the File menu.")
+                                  .arg(last));
+        TfmMain &window = program.Start();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(program.dm->FileName(), QString());
+        EXPECT_EQ(window.RecentFiles().Items(), QStringList({last}));
+        EXPECT_EQ(testsupport::settingsLeaves(program.SettingsFile()).value(markKey), last);
+        if (start == 1) {
+            // The user opens a project: the mark goes.
+            prompts.ExpectOpenFile(other);
+            window.Action(QStringLiteral("ac__FileOpen"))->trigger();
+            EXPECT_TRUE(prompts.Done());
+            EXPECT_EQ(program.dm->FileName(), other);
+            EXPECT_EQ(testsupport::settingsLeaves(program.SettingsFile()).value(markKey), QString());
+        }
+        program.Stop();
+    }
+}
+
+// A last project whose module links to its own month crashed every start
+// that reopened it: the link is dropped and told, at this start and the next.
+TEST(MainWindowStartup, ReopensAProjectWithAModuleLinkedToItsMonth)
+{
+    MainWindowProgram program;
+    const QString last = program.FilePath(QStringLiteral("last.ruq"));
+    testsupport::writeAll(last, "<vyk appversion=\"1\" xmlversion=\"4\" date=\"x\"><Project UID=\"P\" scheme=\"0\" "
+                                "CompanyType=\"1\"><Year UID=\"Y\" Caption=\"2019\"><Month UID=\"M\" Caption=\"1\">"
+                                "<Generic UID=\"C\" linkedto=\"M\"/></Month></Year></Project></vyk>");
+    program.QuietStart();
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\meOptionsAutoOpenLastProject.Checked"),
+                         QStringLiteral("TRUE"));
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
+    program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), last);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ScriptedPrompter prompts;
+        prompts.ExpectMessageContaining(QStringLiteral("Generic (UID \"C\"): the link to Month"));
+        TfmMain &window = program.Start();
+        window.ShowProjectPage();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_EQ(program.dm->FileName(), last);
+        EXPECT_EQ(testsupport::settingsLeaves(program.SettingsFile()).value(QStringLiteral("startup/Reopening")),
+                  QString());
+        program.Stop();
+    }
+}
+
 TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
 {
     MainWindowProgram program;
