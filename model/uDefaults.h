@@ -450,6 +450,11 @@ public:
     TDefLookups *const Lookups;
     TDefModules *const Modules;
     TDefChains *const Chains;
+
+private:
+    // The methodology of the name it was worked out from.
+    mutable QString m_methodologyOf;
+    mutable int m_methodology = 0;
 };
 
 class TDefVersions : public TBaseElemList
