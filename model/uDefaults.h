@@ -221,6 +221,18 @@ public:
     int MapIndexOfGuid(const QString &name, const QString &guid);
 
 private:
+    // A list found for a name, by where the name's text lies: callers name
+    // lists by the same few texts, which then are neither hashed nor
+    // compared ignoring case. The copies keep both texts where they lie: a
+    // list renamed since holds another text.
+    struct TPlacedName
+    {
+        QString name;
+        QString ident;
+        int index = -1;
+        TDefMap *map = nullptr;
+    };
+    std::array<TPlacedName, 32> m_placed;
     TChildNames m_names;
 };
 

@@ -398,7 +398,18 @@ TDefMap *TDefMaps::Map(int i) const
 
 TDefMap *TDefMaps::MapByIdent(const QString &name)
 {
-    return ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
+    const auto at = quintptr(name.constData());
+    TPlacedName &placed = m_placed[size_t((at >> 4) ^ (at >> 9)) % m_placed.size()];
+    // The list must still be there, under the same name: lists are added,
+    // removed and renamed by reading and editing the database.
+    if (placed.map && placed.name.constData() == name.constData() && placed.name.size() == name.size() &&
+        Item(placed.index) == placed.map && placed.map->Ident.constData() == placed.ident.constData() &&
+        placed.map->Ident.size() == placed.ident.size())
+        return placed.map;
+    TDefMap *map = ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
+    if (!name.isEmpty())
+        placed = {name, map->Ident, int(Children.indexOf(map)), map};
+    return map;
 }
 
 int TDefMaps::MapIndexOfGuid(const QString &name, const QString &guid)
