@@ -38,6 +38,19 @@ TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
     return product;
 }
 
+TElement::TDownstreamFactors TElement::DownstreamFactors()
+{
+    // Each product multiplied from the last module up, as DownstreamProduct does.
+    const auto below = ModulesBelow();
+    TDownstreamFactors f;
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        f.Allocation = MulPresent(f.Allocation, (*it)->AllocationFactor());
+        f.InputShare = MulPresent(f.InputShare, (*it)->InputShare());
+        f.Yield = MulPresent(f.Yield, (*it)->Yield());
+    }
+    return f;
+}
+
 TExtended TElement::DownstreamAllocation()
 {
     return DownstreamProduct(&TElement::AllocationFactor);
@@ -65,7 +78,8 @@ TExtended TElement::RoundForMethodology(TExtended value)
 TExtended TElement::Contribution()
 {
     const TDefaultsReading reading;
-    return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() / DownstreamYield());
+    const TDownstreamFactors below = DownstreamFactors();
+    return RoundForMethodology(ModuleTotal() * below.Allocation * below.InputShare / below.Yield);
 }
 
 // One pass from the last module up: each module's contribution takes the
