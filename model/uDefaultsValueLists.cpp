@@ -128,13 +128,25 @@ struct TDefMap::TTable
     };
 
     TAString Guids;
-    QList<TAString> Fields;                    // empty for a line without fields
-    QHash<QString, int> ByGuid;                // by CaseKey
-    QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
+    QList<TAString> Fields;      // empty for a line without fields
+    QHash<QString, int> ByGuid;  // by CaseKey
+    QHash<QString, int> ByExact; // each spelling met, to the index ByGuid gives it
+    // Where each GUID's text lies, to the index ByExact gives it: a list
+    // property holds the list's own text of its item, found so without
+    // hashing the text.
+    QHash<const QChar *, int> ByPlace;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
     // Each column name asked for, as spelt, to its numbers; null for no such column.
     QHash<QString, const QList<TItemNumber> *> NumbersByName;
+    // The same by where the name's text lies, for the few names asked over
+    // and over; the copy keeps the text there.
+    struct TPlacedColumn
+    {
+        QString name;
+        const QList<TItemNumber> *numbers = nullptr;
+    };
+    std::array<TPlacedColumn, 16> NumbersByPlace;
 
     const QList<TItemNumber> &ColumnNumbers(int column);
 
@@ -206,6 +218,8 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
                 table.ByGuid.insert(key, i);
             if (!table.ByExact.contains(guid))
                 table.ByExact.insert(guid, first);
+            if (!guid.isEmpty())
+                table.ByPlace.insert(table.Guids.constLast().constData(), table.ByExact.value(guid));
             const QString value = ValueOf(line);
             TAString fields;
             if (!value.isEmpty()) {
@@ -256,7 +270,11 @@ int TDefMap::IndexOfGuid(const QString &guid) const
 {
     if (Lines.isEmpty())
         return -1;
-    const std::shared_ptr<TTable> table = Table();
+    const std::shared_ptr<TTable> &table = Table();
+    // The list's own text: the same characters in the same place.
+    if (const auto placed = table->ByPlace.constFind(guid.constData());
+        placed != table->ByPlace.constEnd() && table->Guids.at(*placed).size() == guid.size())
+        return *placed;
     const auto exact = table->ByExact.constFind(guid);
     return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
 }
@@ -273,11 +291,18 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
     // The arithmetic asks by name on every read: the name is looked up once
     // per table, which lives as long as the lines and columns it was made of.
     TTable &table = *Table();
+    const auto at = quintptr(columnName.constData());
+    TTable::TPlacedColumn &placed = table.NumbersByPlace[size_t((at >> 4) ^ (at >> 9)) % table.NumbersByPlace.size()];
+    if (!placed.name.isNull() && placed.name.constData() == columnName.constData() &&
+        placed.name.size() == columnName.size())
+        return placed.numbers ? placed.numbers->at(index) : TItemNumber();
     auto known = table.NumbersByName.constFind(columnName);
     if (known == table.NumbersByName.constEnd()) {
         const int column = ColumnIndex(columnName);
         known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
     }
+    if (!columnName.isNull())
+        placed = {columnName, *known};
     return *known ? (*known)->at(index) : TItemNumber();
 }
 
