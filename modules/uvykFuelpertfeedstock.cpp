@@ -45,7 +45,12 @@ TExtended TvykFuelpertfeedstock::Emissions() const
 
 bool TvykFuelpertfeedstock::ApplyCellEditor(const QVariant &value, int column)
 {
-    // The accepted mark stays: choosing a fuel makes its factor a plain user value.
+    // What the user enters is no accepted default; choosing a fuel makes its
+    // factor a plain user value and leaves the factor's mark as it was.
+    if (ColumnEditorKind(column) == TColumnEditorKind::None)
+        return false;
+    if (TVYKProperty *property = ColumnProperty(column))
+        property->SetDefaultAccepted(false);
     if (column == fcType) {
         FuelType->SelectItemIndex(VariantToInteger(value));
         FuelEF->SetValue(FuelEF->GetDefaultValue());

@@ -23,6 +23,7 @@ public:
 
 protected:
     std::span<const TRowColumn> Columns() const override;
-    bool ClearsAcceptedOnEdit() const override { return false; }
+    // A number typed over an accepted default is the user's.
+    bool ClearsAcceptedOnEdit() const override { return true; }
     void TypeChosen() override;
 };

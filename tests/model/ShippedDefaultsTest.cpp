@@ -135,24 +135,50 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
             TFilterIndices known{};
             EXPECT_TRUE(v->FilterIndices(filter, known));
 
-            int found = -1;
-            ASSERT_GE(red09->Find(v->Maps, QString(),
-                                  {QStringLiteral("FeedstockType"), QStringLiteral("FuelTypeProduced"),
-                                   QStringLiteral("ProcessType")},
-                                  {key[2], key[0], unknown}, found),
-                      0);
-            EXPECT_EQ(red09->LineValue(found).Value, QStringLiteral("1"));
+            auto listed = [&](int process) {
+                int found = -1;
+                const bool any = red09->Find(v->Maps, QString(),
+                                             {QStringLiteral("FeedstockType"), QStringLiteral("FuelTypeProduced"),
+                                              QStringLiteral("ProcessType")},
+                                             {key[2], key[0], process}, found) >= 0;
+                EXPECT_TRUE(!any || red09->LineValue(found).Value == QStringLiteral("1"));
+                return any;
+            };
+            auto aloneDefault = [&](const TFilterIndices &indices) {
+                return v->ModuleValues(modules.first(), 1, 1)
+                    ->PropByName(QStringLiteral("TotalContributionMJWhenAlone"))
+                    ->DefaultFor(QStringLiteral("TotalContributionMJWhenAlone"), indices, 0);
+            };
+            // A pathway published for named processes only (2009 maize: a gas-fired
+            // CHP plant in the Union) has no figure for any other process or origin:
+            // its listed processes are checked, from a country that has them.
+            const bool anyProcess = listed(unknown);
+            int country = 0;
+            if (!anyProcess) {
+                int process = 0;
+                while (process < processes->Count() && !listed(process))
+                    ++process;
+                ASSERT_LT(process, processes->Count());
+                const int countries = v->Maps->MapByIdent(QStringLiteral("Country"))->Count();
+                while (country < countries && aloneDefault({country, key[0], key[2], -1, process}).Value.isEmpty())
+                    ++country;
+                ASSERT_LT(country, countries);
+            }
 
             double highest = -1e9;
             std::map<int, double> totals;
             for (int process = -1; process < processes->Count(); ++process) {
                 SCOPED_TRACE("process " + std::to_string(process));
-                const TFilterIndices indices{0, key[0], key[2], -1, process};
-                const QString head = modules.first();
-                const TDefaultTexts alone =
-                    v->ModuleValues(head, 1, 1)
-                        ->PropByName(QStringLiteral("TotalContributionMJWhenAlone"))
-                        ->DefaultFor(QStringLiteral("TotalContributionMJWhenAlone"), indices, 0);
+                const TFilterIndices indices{country, key[0], key[2], -1, process};
+                const TDefaultTexts alone = aloneDefault(indices);
+                // (a key without process matches the lines of any: a chain always names
+                // one, "U/K" at the least)
+                if (!anyProcess && process < 0)
+                    continue;
+                if (!anyProcess && !listed(process)) {
+                    EXPECT_TRUE(alone.Value.isEmpty());
+                    continue;
+                }
                 ASSERT_FALSE(alone.Value.isEmpty());
                 EXPECT_EQ(alone.Magnitude, QStringLiteral("C"));
 
@@ -177,8 +203,10 @@ TEST_P(ShippedDefaults, DefaultChainsAddUpToThePublishedTotals)
                 highest = std::max(highest, total);
                 ++checked;
             }
-            EXPECT_DOUBLE_EQ(totals[-1], highest);
-            EXPECT_DOUBLE_EQ(totals[unknown], highest);
+            if (anyProcess) {
+                EXPECT_DOUBLE_EQ(totals[-1], highest);
+                EXPECT_DOUBLE_EQ(totals[unknown], highest);
+            }
         }
     }
     EXPECT_GT(checked, 100);

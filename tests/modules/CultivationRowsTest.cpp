@@ -218,18 +218,24 @@ TEST_F(CultivationRows, ChoosingATypeInTheGrid)
     EXPECT_DOUBLE_EQ(residue->ResidueMV->AsFloat(), 0.02);
 }
 
-TEST_F(CultivationRows, EditingAValueClearsTheAcceptedMarkOnlyInFertiliserAndFuelRows)
+TEST_F(CultivationRows, EditingAValueClearsTheAcceptedMarkExceptInResidueRows)
 {
     auto *fert = crop->Fertilisers()->AddRow<TvykFertiliser>();
+    auto *other = crop->OtherInputs()->AddRow<TvykOtherInput>();
     auto *residue = crop->Residues()->AddRow<TvykResidue>();
     fert->FertRate->AcceptDefault();
+    other->OtherUsed->AcceptDefault();
     residue->ResidueYield->AcceptDefault();
     ASSERT_TRUE(fert->FertRate->DefaultAccepted());
+    ASSERT_TRUE(other->OtherUsed->DefaultAccepted());
 
     EXPECT_TRUE(fert->ApplyCellEditor(150.0, 2));
+    EXPECT_TRUE(other->ApplyCellEditor(300.0, 2));
     EXPECT_TRUE(residue->ApplyCellEditor(4.0, 2));
     EXPECT_DOUBLE_EQ(fert->FertRate->AsFloat(), 150);
     EXPECT_FALSE(fert->FertRate->DefaultAccepted());
+    EXPECT_DOUBLE_EQ(other->OtherUsed->AsFloat(), 300);
+    EXPECT_FALSE(other->OtherUsed->DefaultAccepted());
     EXPECT_DOUBLE_EQ(residue->ResidueYield->AsFloat(), 4);
     EXPECT_TRUE(residue->ResidueYield->DefaultAccepted());
 

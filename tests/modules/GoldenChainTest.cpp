@@ -3,6 +3,7 @@
 // carbon intensity and its saving.
 
 #include "ConversionTestSupport.h"
+#include "GoldenRapeseedChain.h"
 #include "uElemCropProduction1.h"
 #include "uElemDryingStorage.h"
 #include "uElemFeedstockTrans.h"
@@ -67,70 +68,26 @@ protected:
 
 // Rapeseed grown with diesel and a fertiliser -> drying and storage ->
 // feedstock transport -> renewable fuel plant with its co-product -> liquid
-// fuel transport -> blending depot -> filling station.
+// fuel transport -> blending depot -> filling station (its inputs and
+// figures in GoldenRapeseedChain.h, which the report tests share).
 TEST_F(GoldenChain, RapeseedThroughEveryStageToTheFillingStation)
 {
-    auto *chain = NewChain(0, 0); // biodiesel from rapeseed, France
-    auto *crop = CreateElement<TElemCropProduction1>(month);
-    auto *drying = CreateElement<TElemDryingStorage>(month);
-    auto *feedstock = CreateElement<TElemFeedstockTrans>(month);
-    auto *plant = CreateElement<TElemConversion1>(month);
-    auto *liquid = CreateElement<TElemLiquidFuelTrans>(month);
-    auto *depot = CreateElement<TElemBlendingDepot>(month);
-    auto *station = CreateElement<TElemFillingStation>(month);
-    Link({chain, crop, drying, feedstock, plant, liquid, depot, station});
-    month->ApplyDefaults(false);
-
-    // Crop at 5 t/ha, its rows rounded to 2 decimals per tonne:
-    //   diesel      0.0876 × 2000 MJ/ha / 5 = 35.04
-    //   fertiliser  5.881 × 120 kg/ha / 5 = 141.144, rounded 141.14
-    //   N2O, left to its default: the row's 0.34 × 120 × 6.163 = 251.4504
-    //               kg/ha, / 5 = 50.29008 (not rounded)
-    //   no residues, so nothing is shared off: total 226.47008.
-    crop->CropYieldProp()->SetAsFloat(5);
-    auto *tractor = crop->Fuelperhectares()->AddRow<TvykFuelperhectare>();
-    tractor->FuelEF->SetAsFloat(0.0876);
-    tractor->FuelUseMJperha->SetAsFloat(2000);
-    crop->Fuelperhectares()->SetIsDefault(false);
-    auto *nitrate = crop->Fertilisers()->AddRow<TvykFertiliser>();
-    nitrate->FertEF->SetAsFloat(5.881);
-    nitrate->FertRate->SetAsFloat(120);
-    nitrate->FertNcontent->SetAsFloat(0.34);
-    crop->Fertilisers()->SetIsDefault(false);
-    ASSERT_NEAR(crop->FindProperty(QStringLiteral("N2OEmissionsRate"))->AsFloat(), 251.4504, 1e-9);
-    // Drying: electricity 0.02 × 20 = 0.4; 2 % of the seed lost.
-    drying->ElectricityUsed->SetAsFloat(20);
-    drying->Efficiency->SetAsFloat(0.98);
-    // Feedstock transport: 0.0876 × 500 = 43.8.
-    DieselRow(feedstock, 500);
-    feedstock->Efficiency->SetAsFloat(1);
-    // Plant on its defaults: yield 0.4; methanol 1.98 × 10 = 19.8, natural
-    // gas 0.0672 × 1000 = 67.2, electricity 0.02 × 200 = 4; glycerine to feed
-    // 0.1 t/t: shares 1 / 1.05 and 37 / 38.6; data not all actual: × 1.2.
-    // Liquid transport 0.0876 × 300 = 26.28; depot 0.1 × 50 = 5; station 0.6.
-    DieselRow(liquid, 300);
-    liquid->Efficiency->SetAsFloat(1);
-    depot->ElectricityEF->SetAsFloat(0.1);
-    depot->ElectricityUsed->SetAsFloat(50);
-
-    // af = 1/1.05 × 37/38.6 = 37/40.53 = 0.912904 ...
-    // Contributions per tonne of biodiesel: crop 226.47008 × af / (0.98 × 0.4)
-    // = 527.41, drying 0.4 × af / 0.4 = 0.91, feedstock transport 109.5 × af
-    // = 99.96, plant 109.2 × af = 99.69, then 26.28 + 5 + 0.6 = 31.88.
-    // Chain 759.86 kg/t; / 37 MJ/kg = 20.54 g/MJ; saving (94 - 20.54) / 94 = 78.2 %.
-    const long double af = (1.0L / 1.05L) * (37.0L / 38.6L);
-    const long double plantTotal = af * 91.0L * 1.2L;
-    const long double cropTotal = 35.04L + 141.14L + 251.4504L / 5;
-    CheckChain(chain, {
-                          // the crop and the drying pass through the drying loss and the plant
-                          {crop, cropTotal, cropTotal * af / (0.98L * 0.4L)},
-                          {drying, 0.4L, 0.4L * af / 0.4L},
-                          {feedstock, 43.8L, 43.8L * af / 0.4L},
-                          {plant, plantTotal, plantTotal},
-                          {liquid, 26.28L, 26.28L},
-                          {depot, 5, 5},
-                          {station, 0.6L, 0.6L},
-                      });
+    const golden::TChain c = golden::BuildChain(month);
+    ASSERT_NE(c.chain, nullptr);
+    // The N2O row left to its default: 0.34 × 120 × 6.163 kg/ha.
+    ASSERT_NEAR(c.crop->FindProperty(QStringLiteral("N2OEmissionsRate"))->AsFloat(), 251.4504, 1e-9);
+    using golden::Contributions;
+    CheckChain(c.chain, {
+                            {c.crop, golden::CropTotal, Contributions[0]},
+                            {c.drying, 0.4L, Contributions[1]},
+                            {c.feedstock, 43.8L, Contributions[2]},
+                            {c.plant, golden::PlantTotal, Contributions[3]},
+                            {c.liquid, 26.28L, Contributions[4]},
+                            {c.depot, 5, Contributions[5]},
+                            {c.station, 0.6L, Contributions[6]},
+                        });
+    EXPECT_NEAR(double(c.chain->CarbonIntensity()), double(golden::CarbonIntensity), 1e-9);
+    EXPECT_NEAR(double(c.chain->GHGSaving()), double(golden::Saving), 1e-9);
 }
 
 // Used cooking oil -> feedstock transport -> UCO plant -> liquid fuel

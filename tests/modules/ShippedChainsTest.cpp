@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -175,6 +176,40 @@ public:
     {
         const auto it = m_pathways.find(regime);
         return it == m_pathways.end() ? QList<TPathway>() : it->second;
+    }
+
+    // Every pathway the directives print default values for, once: its data
+    // file, its label and, in the biomethane table, its technology.
+    struct TPrinted
+    {
+        QString data, pathway, technology;
+    };
+    QList<TPrinted> Printed() const
+    {
+        QList<TPrinted> out;
+        for (const char *file :
+             {"red2009_disaggregated.csv", "red2018_disaggregated.csv", "red2018_annexVI_biomethane.csv"}) {
+            for (const TRow &r : ReadTable(QStringLiteral("red/") + QLatin1String(file))) {
+                const bool biomethane = r.count(QStringLiteral("technology")) > 0;
+                const TPrinted p{QLatin1String(file),
+                                 r.at(biomethane ? QStringLiteral("feedstock") : QStringLiteral("pathway")),
+                                 biomethane ? r.at(QStringLiteral("technology")) : QString()};
+                if (std::none_of(out.cbegin(), out.cend(), [&p](const TPrinted &q) {
+                        return q.data == p.data && q.pathway == p.pathway && q.technology == p.technology;
+                    }))
+                    out << p;
+            }
+        }
+        return out;
+    }
+    // The pathway table's row of a printed pathway; nullptr when it has none.
+    const TRow *RowOf(const TPrinted &p) const
+    {
+        for (const TRow &row : m_all)
+            if (row.at(QStringLiteral("data")) == p.data && row.at(QStringLiteral("pathway")) == p.pathway &&
+                row.at(QStringLiteral("technology")) == p.technology)
+                return &row;
+        return nullptr;
     }
 
 private:
@@ -436,10 +471,11 @@ void ExpectDefaultsFound(TElement *element)
 }
 
 // The questions a chain leaves to the user; every other warning means data
-// the defaults should have supplied.
+// the defaults should have supplied. The chain's own default asks, in the
+// Irish scheme, for the NUTS2 region of a crop grown in the Union.
 bool IsUserQuestion(const TVYKProperty *p)
 {
-    for (const char *name : {"PlantInOp", "SoilCarbonAccumulation", "VoluntaryScheme1"})
+    for (const char *name : {"PlantInOp", "SoilCarbonAccumulation", "VoluntaryScheme1", "TotalContributionMJWhenAlone"})
         if (p->Name() == QLatin1String(name))
             return true;
     return false;
@@ -453,6 +489,38 @@ void ExpectNoWarnings(TElement *element)
             EXPECT_FALSE(p->ShowsWarning()) << element->ElementType().toStdString() << "." << p->Name().toStdString()
                                             << ": " << p->Warning().toStdString();
         }
+    }
+}
+
+// Every pathway whose default values the directives print (Annex V, parts D
+// and E, of both directives and Annex VI of the later one) has its row in the
+// pathway table and, in every version under its directive, a chain template
+// for each of its feedstocks.
+TEST_P(ShippedChains, EveryPublishedPathwayHasADefaultChain)
+{
+    const auto printed = published.Printed();
+    EXPECT_EQ(printed.size(), 31 + 48 + 24); // as data/source/README.md counts them
+    for (const auto &p : printed) {
+        SCOPED_TRACE((p.pathway + QLatin1Char(' ') + p.technology).toStdString());
+        const TRow *row = published.RowOf(p);
+        ASSERT_NE(row, nullptr) << "no row in pathways.csv";
+        int versions = 0;
+        for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+            TDefVersion *version = dm->Defaults()->Versions->Version(vi);
+            if (published.Regime(version->Ident) != row->at(QStringLiteral("regime")))
+                continue;
+            ++versions;
+            const int fuel = IndexIn(version, "FuelTypeProduced", row->at(QStringLiteral("fuel")));
+            ASSERT_GE(fuel, 0) << version->Ident.toStdString();
+            for (const QString &key : row->at(QStringLiteral("feedstock")).split(QLatin1Char(' '))) {
+                const int feedstock = IndexIn(version, "FeedstockType", key);
+                ASSERT_GE(feedstock, 0) << key.toStdString();
+                EXPECT_TRUE(TemplateLine(version, fuel, feedstock, -1, false) >= 0 ||
+                            TemplateLine(version, fuel, feedstock, -1, true) >= 0)
+                    << version->Ident.toStdString() << " " << key.toStdString();
+            }
+        }
+        EXPECT_GT(versions, 0);
     }
 }
 
@@ -547,8 +615,10 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
         auto templateLine = [&](int fuel, int feedstock) { return TemplateLine(version, fuel, feedstock, -1, false); };
 
         int checked = 0;
-        // fuel and feedstock -> the figures a chain without process must get
+        // fuel and feedstock -> the figures a chain without process must get,
+        // and the number of processes the directive lists for them
         std::map<std::pair<int, int>, TPathway> unspecified;
+        std::map<std::pair<int, int>, int> processes;
         for (const TPathway &p : pathways) {
             if (!p.chain.isEmpty())
                 continue; // built from process modules: RealModuleChainsReproduceTheDirective
@@ -564,6 +634,7 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
                 auto notSpecified = [](const TPathway &q) {
                     return q.process == QLatin1String("*") || q.process == QLatin1String("NS");
                 };
+                ++processes[{fuel, feedstock}];
                 auto &fallback = unspecified[{fuel, feedstock}];
                 if (notSpecified(p) || fallback.label.isEmpty() ||
                     (!notSpecified(fallback) && p.total.value > fallback.total.value))
@@ -603,6 +674,13 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
             SCOPED_TRACE("process not given: " + p.label.toStdString());
             const TBuiltChain chain = Insert(month, templateLine(fuelAndFeedstock.first, fuelAndFeedstock.second));
             ASSERT_NE(chain.head, nullptr);
+            // published for one named process only: no figure stands for another
+            if (processes[fuelAndFeedstock] == 1 && p.process != QLatin1String("*") &&
+                p.process != QLatin1String("NS")) {
+                EXPECT_EQ(chain.head->NotComputableReason(),
+                          QStringLiteral("No default value is published for this process: enter the actual values"));
+                continue;
+            }
             const double rounding =
                 StageTolerance(chain.head->Methodology(), p.stages.size(), double(chain.head->FuelLHVPerKg()));
             EXPECT_NEAR(double(chain.head->CarbonIntensity()), Sum(p.stages, &TFigure::value), rounding);
@@ -684,12 +762,13 @@ double RoundingOfContributions(const TBuiltChain &chain, int modules)
 TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
 {
     bool printed = false;
-    int checked = 0;
+    int checked = 0, versions = 0;
     for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
         TDefVersion *version = dm->Defaults()->Versions->Version(vi);
         const QString regime = published.Regime(version->Ident);
         if (regime != QLatin1String("red2009"))
             continue;
+        ++versions;
         SCOPED_TRACE(version->Ident.toStdString());
         TElemMonth *month = MonthIn(version);
         ASSERT_NE(month, nullptr);
@@ -760,11 +839,200 @@ TEST_P(ShippedChains, RealModuleChainsReproduceTheDirective)
         }
         printed = printed || print;
     }
-    EXPECT_GT(checked, 20);
+    const auto pathways = published.Pathways(QStringLiteral("red2009"));
+    const auto built =
+        std::count_if(pathways.cbegin(), pathways.cend(), [](const TPathway &p) { return !p.chain.isEmpty(); });
+    EXPECT_GT(built, 0);
+    EXPECT_EQ(checked, built * versions);
+}
+
+// A chain left at its defaults is the directive's default, so it never claims
+// less: its carbon intensity is not below the published total, and its saving
+// is the published default saving within half a point. Annex VI prints the
+// biomethane savings beside their totals; the Annex V savings are not among the
+// figures at hand, and stand here as the directive prints them, the saving of
+// the printed total to the whole percent. Every version is checked (the oldest
+// round each module's contribution), each pathway with the template the
+// program offers for it: of process modules where one serves its process,
+// of generic stages otherwise.
+//
+// Where the directive's printed figures disagree with each other the chain
+// follows its printed stages; those pathways are named, and their figures
+// must indeed disagree, so that no name hides a fault of the chains.
+TEST_P(ShippedChains, DefaultChainsNeverClaimLessThanTheDirective)
+{
+    enum TDisagreement { StagesShortOfTheTotal, SavingNotOfTheTotal };
+    const struct
+    {
+        const char *data, *pathway, *technology;
+        TDisagreement kind;
+    } disagreements[] = {
+        // stages 3 + 7 + 2, total 13
+        {"red2009_disaggregated.csv", "wheat straw ethanol", "", StagesShortOfTheTotal},
+        // the stages, compression included, 0.1 to 0.3 g/MJ short of total and compression
+        {"red2018_annexVI_biomethane.csv", "wet manure", "Open digestate, no off-gas combustion",
+         StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "wet manure", "Open digestate, off-gas combustion", StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "wet manure", "Close digestate, no off-gas combustion",
+         StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "wet manure", "Close digestate, off-gas combustion", StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "maize whole plant", "Close digestate, no off-gas combustion",
+         StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "maize whole plant", "Close digestate, off-gas combustion",
+         StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "biowaste", "Open digestate, no off-gas combustion", StagesShortOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "biowaste", "Open digestate, off-gas combustion", StagesShortOfTheTotal},
+        // printed savings 35, 71 and 48 % for totals (compression included) of 61.6, 26.6 and 49.6 g/MJ
+        {"red2018_annexVI_biomethane.csv", "Manure – Maize 80 % - 20 %", "Open digestate, no off-gas combustion",
+         SavingNotOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "Manure – Maize 70 % - 30 %", "Close digestate, no off-gas combustion",
+         SavingNotOfTheTotal},
+        {"red2018_annexVI_biomethane.csv", "Manure – Maize 60 % - 40 %", "Open digestate, off-gas combustion",
+         SavingNotOfTheTotal},
+    };
+    std::map<int, int> met;
+    int checked = 0;
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+        TDefVersion *version = dm->Defaults()->Versions->Version(vi);
+        SCOPED_TRACE(version->Ident.toStdString());
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        const auto index = [&](const char *list, const QString &key) { return IndexIn(version, list, key); };
+        for (const TPathway &p : published.Pathways(published.Regime(version->Ident))) {
+            SCOPED_TRACE(p.label.toStdString());
+            int named = -1;
+            for (int i = 0; i < int(std::size(disagreements)); ++i) {
+                const auto &d = disagreements[i];
+                if (p.data == QLatin1String(d.data) &&
+                    p.label == QString::fromUtf8(d.pathway) +
+                                   (*d.technology ? QStringLiteral(", ") + QLatin1String(d.technology) : QString()))
+                    named = i;
+            }
+            const int process = p.process == QLatin1String("*") ? -1 : index("ProcessType", p.process);
+            for (const QString &feedstock : p.feedstocks) {
+                const int line = TemplateLine(version, index("FuelTypeProduced", p.fuel),
+                                              index("FeedstockType", feedstock), process, !p.chain.isEmpty());
+                ASSERT_GE(line, 0) << feedstock.toStdString();
+                const TBuiltChain chain = Insert(month, line);
+                ASSERT_NE(chain.head, nullptr);
+                if (process >= 0) {
+                    chain.head->ProcessType->SelectItemIndex(process);
+                    month->ApplyDefaults(false);
+                }
+                ASSERT_TRUE(chain.head->IsComputable()) << chain.head->NotComputableReason().toStdString();
+
+                const double ci = double(chain.head->CarbonIntensity());
+                const double comparator = double(chain.head->FossilComparator());
+                const double saving = 100 * double(chain.head->GHGSaving());
+                const double ofTheTotal = 100 * (comparator - p.total.value) / comparator;
+                const double stages = Sum(p.stages, &TFigure::value);
+                const double printedSaving = p.hasSaving ? p.saving.value : std::round(ofTheTotal);
+                const bool stagesShort = named >= 0 && disagreements[named].kind == StagesShortOfTheTotal;
+                if (stagesShort) {
+                    EXPECT_LT(stages, p.total.value - 1e-9) << "the printed stages make the total";
+                    EXPECT_NEAR(ci, stages, 1e-9);
+                } else {
+                    EXPECT_GE(ci, p.total.value - 1e-9);
+                }
+                if (named >= 0 && disagreements[named].kind == SavingNotOfTheTotal) {
+                    EXPECT_NE(printedSaving, std::round(ofTheTotal)) << "the printed saving is of the total";
+                    EXPECT_NEAR(saving, ofTheTotal, 0.5);
+                } else if (!stagesShort || p.hasSaving) {
+                    // (a saving that stands for the printed total says nothing of
+                    // a chain that follows the printed stages)
+                    EXPECT_NEAR(saving, printedSaving, 0.5) << "carbon intensity " << ci;
+                }
+                if (named >= 0)
+                    ++met[named];
+                ++checked;
+            }
+        }
+    }
+    for (int i = 0; i < int(std::size(disagreements)); ++i)
+        EXPECT_GT(met[i], 0) << disagreements[i].pathway << ", " << disagreements[i].technology << ": not met";
+    EXPECT_GT(checked, 100);
+}
+
+// The blocks of a default chain show their modules' captions: each generic
+// stage is named after the stage whose published figure it holds, whatever
+// the chain's process (also one without published figures), and a name the
+// user gives is kept when the defaults are applied again.
+TEST_P(ShippedChains, GenericStagesAreNamedAfterTheStageTheyHold)
+{
+    const QStringList annexV{"Cultivation", "Processing", "Transport and distribution"};
+    const struct
+    {
+        const char *what;
+        bool red2009;
+        const char *fuel, *feedstock, *process;
+        QStringList names;
+    } cases[] = {
+        {"wheat ethanol, gas boiler", true, "ETH", "WHT", "NGB", annexV},
+        {"maize ethanol, lignite CHP (no published figures)", true, "ETH", "MZE", "LIGCHP", annexV},
+        {"dimethyl ether from black liquor", false, "DME", "BLACKLIQ", nullptr, annexV},
+        {"biomethane from wet manure",
+         false,
+         "BIOMETHANE",
+         "MAN",
+         "CDOG",
+         {"Cultivation", "Processing", "Upgrading", "Transport", "Compression at filling station", "Manure credits"}},
+        {"biomethane from manure and maize",
+         false,
+         "BIOMETHANE",
+         "MANMZ70",
+         nullptr,
+         {"Total before compression", "Compression at filling station"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TDefVersion *version = nullptr;
+        for (int vi = 0; vi < dm->Defaults()->Versions->Count() && !version; ++vi)
+            if ((published.Regime(dm->Defaults()->Versions->Version(vi)->Ident) == QLatin1String("red2009")) ==
+                c.red2009)
+                version = dm->Defaults()->Versions->Version(vi);
+        ASSERT_NE(version, nullptr);
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        const auto index = [&](const char *list, const char *key) {
+            return IndexIn(version, list, QLatin1String(key));
+        };
+        const int line =
+            TemplateLine(version, index("FuelTypeProduced", c.fuel), index("FeedstockType", c.feedstock), -1, false);
+        ASSERT_GE(line, 0);
+        const TBuiltChain chain = Insert(month, line);
+        ASSERT_NE(chain.head, nullptr);
+        if (c.process) {
+            chain.head->ProcessType->SelectItemIndex(index("ProcessType", c.process));
+            month->ApplyDefaults(false);
+        }
+        QStringList names;
+        for (TElement *module : chain.modules)
+            names << module->CaptionText();
+        EXPECT_EQ(names, c.names);
+
+        chain.modules.first()->CaptionProp()->SetAsText(QStringLiteral("Our own farms"));
+        month->ApplyDefaults(false);
+        EXPECT_EQ(chain.modules.first()->CaptionText(), QStringLiteral("Our own farms"));
+    }
+
+    // every generic stage of every version has its name
+    for (int vi = 0; vi < dm->Defaults()->Versions->Count(); ++vi) {
+        TDefVersion *version = dm->Defaults()->Versions->Version(vi);
+        SCOPED_TRACE(version->Ident.toStdString());
+        TElemMonth *month = MonthIn(version);
+        ASSERT_NE(month, nullptr);
+        for (int line = 0; line < version->Chains->Lines.size(); ++line) {
+            SCOPED_TRACE(version->Chains->Lines[line].toStdString());
+            const TBuiltChain chain = Insert(month, line);
+            for (TElement *module : chain.modules)
+                if (module->ElementType() == QLatin1String("Generic"))
+                    EXPECT_FALSE(module->CaptionText().trimmed().isEmpty());
+        }
+    }
 }
 
 // A supplier replaces defaults with actual values one at a time: in a real-module
-// wheat chain (natural gas boiler, methodology index 4) the nitrogen rate of the
+// wheat chain (natural gas CHP plant, methodology index 4) the nitrogen rate of the
 // crop module is doubled as the grid would do it.
 //
 // Hand calculation (inputs of the harmonised calculation, potentials of the
@@ -794,7 +1062,7 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
     ASSERT_GE(line, 0);
     const TBuiltChain chain = Insert(month, line);
     ASSERT_NE(chain.head, nullptr);
-    chain.head->ProcessType->SelectItemIndex(index("ProcessType", "NGB"));
+    chain.head->ProcessType->SelectItemIndex(index("ProcessType", "NGCHP"));
     month->ApplyDefaults(false);
     auto *crop = dynamic_cast<TElemCropProduction *>(chain.modules.value(0));
     ASSERT_NE(crop, nullptr);
@@ -826,7 +1094,7 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
     crop->Fertilisers()->ResetToDefaults();
     const double reset = double(chain.head->CarbonIntensity());
     EXPECT_EQ(reset, before);
-    std::printf("\nwheat ethanol, natural gas boiler: %.4f g/MJ; N rate %.3f -> %.3f kg/ha: %.4f g/MJ "
+    std::printf("\nwheat ethanol, natural gas CHP plant: %.4f g/MJ; N rate %.3f -> %.3f kg/ha: %.4f g/MJ "
                 "(fertiliser %.2f + N2O %.2f kg CO2e/t of wheat x %.6f); reset: %.4f g/MJ\n",
                 before, rate, 2 * rate, after, fertiliser, n2o, toChain, reset);
 }
@@ -835,28 +1103,33 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
 // the chain asks for actual values instead of borrowing another process's
 // figure. The 2009 maize figure is for Community production in a gas-fired
 // CHP plant only; wheat has a "process fuel not specified" figure for any
-// process the directive does not list; the 2018 maize figures cover the
+// process the directive does not list, but its chain of process modules holds
+// the inputs of the gas-fired CHP plant only; the 2018 maize figures cover the
 // unknown process with the most conservative listed one.
 TEST_P(ShippedChains, DefaultsOnlyWherePublished)
 {
     const QString none = QStringLiteral("No default value is published for this process: enter the actual values");
+    enum TBuild { Alone, GenericStages, ProcessModules };
     const struct
     {
         const char *what;
         bool red2009;
         const char *feedstock, *process, *country;
-        bool modules;
+        TBuild build;
         bool computable;
     } cases[] = {
-        {"maize alone, gas CHP, France", true, "MZE", "NGCHP", "FR", false, true},
-        {"maize alone, gas CHP, United States", true, "MZE", "NGCHP", "US", false, false},
-        {"maize alone, lignite CHP", true, "MZE", "LIGCHP", "FR", false, false},
-        {"maize alone, gas boiler", true, "MZE", "NGB", "FR", false, false},
-        {"maize alone, unknown process", true, "MZE", "UNK", "FR", false, false},
-        {"maize of process modules, lignite CHP", true, "MZE", "LIGCHP", "FR", true, false},
-        {"maize of process modules, gas CHP", true, "MZE", "NGCHP", "FR", true, true},
-        {"wheat of process modules, forest residues", true, "WHT", "FRCHP", "US", true, true},
-        {"maize alone under the 2018 directive, unknown process", false, "MZE", "UNK", "US", false, true},
+        {"maize alone, gas CHP, France", true, "MZE", "NGCHP", "FR", Alone, true},
+        {"maize alone, gas CHP, United States", true, "MZE", "NGCHP", "US", Alone, false},
+        {"maize alone, lignite CHP", true, "MZE", "LIGCHP", "FR", Alone, false},
+        {"maize alone, gas boiler", true, "MZE", "NGB", "FR", Alone, false},
+        {"maize alone, unknown process", true, "MZE", "UNK", "FR", Alone, false},
+        {"maize of generic stages, lignite CHP", true, "MZE", "LIGCHP", "FR", GenericStages, false},
+        {"maize of generic stages, gas CHP", true, "MZE", "NGCHP", "FR", GenericStages, true},
+        {"wheat of generic stages, forest residues", true, "WHT", "FRCHP", "US", GenericStages, true},
+        {"wheat of process modules, gas CHP", true, "WHT", "NGCHP", "US", ProcessModules, true},
+        {"wheat of process modules, forest residues", true, "WHT", "FRCHP", "US", ProcessModules, false},
+        {"wheat of process modules, process not specified", true, "WHT", "UNK", "US", ProcessModules, false},
+        {"maize alone under the 2018 directive, unknown process", false, "MZE", "UNK", "US", Alone, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -873,9 +1146,9 @@ TEST_P(ShippedChains, DefaultsOnlyWherePublished)
             return IndexIn(version, list, QLatin1String(key));
         };
         TElemFuelChain *head = nullptr;
-        if (c.modules) {
-            const int line =
-                TemplateLine(version, index("FuelTypeProduced", "ETH"), index("FeedstockType", c.feedstock), -1, true);
+        if (c.build != Alone) {
+            const int line = TemplateLine(version, index("FuelTypeProduced", "ETH"),
+                                          index("FeedstockType", c.feedstock), -1, c.build == ProcessModules);
             ASSERT_GE(line, 0);
             head = Insert(month, line).head;
         } else {

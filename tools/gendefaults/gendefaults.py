@@ -215,6 +215,11 @@ class Source:
         self.files = read_csv(os.path.join(folder, "files.csv"))
         self.versions = read_csv(os.path.join(folder, "versions.csv"))
         self.pathways = read_csv(os.path.join(folder, "pathways.csv"))
+        self.stage_captions = {}
+        for row in read_csv(os.path.join(folder, "stages.csv")):
+            if row["component"] in self.stage_captions or not row["caption"].strip():
+                raise GenError("stages.csv: %r twice or without caption" % row["component"])
+            self.stage_captions[row["component"]] = row["caption"]
         self.module_defaults = read_csv(os.path.join(folder, "module_defaults.csv"))
         self.lookup_lines = read_csv(os.path.join(folder, "lookup_lines.csv"))
         self.chains = {}
@@ -601,6 +606,9 @@ class Version:
                 add("Generic", k, "TotalEmissions", "%s=%s|%s|%d|%s" % (
                     key, fmt(value * entry["lhv"]), magnitude, entry["ref"], escape_field(detail)))
 
+        for module, number_, prop, line in self.stage_caption_lines():
+            add(module, number_, prop, line)
+
         for module, number_, prop, cols, line in self.template_lines():
             add(module, number_, prop, line, cols)
 
@@ -622,6 +630,31 @@ class Version:
             if sorted(sets) != list(range(1, len(sets) + 1)):
                 raise GenError("%s: value sets of %s are not numbered 1..%d" % (self.where, module, len(sets)))
         return modules
+
+    def stage_caption_lines(self):
+        """The caption of each generic stage, the stage's name, so that a default
+        chain's blocks tell cultivation from processing. One line per fuel and
+        feedstock serves every process and origin: the name does not depend on
+        them, also where the directive publishes no figure for them."""
+        out = []
+        for (fuel, feedstocks), variants in self.pathway_groups():
+            generic = [p for p in variants if not p.get("chain")]
+            if not generic:
+                continue
+            where = "pathways.csv %s %s" % (fuel, feedstocks)
+            names = {tuple(c.split("@", 1)[0] for c in p["stages"].split()) for p in generic}
+            if len(names) != 1:
+                raise GenError("%s: the processes name different stages" % where)
+            keys = ";".join("*,%d,%d" % (self.index("FuelTypeProduced", fuel, where),
+                                         self.index("FeedstockType", f, where)) for f in feedstocks.split())
+            ref = self.ref(self.data_ref(generic[0]), where)
+            for k, component in enumerate(names.pop(), start=1):
+                if component not in self.src.stage_captions:
+                    raise GenError("%s: stages.csv has no caption for %r" % (where, component))
+                caption = self.src.stage_captions[component]
+                out.append(("Generic", k, "Caption", "%s=%s||%d|%s" % (
+                    keys, escape_field(caption), ref, escape_field("stage %s: %s" % (component, caption)))))
+        return out
 
     # -- chain templates built from process modules -------------------------------
 
@@ -674,12 +707,16 @@ class Version:
             counts[name] = counts.get(name, 0) + 1
         rows = [r for r in self.src.chain_inputs if r["chain"] == key]
         processes = [p["process"] for p in variants]
+        # the inputs of a process whose pathway stays on generic stages are kept
+        # in the table but not written
+        group = [p["process"] for p in self.src.pathways if p["regime"] == self.regime
+                 and (p["fuel"], p["feedstock"]) == (variants[0]["fuel"], variants[0]["feedstock"])]
         cells = {}
         for p in variants:
             names = {}
             for r in rows:
                 if r["process"] not in ("", p["process"]):
-                    if r["process"] not in processes:
+                    if r["process"] not in group:
                         raise GenError("chain_inputs.csv %s: process %r is no variant of the template"
                                        % (key, r["process"]))
                     continue

@@ -228,6 +228,11 @@ class GeneratorOutput(unittest.TestCase):
              replace("chains.csv", "LiquidFuelTrans:etd FillingStation:etd,harmonised_pathways,E-Sb",
                      "LiquidFuelTrans:etd,harmonised_pathways,E-Sb"),
              "the template has 0 FillingStation module(s)"),
+            ("an input for a process the directive gives no pathway of the template's fuel and feedstock",
+             replace("chain_inputs.csv", "\nETH_WHT,NS,", "\nETH_WHT,FRCHP,"), "process 'FRCHP' is no variant"),
+            ("a generic stage without its name",
+             replace("stages.csv", "upgrading_default,Upgrading,", "upgrading_typical,Upgrading,"),
+             "no caption for 'upgrading_default'"),
         ]
         for label, edit, reason in cases:
             with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
@@ -366,7 +371,7 @@ class FileStructure(unittest.TestCase):
                                     self.assertTrue(f == "*" or (INT_RE.match(f) and 0 <= int(f) < v.size(list_name)),
                                                     (name, module, prop, alt))
                             cell = value.split("|")
-                            if prop != "IntroductionText":
+                            if prop not in ("IntroductionText", "Caption"):
                                 Decimal(unescape(cell[0]))
                             self.assertIn(cell[1], ("", "C", "T"))
                             self.assertTrue(INT_RE.match(cell[2]) and int(cell[2]) < len(v.references), line)

@@ -457,6 +457,8 @@ void TfmCrop::ChooseCalcType(const QString &property, int value)
     if (!type)
         return;
     type->SetDisplayValue(value);
+    // The person's choice, not an accepted default any more.
+    type->SetDefaultAccepted(false);
     FBinding.RefreshDependents(type);
     FElement->SetModified();
     FBinding.Refresh(true);

@@ -571,6 +571,7 @@ void TfmFuelChain::AccuracyComboActivated()
         return;
     if (cbModuleAccuracyLevel->currentIndex() >= 0) {
         FChain->ModuleAccuracyLevel->SetAsInteger(cbModuleAccuracyLevel->currentData().toInt());
+        FChain->ModuleAccuracyLevel->SetDefaultAccepted(false);
         // The combo is no bound editor: the choice must still ask to be saved.
         FChain->SetModified();
     }

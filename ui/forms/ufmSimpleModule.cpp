@@ -469,6 +469,7 @@ void TfmSimpleModule::OnAccuracyRadioClicked(QRadioButton *button)
     if (!level)
         return;
     level->SetAsInteger(Tag(button));
+    level->SetDefaultAccepted(false);
     // A level chosen is an edit the project must ask to save.
     FElement->SetModified();
     OnDetailValueChange(button);

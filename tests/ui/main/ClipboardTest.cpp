@@ -2,6 +2,7 @@
 // cut and pasted in the tree through the system clipboard, and a monthly
 // CSV file read into the shown month.
 
+#include "DiagramBlock.h"
 #include "MainWindowSupport.h"
 #include "ReportProjectBuilders.h"
 #include "ScriptedPrompter.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -300,6 +302,62 @@ TEST_F(DefaultChainImport, ChosenChainIsInsertedLinkedAndKeepsItsIntensity)
     window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(month->ChildCount(), 2 * names.size());
+}
+
+// A default chain of generic stages: each block names the stage it holds, so
+// that cultivation, processing and the rest are told apart without opening
+// them. Biomethane under the 2018 directive has the most stages and the
+// longest names.
+TEST_F(DefaultChainImport, GenericStagesShowTheStageTheyHold)
+{
+    TElemMonth *month2023 = testsupport::Month(project, 20230, 0);
+    TDefVersion *version = month2023->DefaultsVersion();
+    ASSERT_NE(version, nullptr);
+    const TDefMap *fuels = version->Maps->MapByIdent(QStringLiteral("FuelTypeProduced"));
+    project->FuelTypeProducedProp()->SetAsText(
+        fuels->ItemGuid(fuels->IndexOfItemText(QStringLiteral("Biomethane (gaseous)"))));
+    window->RefreshProjectTree(month2023);
+    window->UpdateUIState();
+    ASSERT_EQ(window->ShownMonth(), month2023);
+
+    ScriptedPrompter prompts;
+    prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {
+        auto *feedstock = d.findChild<QComboBox *>(QStringLiteral("cbFeedStockType"));
+        const int manure = feedstock->findText(QStringLiteral("Wet manure"));
+        if (manure < 0) {
+            ADD_FAILURE() << "no wet manure chain";
+            return Click(d, "bbCancel");
+        }
+        feedstock->setCurrentIndex(manure);
+        Q_EMIT feedstock->activated(manure);
+        auto *chains = d.findChild<QTreeWidget *>(QStringLiteral("lvChains"));
+        if (chains->topLevelItemCount() == 0) {
+            ADD_FAILURE() << "no chain to choose";
+            return Click(d, "bbCancel");
+        }
+        chains->setCurrentItem(chains->topLevelItem(0));
+        const QString warning =
+            static_cast<TfmChainModels &>(d).Chooser().LoadWarning(static_cast<TfmChainModels &>(d).SelectedTag());
+        if (!warning.isEmpty())
+            prompts.ExpectMessage(warning);
+        prompts.ExpectDialog(QStringLiteral("fmLinkDialog"), [](QDialog &link) { return Click(link, "bbOk"); });
+        return Click(d, "bbLoad");
+    });
+    window->Action(QStringLiteral("ac__BlockImportFromModel"))->trigger();
+    EXPECT_TRUE(prompts.Done());
+
+    QStringList shown;
+    for (int i = 0; i < month2023->ChildCount(); ++i) {
+        auto *block = dynamic_cast<TDiagramBlock *>(month2023->ChildElement(i)->Block());
+        ASSERT_NE(block, nullptr);
+        shown << block->Text();
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    shown.removeFirst(); // the fuel chain, which the user names
+    EXPECT_EQ(shown, QStringList({"Cultivation", "Processing", "Upgrading", "Transport",
+                                  "Compression at filling station", "Manure credits"}));
+    QCoreApplication::sendPostedEvents();
+    uitest::Screenshot(window, QStringLiteral("diagram-default-chain-stages"));
 }
 
 namespace {

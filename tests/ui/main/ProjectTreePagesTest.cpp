@@ -22,8 +22,10 @@
 #include <functional>
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,6 +270,8 @@ TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
 
 TEST_F(ProjectTreePages, TreeKeys)
 {
+    // Paste is offered by what the clipboard holds: nothing, whatever ran before.
+    QGuiApplication::clipboard()->clear();
     ReadyForYears();
     TElemYear *year = AddYear(20150);
     TElemMonth *month = AddMonth(year, 1);
