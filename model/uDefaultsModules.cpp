@@ -295,7 +295,11 @@ TDefModule *TDefModules::Module(int i) const
 
 TDefModule *TDefModules::ModuleByName(const QString &name)
 {
-    return ChildByIdent<TDefModule>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
+    if (TBaseElem *known = m_placed.Find(this, name))
+        return static_cast<TDefModule *>(known);
+    TDefModule *module = ChildByIdent<TDefModule>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
+    m_placed.Remember(this, name, module);
+    return module;
 }
 
 // ---------------------------------------------------------------------------

@@ -410,6 +410,30 @@ int TDefMap::ColumnIndex(const QString &name) const
     return k >= 0 ? k + 1 : -2;
 }
 
+size_t TPlacedChildren::SlotOf(const QString &name)
+{
+    const auto at = quintptr(name.constData());
+    return size_t((at >> 4) ^ (at >> 9)) % std::tuple_size_v<decltype(m_placed)>;
+}
+
+TBaseElem *TPlacedChildren::Find(const TBaseElemList *list, const QString &name) const
+{
+    const TPlaced &placed = m_placed[SlotOf(name)];
+    // The child must still be there, under the same name: children are
+    // added, removed and renamed by reading and editing the database.
+    if (placed.child && placed.name.constData() == name.constData() && placed.name.size() == name.size() &&
+        list->Item(placed.index) == placed.child && placed.child->Ident.constData() == placed.ident.constData() &&
+        placed.child->Ident.size() == placed.ident.size())
+        return placed.child;
+    return nullptr;
+}
+
+void TPlacedChildren::Remember(const TBaseElemList *list, const QString &name, TBaseElem *child)
+{
+    if (!name.isEmpty() && child)
+        m_placed[SlotOf(name)] = {name, child->Ident, int(list->Children.indexOf(child)), child};
+}
+
 QString TDefMaps::GetItemKey(int index) const
 {
     const TBaseElem *child = Item(index);
@@ -423,17 +447,10 @@ TDefMap *TDefMaps::Map(int i) const
 
 TDefMap *TDefMaps::MapByIdent(const QString &name)
 {
-    const auto at = quintptr(name.constData());
-    TPlacedName &placed = m_placed[size_t((at >> 4) ^ (at >> 9)) % m_placed.size()];
-    // The list must still be there, under the same name: lists are added,
-    // removed and renamed by reading and editing the database.
-    if (placed.map && placed.name.constData() == name.constData() && placed.name.size() == name.size() &&
-        Item(placed.index) == placed.map && placed.map->Ident.constData() == placed.ident.constData() &&
-        placed.map->Ident.size() == placed.ident.size())
-        return placed.map;
+    if (TBaseElem *known = m_placed.Find(this, name))
+        return static_cast<TDefMap *>(known);
     TDefMap *map = ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
-    if (!name.isEmpty())
-        placed = {name, map->Ident, int(Children.indexOf(map)), map};
+    m_placed.Remember(this, name, map);
     return map;
 }
 
