@@ -6,6 +6,8 @@
 #include "uCalendar.h"
 #include "uModuleSupport.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <unordered_map>
 
@@ -135,11 +137,17 @@ bool NeedsUnpublishedDefault(TElemFuelChain *chain)
     const TChainFilter filter = FilterOf(chain);
     if (chain->HasNoModules())
         return LacksPublishedDefault(chain, filter, QStringLiteral("TotalContributionMJWhenAlone"));
-    QList<TElement *> modules;
-    chain->CollectDownstream(modules, true);
-    for (TElement *module : modules)
+    // One walk down the chain, depth first in link order as CollectDownstream
+    // lists the modules: with one element upstream at most, each is met once.
+    QVarLengthArray<TElement *, 16> pending(chain->Downstream().crbegin(), chain->Downstream().crend());
+    while (!pending.isEmpty()) {
+        TElement *module = pending.last();
+        pending.removeLast();
         if (LacksPublishedDefault(module, filter))
             return true;
+        for (auto it = module->Downstream().crbegin(); it != module->Downstream().crend(); ++it)
+            pending.append(*it);
+    }
     return false;
 }
 
