@@ -117,6 +117,19 @@ TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
 
 // A value list's lines split once: GUIDs, unescaped fields, a GUID index and
 // the pick order of each column asked for.
+namespace {
+
+// The first of the places a text's place is sought in, in a table of
+// `slots` (a power of two) remembered places; the next few follow it.
+size_t HomeOfPlace(const QChar *at, size_t slots)
+{
+    return size_t((quint64(quintptr(at)) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+}
+
+constexpr size_t kPlaceProbes = 4;
+
+} // namespace
+
 struct TDefMap::TTable
 {
     struct TPickOrder
@@ -146,7 +159,7 @@ struct TDefMap::TTable
         QString name;
         const QList<TItemNumber> *numbers = nullptr;
     };
-    std::array<TPlacedColumn, 16> NumbersByPlace;
+    std::array<TPlacedColumn, 32> NumbersByPlace;
 
     const QList<TItemNumber> &ColumnNumbers(int column);
 
@@ -291,18 +304,25 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
     // The arithmetic asks by name on every read: the name is looked up once
     // per table, which lives as long as the lines and columns it was made of.
     TTable &table = *Table();
-    const auto at = quintptr(columnName.constData());
-    TTable::TPlacedColumn &placed = table.NumbersByPlace[size_t((at >> 4) ^ (at >> 9)) % table.NumbersByPlace.size()];
-    if (!placed.name.isNull() && placed.name.constData() == columnName.constData() &&
-        placed.name.size() == columnName.size())
-        return placed.numbers ? placed.numbers->at(index) : TItemNumber();
+    constexpr size_t mask = std::tuple_size_v<decltype(table.NumbersByPlace)> - 1;
+    const size_t home = HomeOfPlace(columnName.constData(), mask + 1);
+    size_t free = home;
+    for (size_t probe = 0, slot = home; probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TTable::TPlacedColumn &placed = table.NumbersByPlace[slot];
+        if (placed.name.isNull()) {
+            free = slot;
+            break;
+        }
+        if (placed.name.constData() == columnName.constData() && placed.name.size() == columnName.size())
+            return placed.numbers ? placed.numbers->at(index) : TItemNumber();
+    }
     auto known = table.NumbersByName.constFind(columnName);
     if (known == table.NumbersByName.constEnd()) {
         const int column = ColumnIndex(columnName);
         known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
     }
     if (!columnName.isNull())
-        placed = {columnName, *known};
+        table.NumbersByPlace[free] = {columnName, *known};
     return *known ? (*known)->at(index) : TItemNumber();
 }
 
@@ -412,26 +432,40 @@ int TDefMap::ColumnIndex(const QString &name) const
 
 size_t TPlacedChildren::SlotOf(const QString &name)
 {
-    const auto at = quintptr(name.constData());
-    return size_t((at >> 4) ^ (at >> 9)) % std::tuple_size_v<decltype(m_placed)>;
+    return HomeOfPlace(name.constData(), std::tuple_size_v<decltype(m_placed)>);
 }
 
 TBaseElem *TPlacedChildren::Find(const TBaseElemList *list, const QString &name) const
 {
-    const TPlaced &placed = m_placed[SlotOf(name)];
-    // The child must still be there, under the same name: children are
-    // added, removed and renamed by reading and editing the database.
-    if (placed.child && placed.name.constData() == name.constData() && placed.name.size() == name.size() &&
-        list->Item(placed.index) == placed.child && placed.child->Ident.constData() == placed.ident.constData() &&
-        placed.child->Ident.size() == placed.ident.size())
-        return placed.child;
+    constexpr size_t mask = std::tuple_size_v<decltype(m_placed)> - 1;
+    for (size_t probe = 0, slot = SlotOf(name); probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TPlaced &placed = m_placed[slot];
+        if (!placed.child)
+            return nullptr;
+        if (placed.name.constData() != name.constData() || placed.name.size() != name.size())
+            continue;
+        // The child must still be there, under the same name: children are
+        // added, removed and renamed by reading and editing the database.
+        if (list->Item(placed.index) == placed.child && placed.child->Ident.constData() == placed.ident.constData() &&
+            placed.child->Ident.size() == placed.ident.size())
+            return placed.child;
+        return nullptr;
+    }
     return nullptr;
 }
 
 void TPlacedChildren::Remember(const TBaseElemList *list, const QString &name, TBaseElem *child)
 {
-    if (!name.isEmpty() && child)
-        m_placed[SlotOf(name)] = {name, child->Ident, int(list->Children.indexOf(child)), child};
+    if (name.isEmpty() || !child)
+        return;
+    constexpr size_t mask = std::tuple_size_v<decltype(m_placed)> - 1;
+    size_t slot = SlotOf(name);
+    for (size_t probe = 0, at = slot; probe < kPlaceProbes; ++probe, at = (at + 1) & mask)
+        if (!m_placed[at].child || m_placed[at].name.constData() == name.constData()) {
+            slot = at;
+            break;
+        }
+    m_placed[slot] = {name, child->Ident, int(list->Children.indexOf(child)), child};
 }
 
 QString TDefMaps::GetItemKey(int index) const
