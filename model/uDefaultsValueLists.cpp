@@ -115,8 +115,6 @@ TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
 {
 }
 
-// A value list's lines split once: GUIDs, unescaped fields, a GUID index and
-// the pick order of each column asked for.
 namespace {
 
 // The first of the places a text's place is sought in, in a table of
@@ -130,6 +128,8 @@ constexpr size_t kPlaceProbes = 4;
 
 } // namespace
 
+// A value list's lines split once: GUIDs, unescaped fields, a GUID index and
+// the pick order of each column asked for.
 struct TDefMap::TTable
 {
     struct TPickOrder
