@@ -365,7 +365,12 @@ TdmMarlo::TDownloadCheck TdmMarlo::CheckDownloadedDefaults(const QByteArray &dat
 
 void TdmMarlo::InstallDefaults(const QByteArray &data)
 {
-    ReadDefaultsData(data); // raises before anything is touched
+    // Raises before anything is touched. An older file is refused even
+    // when signed: a replayed download must not roll the factors back.
+    if (!ReadDefaultsData(data)->IsNewerThan(m_defaults.get()))
+        throw EInOutError(QStringLiteral("The downloaded defaults data is not newer than the defaults in use "
+                                         "(last changed %1): it was not installed.")
+                              .arg(m_defaults->Versions->Lastmodification));
 
     const TSchemeType scheme = SchemeType();
     const QString target = UserDefaultsFile(scheme);

@@ -116,8 +116,9 @@ public:
     // force is first copied beside it as "<name>.<Lastmodification>.xml"
     // (the current time when that is not a 14-digit stamp; an existing
     // backup is kept), then the download replaces the copy through a
-    // temporary file, and the database reloads from it. Unreadable data, a
-    // failed backup or a failed write raise and leave every file as it was.
+    // temporary file, and the database reloads from it. Unreadable data,
+    // data not newer than the database in use, a failed backup or a failed
+    // write raise and leave every file as it was.
     void InstallDefaults(const QByteArray &data);
 
     // --- callbacks the model needs ---

@@ -10,6 +10,8 @@
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
+#include <QFileInfo>
+
 #include <array>
 #include <cmath>
 
@@ -499,17 +501,24 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
                 ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology,
                                dm ? dm->CompanyType() : ctRenewableSupplier);
             }
-            AddChainRow(chain);
+            AddChainRow(chain, *entry);
         }
     }
     return result;
 }
 
-void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain)
+static void CheckFormulaCells(const QVariantList &values, const TMonthlyCSVColumns &columns,
+                              const TMonthlyCSVTitles &titles, const QString &project, TElemFuelChain *chain);
+
+void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry)
 {
     TdmMarlo *dm = dmMarlo();
     const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
-    const int row = m_table.appendRow(RowValues(chain, m_methodology, scheme));
+    const QVariantList values = RowValues(chain, m_methodology, scheme);
+    const QString project =
+        entry.FileName.isEmpty() ? entry.Project->CaptionProp()->AsText() : QFileInfo(entry.FileName).fileName();
+    CheckFormulaCells(values, Columns(), MonthlyCSVTitlesInForce(scheme, m_methodology), project, chain);
+    const int row = m_table.appendRow(values);
     if (m_methodology >= 2 && !m_missingInformation) {
         auto text = [&](TMonthlyCSVField f) { return m_table.text(row, CSVFieldOf(f)); };
         const QString dash = QStringLiteral("-");
@@ -526,6 +535,38 @@ QString TMonthlyCSVReport::MissingInformationWarning() const
         return QString();
     const bool irish = dm && dm->SchemeType() == stIrish;
     return QString::fromUtf8(irish ? MonthlyCSVWarningIrish : MonthlyCSVWarningUK);
+}
+
+// A spreadsheet opening the file runs a cell that starts like a formula,
+// quoted or not. Codes and numbers may start with "-" ("-0.3", a lone "-"),
+// so only the texts the user types are refused, naming where to change them.
+static void CheckFormulaCells(const QVariantList &values, const TMonthlyCSVColumns &columns,
+                              const TMonthlyCSVTitles &titles, const QString &project, TElemFuelChain *chain)
+{
+    for (const TMonthlyCSVField field :
+         {mcsvFAdmConsigmntNo, mcsvFInternalBatch, mcsvFSupportConsignmentInfo, mcsvCertificateNr, mcsvSupplierName}) {
+        const QString text = values.value(int(field)).toString();
+        if (!columns.test(std::size_t(field)) || text.isEmpty())
+            continue;
+        const QChar first = text.front();
+        QString start;
+        if (first == u'\t')
+            start = QStringLiteral("a tab");
+        else if (first == u'\r')
+            start = QStringLiteral("a carriage return");
+        else if (QStringView(u"=+-@").contains(first))
+            start = u'"' + first + u'"';
+        else
+            continue;
+        const QString caption = chain->CaptionText().trimmed();
+        throw EConvertError(
+            QStringLiteral("The %1 \"%2\" of %3 in the project \"%4\" starts with %5: a spreadsheet "
+                           "opening the file would run it as a formula. Change it so that it starts "
+                           "otherwise.")
+                .arg(MonthlyCSVTitle(titles, field), text,
+                     caption.isEmpty() ? ChainName(chain) : QStringLiteral("the fuel chain \"%1\"").arg(caption),
+                     project, start));
+    }
 }
 
 // The administrator reads the file as Windows-1252: a character it lacks

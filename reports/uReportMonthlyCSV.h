@@ -112,8 +112,10 @@ public:
 
     // Rebuilds the table from the chains of the month, project by project in
     // list order. The first chain found fixes the methodology index and the
-    // columns. Raises when a row cannot be computed; the rows built until
-    // then stay.
+    // columns. Raises when a row cannot be computed, or when a text the user
+    // typed would be read as a formula by a spreadsheet (it starts with "=",
+    // "+", "-", "@", a tab or a carriage return); the rows built until then
+    // stay.
     TBuildResult BuildRows();
     TMemTable &Table() { return m_table; }
     const TMemTable &Table() const { return m_table; }
@@ -136,7 +138,7 @@ public:
 
 private:
     QString MonthStatus(const TElemProject &project) const;
-    void AddChainRow(TElemFuelChain *chain);
+    void AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry);
 
     int m_yearCode;
     int m_period;

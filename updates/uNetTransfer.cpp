@@ -45,6 +45,9 @@ struct TransferState
     QByteArray body;
     QFile *file = nullptr; // a GET's target or an upload's source
     QString fileError;
+    qint64 maxBytes = 0; // 0: no ceiling
+    qint64 received = 0; // body bytes of the current answer
+    bool tooLarge = false;
 
     long ResponseCode() const
     {
@@ -66,6 +69,7 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
             line.chop(1);
         state->statusLine = line;
         state->body.clear();
+        state->received = 0;
     }
     return n;
 }
@@ -83,6 +87,14 @@ size_t OnBody(char *data, size_t size, size_t count, void *user)
 {
     auto *state = static_cast<TransferState *>(user);
     const size_t n = size * count;
+    // Counted as it arrives, whatever the answer: a server that sends without
+    // end must not fill the memory or the disk.
+    state->received += qint64(n);
+    if (state->maxBytes > 0 && state->received > state->maxBytes) {
+        state->tooLarge = true;
+        state->body = QByteArray();
+        return 0; // fewer bytes than given: libcurl stops with a write error
+    }
     // Only the body of a 200 answer is data; an error page is not.
     if (state->ResponseCode() != 200)
         return n;
@@ -179,14 +191,25 @@ void SetTransport(CURL *curl, int connectTimeoutMs, int noDataTimeoutS, const QS
         Set(curl, CURLOPT_CAINFO, QFile::encodeName(caFile).constData());
 }
 
+bool IsSecure(const TNetRequest &request)
+{
+    return QUrl(request.Url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 void SetOptions(CURL *curl, const TNetRequest &request)
 {
     Set(curl, CURLOPT_URL, request.Url.toUtf8().constData());
     Set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What was asked for over TLS must not come back in the clear.
+    Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsSecure(request) ? "https" : "http,https");
     SetNumber(curl, CURLOPT_FOLLOWLOCATION, 1);
     SetNumber(curl, CURLOPT_MAXREDIRS, 10);
     SetTransport(curl, request.ConnectTimeoutMs, request.NoDataTimeoutS, request.CaFile);
+    if (request.TotalTimeoutMs > 0)
+        SetNumber(curl, CURLOPT_TIMEOUT_MS, request.TotalTimeoutMs);
+    // An announced length above the ceiling ends the transfer before its body.
+    if (request.MaxBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.MaxBytes));
     // 1.1 answers carry the status lines callers show.
     SetNumber(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     SetNumber(curl, CURLOPT_HTTPGET, 1);
@@ -342,6 +365,7 @@ TNetResult NetTransfer::Get(const TNetRequest &request, const Progress &progress
     state.curl = curl.get();
     state.cancelled = &m_cancelled;
     state.progress = &progress;
+    state.maxBytes = request.MaxBytes;
     QFile file(request.TargetFile);
     if (!request.TargetFile.isEmpty()) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -377,11 +401,25 @@ TNetResult NetTransfer::Get(const TNetRequest &request, const Progress &progress
         result.StatusLine = QString::fromLatin1(state.statusLine);
         if (result.Status == 200 && !state.file)
             result.Body = state.body;
+        if (result.Status != 200 && state.file)
+            file.remove();
         return result;
     }
+    // Nothing of a transfer that did not end is kept.
+    if (state.file)
+        file.remove();
     SetLibraryFailure(result, curl.get(), code, errorBuffer, m_cancelled);
     if (!state.fileError.isEmpty())
         result.ErrorText = QStringLiteral("Cannot write file \"%1\": %2").arg(request.TargetFile, state.fileError);
+    if (state.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.TooLarge = true;
+        result.Status = -1;
+        result.ErrorText =
+            QStringLiteral("The download was stopped: it is larger than the %1 bytes expected.").arg(request.MaxBytes);
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL && IsSecure(request)) {
+        result.ErrorText = QStringLiteral("The server sent the secure request on to an address that is not secure; "
+                                          "it was not followed.");
+    }
     return result;
 }
 

@@ -3,7 +3,9 @@
 // One HTTP(S) GET, or one FTP(S) upload or delete, through libcurl.
 // Certificates and host names are always verified; a GET speaks only http
 // and https, also after a redirect, since addresses come from downloaded
-// data; FTP speaks only ftp and ftps and never goes through a proxy. The
+// data, and an https request follows https redirects only; FTP speaks only
+// ftp and ftps and never goes through a proxy. A GET with a ceiling stops
+// once more bytes arrive and keeps nothing of them. The
 // calls block: run them on a worker thread (uNetTask.h). curl_global_init
 // must have run before any thread started.
 
@@ -27,10 +29,14 @@ struct TNetRequest
     QByteArray UserAgent;         // none when empty
     int ConnectTimeoutMs = 0;     // 0: libcurl's own
     int NoDataTimeoutS = 0;       // the transfer fails after that long without a byte; 0: never
+    int TotalTimeoutMs = 0;       // the whole transfer fails after that long; 0: never
+    qint64 MaxBytes = 0;          // an answer's body may not be longer; 0: no ceiling
     bool Cookies = false;         // cookies set by an answer go back with the next request (redirects)
     QList<QByteArray> CookieList; // with Cookies: those of an earlier result, sent too
     QString CaFile;               // trusted certificates in place of the system's (tests)
-    QString TargetFile;           // a 200 answer's body goes into this file instead of memory
+    // A 200 answer's body goes into this file instead of memory; the file
+    // is removed unless such a body came whole.
+    QString TargetFile;
 };
 
 struct TNetResult
@@ -44,6 +50,9 @@ struct TNetResult
     QByteArray Body;              // the body of a 200 answer read into memory, else empty
     QList<QByteArray> CookieList; // with Cookies: every cookie known at the end, for a later request
     bool Cancelled = false;
+    // The body went past MaxBytes: the transfer stopped, and neither the
+    // body nor the target file was kept.
+    bool TooLarge = false;
     // FTP's answer: true only when the whole FTP exchange succeeded (an FTP
     // status is the last reply code, 226 or 250 as well as 530). A GET
     // leaves it false: its status code says how it went.

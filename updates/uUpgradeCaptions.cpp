@@ -31,6 +31,16 @@ constexpr TUpgradeTradRec kTable[] = {
     {u"UpgradeNotVerified",
      u"La mise à jour téléchargée n'a pas pu être vérifiée. Elle a été supprimée et rien n'a été installé.",
      u"The downloaded upgrade could not be verified. It has been deleted and nothing was installed."},
+    {u"UpgradeNotSized",
+     u"Cette mise à jour ne peut pas être vérifiée : son entrée dans la liste des mises à jour n'indique pas la "
+     u"taille du paquet. Rien n'a été téléchargé.",
+     u"This upgrade cannot be verified: its entry in the upgrades list does not state the size of its package. "
+     u"Nothing was downloaded."},
+    {u"UpgradeOlderVersion",
+     u"La version choisie n'est pas plus récente que celle que vous utilisez : l'installer remplacerait ce logiciel "
+     u"par une version plus ancienne.\r\n\r\nVoulez-vous vraiment installer une version plus ancienne ?",
+     u"The version you chose is not newer than the one you are running: installing it would replace this software "
+     u"with an older version.\r\n\r\nDo you really want to install an older version?"},
     {u"UpgradeNoUpdater",
      u"Impossible d'executer la mise à jour: le paquet ne contient pas de programme de mise à jour.",
      u"Unable to execute upgrade: the package contains no updater."},

@@ -1,12 +1,17 @@
 #include "uUpgradeSignature.h"
 
+#include "SimpleXml.h"
+#include "uHelpers.h"
+
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <memory>
 
 #ifndef TESSALY_UPGRADE_PUBLIC_KEY
@@ -66,34 +71,43 @@ QByteArray UpgradeKeyFromSetting(const QString &value)
 
 QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile)
 {
+    // One field a line: a line break in the one free text read as a line
+    // would let two entries sign alike.
+    const bool plainName =
+        std::none_of(entry.Name.cbegin(), entry.Name.cend(), [](QChar c) { return c.unicode() < 0x20; });
+    if (!plainName || !entry.LastWrite.isValid() || !entry.Date.isValid())
+        return {};
     QFile package(packageFile);
     QCryptographicHash sha256(QCryptographicHash::Sha256);
     if (!package.open(QIODevice::ReadOnly) || !sha256.addData(&package))
         return {};
-    const QStringList lines = {
-        productCode + QStringLiteral(" upgrade package"),
+    QStringList lines = {
+        productCode + QStringLiteral(" upgrade entry"),
         entry.Name,
         QString::number(entry.V1),
         QString::number(entry.V2),
         QString::number(entry.Build),
         QString::number(entry.MinBuild),
         entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"),
-        QString::fromLatin1(sha256.result().toHex()),
+        StampText(entry.LastWrite),
+        StampText(entry.Date),
+        QString::number(entry.Size),
+        QString::number(entry.Infos.size()),
     };
+    for (const QString &info : entry.Infos)
+        lines.append(QString::fromLatin1(info.toUtf8().toBase64()));
+    lines.append(QString::fromLatin1(sha256.result().toHex()));
     QByteArray text;
     for (const QString &line : lines)
         text += line.toUtf8() + '\n';
     return text;
 }
 
-bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
-                          const QByteArray &publicKey)
+namespace {
+
+bool VerifySignature(const QByteArray &signature, const QByteArray &text, const QByteArray &publicKey)
 {
-    const QByteArray signature = DecodeExactly(entry.Signature, kSignatureSize);
-    if (signature.isEmpty() || publicKey.size() != kKeySize)
-        return false;
-    const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
-    if (text.isEmpty())
+    if (signature.size() != kSignatureSize || publicKey.size() != kKeySize)
         return false;
     const PKey key(EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(publicKey.constData()), publicKey.size()));
@@ -102,6 +116,28 @@ bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry,
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()), signature.size(),
                             reinterpret_cast<const unsigned char *>(text.constData()), text.size()) == 1;
+}
+
+} // namespace
+
+bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
+                          const QByteArray &publicKey)
+{
+    const QByteArray signature = DecodeExactly(entry.Signature, kSignatureSize);
+    if (signature.isEmpty() || publicKey.size() != kKeySize)
+        return false;
+    if (entry.Size < 0 || QFileInfo(packageFile).size() != entry.Size)
+        return false;
+    const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
+    return !text.isEmpty() && VerifySignature(signature, text, publicKey);
+}
+
+bool VerifyDefaultsSignature(const QByteArray &defaults, const QByteArray &signatureFile, const QByteArray &publicKey)
+{
+    if (signatureFile.size() > MaxDefaultsSignatureSize)
+        return false;
+    const QByteArray signature = DecodeExactly(QString::fromLatin1(signatureFile), kSignatureSize);
+    return !signature.isEmpty() && VerifySignature(signature, defaults, publicKey);
 }
 
 namespace {
@@ -140,23 +176,51 @@ TSignature UpgradeSigningPublicKey(const QString &privateKeyFile)
     return {QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), int(length)).toBase64()), {}};
 }
 
-TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
-                              const QString &privateKeyFile)
+namespace {
+
+TSignature Sign(const QByteArray &text, const QString &privateKeyFile)
 {
     QString error;
     const PKey key = ReadSigningKey(privateKeyFile, error);
     if (!key)
         return {{}, error};
-
-    const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
-    if (text.isEmpty())
-        return {{}, QStringLiteral("The package cannot be read: %1").arg(packageFile)};
     const MdCtx ctx(EVP_MD_CTX_new());
     unsigned char signature[kSignatureSize];
     size_t length = sizeof signature;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
         EVP_DigestSign(ctx.get(), signature, &length, reinterpret_cast<const unsigned char *>(text.constData()),
                        text.size()) != 1)
-        return {{}, QStringLiteral("The package could not be signed.")};
+        return {{}, QStringLiteral("The data could not be signed.")};
     return {QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(signature), int(length)).toBase64()), {}};
+}
+
+} // namespace
+
+TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
+                              const QString &privateKeyFile)
+{
+    QString error;
+    if (!ReadSigningKey(privateKeyFile, error))
+        return {{}, error};
+    const QByteArray text = UpgradeSignedText(productCode, entry, packageFile);
+    if (text.isEmpty())
+        return {{}, QStringLiteral("The package cannot be read: %1").arg(packageFile)};
+    return Sign(text, privateKeyFile);
+}
+
+TSignature SignDefaultsFile(const QString &defaultsFile, const QString &privateKeyFile)
+{
+    QString error;
+    if (!ReadSigningKey(privateKeyFile, error))
+        return {{}, error};
+    // The program reads no larger document, so none is signed.
+    if (QFileInfo(defaultsFile).size() > MaxDocumentSize)
+        return {{}, QStringLiteral("The defaults file is larger than %1 MiB.").arg(MaxDocumentSize >> 20)};
+    QByteArray bytes;
+    try {
+        bytes = ReadFileText(defaultsFile);
+    } catch (const std::exception &e) {
+        return {{}, QString::fromUtf8(e.what())};
+    }
+    return Sign(bytes, privateKeyFile);
 }

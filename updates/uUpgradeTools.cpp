@@ -39,15 +39,11 @@ QString BoolText(bool value)
     return value ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
-// The availability key of the start-up check and the list key of the
-// wizard: they agree while minor < 1000 and build < 10000.
+// The availability key of the start-up check; it agrees with the wizard's
+// UpgradeListKey while minor < 1000 and build < 10000.
 double AvailabilityKey(int major, int minor, int build)
 {
     return (major * 1000.0 + minor) + build / 100000.0;
-}
-qint64 ListKey(int major, int minor, int build)
-{
-    return qint64(major) * 10000000 + qint64(minor) * 10000 + build;
 }
 
 void CheckRoot(const TSimpleXml &doc)
@@ -59,6 +55,16 @@ void CheckRoot(const TSimpleXml &doc)
 }
 
 } // namespace
+
+qint64 UpgradeListKey(int major, int minor, int build)
+{
+    return qint64(major) * 10000000 + qint64(minor) * 10000 + build;
+}
+
+QString StampText(const QDateTime &dateTime)
+{
+    return dateTime.toString(kStampFormat);
+}
 
 QDateTime ParseStamp(const QString &stamp)
 {
@@ -107,18 +113,49 @@ TSimpleXmlElem *TUpgradesXML::Entry(int index) const
 void TUpgradesXML::AddUpgrade(const QString &name, int v1, int v2, int bld, int minBld, const QDateTime &lastWrite,
                               bool beta, const TAUpgradesInfo &infos, const QString &signature, const QDateTime &now)
 {
-    TSimpleXmlElem *entry = m_doc.Root()->AddChild(kEntry);
-    entry->SetAttribute(QStringLiteral("name"), name);
-    entry->SetIntAttribute(QStringLiteral("v1"), v1);
-    entry->SetIntAttribute(QStringLiteral("v2"), v2);
-    entry->SetIntAttribute(QStringLiteral("bld"), bld);
-    entry->SetIntAttribute(QStringLiteral("minbld"), minBld);
-    entry->SetAttribute(QStringLiteral("lastWrite"), lastWrite.toString(kStampFormat));
-    entry->SetAttribute(QStringLiteral("beta"), BoolText(beta));
-    entry->SetAttribute(QStringLiteral("date"), now.toString(kStampFormat));
-    entry->SetAttribute(QStringLiteral("sig"), signature);
-    for (const QString &info : infos)
-        entry->AddChild(kInfo)->SetText(info);
+    TUpgradeInfo info;
+    info.Name = name;
+    info.V1 = v1;
+    info.V2 = v2;
+    info.Build = bld;
+    info.MinBuild = minBld;
+    info.LastWrite = lastWrite;
+    info.Date = now;
+    info.Beta = beta;
+    info.Infos = infos;
+    info.Signature = signature;
+    AddUpgrade(info);
+}
+
+void TUpgradesXML::AddUpgrade(const TUpgradeInfo &info)
+{
+    WriteEntry(*m_doc.Root()->AddChild(kEntry), info);
+}
+
+void TUpgradesXML::ReplaceEntry(int index, const TUpgradeInfo &info)
+{
+    TSimpleXmlElem &entry = *Entry(index);
+    entry.ClearAttributes();
+    entry.ClearChildren();
+    WriteEntry(entry, info);
+}
+
+void TUpgradesXML::WriteEntry(TSimpleXmlElem &element, const TUpgradeInfo &info)
+{
+    TSimpleXmlElem *entry = &element;
+    entry->SetAttribute(QStringLiteral("name"), info.Name);
+    entry->SetIntAttribute(QStringLiteral("v1"), info.V1);
+    entry->SetIntAttribute(QStringLiteral("v2"), info.V2);
+    entry->SetIntAttribute(QStringLiteral("bld"), info.Build);
+    entry->SetIntAttribute(QStringLiteral("minbld"), info.MinBuild);
+    entry->SetAttribute(QStringLiteral("lastWrite"), StampText(info.LastWrite));
+    entry->SetAttribute(QStringLiteral("beta"), BoolText(info.Beta));
+    entry->SetAttribute(QStringLiteral("date"), StampText(info.Date));
+    if (info.Size >= 0)
+        entry->SetAttribute(QStringLiteral("size"), QString::number(info.Size));
+    entry->SetAttribute(QStringLiteral("sig"), info.Signature);
+    for (const QString &text : info.Infos)
+        entry->AddChild(kInfo)->SetText(text);
 }
 
 TUpgradeInfo TUpgradesXML::ReadEntry(int index) const
@@ -133,6 +170,11 @@ TUpgradeInfo TUpgradesXML::ReadEntry(int index) const
     info.LastWrite = ParseStamp(entry.Attribute(QStringLiteral("lastWrite")));
     info.Date = ParseStamp(entry.Attribute(QStringLiteral("date")));
     info.Beta = BetaAttribute(entry);
+    bool sized = false;
+    info.Size = entry.Attribute(QStringLiteral("size")).toLongLong(&sized);
+    if (!sized || info.Size < 0)
+        info.Size = -1;
+    info.Infos = GetInfos(index);
     info.Signature = entry.Attribute(QStringLiteral("sig"));
     return info;
 }
@@ -180,18 +222,18 @@ void TUpgradesXML::RemoveEntriesOf(const QString &name)
 TAUpgradeInfo2 TUpgradesXML::BuildUpgradeList(bool showBetas, bool showAll, int languageIndex, int major, int minor,
                                               int build) const
 {
-    const qint64 running = ListKey(major, minor, build);
+    const qint64 running = UpgradeListKey(major, minor, build);
     TAUpgradeInfo2 lines;
     for (int i = 0; i < Count(); ++i) {
         const TUpgradeInfo info = ReadEntry(i);
-        const qint64 key = ListKey(info.V1, info.V2, info.Build);
+        const qint64 key = UpgradeListKey(info.V1, info.V2, info.Build);
         if ((!showAll && key <= running) || (!showBetas && info.Beta))
             continue;
         TUpgradeInfo2 line;
         line.Caption = info.Date.toString(QStringLiteral("yyyy.MM.dd hh:mm")) +
                        QStringLiteral(": v. %1.%2 build %3").arg(info.V1).arg(info.V2).arg(info.Build) +
                        (info.Beta ? QStringLiteral(" (beta)") : QString());
-        line.Hint = GetInfos(i).value(languageIndex);
+        line.Hint = info.Infos.value(languageIndex);
         line.VersionKey = key;
         line.Info = info;
         lines.append(line);

@@ -2,8 +2,8 @@
 
 // The upgrades list: an XML document beside the upgrade packages, one
 // "upgrade" element per package with its version, the oldest build that may
-// apply it, whether it is a beta, its signature and one "info" text per
-// language. The start-up check asks CheckUpgradeAvailable; the upgrade
+// apply it, whether it is a beta, its size, its signature and one "info"
+// text per language. The start-up check asks CheckUpgradeAvailable; the upgrade
 // wizard lists BuildUpgradeList; the packaging tool appends with AddUpgrade.
 //
 //   TUpgradesXML list;
@@ -27,6 +27,8 @@ struct TUpgradeInfo
     QDateTime LastWrite;
     QDateTime Date;
     bool Beta = true;
+    qint64 Size = -1;  // of the package in bytes; -1 when missing or not a whole number
+    QStringList Infos; // the "info" texts, one per language
     QString Signature; // standard base64; empty when the entry has none
 };
 
@@ -42,9 +44,16 @@ struct TUpgradeInfo2
 using TAUpgradeInfo2 = QList<TUpgradeInfo2>;
 using TAUpgradesInfo = QStringList;
 
+// The longest upgrades list that is downloaded.
+inline constexpr qint64 MaxUpgradesListSize = qint64(4) << 20;
+
 // "yyyymmddhhnnss" as a local date-time; anything else but exactly 14
 // digits of a valid time raises EConvertError.
 QDateTime ParseStamp(const QString &stamp);
+// The date-time as "yyyymmddhhnnss".
+QString StampText(const QDateTime &dateTime);
+// The wizard's key of a version: major × 10,000,000 + minor × 10,000 + build.
+qint64 UpgradeListKey(int major, int minor, int build);
 
 class TUpgradesXML
 {
@@ -64,13 +73,19 @@ public:
     const TSimpleXml &Document() const { return m_doc; }
     int Count() const;
 
-    // Appends an entry dated `now`, one "info" child per text.
+    // Appends an entry dated `now`, one "info" child per text, without size.
     void AddUpgrade(const QString &name, int v1, int v2, int bld, int minBld, const QDateTime &lastWrite, bool beta,
                     const TAUpgradesInfo &infos, const QString &signature, const QDateTime &now);
+    // Appends the entry as it stands (its Date included; a size below 0 is
+    // not written).
+    void AddUpgrade(const TUpgradeInfo &entry);
     // Raises EConvertError for a missing or malformed "lastWrite" or "date".
     TUpgradeInfo ReadEntry(int index) const;
     TAUpgradesInfo GetInfos(int index) const;
+    // Replaces the texts (the signature, which covers them, no longer holds).
     void SetInfos(int index, const TAUpgradesInfo &infos);
+    // Writes the entry anew, in place.
+    void ReplaceEntry(int index, const TUpgradeInfo &entry);
     // Removes the entry and deletes its package from `folder`, only when the
     // entry names a plain file there (no "/", not "." or ".."): a name
     // from the list never reaches outside the folder.
@@ -90,6 +105,7 @@ public:
 
 private:
     TSimpleXmlElem *Entry(int index) const; // raises for an index outside the list
+    static void WriteEntry(TSimpleXmlElem &entry, const TUpgradeInfo &info);
 
     TSimpleXml m_doc;
 };

@@ -1,7 +1,10 @@
 #include "uthBackgroundDownload.h"
 
+#include "SimpleXml.h"
 #include "uNetTask.h"
 #include "uNetTransfer.h"
+#include "uSignedDefaults.h"
+#include "uUpgradeTools.h"
 
 #include <memory>
 
@@ -17,13 +20,20 @@ void TthBackgroundDownload::Execute(NetTransfer &transfer)
     TNetRequest request;
     request.Url = URL;
     request.UserAgent = UserAgent;
-    // A server that never answers must not hold the check forever.
+    // A server that never answers, or never stops, must not hold the check
+    // forever nor fill the memory.
     request.ConnectTimeoutMs = ConnectTimeoutMs;
     request.NoDataTimeoutS = NoDataTimeoutS;
+    request.TotalTimeoutMs = Options.TotalTimeoutMs;
+    request.MaxBytes = Options.MaxBytes > 0     ? Options.MaxBytes
+                       : Options.SignedDefaults ? MaxDocumentSize
+                                                : MaxUpgradesListSize;
+    request.CaFile = Options.CaFile;
     ApplyProxyParams(request, ProxyParams);
     request.IfModifiedSince = LocalDateInZone(IfModifiedSince);
 
-    const TNetResult result = transfer.Get(request);
+    const TNetResult result =
+        Options.SignedDefaults ? GetSignedDefaults(transfer, request, Options.PublicKey).Result : transfer.Get(request);
     StatusCode = result.Status;
     StatusText = result.StatusText();
     if (StatusCode == 200)
@@ -37,13 +47,15 @@ void TthBackgroundDownload::DoCompletion()
 }
 
 void StartBackgroundDownload(const QString &url, const TProxyParams &proxyParams, double ifModifiedSince,
-                             QObject *receiver, TBackgroundDownloadCompletion completion)
+                             QObject *receiver, TBackgroundDownloadCompletion completion,
+                             const TBackgroundOptions &options)
 {
     // Owned by the task's two calls: freed with the task, after the callback.
     auto download = std::make_shared<TthBackgroundDownload>();
     download->URL = url;
     download->ProxyParams = proxyParams;
     download->IfModifiedSince = ifModifiedSince;
+    download->Options = options;
     download->OnCompletion = std::move(completion);
     NetTask::Start(
         receiver, [download](NetTransfer &transfer, const NetTransfer::Progress &) { download->Execute(transfer); },

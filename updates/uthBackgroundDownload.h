@@ -2,7 +2,10 @@
 
 // The start-up checks' download: one GET of a small document on a worker
 // thread, its body, status code and status text handed to a callback on the
-// main thread.
+// main thread. Nothing waits on it, so it has a ceiling on its bytes and an
+// overall time limit; a defaults file comes only from an https address and
+// only with its signature (uSignedDefaults.h), else it is refused with a
+// negative code.
 
 #include "uProxyParams.h"
 
@@ -20,6 +23,20 @@ class TthBackgroundDownload;
 using TBackgroundDownloadCompletion = std::function<void(TthBackgroundDownload *download, const QByteArray &resultText,
                                                          const QString &statusText, int statusCode, bool resultIsFile)>;
 
+// What a check downloads, beyond its address.
+struct TBackgroundOptions
+{
+    static constexpr int DefaultTotalTimeoutMs = 10 * 60 * 1000;
+
+    qint64 MaxBytes = 0; // the body's ceiling; 0: the ceiling of its kind
+    // A defaults file, taken only with a signature that verifies with this
+    // key (32 raw bytes); otherwise an upgrades list.
+    bool SignedDefaults = false;
+    QByteArray PublicKey;
+    int TotalTimeoutMs = DefaultTotalTimeoutMs;
+    QString CaFile; // trusted certificates in place of the system's (tests)
+};
+
 class TthBackgroundDownload
 {
 public:
@@ -30,6 +47,7 @@ public:
     QString URL;
     TProxyParams ProxyParams;
     double IfModifiedSince = 0; // a local date (days since 1899-12-30); 0: not sent
+    TBackgroundOptions Options;
     TBackgroundDownloadCompletion OnCompletion;
 
     QByteArray ResultText; // the body of a 200 answer, else empty
@@ -46,4 +64,5 @@ public:
 // callback runs on the main thread, only while `receiver` lives; the
 // download is freed after it. A date of 0 sends no If-Modified-Since.
 void StartBackgroundDownload(const QString &url, const TProxyParams &proxyParams, double ifModifiedSince,
-                             QObject *receiver, TBackgroundDownloadCompletion completion);
+                             QObject *receiver, TBackgroundDownloadCompletion completion,
+                             const TBackgroundOptions &options = {});

@@ -238,3 +238,27 @@ TEST_F(DownloadedDefaults, FailedWriteLeavesTheOldFile)
         EXPECT_EQ(Stamp(*dm), QStringLiteral("20230301120000"));
     }
 }
+
+// A signed download may be an old one sent again: it must not roll the
+// factors back, whoever calls the install.
+TEST_F(DownloadedDefaults, OlderOrTheSameDownloadIsRefusedAndTouchesNothing)
+{
+    auto dm = Module(QStringLiteral("uk-2022.xml"));
+    dm->InstallDefaults(Fixture(QStringLiteral("uk-2023.xml")));
+    const QByteArray installed = testsupport::readAll(UserCopy());
+    const QStringList before = UserFiles();
+
+    for (const QString &old : {QStringLiteral("uk-2022.xml"), QStringLiteral("uk-2023.xml")}) {
+        SCOPED_TRACE(old.toStdString());
+        try {
+            dm->InstallDefaults(Fixture(old));
+            ADD_FAILURE() << "installed";
+        } catch (const ETessaly &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("not newer"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("20230301120000"))) << "the defaults in use";
+        }
+        EXPECT_EQ(testsupport::readAll(UserCopy()), installed);
+        EXPECT_EQ(UserFiles(), before);
+        EXPECT_EQ(Stamp(*dm), QStringLiteral("20230301120000"));
+    }
+}

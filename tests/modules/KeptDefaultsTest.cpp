@@ -241,8 +241,11 @@ QByteArray EditedDefaults(const QString &path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     QByteArray data = file.readAll();
-    // The first fertiliser's emission factor, in every version.
+    // The first fertiliser's emission factor, in every version, in a file
+    // published later (an install takes only newer data).
     data.replace("|Nitrogen fertiliser (N)|4.5719|", "|Nitrogen fertiliser (N)|9.5719|");
+    const int stamp = int(data.indexOf("Lastmodification=\"")) + 18;
+    data.replace(stamp, 14, "20991231235959");
     return data;
 }
 

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <functional>
 #include <ostream>
 
 using namespace testsupport;
@@ -644,6 +645,75 @@ TEST_F(MonthlyCSVReportTest, MissingVoluntarySchemesOrSoilCarbonRaiseTheNote)
                        "accumulation' for some or all of your administrative consignments.")));
     UseIrish();
     EXPECT_TRUE(report.MissingInformationWarning().contains(QStringLiteral("accumulation'\u2019 for some of all")));
+}
+
+// A typed text that a spreadsheet would run as a formula is refused where
+// it is written, naming the column, the chain and the project; codes and
+// numbers that start with "-" are what the scheme expects.
+TEST_F(MonthlyCSVReportTest, TypedTextsThatASpreadsheetWouldRunAreRefused)
+{
+    using TSet = std::function<void(TElemFuelChain1 *)>;
+    const auto batch = [](const char *text) -> TSet {
+        return [text](TElemFuelChain1 *c) { c->InternalBatch->SetAsText(QString::fromUtf8(text)); };
+    };
+    const auto consignment = [](const char *text) -> TSet {
+        return [text](TElemFuelChain1 *c) { c->AdmConsigmntNo->SetAsText(QString::fromUtf8(text)); };
+    };
+    const struct
+    {
+        const char *name;
+        bool irish;
+        int yearCode; // 2015 and 2016: index 3 on; 2011: index 2, without consignments
+        TSet set;
+        const char *refused; // the message's start; nullptr: written
+    } cases[] = {
+        {"a sum", false, 20150, batch("=1+2"),
+         "The Internal reference no. \"=1+2\" of the fuel chain \"Chain A\" in the project \"p.ruq\" starts with "
+         "\"=\""},
+        {"a plus", false, 20150, batch("+44 20 7946 0000"), "The Internal reference no. \"+44 20 7946 0000\""},
+        {"a minus", false, 20150, batch("-2+3"), "The Internal reference no. \"-2+3\""},
+        {"an at", false, 20150, batch("@SUM(A1:A9)"), "The Internal reference no. \"@SUM(A1:A9)\""},
+        {"blanks before it are trimmed", false, 20150, batch("  =cmd|' /C calc'!A0"),
+         "The Internal reference no. \"=cmd|' /C calc'!A0\""},
+        {"a tab before a consignment", false, 20150, consignment("\t=1"),
+         "The Administrative consignment no. \"\t=1\" of the fuel chain \"Chain A\" in the project \"p.ruq\" "
+         "starts with a tab"},
+        {"a carriage return", false, 20150, consignment("\rADM-7"), "The Administrative consignment no."},
+        {"dashes inside", false, 20150, batch("B-17-2"), nullptr},
+        {"a consignment no column holds", false, 20110, consignment("=1+2"), nullptr},
+        {"Irish supplier", true, 20160,
+         [](TElemFuelChain1 *c) { c->SupplierName->SetAsText(QStringLiteral("=HYPERLINK(\"x\")")); },
+         "The Supplier name \"=HYPERLINK(\"x\")\""},
+        {"Irish certificate", true, 20160,
+         [](TElemFuelChain1 *c) { c->CertificateNr->SetAsText(QStringLiteral("-C9")); }, "The Certificate number"},
+        {"Irish support", true, 20160,
+         [](TElemFuelChain1 *c) { c->SupportConsignmentInfo->SetAsText(QStringLiteral("+grant")); },
+         "The Type of support system"},
+    };
+    // The Irish cases last: the open project's scheme decides the columns.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.irish)
+            UseIrish();
+        auto project = NewProject(c.irish ? ctIrishSupplier : ctFossilSupplier);
+        const int period = c.yearCode == 20110 ? 0 : 3;
+        TElemFuelChain1 *chain = Liquid(Month(project.get(), c.yearCode, period), "B-1", 20);
+        chain->CaptionProp()->SetAsText(QStringLiteral("Chain A"));
+        c.set(chain);
+        TMonthlyCSVReport report(c.yearCode, period);
+        List(report, project.get());
+        try {
+            ASSERT_TRUE(report.BuildRows().HasChains);
+            EXPECT_FALSE(c.refused) << "written";
+            EXPECT_EQ(report.Table().rowCount(), 1);
+            EXPECT_FALSE(report.FileContents().isEmpty());
+        } catch (const EConvertError &e) {
+            ASSERT_TRUE(c.refused) << e.what();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.refused))) << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1String("would run it as a formula"))) << e.what();
+            EXPECT_EQ(report.Table().rowCount(), 0) << "the row is not kept";
+        }
+    }
 }
 
 TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)

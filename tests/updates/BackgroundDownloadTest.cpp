@@ -4,6 +4,7 @@
 #include "uthBackgroundDownload.h"
 
 #include "LocalServers.h"
+#include "SigningKey.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,57 @@ TEST_F(BackgroundDownloadTest, ChecksTheDefaultsFileAsTheStartUpCheckDoes)
     }
     EXPECT_TRUE(log[0].value(QStringLiteral("headers")).toObject().contains(QStringLiteral("If-Modified-Since")));
     EXPECT_FALSE(log[2].value(QStringLiteral("headers")).toObject().contains(QStringLiteral("If-Modified-Since")));
+}
+
+// A start-up check runs unattended: a defaults file comes through only
+// signed and over https, and no answer holds the memory or the thread.
+TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
+{
+    HttpServer https(root.path(), HttpServer::Scheme::Https);
+    HttpServer http(root.path());
+    const SigningKey key;
+    const QByteArray defaults = "<VYK Lastmodification=\"20230301120000\"/>";
+    writeAll(root.filePath(QStringLiteral("defaults.xml")), defaults);
+    writeAll(root.filePath(QStringLiteral("defaults.xml.sig")), key.SignatureFile(defaults));
+    writeAll(root.filePath(QStringLiteral("unsigned.xml")), defaults);
+
+    TBackgroundOptions signedDefaults;
+    signedDefaults.SignedDefaults = true;
+    signedDefaults.PublicKey = key.PublicKey();
+    signedDefaults.CaFile = TestCertificate::Get().CertificateFile;
+    TBackgroundOptions quickList;
+    quickList.TotalTimeoutMs = 1500;
+    const struct
+    {
+        const char *name;
+        QString url;
+        TBackgroundOptions options;
+        int code; // -1: refused or stopped
+        QByteArray body;
+        int maxMs;
+    } cases[] = {
+        {"signed defaults", https.Url("/defaults.xml"), signedDefaults, 200, defaults, 20000},
+        {"unsigned defaults", https.Url("/unsigned.xml"), signedDefaults, -1, {}, 20000},
+        {"defaults over http", http.Url("/defaults.xml"), signedDefaults, -1, {}, 20000},
+        {"a list without end", http.Url("/endless"), {}, -1, {}, 20000},
+        {"a list that trickles", http.Url("/trickle?seconds=30"), quickList, 0, {}, 8000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject receiver;
+        std::optional<Outcome> outcome;
+        QElapsedTimer clock;
+        clock.start();
+        StartBackgroundDownload(c.url, TProxyParams(), 0, &receiver, Into(outcome), c.options);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, c.maxMs));
+        if (c.code)
+            EXPECT_EQ(outcome->statusCode, c.code) << outcome->statusText.toStdString();
+        else
+            EXPECT_LT(outcome->statusCode, 0) << "the overall time limit";
+        EXPECT_EQ(outcome->body, c.body);
+        EXPECT_FALSE(outcome->statusText.isEmpty());
+    }
+    EXPECT_TRUE(http.Log().size() == 2) << "the list and the trickle; no defaults in the clear";
 }
 
 TEST_F(BackgroundDownloadTest, TwoChecksAtOnceBothAnswer)

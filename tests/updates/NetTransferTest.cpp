@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -131,7 +132,7 @@ TEST_F(NetTransferTest, GetsIntoAFileOnlyThe200Body)
 
     result = Get(server.Url("/status/404"), into);
     EXPECT_EQ(result.Status, 404);
-    EXPECT_EQ(readAll(target), QByteArray()) << "an error page is not data";
+    EXPECT_FALSE(QFile::exists(target)) << "an error page is not data, and no empty file is left";
 
     result = Get(server.Url("/data.bin"), [](TNetRequest &r) { r.TargetFile = QStringLiteral("/nonexistent/x"); });
     EXPECT_EQ(result.Status, -1);
@@ -163,6 +164,86 @@ TEST_F(NetTransferTest, VerifiesTheServersCertificate)
     result = Get(toHttps);
     EXPECT_LT(result.Status, 0) << "the redirect does not skip the check";
     EXPECT_EQ(result.Body, QByteArray());
+}
+
+// A server that sends without end, or more than the ceiling, fills neither
+// the memory nor the disk: the transfer stops as the bytes arrive.
+TEST_F(NetTransferTest, ABodyPastItsCeilingStopsTheTransferAndNothingIsKept)
+{
+    HttpServer server(root.path());
+    HttpServer https(root.path(), HttpServer::Scheme::Https);
+    const QString target = root.filePath(QStringLiteral("got.bin"));
+    const qint64 payload = BinaryPayload().size();
+    const struct
+    {
+        const char *name;
+        QString url;
+        qint64 ceiling;
+        bool intoFile;
+        bool tooLarge;
+    } cases[] = {
+        {"endless, into memory", server.Url("/endless"), 1 << 20, false, true},
+        {"endless, into a file", server.Url("/base/endless"), 1 << 20, true, true},
+        {"endless over TLS", https.Url("/endless"), 1 << 20, false, true},
+        {"a length announced above it", server.Url("/data.bin"), payload - 1, false, true},
+        {"the same into a file", server.Url("/data.bin"), payload - 1, true, true},
+        {"exactly the ceiling", server.Url("/data.bin"), payload, true, false},
+        {"an error page past it", server.Url("/status/404"), 5, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        QElapsedTimer clock;
+        clock.start();
+        const TNetResult result = Get(c.url, [&](TNetRequest &r) {
+            r.MaxBytes = c.ceiling;
+            r.CaFile = TestCertificate::Get().CertificateFile;
+            if (c.intoFile)
+                r.TargetFile = target;
+        });
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(result.TooLarge, c.tooLarge);
+        if (c.tooLarge) {
+            EXPECT_LT(result.Status, 0);
+            EXPECT_TRUE(result.ErrorText.contains(QString::number(c.ceiling))) << result.ErrorText.toStdString();
+            EXPECT_TRUE(result.Body.isEmpty());
+            EXPECT_FALSE(QFile::exists(target)) << "no partial file";
+        } else {
+            EXPECT_EQ(result.Status, 200);
+            EXPECT_EQ(readAll(target), BinaryPayload());
+        }
+    }
+}
+
+// What was asked for over TLS never continues in the clear.
+TEST_F(NetTransferTest, AnHttpsRequestFollowsHttpsRedirectsOnly)
+{
+    HttpServer https(root.path(), HttpServer::Scheme::Https);
+    HttpServer http(root.path());
+    const auto trusted = [](TNetRequest &r) { r.CaFile = TestCertificate::Get().CertificateFile; };
+
+    TNetResult result = Get(https.Url("/redirect/302?to=" + http.Url("/data.bin")), trusted);
+    EXPECT_LT(result.Status, 0);
+    EXPECT_TRUE(result.Body.isEmpty());
+    EXPECT_TRUE(result.ErrorText.contains(QLatin1String("not secure"))) << result.ErrorText.toStdString();
+    EXPECT_TRUE(http.Log().isEmpty()) << "the insecure address was never asked";
+
+    result = Get(https.Url("/redirect/301?to=/data.bin"), trusted);
+    EXPECT_EQ(result.Status, 200) << "https to https is followed: " << result.ErrorText.toStdString();
+    EXPECT_EQ(result.Body, BinaryPayload());
+}
+
+TEST_F(NetTransferTest, TheWholeTransferEndsAtItsTimeLimit)
+{
+    HttpServer server(root.path());
+    QElapsedTimer clock;
+    clock.start();
+    // A byte every 0.2 s: never silent long enough for the no-data limit.
+    const TNetResult result = Get(server.Url("/trickle?seconds=20"), [](TNetRequest &r) { r.TotalTimeoutMs = 1500; });
+    EXPECT_LT(clock.elapsed(), 6000);
+    EXPECT_LT(result.Status, 0);
+    EXPECT_TRUE(result.Body.isEmpty());
+    EXPECT_FALSE(result.ErrorText.isEmpty());
 }
 
 TEST_F(NetTransferTest, GoesThroughAProxyWithBasicAuthentication)

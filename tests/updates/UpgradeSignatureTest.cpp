@@ -18,6 +18,7 @@ using namespace testsupport;
 namespace {
 
 const QString Product = QStringLiteral("Verdalis");
+const char bytes[] = "PK\x03\x04 a package of some bytes";
 
 class UpgradeSignature : public ::testing::Test
 {
@@ -25,7 +26,6 @@ protected:
     void SetUp() override
     {
         package = dir.filePath(QStringLiteral("p140.zip"));
-        static const char bytes[] = "PK\x03\x04 a package of some bytes";
         writeAll(package, QByteArray(bytes, sizeof bytes - 1));
         keyFile = NewKey(QStringLiteral("test-key.pem"));
         publicKey = RawPublicKey(keyFile);
@@ -36,6 +36,10 @@ protected:
         entry.Build = 140;
         entry.MinBuild = 100;
         entry.Beta = false;
+        entry.LastWrite = QDateTime(QDate(2024, 1, 31), QTime(9, 5, 7));
+        entry.Date = QDateTime(QDate(2024, 2, 1), QTime(10, 0, 0));
+        entry.Size = sizeof bytes - 1;
+        entry.Infos = {QStringLiteral("Corrige le calcul.\nÀ installer."), QStringLiteral("<b>Fixes</b> it")};
     }
 
     // A throwaway Ed25519 key pair made here, for this test only.
@@ -58,24 +62,35 @@ protected:
                    {}, &der);
         return der.right(32);
     }
-    // The signed text as a reader of the format would build it.
+    // The signed text as a reader of the format would build it from the
+    // list entry's attributes and texts.
     QByteArray PythonSignedText() const
     {
         const char *script = R"(
-import hashlib, sys
-product, name, v1, v2, bld, minbld, beta, package = sys.argv[1:]
+import base64, hashlib, sys
+product, name, v1, v2, bld, minbld, beta, last, date, size, package, *infos = sys.argv[1:]
 digest = hashlib.sha256(open(package, "rb").read()).hexdigest()
-lines = [product + " upgrade package", name, v1, v2, bld, minbld, beta, digest]
+texts = [base64.b64encode(i.encode("utf-8")).decode("ascii") for i in infos]
+lines = [product + " upgrade entry", name, v1, v2, bld, minbld, beta, last, date, size, str(len(infos))]
+lines += texts + [digest]
 sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
 )";
+        QStringList args = {QStringLiteral("-c"),
+                            QLatin1String(script),
+                            Product,
+                            entry.Name,
+                            QString::number(entry.V1),
+                            QString::number(entry.V2),
+                            QString::number(entry.Build),
+                            QString::number(entry.MinBuild),
+                            entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"),
+                            QStringLiteral("20240131090507"),
+                            QStringLiteral("20240201100000"),
+                            QString::number(entry.Size),
+                            package};
+        args += entry.Infos;
         QByteArray out;
-        EXPECT_EQ(
-            runProgram(QStringLiteral(TESSALY_PYTHON),
-                       {QStringLiteral("-c"), QLatin1String(script), Product, entry.Name, QString::number(entry.V1),
-                        QString::number(entry.V2), QString::number(entry.Build), QString::number(entry.MinBuild),
-                        entry.Beta ? QStringLiteral("-1") : QStringLiteral("0"), package},
-                       {}, &out),
-            0);
+        EXPECT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), args, {}, &out), 0);
         return out;
     }
 
@@ -151,8 +166,20 @@ TEST_F(UpgradeSignature, OpensslsIsAcceptedAndEveryChangeRefused)
          },
          false},
         {"no usable key", [](auto &, auto &, auto &k) { k = UpgradeKeyFromSetting(QStringLiteral("AAAA")); }, false},
-        {"the info texts and dates are outside it",
-         [](auto &e, auto &, auto &) { e.Date = e.LastWrite = QDateTime::currentDateTime(); }, true},
+        {"date", [](auto &e, auto &, auto &) { e.Date = e.Date.addSecs(1); }, false},
+        {"lastWrite", [](auto &e, auto &, auto &) { e.LastWrite = e.LastWrite.addDays(-400); }, false},
+        {"an info text", [](auto &e, auto &, auto &) { e.Infos[1] = QStringLiteral("<b>Fixes</b> it!"); }, false},
+        {"an info text added", [](auto &e, auto &, auto &) { e.Infos.append(QString()); }, false},
+        {"the info texts swapped", [](auto &e, auto &, auto &) { e.Infos.swapItemsAt(0, 1); }, false},
+        {"size", [](auto &e, auto &, auto &) { e.Size += 1; }, false},
+        {"a byte appended, size to match",
+         [](auto &e, auto &p, auto &) {
+             p.append('x');
+             e.Size += 1;
+         },
+         false},
+        {"dates to the millisecond are the list's seconds",
+         [](auto &e, auto &, auto &) { e.Date = e.Date.addMSecs(999); }, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +191,9 @@ TEST_F(UpgradeSignature, OpensslsIsAcceptedAndEveryChangeRefused)
     }
     writeAll(package, packageBytes);
     EXPECT_FALSE(VerifyUpgradePackage(QStringLiteral("Other"), entry, package, publicKey)) << "another product";
+    TUpgradeInfo twoLines = entry;
+    twoLines.Name = QStringLiteral("p140.zip\n12");
+    EXPECT_TRUE(UpgradeSignedText(Product, twoLines, package).isEmpty()) << "a name that would read as two lines";
     EXPECT_FALSE(VerifyUpgradePackage(Product, entry, dir.filePath(QStringLiteral("gone.zip")), publicKey));
 }
 

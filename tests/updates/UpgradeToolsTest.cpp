@@ -132,15 +132,22 @@ TEST(UpgradesList, ReadsEntriesAsTheyStand)
     list.LoadFromBytes(List({
         R"(<upgrade name="a.zip" lastWrite="20240101000000" date="20240201100000"/>)",
         R"(<upgrade name="b.zip" v1="1.5" v2="" bld="x" minbld="y" beta="0" lastWrite="20240101000000" )"
-        R"(date="20240201100000" sig="c2ln"><info>English</info><info>Français</info></upgrade>)",
+        R"(date="20240201100000" size="-5" sig="c2ln"><info>English</info><info>Français</info></upgrade>)",
+        R"(<upgrade name="c.zip" lastWrite="20240101000000" date="20240201100000" size="12.5"/>)",
+        R"(<upgrade name="d.zip" lastWrite="20240101000000" date="20240201100000" size="6000000000"/>)",
     }));
     const TUpgradeInfo missing = list.ReadEntry(0);
-    EXPECT_EQ(std::tuple(missing.V1, missing.V2, missing.Build, missing.MinBuild, missing.Beta),
-              std::tuple(-1, -1, -1, 0, true));
+    EXPECT_EQ(std::tuple(missing.V1, missing.V2, missing.Build, missing.MinBuild, missing.Beta, missing.Size),
+              std::tuple(-1, -1, -1, 0, true, qint64(-1)));
     EXPECT_EQ(missing.Date, QDateTime(QDate(2024, 2, 1), QTime(10, 0)));
+    EXPECT_TRUE(missing.Infos.isEmpty());
     const TUpgradeInfo bad = list.ReadEntry(1);
-    EXPECT_EQ(std::tuple(bad.V1, bad.V2, bad.Build, bad.MinBuild, bad.Beta), std::tuple(-1, -1, -1, -1, false));
+    EXPECT_EQ(std::tuple(bad.V1, bad.V2, bad.Build, bad.MinBuild, bad.Beta, bad.Size),
+              std::tuple(-1, -1, -1, -1, false, qint64(-1)));
     EXPECT_EQ(bad.Signature, QStringLiteral("c2ln"));
+    EXPECT_EQ(bad.Infos, (QStringList{QStringLiteral("English"), QStringLiteral("Français")})) << "signed with it";
+    EXPECT_EQ(list.ReadEntry(2).Size, -1);
+    EXPECT_EQ(list.ReadEntry(3).Size, qint64(6000000000)) << "packages past 4 GiB";
 
     const struct
     {
@@ -149,7 +156,7 @@ TEST(UpgradesList, ReadsEntriesAsTheyStand)
     } hints[] = {{0, QStringLiteral("English")}, {1, QStringLiteral("Français")}, {2, QString()}};
     for (const auto &h : hints) {
         const TAUpgradeInfo2 lines = list.BuildUpgradeList(true, true, h.language, 12, 3, 150);
-        ASSERT_EQ(lines.size(), 2);
+        ASSERT_EQ(lines.size(), 4);
         EXPECT_EQ(lines[1].Hint, h.hint) << h.language;
     }
 }
@@ -205,6 +212,27 @@ for e in root:
     reread.SetInfos(0, {QStringLiteral("Edited")});
     EXPECT_EQ(reread.GetInfos(0), QStringList{QStringLiteral("Edited")});
     EXPECT_EQ(reread.ReadEntry(0).LastWrite, QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)));
+
+    // A whole entry, as the packaging tool signs it: its size before its
+    // signature, also when written anew in place.
+    TUpgradeInfo entry = reread.ReadEntry(0);
+    entry.Name = QStringLiteral("p141.zip");
+    entry.Size = 123456;
+    entry.Signature = QStringLiteral("bmV3");
+    reread.AddUpgrade(entry);
+    entry.Name = QStringLiteral("p140.zip");
+    entry.Infos = QStringList{QStringLiteral("Signed again")};
+    reread.ReplaceEntry(0, entry);
+    reread.Document().SaveToFile(file);
+    ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), QLatin1String(script), file}, {}, &out),
+              0);
+    EXPECT_EQ(out, "upgrades\n"
+                   "upgrade name=p140.zip v1=12 v2=4 bld=140 minbld=100 lastWrite=20240131235958 beta=-1 "
+                   "date=20240201100005 size=123456 sig=bmV3\n"
+                   "info Signed again\n"
+                   "upgrade name=p141.zip v1=12 v2=4 bld=140 minbld=100 lastWrite=20240131235958 beta=-1 "
+                   "date=20240201100005 size=123456 sig=bmV3\n"
+                   "info Edited\n");
 }
 
 TEST(UpgradesList, DeleteUpgradeStaysInsideItsFolder)

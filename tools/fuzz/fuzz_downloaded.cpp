@@ -1,11 +1,18 @@
-// A downloaded defaults file, as the defaults wizard handles it: checked
-// against the loaded database (CheckDownloadedDefaults), then installed as
-// the per-user copy and read back (InstallDefaults). What the check calls
-// unreadable must be refused by the install with every file left as
-// it was; what it accepts must install, and then not read as newer than
-// itself. The installed copy is taken away again after each input.
+// A downloaded defaults file with the signature file published beside it,
+// as the program takes them: the input's first line is the signature file
+// ("signed" stands for the publisher's own signature of the rest, made with
+// the harness's key by the packaging tool's signer), the rest the file.
+// Only the publisher's signature of exactly these bytes verifies, and a
+// changed byte is refused. What verifies is then checked against the loaded
+// database (CheckDownloadedDefaults) and installed as the per-user copy
+// (InstallDefaults): what the check calls unreadable or not newer must be
+// refused by the install with every file left as it was; what it calls
+// newer must install, and then not read as newer than itself. The installed
+// copy is taken away again after each input.
 
 #include "FuzzDataModule.h"
+#include "FuzzSigningKey.h"
+#include "uUpgradeSignature.h"
 
 #include <QDirIterator>
 
@@ -24,19 +31,57 @@ QMap<QString, QByteArray> FilesUnder(const QString &folder)
     return files;
 }
 
+// The publisher's signature file of the bytes.
+QByteArray PublishersSignature(const QByteArray &bytes)
+{
+    const QString file = fuzzsupport::ScratchPath(QStringLiteral("published.xml"));
+    QFile out(file);
+    fuzzsupport::Require(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size(),
+                         "the file to sign is written");
+    out.close();
+    const TSignature signature = SignDefaultsFile(file, fuzzsupport::FuzzSigningKey().KeyFile);
+    fuzzsupport::Require(signature.Error.isEmpty(), "the publisher signs any file of the size read");
+    return signature.Base64.toLatin1() + '\n';
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzsupport::EnsureApplication();
     fuzzsupport::SmallDataModule();
+    fuzzsupport::FuzzSigningKey();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const QByteArray input = fuzzsupport::Bytes(data, size);
+    const qsizetype lineEnd = input.indexOf('\n');
+    QByteArray signature = lineEnd < 0 ? input : input.left(lineEnd);
+    const QByteArray bytes = lineEnd < 0 ? QByteArray() : input.mid(lineEnd + 1);
+    const QByteArray &key = fuzzsupport::FuzzSigningKey().PublicKey;
+
+    const bool publishers = signature == "signed";
+    if (publishers) {
+        signature = PublishersSignature(bytes);
+        fuzzsupport::Require(VerifyDefaultsSignature(bytes, signature, key), "the publisher's signature verifies");
+        if (!bytes.isEmpty()) {
+            QByteArray changed = bytes;
+            changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x20);
+            fuzzsupport::Require(!VerifyDefaultsSignature(changed, signature, key), "a changed byte is refused");
+            fuzzsupport::Require(!VerifyDefaultsSignature(bytes + ' ', signature, key), "a byte added is refused");
+        }
+    }
+    const bool verified = VerifyDefaultsSignature(bytes, signature, key);
+    fuzzsupport::Require(!verified || publishers || signature.trimmed() == PublishersSignature(bytes).trimmed(),
+                         "only the publisher's signature of these bytes verifies");
+    fuzzsupport::Require(!VerifyDefaultsSignature(bytes, signature, BuiltInUpgradeKey()),
+                         "nothing the harness signs verifies with the release key");
+    if (!verified)
+        return 0; // the program never reads it as defaults
+
     TdmMarlo &dm = fuzzsupport::SmallDataModule();
-    const QByteArray bytes = fuzzsupport::Bytes(data, size);
     using TCheck = TdmMarlo::TDownloadCheck;
     const TCheck check = dm.CheckDownloadedDefaults(bytes);
     fuzzsupport::Require(check == TCheck::Unreadable || check == TCheck::NeedsNewerProgram ||
@@ -51,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const ETessaly &) {
         installed = false;
     }
-    fuzzsupport::Require(installed == (check != TCheck::Unreadable), "the install agrees with the check");
+    // Data needing a newer program may or may not be newer: the check tells first.
+    fuzzsupport::Require(check == TCheck::NeedsNewerProgram || installed == (check == TCheck::Newer),
+                         "the install agrees with the check");
     if (!installed) {
         fuzzsupport::Require(FilesUnder(user) == before, "a refused install changes no file");
         return 0;

@@ -1,12 +1,18 @@
 // The upgrades list as downloaded: read into a list that already holds an
-// entry, checked by the start-up question, listed by the wizard, and its
-// entries deleted from a folder. A list that is refused leaves the one held
-// as it was; the start-up check answers 1, 0 or -1 and never raises;
-// accepting betas or any version never turns a yes into a no; the wizard's
-// full list has a line per entry; deleting an entry never removes a file
-// outside the folder of the packages.
+// entry, checked by the start-up question, listed by the wizard, its entries
+// signed and verified, and its entries deleted from a folder. A list that is
+// refused leaves the one held as it was; the start-up check answers 1, 0 or
+// -1 and never raises; accepting betas or any version never turns a yes into
+// a no; the wizard's full list has a line per entry; an entry's own
+// signature never verifies with a key the list could not know; an entry the
+// packaging tool signs verifies over its package, also once written to a
+// list and read back, and a changed info text, date, size or version
+// refuses it; deleting an entry never removes a file outside the folder of
+// the packages.
 
+#include "FuzzSigningKey.h"
 #include "FuzzSupport.h"
+#include "uUpgradeSignature.h"
 #include "uUpgradeTools.h"
 
 #include <QDir>
@@ -49,12 +55,81 @@ const QString &Beside()
     return file;
 }
 
+const QString Product = QStringLiteral("Verdalis");
+
+// A package the entries are signed over.
+const QString &Package()
+{
+    static const QString file = [] {
+        const QString path = fuzzsupport::ScratchPath(QStringLiteral("package.zip"));
+        QFile f(path);
+        fuzzsupport::Require(f.open(QIODevice::WriteOnly) && f.write("PK\x03\x04 a package") == 14,
+                             "the package is written");
+        return path;
+    }();
+    return file;
+}
+
+bool Verifies(const TUpgradeInfo &entry)
+{
+    return VerifyUpgradePackage(Product, entry, Package(), fuzzsupport::FuzzSigningKey().PublicKey);
+}
+
+// The entry as the packaging tool signs it, and what changes must refuse it.
+void CheckSignedEntry(const TUpgradeInfo &read)
+{
+    fuzzsupport::Require(!Verifies(read), "a signature from the list never verifies with the publisher's key");
+    TUpgradeInfo entry = read;
+    entry.Size = 14;
+    const TSignature signature = SignUpgradePackage(Product, entry, Package(), fuzzsupport::FuzzSigningKey().KeyFile);
+    const bool plainName =
+        std::none_of(entry.Name.cbegin(), entry.Name.cend(), [](QChar c) { return c.unicode() < 0x20; });
+    fuzzsupport::Require(signature.Error.isEmpty() == plainName, "every entry with a plain name is signed");
+    if (!plainName)
+        return;
+    entry.Signature = signature.Base64;
+    fuzzsupport::Require(Verifies(entry), "a signed entry verifies");
+
+    TUpgradeInfo changed = entry;
+    changed.Infos.append(QString());
+    fuzzsupport::Require(!Verifies(changed), "an info text added refuses it");
+    if (!entry.Infos.isEmpty()) {
+        changed = entry;
+        changed.Infos.first().append(u'!');
+        fuzzsupport::Require(!Verifies(changed), "a changed info text refuses it");
+    }
+    changed = entry;
+    changed.Date = changed.Date.addSecs(1);
+    fuzzsupport::Require(!Verifies(changed), "a changed date refuses it");
+    changed = entry;
+    changed.Size = 15;
+    fuzzsupport::Require(!Verifies(changed), "another size refuses it");
+    changed = entry;
+    changed.Build = changed.Build == 0 ? 1 : 0;
+    fuzzsupport::Require(!Verifies(changed), "another build refuses it");
+
+    // Written as the packaging tool writes it, read as the wizard reads it.
+    TUpgradesXML written;
+    written.AddUpgrade(entry);
+    QByteArray bytes;
+    try {
+        bytes = written.Document().SaveToBytes();
+    } catch (const EXmlError &) {
+        return; // a text the list's encoding cannot carry: the tool is told so
+    }
+    TUpgradesXML reread;
+    reread.LoadFromBytes(bytes);
+    fuzzsupport::Require(reread.Count() == 1 && Verifies(reread.ReadEntry(0)), "a signed entry reads back signed");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzsupport::EnsureApplication();
     QDir().mkpath(Packages());
+    fuzzsupport::FuzzSigningKey();
+    Package();
     return 0;
 }
 
@@ -92,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzsupport::Require(newer.size() <= list.Count(), "a filtered list is no longer");
         for (const TUpgradeInfo2 &line : newer)
             fuzzsupport::Require(!line.Info.Beta, "betas are left out unless asked for");
+        for (int i = 0; i < std::min(list.Count(), 4); ++i)
+            CheckSignedEntry(list.ReadEntry(i));
     }
 
     // The packages the entries name, where that is a file in the folder, and

@@ -26,8 +26,13 @@ seed() {
   case $target in
     simplexml) find "$fixtures" -name '*.xml' -size -8k -exec cp {} "$seeds/" \;
                cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
-    defaults|downloaded) cp "$fixtures"/defaults/*.xml "$fixtures"/lifecycle/*.xml "$seeds/"
-                         cp "$fixtures/elements/defaults.xml" "$seeds/elements.xml" ;;
+    defaults) cp "$fixtures"/defaults/*.xml "$fixtures"/lifecycle/*.xml "$seeds/"
+              cp "$fixtures/elements/defaults.xml" "$seeds/elements.xml" ;;
+    # The first line stands for the signature file: "signed" is the publisher's.
+    downloaded) for f in "$fixtures"/defaults/*.xml "$fixtures"/lifecycle/*.xml "$fixtures"/datamodule/uk-202*.xml; do
+                  { printf 'signed\n'; cat "$f"; } > "$seeds/signed-$(basename "$f")"
+                done
+                { printf 'AAAA\n'; cat "$fixtures/defaults/uk.xml"; } > "$seeds/wrong-signature.xml" ;;
     project) cp "$fixtures/fuelchains/project.ruq" "$fixtures/datamodule/project.xml" "$made"/*.ruq "$seeds/" ;;
     protectedfile) cp "$made/rich-protected.ruq" "$seeds/" ;;
     cipher) cp "$made/rich-protected.ruq" "$seeds/"; printf 'AAAAAA==' > "$seeds/base64.txt" ;;
@@ -47,7 +52,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamo
                > "$seeds/cells" ;;
     upgrades) printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<upgrades>' \
                 '<upgrade name="a.zip" v1="12" v2="4" bld="160" minbld="0" lastWrite="20260102030405" beta="0" date="20260103040506" sig="AAAA"><info>new</info><info>neu</info></upgrade>' \
-                '<upgrade name="b.zip" v1="12" v2="3" bld="151" minbld="155" lastWrite="20251231235959" beta="-1" date="20260101000000" sig=""/>' \
+                '<upgrade name="b.zip" v1="12" v2="3" bld="151" minbld="155" lastWrite="20251231235959" beta="-1" date="20260101000000" size="14" sig=""/>' \
                 '</upgrades>' > "$seeds/list.xml" ;;
     settings) printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<Configuration>' \
                 '<scheme><type>1</type><ShowSelectSchemeAtStartup>FALSE</ShowSelectSchemeAtStartup></scheme>' \

@@ -6,7 +6,7 @@
 // window holds one UpdateChecks (SetUpdateChecks); the program body gives it
 // the real one, tests a fake that answers through the completion callbacks.
 //
-//   checks.StartCheck(url, ifModifiedSince, &window,
+//   checks.StartCheck(TCheckKind::Defaults, url, ifModifiedSince, &window,
 //                     [&](TthBackgroundDownload *d, const QByteArray &text, const QString &status, int code,
 //                         bool isFile) { window.DefaultsCheckDone(d, text, status, code, isFile); });
 
@@ -19,6 +19,8 @@
 class QObject;
 
 enum class TUpdateWizard { Defaults, Upgrade };
+// What a start-up check downloads: a defaults file is taken only signed.
+enum class TCheckKind { Defaults, UpgradesList };
 
 class UpdateChecks
 {
@@ -30,7 +32,7 @@ public:
     // 1899-12-30, is above 0) and returns at once.
     // The completion runs later on the main thread, only while `receiver`
     // lives.
-    virtual void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
+    virtual void StartCheck(TCheckKind kind, const QString &url, double ifModifiedSince, QObject *receiver,
                             TBackgroundDownloadCompletion completion) = 0;
     // A downloaded upgrades list against the running program: 1 an upgrade
     // is available, 0 none; any other answer means nothing. May raise.
@@ -52,7 +54,7 @@ public:
 class NoUpdateChecks : public UpdateChecks
 {
 public:
-    void StartCheck(const QString &, double, QObject *, TBackgroundDownloadCompletion) override {}
+    void StartCheck(TCheckKind, const QString &, double, QObject *, TBackgroundDownloadCompletion) override {}
     int CheckUpgradeAvailable(const QByteArray &, int, int, int) override { return -1; }
     bool OffersWizard(TUpdateWizard) const override { return false; }
     bool RunDefaultsWizard() override { return false; }

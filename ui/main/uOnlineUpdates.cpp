@@ -34,21 +34,31 @@ TOnlineUpdates::~TOnlineUpdates()
     CancelAll();
 }
 
-void TOnlineUpdates::StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
+void TOnlineUpdates::StartCheck(TCheckKind kind, const QString &url, double ifModifiedSince, QObject *receiver,
                                 TBackgroundDownloadCompletion completion)
 {
+    TBackgroundOptions options;
+    options.SignedDefaults = kind == TCheckKind::Defaults;
+    // The key packages are checked with.
+    if (TdmMarlo *dm = dmMarlo())
+        options.PublicKey = UpgradeKeyFromSetting(dm->Ui().ReadSetting(UpgradeKeySetting, QString()));
+    else
+        options.PublicKey = BuiltInUpgradeKey();
+    options.CaFile = CaFile;
     // Every check reads the settings afresh: the dialog may have changed them.
     const QPointer<QObject> running = m_running.get();
     const QPointer<QObject> window = receiver;
     m_proxy->Load(m_running.get(), [=](const TProxyParams &proxy, bool) {
         if (!window)
             return;
-        StartBackgroundDownload(url, proxy, ifModifiedSince, window,
-                                [running, completion](TthBackgroundDownload *download, const QByteArray &text,
-                                                      const QString &status, int code, bool isFile) {
-                                    if (running)
-                                        completion(download, text, status, code, isFile);
-                                });
+        StartBackgroundDownload(
+            url, proxy, ifModifiedSince, window,
+            [running, completion](TthBackgroundDownload *download, const QByteArray &text, const QString &status,
+                                  int code, bool isFile) {
+                if (running)
+                    completion(download, text, status, code, isFile);
+            },
+            options);
     });
 }
 
@@ -64,6 +74,7 @@ bool TOnlineUpdates::RunDefaultsWizard()
     if (!dm)
         return false;
     TfmDownloadDefaults wizard(*dm, *m_proxy, DialogOwner());
+    wizard.CaFile = CaFile;
     return Prompter().Exec(wizard) == QDialog::Accepted;
 }
 

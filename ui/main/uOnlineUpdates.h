@@ -22,8 +22,10 @@ public:
 
     // The proxy settings of this run, for the dialog and the wizards.
     TProxySettingsStore &ProxySettings() { return *m_proxy; }
+    // Trusted certificates in place of the system's (tests).
+    QString CaFile;
 
-    void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
+    void StartCheck(TCheckKind kind, const QString &url, double ifModifiedSince, QObject *receiver,
                     TBackgroundDownloadCompletion completion) override;
     int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build) override;
     bool OffersWizard(TUpdateWizard) const override { return true; }

@@ -300,12 +300,12 @@ void TfmMain::StartUpdateChecks()
     if (lastModification > 0)
         lastModification += IfModifiedSinceMargin;
     if (!url.isEmpty() && (now - m_lastDefaultsCheck > CheckIntervalDays || m_currentBuild != m_previousBuild))
-        Checks().StartCheck(url, lastModification, this,
+        Checks().StartCheck(TCheckKind::Defaults, url, lastModification, this,
                             [this](TthBackgroundDownload *download, const QByteArray &text, const QString &status,
                                    int code, bool isFile) { DefaultsCheckDone(download, text, status, code, isFile); });
     const QString upgrades = dm.UpgradesURL();
     if (!upgrades.isEmpty() && now - m_lastUpgradeCheck > CheckIntervalDays)
-        Checks().StartCheck(upgrades, 0, this,
+        Checks().StartCheck(TCheckKind::UpgradesList, upgrades, 0, this,
                             [this](TthBackgroundDownload *download, const QByteArray &text, const QString &status,
                                    int code, bool isFile) { UpgradesCheckDone(download, text, status, code, isFile); });
 }

@@ -7,7 +7,9 @@
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
+#include "uSignedDefaults.h"
 #include "uUpgradeCaptions.h"
+#include "uUpgradeSignature.h"
 #include "udmMarlo.h"
 #include "ufmProxyParams.h"
 
@@ -44,6 +46,9 @@ const QString NeedsNewerProgramText = QStringLiteral(
 const QString NotNewerText = QStringLiteral("Your version of the defaults file is the most recent.");
 const QString NewerText = QStringLiteral("A more recent version of the defaults has been downloded. By clicking "
                                          "[Finish] this new version will be saved and used in your projects.");
+const QString UnsignedFileText = QStringLiteral(
+    "This file is not signed: nothing shows that it comes from the publisher of this software or that it was not "
+    "changed.\r\n\r\nUse it only if you trust where it comes from. Do you want to use it?");
 const QByteArray UserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 5.1; fr; rv:1.9.1.2) Gecko/20090729 Indy/10 (.NET CLR 3.5.30729)";
 
@@ -155,6 +160,8 @@ QString TfmDownloadDefaults::EnglishText(const QString &key, const QString &text
 
 QString TfmDownloadDefaults::FailureText() const
 {
+    if (!m_refusal.isEmpty())
+        return m_refusal;
     if (m_status > 0)
         return EnglishText(QStringLiteral("ErrorWebserver")) + u' ' + m_statusText;
     return EnglishText(QStringLiteral("ErrorNetwork")) + u' ' + m_statusText + QStringLiteral("\r\n") +
@@ -214,6 +221,7 @@ void TfmDownloadDefaults::paWelcomeNextButtonClick()
 {
     m_status = 0;
     m_statusText.clear();
+    m_refusal.clear();
     m_candidate.clear();
     m_downloaded = false;
     bbProxyParams->setEnabled(false);
@@ -229,8 +237,17 @@ void TfmDownloadDefaults::paWelcomeNextButtonClick()
 
 void TfmDownloadDefaults::StartDownload()
 {
-    m_task = NetTask::Get(
-        m_request, this, [this](const TNetResult &result) { DownloadDone(result); },
+    TNetRequest request = m_request;
+    request.CaFile = CaFile;
+    // The key packages are checked with.
+    const QByteArray key = UpgradeKeyFromSetting(m_dm.Ui().ReadSetting(UpgradeKeySetting, QString()));
+    auto got = std::make_shared<TDefaultsDownload>();
+    m_task = NetTask::Start(
+        this,
+        [request, key, got](NetTransfer &transfer, const NetTransfer::Progress &report) {
+            *got = GetSignedDefaults(transfer, request, key, report);
+        },
+        [this, got] { DownloadDone(got->Result, got->Refusal); },
         [this](qint64 received, qint64 total) {
             pbDownload->setRange(0, total > 0 ? 100 : 0);
             if (total > 0)
@@ -239,7 +256,7 @@ void TfmDownloadDefaults::StartDownload()
     paWelcome->Recheck();
 }
 
-void TfmDownloadDefaults::DownloadDone(const TNetResult &result)
+void TfmDownloadDefaults::DownloadDone(const TNetResult &result, const QString &refusal)
 {
     m_task = nullptr;
     pbDownload->setVisible(false);
@@ -248,6 +265,7 @@ void TfmDownloadDefaults::DownloadDone(const TNetResult &result)
         return;
     m_status = result.Status;
     m_statusText = result.StatusText();
+    m_refusal = refusal;
     m_candidate = m_status == 200 ? result.Body : QByteArray();
     m_downloaded = true;
     next();
@@ -355,6 +373,9 @@ void TfmDownloadDefaults::bbManualLoadBrowseClick()
 
 bool TfmDownloadDefaults::paNetworkErrorNextButtonClick()
 {
+    // Nothing checks a file chosen by hand: the user decides.
+    if (Prompter().Message(TMsgKind::Warning, UnsignedFileText, mbYes | mbNo) != mbYes)
+        return false;
     try {
         m_candidate = ReadFileText(edManualLoad->text(), MaxDocumentSize);
     } catch (const std::exception &e) {

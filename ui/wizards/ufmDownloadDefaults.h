@@ -1,10 +1,12 @@
 #pragma once
 
 // The defaults wizard: downloads the newest defaults file from the address
-// the loaded one names, compares it with the loaded one and, when it is
-// newer and usable, makes it the per-user defaults file on Finish. When the
-// network fails, the file can be fetched with a browser and loaded from
-// disk. The download runs on a NetTask; Cancel ends it at once.
+// the loaded one names, with its signature (uSignedDefaults.h), compares it
+// with the loaded one and, when it is newer and usable, makes it the
+// per-user defaults file on Finish. When the network fails or the download
+// is refused, the file can be fetched with a browser and loaded from disk,
+// after a warning that such a file is not checked. The download runs on a
+// NetTask; Cancel ends it at once.
 //
 //   TfmDownloadDefaults wizard(*dmMarlo(), proxySettings, DialogOwner());
 //   const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;
@@ -38,6 +40,9 @@ public:
     // What went wrong with the last request, for the error page's subtitle.
     QString FailureText() const;
 
+    // Trusted certificates in place of the system's (tests).
+    QString CaFile;
+
     // State a test reads.
     int Status() const { return m_status; }
     bool Downloading() const { return m_task != nullptr; }
@@ -57,7 +62,7 @@ private:
     void bbProxyParamsClick();
     void paWelcomeNextButtonClick();
     void StartDownload();
-    void DownloadDone(const TNetResult &result);
+    void DownloadDone(const TNetResult &result, const QString &refusal);
     void WizardActivePageChanging(int id);
     void edManualLoadChange();
     void bbManualLoadBrowseClick();
@@ -77,6 +82,7 @@ private:
     bool m_downloaded = false; // the welcome page's download has ended
     int m_status = 0;
     QString m_statusText;
+    QString m_refusal; // why the download was not accepted
     QByteArray m_candidate;
     int m_check = -100; // CheckDownloadedDefaults of the candidate shown
 

@@ -4,6 +4,7 @@
 #include "MemTable.h"
 #include "MemTableModel.h"
 #include "Prompter.h"
+#include "uHelpers.h"
 #include "uNetTask.h"
 #include "uUpgradeSignature.h"
 #include "uUpgradeTools.h"
@@ -237,22 +238,30 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     laSigningKey->setObjectName(QStringLiteral("laSigningKey"));
     edSigningKey = new QLineEdit(page);
     edSigningKey->setObjectName(QStringLiteral("edSigningKey"));
-    edSigningKey->setToolTip(QStringLiteral("The Ed25519 private key (PEM) that signs the package; it is not kept"));
+    edSigningKey->setToolTip(
+        QStringLiteral("The Ed25519 private key (PEM) that signs packages and defaults files; it is not kept"));
     laSigningKey->setBuddy(edSigningKey);
     bbSigningKey = new QToolButton(page);
     bbSigningKey->setText(QStringLiteral("..."));
     bbSigningKey->setObjectName(QStringLiteral("bbSigningKey"));
     bbSigningKey->setToolTip(QStringLiteral("Choose the key file"));
     connect(bbSigningKey, &QToolButton::clicked, this, &TfmPrepareUpgrade::bbSigningKeyClick);
+    bbSignDefaults = new QPushButton(QStringLiteral("Sign defaults..."), page);
+    bbSignDefaults->setObjectName(QStringLiteral("bbSignDefaults"));
+    bbSignDefaults->setToolTip(
+        QStringLiteral("Signs a defaults file with the key; the signature is written beside it (\".sig\")"));
+    connect(bbSignDefaults, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbSignDefaultsClick);
     bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
     bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
     connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
     package->addWidget(laDestinationFilename, 0, 0);
-    package->addWidget(edDestinationFilename, 0, 1, 1, 2);
+    package->addWidget(edDestinationFilename, 0, 1, 1, 4);
     package->addWidget(laSigningKey, 1, 0);
     package->addWidget(edSigningKey, 1, 1);
     package->addWidget(bbSigningKey, 1, 2);
-    package->addWidget(bbNewGo, 1, 3);
+    // The two actions that sign, beside the key.
+    package->addWidget(bbSignDefaults, 1, 3);
+    package->addWidget(bbNewGo, 1, 4);
     package->setColumnStretch(1, 1);
     layout->addLayout(package);
     return page;
@@ -477,7 +486,7 @@ void TfmPrepareUpgrade::UpdateButtons()
     bbApply->setEnabled(writable && selected);
     bbDelete->setEnabled(writable && selected);
     for (QWidget *control : std::initializer_list<QWidget *>{edDestination, bbDestination, ckFTP, edSigningKey,
-                                                             bbSigningKey, lvUpgrades, grFileToUpgrade})
+                                                             bbSigningKey, bbSignDefaults, lvUpgrades, grFileToUpgrade})
         control->setEnabled(!m_busy);
     edFTP->setEnabled(!m_busy && ckFTP->isChecked());
 }
@@ -542,22 +551,62 @@ void TfmPrepareUpgrade::bbOpenExplorerClick()
     OpenFolder(m_root);
 }
 
+void TfmPrepareUpgrade::bbSignDefaultsClick()
+{
+    if (m_busy)
+        return;
+    TSignature signature = SigningKeyProblem();
+    if (!signature.Error.isEmpty()) {
+        Log(QStringLiteral("signing failed: ") + signature.Error);
+        Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
+        return;
+    }
+    const QString file = Prompter().OpenFile({.caption = QStringLiteral("Defaults file to sign"),
+                                              .filter = QStringLiteral("Defaults files (*.xml);;All files (*)")});
+    if (file.isEmpty())
+        return;
+    // Published beside the file, where the program looks for it.
+    const QString signatureFile = file + QStringLiteral(".sig");
+    signature = SignDefaultsFile(file, edSigningKey->text().trimmed());
+    if (signature.Error.isEmpty()) {
+        try {
+            WriteFileText(signatureFile, signature.Base64.toLatin1() + '\n');
+        } catch (const std::exception &e) {
+            signature.Error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!signature.Error.isEmpty()) {
+        Log(QStringLiteral("signing failed: ") + signature.Error);
+        Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
+        return;
+    }
+    Log(QStringLiteral("defaults signed: ") + signatureFile);
+    Status(QStringLiteral("Signed"), QString(), signatureFile);
+}
+
 // --- a new package ---
+
+TSignature TfmPrepareUpgrade::SigningKeyProblem()
+{
+    const QString keyFile = edSigningKey->text().trimmed();
+    TSignature publicHalf = keyFile.isEmpty() ? TSignature{{}, NoKeyText} : UpgradeSigningPublicKey(keyFile);
+    if (!publicHalf.Error.isEmpty())
+        return {{}, publicHalf.Error};
+    Log(QStringLiteral("signing key (public half): ") + publicHalf.Base64);
+    if (UpgradeKeyFromSetting(PublicKey) != UpgradeKeyFromSetting(publicHalf.Base64))
+        Log(KeyMismatchText);
+    return {};
+}
 
 void TfmPrepareUpgrade::bbNewGoClick()
 {
     if (m_busy || !m_listReadable)
         return;
-    const QString keyFile = edSigningKey->text().trimmed();
-    const TSignature publicHalf = keyFile.isEmpty() ? TSignature{{}, NoKeyText} : UpgradeSigningPublicKey(keyFile);
-    if (!publicHalf.Error.isEmpty()) {
-        Log(QStringLiteral("update failed: ") + publicHalf.Error);
-        Prompter().Message(TMsgKind::Error, publicHalf.Error, mbOK);
+    if (const TSignature key = SigningKeyProblem(); !key.Error.isEmpty()) {
+        Log(QStringLiteral("update failed: ") + key.Error);
+        Prompter().Message(TMsgKind::Error, key.Error, mbOK);
         return;
     }
-    Log(QStringLiteral("signing key (public half): ") + publicHalf.Base64);
-    if (UpgradeKeyFromSetting(PublicKey) != UpgradeKeyFromSetting(publicHalf.Base64))
-        Log(KeyMismatchText);
 
     SetBusy(true);
     m_packageFile.clear();
@@ -623,7 +672,12 @@ void TfmPrepareUpgrade::zipSaveAsDone()
     entry.V2 = m_minor;
     entry.Build = m_build;
     entry.MinBuild = seMinBuild->value();
+    entry.LastWrite = m_newest;
+    // The list keeps whole seconds, and the signature covers what it keeps.
+    entry.Date = ParseStamp(StampText(Clock().Now()));
     entry.Beta = ckBeta->isChecked();
+    entry.Size = QFileInfo(m_packageFile).size();
+    entry.Infos = infos;
     // Signed over the bytes just tested.
     const TSignature signature =
         SignUpgradePackage(m_productCode, entry, m_packageFile, edSigningKey->text().trimmed());
@@ -631,11 +685,11 @@ void TfmPrepareUpgrade::zipSaveAsDone()
         PackageFailed(signature.Error);
         return;
     }
+    entry.Signature = signature.Base64;
     // The file was just written over: an entry of an earlier making would
     // carry a signature that no longer matches it.
     m_list->RemoveEntriesOf(name);
-    m_list->AddUpgrade(name, m_major, m_minor, m_build, entry.MinBuild, m_newest, entry.Beta, infos, signature.Base64,
-                       Clock().Now());
+    m_list->AddUpgrade(entry);
     try {
         SaveList();
     } catch (const std::exception &e) {
@@ -687,7 +741,33 @@ void TfmPrepareUpgrade::bbApplyClick()
     TAUpgradesInfo infos;
     for (const QPlainTextEdit *memo : std::as_const(m_upgradeInfos))
         infos.append(memo->toPlainText());
-    m_list->SetInfos(index, infos);
+    // The signature covers the texts: they change only signed again, over
+    // the package kept in the folder.
+    TSignature signature;
+    TUpgradeInfo entry;
+    try {
+        entry = m_list->ReadEntry(index);
+        entry.Infos = infos;
+        const QString package = Destination() + entry.Name;
+        // An entry of an earlier tool gains its size here.
+        entry.Size = QFileInfo(package).size();
+        signature = SigningKeyProblem();
+        if (signature.Error.isEmpty() && !QFileInfo(package).isFile())
+            signature.Error = QStringLiteral("The package \"%1\" is not in the packaging folder: its entry cannot be "
+                                             "signed again.")
+                                  .arg(package);
+        if (signature.Error.isEmpty())
+            signature = SignUpgradePackage(m_productCode, entry, package, edSigningKey->text().trimmed());
+    } catch (const std::exception &e) {
+        signature.Error = QString::fromUtf8(e.what());
+    }
+    if (!signature.Error.isEmpty()) {
+        Log(QStringLiteral("update failed: ") + signature.Error);
+        Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
+        return;
+    }
+    entry.Signature = signature.Base64;
+    m_list->ReplaceEntry(index, entry);
     try {
         SaveList();
     } catch (const std::exception &e) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The developer's packaging tool: packs the program's files into an upgrade
-// package, tests and signs it, appends its entry to the upgrades list in the
-// packaging folder, edits the descriptions of listed entries, deletes
-// entries, and copies packages to (or deletes them from) an FTP server.
+// package, tests and signs it, appends its signed entry to the upgrades list
+// in the packaging folder, edits the descriptions of listed entries (signing
+// them again), deletes entries, copies packages to (or deletes them from) an
+// FTP server, and signs a defaults file for publishing beside it.
 // The upgrade wizard opens it in developer mode:
 //
 //   TfmPrepareUpgrade tool(this);
@@ -41,6 +42,7 @@ class TMemTable;
 class TMemTableModel;
 class TPlmZip;
 class TUpgradesXML;
+struct TSignature;
 
 class TfmPrepareUpgrade : public QDialog
 {
@@ -108,6 +110,10 @@ private:
     void bbDestinationClick();
     void bbSigningKeyClick();
     void bbOpenExplorerClick();
+    void bbSignDefaultsClick();
+    // Why the key typed cannot sign (empty Error when it can); logs its
+    // public half and whether it matches the program's key.
+    TSignature SigningKeyProblem();
     void bbNewGoClick();
     void zipSaveAsDone();
     void PackageFailed(const QString &reason);
@@ -149,6 +155,7 @@ private:
     QLineEdit *edSigningKey;
     QToolButton *bbSigningKey;
     QPushButton *bbNewGo;
+    QPushButton *bbSignDefaults;
     QTreeWidget *lvUpgrades;
     QVBoxLayout *loUpgradeInfos;
     QList<QPlainTextEdit *> m_upgradeInfos;

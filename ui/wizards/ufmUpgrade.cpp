@@ -135,6 +135,7 @@ TfmUpgrade::TfmUpgrade(TProxySettingsStore &proxy, QWidget *parent) : QWizard(pa
     laMessage = new QLabel(wpVerifUpgrade);
     laMessage->setObjectName(QStringLiteral("laMessage"));
     laMessage->setWordWrap(true);
+    laMessage->setTextFormat(Qt::PlainText); // it may show what a server said
     laMessage->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     laMessage->setVisible(false);
     verif->addWidget(laMessage);
@@ -212,6 +213,7 @@ void TfmUpgrade::FormCreate()
 {
     ProductCode = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     FileVersionNumbers(m_majorVersion, m_minorVersion, m_buildVersion);
+    m_runningKey = UpgradeListKey(m_majorVersion, m_minorVersion, m_buildVersion);
     m_result = QDialog::Rejected;
     m_upgradeFlag = false;
     SetLanguage(QStringLiteral("en"));
@@ -347,6 +349,7 @@ TNetRequest TfmUpgrade::Request(const QString &url) const
     request.NoDataTimeoutS = TimeoutMs / 1000;
     request.Cookies = true;
     request.CookieList = m_cookies;
+    request.MaxBytes = MaxUpgradesListSize;
     return request;
 }
 
@@ -462,7 +465,9 @@ void TfmUpgrade::ShowUpgradeChoices()
         const TUpgradeInfo2 &line = m_choices[i];
         auto *choice = new QRadioButton(paChoices);
         choice->setObjectName(QStringLiteral("rbChoice%1").arg(i));
-        choice->setToolTip(line.Hint);
+        // The list's text is shown as it stands, never as markup.
+        if (!line.Hint.isEmpty())
+            choice->setToolTip(Qt::convertFromPlainText(line.Hint));
         const bool allowed = line.Info.MinBuild <= m_buildVersion;
         choice->setText(allowed
                             ? line.Caption
@@ -525,6 +530,16 @@ void TfmUpgrade::wpVerifUpgradeNextButtonClick()
     const int index = grChoices->checkedId();
     if (index < 0 || index >= m_choices.size())
         return;
+    const TUpgradeInfo2 &choice = m_choices[index];
+    // An old entry stays validly signed for ever: going back is the user's explicit choice.
+    if (choice.VersionKey <= m_runningKey &&
+        Prompter().Message(TMsgKind::Warning, Text(QStringLiteral("UpgradeOlderVersion")), mbYes | mbNo) != mbYes)
+        return;
+    // The entry's size is the download's ceiling.
+    if (choice.Info.Size <= 0) {
+        Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeNotSized")), mbOK);
+        return;
+    }
     if (m_runFolder.isEmpty()) {
         const QString folder =
             CacheFolder + QStringLiteral("/upgrade/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -556,6 +571,7 @@ void TfmUpgrade::GetPackage(const QString &fromURL)
     m_statusText.clear();
     TNetRequest request = Request(url);
     request.TargetFile = m_runFolder + PackageName;
+    request.MaxBytes = m_download->Entry.Size;
     IdHTTPWorkBegin(0);
     IdHTTPStatus(QStringLiteral("Connecting to %1").arg(url));
     m_task = NetTask::Get(
@@ -583,6 +599,12 @@ void TfmUpgrade::PackageFetched(const TNetResult &result)
     }
     RecheckPage();
     const QString package = m_runFolder + PackageName;
+    if (result.TooLarge) {
+        // Longer than its signed entry says: not the package published.
+        DeleteFileForce(package);
+        Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeNotVerified")), mbOK);
+        return;
+    }
     if (m_status != 200) {
         DeleteFileForce(package); // a partial package is of no use
         Prompter().Message(TMsgKind::Error, NetworkFailureText(), mbAbort);

@@ -119,6 +119,7 @@ private:
     bool m_proxyLoaded = false;
     bool m_shown = false;
     int m_majorVersion = 0, m_minorVersion = 0, m_buildVersion = 0;
+    qint64 m_runningKey = 0; // the list key of the running version
 
     QPointer<NetTask> m_task;
     QList<QByteArray> m_cookies; // the list's cookies go back with the package request

@@ -103,9 +103,11 @@ TEST_F(MainWindowUpdates, ChecksStartWhenOldOrForANewBuild)
             // If-Modified-Since: the database's last change and five seconds.
             const double stamp = DateTimeToDouble(QDateTime(QDate(2022, 3, 1), QTime(12, 0, 5)));
             EXPECT_NEAR(run.checks->started[0].ifModifiedSince, stamp, 1e-9);
+            EXPECT_EQ(run.checks->started[0].kind, TCheckKind::Defaults) << "taken only signed";
         }
         if (c.upgrades) {
             EXPECT_EQ(run.checks->started.last().ifModifiedSince, 0);
+            EXPECT_EQ(run.checks->started.last().kind, TCheckKind::UpgradesList);
         }
         EXPECT_EQ(testsupport::settingsLeaves(run.SettingsFile()).value(QStringLiteral("autourlChecks/PrevBuild")),
                   QStringLiteral("1.0:100"));

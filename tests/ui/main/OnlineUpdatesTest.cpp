@@ -1,7 +1,8 @@
 // The main window's start-up checks as the program runs them: real
-// downloads (TOnlineUpdates) from a local web server that the program's
+// downloads (TOnlineUpdates) from a local https server that the program's
 // defaults name, answered through the prompt seam, dated by the clock seam;
-// and closing the window while a check still waits for the server.
+// defaults taken only signed; and closing the window while a check still
+// waits for the server.
 
 #include "Clock.h"
 #include "FakeSecretStore.h"
@@ -9,9 +10,11 @@
 #include "MainWindowSupport.h"
 #include "ScriptedPrompter.h"
 #include "SettingsFileSupport.h"
+#include "SigningKey.h"
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uOnlineUpdates.h"
+#include "uUpgradeSignature.h"
 
 #include <gtest/gtest.h>
 
@@ -32,27 +35,47 @@ const QString NewDefaults =
 const QString CheckDateKey = QStringLiteral("autourlChecks/defaults");
 
 // Programs whose UK defaults (last changed 2022-03-01 12:00:00) name the
-// local server for the defaults and the upgrades list.
+// local server for the defaults and the upgrades list, over https, and
+// whose upgrade key is the publisher's of the test.
 class OnlineUpdates : public ::testing::Test
 {
 protected:
-    // A program whose shipped defaults have their defaults address end in `path`.
-    std::unique_ptr<MainWindowProgram> Program(const QString &path = QStringLiteral("/defaults.xml"))
+    // A program whose shipped defaults have their defaults address end in
+    // `path`, on the https server unless told otherwise.
+    std::unique_ptr<MainWindowProgram> Program(const QString &path = QStringLiteral("/defaults.xml"),
+                                               const QByteArray &scheme = "https")
     {
         auto program = std::make_unique<MainWindowProgram>(QString(), QStringLiteral("datamodule/irish.xml"));
         program->QuietStart();
+        program->WriteSetting(UpgradeKeySetting, key.Setting());
         const QString shipped = program->FilePath(QStringLiteral("defaults.xml"));
         CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")), shipped, server.Port());
         QByteArray text = readAll(shipped);
         text.replace("/defaults.xml\"", path.toUtf8() + '"');
+        text.replace("http://127.0.0.1", "https://127.0.0.1");
+        text.replace("DefaultsURL=\"https:", "DefaultsURL=\"" + scheme + ':');
         writeAll(shipped, text);
         return program;
+    }
+    // Serves a fixture under the name, signed by `by` unless null.
+    void Serve(const char *fixture, const QString &name, const SigningKey *by)
+    {
+        const QString file = served.filePath(name);
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".sig"));
+        if (!fixture)
+            return;
+        ASSERT_TRUE(QFile::copy(fixturePath(QLatin1String(fixture)), file));
+        if (by)
+            writeAll(file + QStringLiteral(".sig"), by->SignatureFile(readAll(file)));
     }
     // Its window shown, active, with the program's online updates (no proxy).
     TfmMain &StartActive(MainWindowProgram &program)
     {
         const TProxyLocations noProxy{proxyDir.filePath(QStringLiteral("user")), {}, {}};
-        TfmMain &window = program.Start(std::make_unique<TOnlineUpdates>(std::make_unique<FakeSecretStore>(), noProxy));
+        auto updates = std::make_unique<TOnlineUpdates>(std::make_unique<FakeSecretStore>(), noProxy);
+        updates->CaFile = TestCertificate::Get().CertificateFile;
+        TfmMain &window = program.Start(std::move(updates));
         window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return window;
@@ -69,8 +92,9 @@ protected:
 
     QTemporaryDir served;
     QTemporaryDir proxyDir;
-    HttpServer server{served.path()};
+    HttpServer server{served.path(), HttpServer::Scheme::Https};
     TManualClock clock{Today};
+    SigningKey key;
 };
 
 TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
@@ -78,29 +102,32 @@ TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
     const QString defaultsPath = QStringLiteral("/defaults.xml");
     const QString servedFile = served.filePath(QStringLiteral("defaults.xml"));
     const QDateTime lastModification(QDate(2022, 3, 1), QTime(12, 0));
+    const SigningKey stranger;
     const struct
     {
         const char *name;
-        const char *fixture; // served as defaults.xml; nullptr: none (404)
-        QDateTime fileTime;  // of the served file; invalid: now
+        const char *fixture;  // served as defaults.xml; nullptr: none (404)
+        const SigningKey *by; // who signed it; nullptr: no signature
+        QDateTime fileTime;   // of the served file; invalid: now
+        QByteArray scheme;    // of the defaults address
         bool offered, recorded;
     } cases[] = {
-        {"newer defaults", "datamodule/uk-2023.xml", {}, true, true},
-        {"not modified", "datamodule/uk-2023.xml", lastModification.addSecs(4), false, true},
-        {"not found", nullptr, {}, false, false},
+        {"newer defaults", "datamodule/uk-2023.xml", &key, {}, "https", true, true},
+        {"not modified", "datamodule/uk-2023.xml", &key, lastModification.addSecs(4), "https", false, true},
+        {"not found", nullptr, nullptr, {}, "https", false, false},
+        {"newer, not signed", "datamodule/uk-2023.xml", nullptr, {}, "https", false, false},
+        {"newer, signed by another key", "datamodule/uk-2023.xml", &stranger, {}, "https", false, false},
+        {"newer, at an http address", "datamodule/uk-2023.xml", &key, {}, "http", false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(servedFile);
-        if (c.fixture) {
-            ASSERT_TRUE(QFile::copy(fixturePath(QLatin1String(c.fixture)), servedFile));
+        Serve(c.fixture, QStringLiteral("defaults.xml"), c.by);
+        if (c.fileTime.isValid()) {
             QFile file(servedFile);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            if (c.fileTime.isValid()) {
-                ASSERT_TRUE(file.setFileTime(c.fileTime, QFileDevice::FileModificationTime));
-            }
+            ASSERT_TRUE(file.setFileTime(c.fileTime, QFileDevice::FileModificationTime));
         }
-        const std::unique_ptr<MainWindowProgram> run = Program();
+        const std::unique_ptr<MainWindowProgram> run = Program(defaultsPath, c.scheme);
         MainWindowProgram &program = *run;
         const QByteArray shipped = readAll(program.FilePath(QStringLiteral("defaults.xml")));
         const int logged = server.Log().size();
@@ -110,16 +137,22 @@ TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
             prompts.ExpectMessage(NewDefaults, mbYes);
         TfmMain &window = StartActive(program);
         // Both checks (the upgrades list is not served) have come and ended.
+        const QString listPath = QStringLiteral("/upgrades/Verdalis-upgrades.xml");
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !Request(defaultsPath, logged).isEmpty() && NetTask::RunningCount() == 0; }, 20000));
+            [&] { return !Request(listPath, logged).isEmpty() && NetTask::RunningCount() == 0; }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done(); }, 5000));
         QTest::qWait(50); // a late answer would come now
 
-        // The check asks for changes since the last modification plus 5 seconds.
+        // The check asks for changes since the last modification plus 5
+        // seconds; a defaults address in the clear is never asked.
         const QJsonObject request = Request(defaultsPath, logged);
-        EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("If-Modified-Since")),
-                  QLocale::c().toString(lastModification.addSecs(5).toUTC(),
-                                        QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")));
+        if (c.scheme == "http") {
+            EXPECT_TRUE(request.isEmpty());
+        } else {
+            EXPECT_EQ(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("If-Modified-Since")),
+                      QLocale::c().toString(lastModification.addSecs(5).toUTC(),
+                                            QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")));
+        }
 
         const QMap<QString, QString> settings = settingsLeaves(program.SettingsFile());
         EXPECT_EQ(settings.value(CheckDateKey),
@@ -128,7 +161,7 @@ TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
         const QString userCopy = program.dm->UserDefaultsFile(stUK);
         EXPECT_EQ(QFileInfo::exists(userCopy), c.offered);
         if (c.offered) {
-            EXPECT_EQ(readAll(userCopy), readAll(servedFile)) << "the served bytes, as they came";
+            EXPECT_EQ(readAll(userCopy), readAll(servedFile)) << "the signed bytes, as they came";
             EXPECT_EQ(readAll(QFileInfo(userCopy).dir().filePath(QStringLiteral("defaults.20220301120000.xml"))),
                       shipped)
                 << "the backup beside it";
@@ -221,7 +254,7 @@ TEST_F(OnlineUpdates, TheUpgradesCheckOffersOnlyWhatTheProgramMayApply)
 TEST_F(OnlineUpdates, TheDefaultsWizardFromTheHelpMenuRecordsTheCheck)
 {
     const QString servedFile = served.filePath(QStringLiteral("wizard.xml"));
-    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("datamodule/uk-2023.xml")), servedFile));
+    Serve("datamodule/uk-2023.xml", QStringLiteral("wizard.xml"), &key);
     const std::unique_ptr<MainWindowProgram> program = Program(QStringLiteral("/wizard.xml"));
     ScriptedPrompter prompts;
     prompts.ExpectMessage(NewDefaults, mbNo); // the start-up check finds it first

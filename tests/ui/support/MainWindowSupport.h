@@ -26,6 +26,7 @@ public:
         double ifModifiedSince;
         QPointer<QObject> receiver;
         TBackgroundDownloadCompletion completion;
+        TCheckKind kind;
     };
     QList<Check> started;
     int cancels = 0;
@@ -50,10 +51,10 @@ public:
                 c.completion(nullptr, body, QStringLiteral("HTTP/1.1 %1").arg(status), status, false);
     }
 
-    void StartCheck(const QString &url, double ifModifiedSince, QObject *receiver,
+    void StartCheck(TCheckKind kind, const QString &url, double ifModifiedSince, QObject *receiver,
                     TBackgroundDownloadCompletion completion) override
     {
-        started.append({url, ifModifiedSince, receiver, std::move(completion)});
+        started.append({url, ifModifiedSince, receiver, std::move(completion), kind});
     }
     int CheckUpgradeAvailable(const QByteArray &, int, int, int) override
     {

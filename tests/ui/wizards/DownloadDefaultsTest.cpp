@@ -1,13 +1,15 @@
 // The defaults wizard against a local web server, answered through the
-// prompt seam: what each served file leads to, the error page and its
-// manual path, Back, installs that fail, Cancel during a stalled download
-// and the download through an authenticating proxy. Each page is grabbed
-// for a person to look at (build/screenshots/defaults-wizard-*.png).
+// prompt seam: what each served file leads to (only a signed one over https
+// is taken), the error page and its manual path with its warning, Back,
+// installs that fail, Cancel during a stalled download and the download
+// through an authenticating proxy. Each page is grabbed for a person to
+// look at (build/screenshots/defaults-wizard-*.png).
 
 #include "DiskFull.h"
 #include "FakeSecretStore.h"
 #include "LocalServers.h"
 #include "ScriptedPrompter.h"
+#include "SigningKey.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "UserInterface.h"
@@ -15,6 +17,7 @@
 #include "uProxySecret.h"
 #include "uDefaults.h"
 #include "udmMarlo.h"
+#include "uUpgradeSignature.h"
 #include "ufmDownloadDefaults.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +40,9 @@ const QString NewerText = QStringLiteral("A more recent version of the defaults 
 const QString NeedsNewerProgramText =
     QStringLiteral("A more recent version of the defaults has been downloded, but it requires a newer version of this "
                    "software.\n\nYou should update the software, which will contain the most recent defaults file.");
+const QString UnsignedFileText = QStringLiteral(
+    "This file is not signed: nothing shows that it comes from the publisher of this software or that it was not "
+    "changed.\r\n\r\nUse it only if you trust where it comes from. Do you want to use it?");
 const QByteArray UserAgent =
     "Mozilla/5.0 (Windows; U; Windows NT 5.1; fr; rv:1.9.1.2) Gecko/20090729 Indy/10 (.NET CLR 3.5.30729)";
 
@@ -62,13 +68,15 @@ bool WaitForPage(QDialog &d, int page)
 }
 
 // A program whose loaded defaults (UK, last changed 2022-03-01 12:00:00)
-// download from `defaultsUrl`, with its per-user defaults folder.
+// download from `defaultsUrl`, with its per-user defaults folder; its
+// upgrade key is the test's.
 class Program
 {
 public:
     // With `userCopy`, the loaded file is the user's copy in force.
     Program(const QString &defaultsUrl, const QString &userFolder = {}, bool userCopy = false)
     {
+        ui.WriteSetting(UpgradeKeySetting, Key().Setting());
         QByteArray text = readAll(fixturePath(QStringLiteral("datamodule/uk-2022.xml")));
         text.replace("http://127.0.0.1:8000/defaults.xml", defaultsUrl.toUtf8());
         writeAll(dir.filePath(QStringLiteral("defaults.xml")), text);
@@ -84,6 +92,12 @@ public:
     }
     QString Shipped() const { return dir.filePath(QStringLiteral("defaults.xml")); }
     QString UserCopy() const { return dm->UserDefaultsFile(stUK); }
+    // The publisher's key, one for the whole test program.
+    static const SigningKey &Key()
+    {
+        static const SigningKey key;
+        return key;
+    }
 
     QTemporaryDir dir;
     TUserInterface ui{dir.filePath(QStringLiteral("Tessaly.conf"))};
@@ -93,11 +107,13 @@ public:
 class DownloadDefaults : public ::testing::Test
 {
 protected:
-    QString Serve(const QString &fixture)
+    // The fixture as "defaults.xml", signed beside it by the publisher.
+    QString Serve(const QString &fixture, const QString &name = QStringLiteral("defaults.xml"))
     {
-        const QString file = served.filePath(QStringLiteral("defaults.xml"));
+        const QString file = served.filePath(name);
         QFile::remove(file);
         EXPECT_TRUE(QFile::copy(fixturePath(fixture), file));
+        writeAll(file + QStringLiteral(".sig"), Program::Key().SignatureFile(readAll(file)));
         return file;
     }
     // Runs the wizard through the prompt seam with the script, expecting the
@@ -110,6 +126,7 @@ protected:
             within(prompts);
         TProxySettingsStore store(secrets, program.ui, proxy);
         TfmDownloadDefaults wizard(*program.dm, store);
+        wizard.CaFile = TestCertificate::Get().CertificateFile;
         const int result = Prompter().Exec(wizard);
         EXPECT_TRUE(prompts.Done());
         return result;
@@ -117,7 +134,7 @@ protected:
 
     QTemporaryDir served;
     QTemporaryDir proxyDir;
-    HttpServer server{served.path()};
+    HttpServer server{served.path(), HttpServer::Scheme::Https};
     FakeSecretStore secrets;
     TProxyLocations proxy{proxyDir.filePath(QStringLiteral("user")), {}, {}};
 };
@@ -156,7 +173,7 @@ TEST_F(DownloadDefaults, EachAnswerLeadsToItsPage)
          TfmDownloadDefaults::paFinishId, NeedsNewerProgramText, false, false},
         {"not defaults", "lifecycle/not-defaults.xml", server.Url(QStringLiteral("/defaults.xml")),
          TfmDownloadDefaults::paFinishId, QString(), false, false},
-        {"refused", nullptr, QStringLiteral("http://127.0.0.1:%1/defaults.xml").arg(closedPort),
+        {"refused", nullptr, QStringLiteral("https://127.0.0.1:%1/defaults.xml").arg(closedPort),
          TfmDownloadDefaults::paNetworkErrorId, QStringLiteral("Your system report a network error: "), false, false},
         {"not found", nullptr, server.Url(QStringLiteral("/status/404")), TfmDownloadDefaults::paNetworkErrorId,
          QStringLiteral("The update server respond with the error: HTTP/1.1 404 Not Found"), false, false},
@@ -211,22 +228,94 @@ TEST_F(DownloadDefaults, EachAnswerLeadsToItsPage)
             EXPECT_EQ(program.dm->Defaults()->FileName, program.UserCopy()) << "and in force";
         }
         if (c.fixture) {
-            const QList<QJsonObject> log = server.Log();
-            ASSERT_EQ(log.size(), logged + 1);
-            const QJsonObject headers = log.last().value(QStringLiteral("headers")).toObject();
-            EXPECT_EQ(headers.value(QStringLiteral("Accept")).toString(), QStringLiteral("text/html, */*"));
-            EXPECT_EQ(headers.value(QStringLiteral("User-Agent")).toString(), QLatin1String(UserAgent));
+            const QList<QJsonObject> log = server.Log().mid(logged);
+            ASSERT_EQ(log.size(), 2) << "the file, then its signature";
+            EXPECT_EQ(log[1].value(QStringLiteral("path")).toString(), QStringLiteral("/defaults.xml.sig"));
+            for (const QJsonObject &request : log) {
+                const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
+                EXPECT_EQ(headers.value(QStringLiteral("Accept")).toString(), QStringLiteral("text/html, */*"));
+                EXPECT_EQ(headers.value(QStringLiteral("User-Agent")).toString(), QLatin1String(UserAgent));
+            }
         }
     }
 }
 
+// Each refused download ends on the error page saying why, and nothing is
+// installed: the user's copy in force, the shipped file and the backups
+// stay as they were.
+TEST_F(DownloadDefaults, AnUnsignedChangedOrInsecureDownloadIsRefused)
+{
+    HttpServer http(served.path());
+    const QString newer = Serve(QStringLiteral("datamodule/uk-2023.xml"));
+    Serve(QStringLiteral("datamodule/uk-2023.xml"), QStringLiteral("unsigned.xml"));
+    QFile::remove(served.filePath(QStringLiteral("unsigned.xml.sig")));
+    Serve(QStringLiteral("datamodule/uk-2023.xml"), QStringLiteral("changed.xml"));
+    QByteArray changed = readAll(newer);
+    changed.replace("20230301120000", "20990301120000");
+    writeAll(served.filePath(QStringLiteral("changed.xml")), changed);
+    const SigningKey stranger;
+    Serve(QStringLiteral("datamodule/uk-2023.xml"), QStringLiteral("stranger.xml"));
+    writeAll(served.filePath(QStringLiteral("stranger.xml.sig")), stranger.SignatureFile(readAll(newer)));
+
+    const struct
+    {
+        const char *name;
+        QString url;
+        QString failure; // the start of the error page's subtitle
+    } cases[] = {
+        {"not signed", server.Url(QStringLiteral("/unsigned.xml")),
+         QStringLiteral("The downloaded defaults file was refused: its signature could not be fetched")},
+        {"changed after signing", server.Url(QStringLiteral("/changed.xml")),
+         QStringLiteral("The downloaded defaults file was refused: its signature does not match it")},
+        {"signed by another key", server.Url(QStringLiteral("/stranger.xml")),
+         QStringLiteral("The downloaded defaults file was refused: its signature does not match it")},
+        {"an http address", http.Url(QStringLiteral("/defaults.xml")),
+         QStringLiteral("The defaults are not downloaded from \"http://")},
+        {"sent on to http", server.Url(QStringLiteral("/redirect/302?to=") + http.Url(QStringLiteral("/defaults.xml"))),
+         QStringLiteral("Your system report a network error: The server sent the secure request on to an address "
+                        "that is not secure")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A copy of the user's in force, to be left alone.
+        Program program(c.url, {}, true);
+        const QStringList before = QFileInfo(program.UserCopy()).dir().entryList(QDir::Files);
+        const QByteArray userCopy = readAll(program.UserCopy());
+        const QByteArray shipped = readAll(program.Shipped());
+        ScriptedPrompter prompts;
+        const int result = Run(program, prompts, [&](QDialog &d) {
+            Click(d, "bbNext");
+            EXPECT_TRUE(WaitForPage(d, TfmDownloadDefaults::paNetworkErrorId));
+            EXPECT_TRUE(Wizard(d).FailureText().startsWith(c.failure)) << Wizard(d).FailureText().toStdString();
+            if (QLatin1String(c.name) == QLatin1String("not signed")) {
+                QTest::qWait(20);
+                uitest::Screenshot(&d, QStringLiteral("defaults-wizard-not-signed"));
+            }
+            return Click(d, "bbCancel");
+        });
+        EXPECT_EQ(result, QDialog::Rejected);
+        EXPECT_EQ(readAll(program.UserCopy()), userCopy);
+        EXPECT_EQ(readAll(program.Shipped()), shipped);
+        EXPECT_EQ(QFileInfo(program.UserCopy()).dir().entryList(QDir::Files), before);
+        EXPECT_EQ(program.dm->Defaults()->Versions->Lastmodification, QStringLiteral("20220301120000"));
+    }
+    EXPECT_TRUE(http.Log().isEmpty()) << "defaults are never asked for in the clear";
+}
+
+// A file chosen by hand is used only once the user has read that nothing
+// checks it.
 TEST_F(DownloadDefaults, TheManualPathLoadsAFileFromDisk)
 {
-    const QString url = QStringLiteral("http://127.0.0.1:%1/defaults.xml").arg(FreeLocalPort());
+    const QString url = QStringLiteral("https://127.0.0.1:%1/defaults.xml").arg(FreeLocalPort());
     Program program(url);
     const QString newer = fixturePath(QStringLiteral("datamodule/uk-2023.xml"));
     ScriptedPrompter prompts;
-    const auto within = [&](ScriptedPrompter &p) { p.ExpectOpenExternally(url).ExpectOpenFile(newer); };
+    const auto within = [&](ScriptedPrompter &p) {
+        p.ExpectOpenExternally(url)
+            .ExpectOpenFile(newer)
+            .ExpectMessage(UnsignedFileText, mbNo)
+            .ExpectMessage(UnsignedFileText, mbYes);
+    };
     const int result = Run(
         program, prompts,
         [&](QDialog &d) {
@@ -251,6 +340,8 @@ TEST_F(DownloadDefaults, TheManualPathLoadsAFileFromDisk)
             }
             Click(d, "bbManualLoadBrowse");
             EXPECT_EQ(edit->text(), newer);
+            Click(d, "bbNext");
+            EXPECT_EQ(Wizard(d).currentId(), TfmDownloadDefaults::paNetworkErrorId) << "the user said No";
             Click(d, "bbNext");
             EXPECT_EQ(Wizard(d).currentId(), TfmDownloadDefaults::paFinishId);
             EXPECT_EQ(LabelText(d, "laFinishText"), NewerText);
@@ -280,7 +371,7 @@ TEST_F(DownloadDefaults, BackFromTheFinishPageDownloadsAgain)
         EXPECT_EQ(LabelText(d, "laFinishText"), NewerText);
         return Click(d, "bbCancel");
     });
-    EXPECT_EQ(server.Log().size(), logged + 2);
+    EXPECT_EQ(server.Log().size(), logged + 4) << "the file and its signature twice";
 }
 
 // The user's copy, the shipped file and the backups stay as they were; the

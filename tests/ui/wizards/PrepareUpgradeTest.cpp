@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -53,6 +54,20 @@ const QString NotEd25519 = QStringLiteral("The key file must hold an unencrypted
 const QDateTime Now(QDate(2025, 3, 10), QTime(9, 0));
 const QDateTime Newest(QDate(2024, 1, 31), QTime(9, 5, 7));
 const QString ExpectedPackage = QStringLiteral("Verdalis.13.0.152.20240131.090507.zip");
+
+// The text a reader of the format signs: the last entry of the list (every
+// attribute the program reads, every info text) and its package.
+const char *const SignedEntryText = R"(
+import base64, hashlib, sys, xml.etree.ElementTree as ET
+entry = ET.parse(sys.argv[1]).getroot()[-1]
+a = entry.attrib
+infos = [base64.b64encode((i.text or "").encode("utf-8")).decode("ascii") for i in entry if i.tag == "info"]
+digest = hashlib.sha256(open(sys.argv[2], "rb").read()).hexdigest()
+lines = ["Verdalis upgrade entry"] + [a[k] for k in ("name", "v1", "v2", "bld", "minbld", "beta", "lastWrite", "date",
+                                                    "size")]
+lines += [str(len(infos))] + infos + [digest]
+sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
+)";
 
 template <class W>
 W *Control(QWidget &form, const char *name)
@@ -260,27 +275,22 @@ root = ET.parse(sys.argv[1]).getroot()
 print(root.tag, len(root))
 for e in root:
     print(" ".join(e.attrib.keys()))
-    print(" ".join(e.attrib[k] for k in ("name", "v1", "v2", "bld", "minbld", "lastWrite", "beta", "date")))
+    print(" ".join(e.attrib[k] for k in ("name", "v1", "v2", "bld", "minbld", "lastWrite", "beta", "date", "size")))
     print("|".join(i.text or "" for i in e))
     print(e.attrib["sig"])
 )";
     const QStringList list = QString::fromUtf8(Python(entries, {ListFile()})).split(u'\n');
     ASSERT_GE(list.size(), 5);
     EXPECT_EQ(list[0], QStringLiteral("upgrades 1"));
-    EXPECT_EQ(list[1], QStringLiteral("name v1 v2 bld minbld lastWrite beta date sig"));
-    EXPECT_EQ(list[2], ExpectedPackage + QStringLiteral(" 13 0 152 140 20240131090507 0 20250310090000"));
+    EXPECT_EQ(list[1], QStringLiteral("name v1 v2 bld minbld lastWrite beta date size sig"));
+    EXPECT_EQ(list[2], ExpectedPackage + QStringLiteral(" 13 0 152 140 20240131090507 0 20250310090000 ") +
+                           QString::number(QFileInfo(package).size()));
     EXPECT_EQ(list[3], QStringLiteral("Fixes the annual report."));
     EXPECT_TRUE(readAll(ListFile()).startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>"));
 
-    // The signature, checked by openssl over the text a reader builds, and by the wizard's check.
-    const char *signedText = R"(
-import hashlib, sys
-name, package = sys.argv[1:]
-digest = hashlib.sha256(open(package, "rb").read()).hexdigest()
-lines = ["Verdalis upgrade package", name, "13", "0", "152", "140", "0", digest]
-sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
-)";
-    writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(signedText, {ExpectedPackage, package}));
+    // The signature, checked by openssl over the text a reader builds from
+    // the list entry as it stands, and by the wizard's check.
+    writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(SignedEntryText, {ListFile(), package}));
     writeAll(keyDir.filePath(QStringLiteral("sig.bin")), QByteArray::fromBase64(list[4].toLatin1()));
     ASSERT_EQ(runProgram(QStringLiteral("openssl"),
                          {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile, QStringLiteral("-pubout"),
@@ -456,9 +466,23 @@ TEST_F(PrepareUpgrade, TheUpgradesTabEditsAndDeletesListedEntries)
     EXPECT_FALSE(memo->isEnabled());
     EXPECT_FALSE(Control<QPushButton>(*tool, "bbApply")->isEnabled());
 
-    // Apply rewrites the texts of the selected entry only.
+    // The texts are signed: Apply needs the key and the package in the
+    // folder, and changes nothing without them.
     upgrades->topLevelItem(1)->setSelected(true);
     memo->setPlainText(QStringLiteral("Now stable, \"quoted\" & déjà vu."));
+    const QByteArray unsigned_ = readAll(ListFile());
+    prompts.ExpectMessage(NoKey);
+    Click(*tool, "bbApply");
+    Control<QLineEdit>(*tool, "edSigningKey")->setText(keyFile);
+    const QString package = dest.filePath(QStringLiteral("Verdalis.13.0.151.zip"));
+    QFile::rename(package, package + QStringLiteral(".away"));
+    prompts.ExpectMessageContaining(QStringLiteral("is not in the packaging folder"));
+    Click(*tool, "bbApply");
+    QFile::rename(package + QStringLiteral(".away"), package);
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_EQ(readAll(ListFile()), unsigned_);
+
+    // Apply rewrites the texts of the selected entry only, and signs it anew.
     Click(*tool, "bbApply");
     const char *infos = R"(
 import sys, xml.etree.ElementTree as ET
@@ -469,6 +493,14 @@ for e in ET.parse(sys.argv[1]).getroot():
               (QStringList{QStringLiteral("Verdalis.13.0.150.zip|stable notes"),
                            QStringLiteral("Verdalis.13.0.151.zip|Now stable, \"quoted\" & déjà vu.")}));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Now stable, \"quoted\" & déjà vu.")) << "still selected";
+    const TUpgradesXML signed_(ListFile());
+    EXPECT_TRUE(VerifyUpgradePackage(Product, signed_.ReadEntry(1), package, UpgradeKeyFromSetting(publicKey)));
+    EXPECT_EQ(signed_.ReadEntry(1).Size, QFileInfo(package).size()) << "an entry of an earlier tool gains its size";
+    EXPECT_EQ(signed_.ReadEntry(0).Signature, QStringLiteral("c2ln")) << "the other entry as it was";
+    writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(SignedEntryText, {ListFile(), package}));
+    EXPECT_EQ(readAll(keyDir.filePath(QStringLiteral("signed.txt"))),
+              UpgradeSignedText(Product, signed_.ReadEntry(1), package))
+        << "the same text as a reader of the list builds";
 
     // Delete answered No changes nothing; Yes deletes the package and the entry.
     const QByteArray listBefore = readAll(ListFile());
@@ -484,6 +516,28 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_EQ(Packages(), QStringList{QStringLiteral("Verdalis.13.0.150.zip")});
     EXPECT_EQ(TUpgradesXML(ListFile()).Count(), 1);
     EXPECT_EQ(upgrades->topLevelItemCount(), 1);
+}
+
+// A defaults file is published with its signature beside it.
+TEST_F(PrepareUpgrade, SignsADefaultsFileForPublishingBesideIt)
+{
+    auto tool = Tool();
+    const QString defaults = root.filePath(QStringLiteral("defaults.xml"));
+    const QString signature = defaults + QStringLiteral(".sig");
+    prompts.ExpectMessage(NoKey);
+    Click(*tool, "bbSignDefaults");
+    EXPECT_FALSE(QFile::exists(signature)) << "no key, no file asked for";
+
+    Control<QLineEdit>(*tool, "edSigningKey")->setText(keyFile);
+    prompts.ExpectOpenFile(QString());
+    Click(*tool, "bbSignDefaults");
+    EXPECT_FALSE(QFile::exists(signature)) << "cancelled";
+    prompts.ExpectOpenFile(defaults);
+    Click(*tool, "bbSignDefaults");
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_TRUE(VerifyDefaultsSignature(readAll(defaults), readAll(signature), UpgradeKeyFromSetting(publicKey)));
+    EXPECT_TRUE(LogLines(*tool, Now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")))
+                    .contains(QStringLiteral("defaults signed: ") + signature));
 }
 
 TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)

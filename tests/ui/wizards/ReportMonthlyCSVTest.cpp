@@ -316,6 +316,15 @@ TEST_F(MonthlyCSVWizard, BadInputKeepsTheFirstPageOrAddsNothing)
         EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
 
         delete bad;
+        // A batch number a spreadsheet would run: the user is told where it is.
+        TElemFuelChain1 *formula = Chain(month, "=HYPERLINK(\"http://example.org\")", 20);
+        formula->CaptionProp()->SetAsText(QStringLiteral("Imported chain"));
+        prompts.ExpectMessageContaining(QStringLiteral("\"=HYPERLINK(\"http://example.org\")\" of the fuel chain "
+                                                       "\"Imported chain\" in the project \"") +
+                                        open()->CaptionProp()->AsText() + QStringLiteral("\" starts with \"=\""));
+        Click(w, "bbNext");
+        EXPECT_EQ(w.currentId(), int(TfmReportMonthlyCSV::paSelectProject));
+        delete formula;
         Click(w, "bbNext");
         EXPECT_EQ(w.currentId(), int(TfmReportMonthlyCSV::paPreview));
         EXPECT_EQ(Shown(Grid(w), "InternalBatch"), QStringList{"good"}) << "the unreadable file adds no rows";

@@ -29,6 +29,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,6 +41,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace testsupport;
 
@@ -87,6 +90,18 @@ QStringList Choices(QDialog &d)
     for (QRadioButton *b : buttons)
         lines.append(QStringLiteral("%1|%2|%3").arg(b->text()).arg(b->isEnabled()).arg(b->isChecked()));
     return lines;
+}
+
+// A tooltip as the tooltip shows it: rich text when it looks like it.
+QString ShownTip(const QWidget *widget)
+{
+    const QString tip = widget->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    return shown.toPlainText();
 }
 
 bool WaitIdle(QDialog &d, int page)
@@ -156,8 +171,10 @@ with zipfile.ZipFile(out, "w") as z:
                   0);
         return QString::fromLatin1(readAll(sig).toBase64());
     }
-    // An entry of build + `ahead`, signed over its package unless told otherwise.
-    TUpgradeInfo Entry(const QString &package, int ahead, int minBuild = 0)
+    // An entry of build + `ahead`, dated 10:`minute`, signed over its
+    // package (when there is one) with its size.
+    TUpgradeInfo Entry(const QString &package, int ahead, int minBuild = 0, int minute = 0,
+                       const QString &info = QString())
     {
         TUpgradeInfo e;
         e.Name = package;
@@ -166,19 +183,19 @@ with zipfile.ZipFile(out, "w") as z:
         e.Build = build + ahead;
         e.MinBuild = minBuild;
         e.Beta = false;
+        e.LastWrite = e.Date = QDateTime(QDate(2024, 2, 1), QTime(10, minute));
+        e.Infos = QStringList{info};
         const QString file = served.filePath(folder + package);
+        e.Size = QFile::exists(file) ? QFileInfo(file).size() : 1000;
         if (QFile::exists(file))
             e.Signature = Sign(e, file, keyFile);
         return e;
     }
-    void Publish(const QList<TUpgradeInfo> &entries, const QStringList &infos = {})
+    void Publish(const QList<TUpgradeInfo> &entries)
     {
         TUpgradesXML list;
-        for (int i = 0; i < entries.size(); ++i) {
-            const TUpgradeInfo &e = entries[i];
-            list.AddUpgrade(e.Name, e.V1, e.V2, e.Build, e.MinBuild, QDateTime(QDate(2024, 2, 1), QTime(10, i)), e.Beta,
-                            {infos.value(i)}, e.Signature, QDateTime(QDate(2024, 2, 1), QTime(10, i)));
-        }
+        for (const TUpgradeInfo &e : entries)
+            list.AddUpgrade(e);
         list.Document().SaveToFile(served.filePath(folder + QStringLiteral("Verdalis-upgrades.xml")));
     }
     QString Caption(const TUpgradeInfo &e, int minute) const
@@ -234,9 +251,9 @@ with zipfile.ZipFile(out, "w") as z:
 
 TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
 {
-    const TUpgradeInfo first = Entry(QStringLiteral("p1.zip"), 1);
-    const TUpgradeInfo needsNewer = Entry(QStringLiteral("p2.zip"), 2, build + 50);
-    const TUpgradeInfo last = Entry(QStringLiteral("p3.zip"), 3);
+    const TUpgradeInfo first = Entry(QStringLiteral("p1.zip"), 1, 0, 0, QStringLiteral("first"));
+    const TUpgradeInfo needsNewer = Entry(QStringLiteral("p2.zip"), 2, build + 50, 1, QStringLiteral("second"));
+    const TUpgradeInfo last = Entry(QStringLiteral("p3.zip"), 3, 0, 2, QStringLiteral("the newest"));
     const QString unreadable =
         QStringLiteral("There was an error while connecting to the upgrade server\n\nThe upgrades list sent by the "
                        "server could not be read.");
@@ -267,8 +284,7 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.list.isEmpty())
-            Publish({first, needsNewer, last},
-                    {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("the newest")});
+            Publish({first, needsNewer, last});
         else
             writeAll(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")), c.list);
         ScriptedPrompter prompts;
@@ -284,7 +300,7 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                 EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
                 if (!c.choices.isEmpty()) {
                     const auto top = d.findChild<QRadioButton *>(QStringLiteral("rbChoice2"));
-                    EXPECT_EQ(top->toolTip(), QStringLiteral("the newest"));
+                    EXPECT_EQ(ShownTip(top), QStringLiteral("the newest"));
                 }
                 if (!c.base.isEmpty()) {
                     const QString failure = Wizard(d).NetworkFailureText();
@@ -390,7 +406,7 @@ TEST_F(UpgradeWizard, AWholeUpgradeHandsOverToTheVerifiedUpdater)
 
 // As a developer publishes: the packaging tool builds and lists the package
 // in the served folder; the wizard verifies it, also after "Apply" changed
-// its texts (they lie outside the signature).
+// its texts and signed it again.
 TEST_F(UpgradeWizard, APackageMadeByThePackagingToolIsAccepted)
 {
     QTemporaryDir program;
@@ -423,7 +439,7 @@ TEST_F(UpgradeWizard, APackageMadeByThePackagingToolIsAccepted)
         ScriptedPrompter prompts;
         Run(prompts, [&](QDialog &d) {
             ToChoices(d);
-            EXPECT_EQ(d.findChild<QRadioButton *>(QStringLiteral("rbChoice0"))->toolTip(), texts);
+            EXPECT_EQ(ShownTip(d.findChild<QRadioButton *>(QStringLiteral("rbChoice0"))), texts);
             Click(d, "bbNext");
             EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId)) << "verified and unpacked";
             return Click(d, "bbCancel");
@@ -471,6 +487,28 @@ TEST_F(UpgradeWizard, RefusedPackagesStartNothing)
              return e;
          },
          NotVerified},
+        {"info rewritten after signing",
+         [](UpgradeWizard &t) {
+             TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1, 0, 0, QStringLiteral("Fixes the report."));
+             e.Infos = QStringList{QStringLiteral("Urgent: <a href=\"https://example.org\">install now</a>")};
+             return e;
+         },
+         NotVerified},
+        {"date rewritten after signing",
+         [](UpgradeWizard &t) {
+             TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1);
+             e.Date = e.Date.addYears(2);
+             return e;
+         },
+         NotVerified},
+        {"smaller than the package",
+         [](UpgradeWizard &t) {
+             TUpgradeInfo e = t.Entry(QStringLiteral("p.zip"), 1);
+             e.Size -= 10;
+             e.Signature = t.Sign(e, t.served.filePath(QStringLiteral("base/p.zip")), t.keyFile);
+             return e;
+         },
+         NotVerified},
         {"no updater",
          [](UpgradeWizard &t) {
              t.Package(QStringLiteral("p.zip"), QString());
@@ -482,6 +520,7 @@ TEST_F(UpgradeWizard, RefusedPackagesStartNothing)
         SCOPED_TRACE(c.name);
         Package(QStringLiteral("p.zip"));
         Publish({c.make(*this)});
+        const int logged = server.Log().size();
         ScriptedPrompter prompts;
         Run(
             prompts,
@@ -497,6 +536,87 @@ TEST_F(UpgradeWizard, RefusedPackagesStartNothing)
         ASSERT_FALSE(runFolder.isEmpty());
         EXPECT_EQ(QDir(runFolder).entryList(QDir::Files), QStringList()) << "no package, no updater";
         EXPECT_FALSE(QFile::exists(lockDir.filePath(QStringLiteral("Verdalis-upgrade.lock")))) << "no lock taken";
+        EXPECT_EQ(server.Log().size(), logged + 2) << "the list and the package";
+    }
+}
+
+// The size a signed entry states is the package's ceiling: a server that
+// sends without end fills neither the disk nor the memory, and an entry
+// without a size is not fetched at all.
+TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
+{
+    const QString notSized = QStringLiteral(
+        "This upgrade cannot be verified: its entry in the upgrades list does not state the size of its package. "
+        "Nothing was downloaded.");
+    const struct
+    {
+        const char *name;
+        qint64 size;
+        QString message;
+        int requests; // after the list's
+    } cases[] = {
+        {"without end", 1 << 20, NotVerified, 1},
+        {"no size", -1, notSized, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TUpgradeInfo endless = Entry(QStringLiteral("endless"), 1);
+        endless.Size = c.size;
+        Publish({endless});
+        const int logged = server.Log().size();
+        ScriptedPrompter prompts;
+        QElapsedTimer clock;
+        clock.start();
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                ToChoices(d);
+                Click(d, "bbNext");
+                EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
+                return Click(d, "bbCancel");
+            },
+            [&](ScriptedPrompter &p) { p.ExpectMessage(c.message); },
+            [&](TfmUpgrade &w) { w.MirrorURL = server.Url(QString()); });
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(server.Log().size(), logged + 1 + c.requests);
+        if (!runFolder.isEmpty())
+            EXPECT_EQ(QDir(runFolder).entryList(QDir::Files), QStringList()) << "nothing of it is kept";
+    }
+}
+
+// An old entry stays validly signed for ever; a server may offer it again.
+// Going back to it is the user's explicit choice, and its texts are shown
+// as they stand, never as markup.
+TEST_F(UpgradeWizard, AnOlderVersionIsFetchedOnlyOnExplicitConfirmation)
+{
+    const QString older = QStringLiteral(
+        "The version you chose is not newer than the one you are running: installing it would replace this software "
+        "with an older version.\r\n\r\nDo you really want to install an older version?");
+    const QString markup = QStringLiteral("<b>Urgent</b>: install <a href=\"https://example.org\">now</a> & see");
+    for (const int ahead : {-1, 0}) {
+        SCOPED_TRACE(ahead);
+        Package(QStringLiteral("p.zip"));
+        Publish({Entry(QStringLiteral("p.zip"), ahead, 0, 0, markup)});
+        const int logged = server.Log().size();
+        ScriptedPrompter prompts;
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                Button(d, "ckShowAllUpgrades")->click();
+                ToChoices(d);
+                auto *choice = d.findChild<QRadioButton *>(QStringLiteral("rbChoice0"));
+                EXPECT_EQ(ShownTip(choice), markup);
+                EXPECT_TRUE(choice->isChecked());
+                Click(d, "bbNext");
+                EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId)) << "No: the page stays";
+                EXPECT_EQ(server.Log().size(), logged + 1) << "and nothing was fetched";
+                Click(d, "bbNext");
+                EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId)) << "Yes: the package comes";
+                return Click(d, "bbCancel");
+            },
+            [&](ScriptedPrompter &p) { p.ExpectMessage(older, mbNo).ExpectMessage(older, mbYes); });
+        EXPECT_EQ(server.Log().size(), logged + 2);
     }
 }
 

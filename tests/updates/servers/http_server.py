@@ -5,6 +5,9 @@ Prints its port on the first line of standard output, then serves:
   /status/<code>              that status with its standard reason
   /redirect/<code>?to=<url>   that redirect status to the address
   /stall?seconds=<n>          accepts the request and sends nothing for n s
+  .../endless                 200 and zeros without end, no length announced,
+                              until the client goes (at most 4 GiB)
+  /trickle?seconds=<n>        200 and a byte every 0.2 s for n s, no length
   /cookie                     sets a cookie and redirects to /cookie/check
   /cookie/check               200 when the cookie came back, else 403
   any other path              the file of the served folder (If-Modified-Since
@@ -54,6 +57,22 @@ class Handler(SimpleHTTPRequestHandler):
         if body and code != 304:
             self.wfile.write(body)
 
+    def stream(self, block, count, pause):
+        """200 with `count` blocks, `pause` s apart, the end told by closing."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            for _ in range(count):
+                self.wfile.write(block)
+                self.wfile.flush()
+                if pause:
+                    time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
     def do_GET(self):
         self.log_request_json()
         url = urllib.parse.urlsplit(self.path)
@@ -65,6 +84,11 @@ class Handler(SimpleHTTPRequestHandler):
             return self.answer(code, body=b"status page\n")
         if route == "redirect" and len(parts) == 2 and parts[1].isdigit():
             return self.answer(int(parts[1]), [("Location", query["to"][0])], b"moved\n")
+        if parts[-1] == "endless":
+            return self.stream(b"\0" * 65536, 65536, 0)
+        if route == "trickle":
+            seconds = min(float(query.get("seconds", ["30"])[0]), MAX_STALL_SECONDS)
+            return self.stream(b"x", int(seconds / 0.2), 0.2)
         if route == "stall":
             time.sleep(min(float(query.get("seconds", ["30"])[0]), MAX_STALL_SECONDS))
             return self.answer(200, body=b"late\n")

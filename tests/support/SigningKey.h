@@ -1,0 +1,55 @@
+#pragma once
+
+// A throwaway Ed25519 key pair made by the openssl command line for one
+// test (none is kept in the repository), and what openssl signs with it:
+// the signatures the program must accept come from an outside tool.
+
+#include "TestSupport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+class SigningKey
+{
+public:
+    SigningKey()
+    {
+        runProgram(QStringLiteral("openssl"), {QStringLiteral("genpkey"), QStringLiteral("-algorithm"),
+                                               QStringLiteral("ed25519"), QStringLiteral("-out"), KeyFile()});
+    }
+
+    // The private key in PEM, as the packaging tool reads it.
+    QString KeyFile() const { return m_dir.filePath(QStringLiteral("key.pem")); }
+    // The 32 raw bytes of the public half.
+    QByteArray PublicKey() const
+    {
+        QByteArray der;
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkey"), QStringLiteral("-in"), KeyFile(), QStringLiteral("-pubout"),
+                    QStringLiteral("-outform"), QStringLiteral("DER")},
+                   {}, &der);
+        return der.right(32);
+    }
+    // As the key setting holds it.
+    QString Setting() const { return QString::fromLatin1(PublicKey().toBase64()); }
+    // openssl pkeyutl -sign -rawin over the bytes, in base64 with a line end:
+    // a defaults file's signature file.
+    QByteArray SignatureFile(const QByteArray &bytes) const
+    {
+        const QString in = m_dir.filePath(QStringLiteral("in.bin"));
+        const QString sig = m_dir.filePath(QStringLiteral("sig.bin"));
+        writeAll(in, bytes);
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), KeyFile(),
+                    QStringLiteral("-rawin"), QStringLiteral("-in"), in, QStringLiteral("-out"), sig});
+        return readAll(sig).toBase64() + '\n';
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace testsupport

@@ -1,0 +1,81 @@
+#include "uSignedDefaults.h"
+
+#include "SimpleXml.h"
+#include "uUpgradeSignature.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+TDefaultsDownload Refused(const QString &why)
+{
+    TDefaultsDownload refused;
+    refused.Result.Status = -1;
+    refused.Result.ErrorText = why;
+    refused.Refusal = why;
+    return refused;
+}
+
+} // namespace
+
+QString DefaultsSignatureURL(const QString &defaultsUrl)
+{
+    QUrl url(defaultsUrl);
+    url.setPath(url.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString DefaultsAddressProblem(const QString &url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
+        parsed.host().isEmpty())
+        return QStringLiteral("The defaults are not downloaded from \"%1\": only a secure address (https) is used "
+                              "for them.")
+            .arg(url);
+    return {};
+}
+
+TDefaultsDownload GetSignedDefaults(NetTransfer &transfer, const TNetRequest &request, const QByteArray &publicKey,
+                                    const NetTransfer::Progress &progress)
+{
+    if (const QString problem = DefaultsAddressProblem(request.Url); !problem.isEmpty())
+        return Refused(problem);
+    QElapsedTimer clock;
+    clock.start();
+
+    TNetRequest file = request;
+    file.TargetFile.clear(); // the bytes are checked in memory
+    if (file.MaxBytes <= 0 || file.MaxBytes > MaxDocumentSize)
+        file.MaxBytes = MaxDocumentSize;
+    TDefaultsDownload got;
+    got.Result = transfer.Get(file, progress);
+    if (got.Result.Status != 200)
+        return got;
+
+    TNetRequest signature = request;
+    signature.Url = DefaultsSignatureURL(request.Url);
+    signature.IfModifiedSince = QDateTime();
+    signature.MaxBytes = MaxDefaultsSignatureSize;
+    signature.TargetFile.clear();
+    signature.CookieList = got.Result.CookieList;
+    if (request.TotalTimeoutMs > 0)
+        signature.TotalTimeoutMs = int(std::max<qint64>(1, request.TotalTimeoutMs - clock.elapsed()));
+    const TNetResult sig = transfer.Get(signature);
+    if (sig.Cancelled) {
+        got.Result = sig;
+        return got;
+    }
+    if (sig.Status != 200)
+        return Refused(QStringLiteral("The downloaded defaults file was refused: its signature could not be "
+                                      "fetched from \"%1\" (%2).")
+                           .arg(signature.Url, sig.StatusText()));
+    if (!VerifyDefaultsSignature(got.Result.Body, sig.Body, publicKey))
+        return Refused(QStringLiteral("The downloaded defaults file was refused: its signature does not match it, "
+                                      "so it may have been changed on the way or not come from the publisher of "
+                                      "this software."));
+    return got;
+}
