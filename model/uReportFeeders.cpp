@@ -48,7 +48,34 @@ QString Text(const TElement *chain, const char *name)
     return p ? p->AsText() : QString();
 }
 
+// Where a chain without a result lies, for the list of the report.
+TChainWithoutResult WithoutResult(const TElemMonth &month, int yearCode, quint8 periodType, const TElement *chain,
+                                  int position, const QString &reason)
+{
+    TChainWithoutResult c;
+    c.Year = FloatToStr(yearCode / 10.0L);
+    c.Month = PeriodLabel(month.Number(), periodType, yearCode / 10.0, CompanyContextOf(&month));
+    c.Chain = ChainLabel(chain, position);
+    c.Reason = reason;
+    return c;
+}
+
 } // namespace
+
+QString ChainLabel(const TElement *chain, int position)
+{
+    const QString batch = TrimBlanks(Text(chain, "InternalBatch"));
+    if (!batch.isEmpty())
+        return batch;
+    const QString caption = chain->CaptionProp() ? TrimBlanks(chain->CaptionProp()->AsText()) : QString();
+    return caption.isEmpty() ? QStringLiteral("Fuel chain %1").arg(position) : caption;
+}
+
+QString ChainsWithoutResultText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 fuel chain has no carbon intensity.")
+                      : QStringLiteral("%1 fuel chains have no carbon intensity.").arg(count);
+}
 
 void SetChainFiguresReader(TChainFiguresReader reader)
 {
@@ -67,10 +94,19 @@ void TElemMonth::FeedAnnualReport(TAnnualReport &report)
     // Generators report what they burn, everyone else what they supplied.
     const bool generator = CompanyContextOf(this) == ctBioliquidsGenerator;
     const char *quantity = generator ? "FuelQuantity" : "FuelQuantityOutput";
+    const TElemYear *year = Year();
+    const int yearCode = year ? year->YearCode() : 0;
     QList<TElement *> chains;
     CollectFuelChains(chains);
-    for (TElement *chain : chains) {
+    for (int i = 0; i < chains.size(); ++i) {
+        TElement *chain = chains[i];
         const TChainReportFigures f = ChainReportFigures(chain);
+        // A figure that is not a result is no part of any average.
+        if (!f.Computable) {
+            const quint8 periodType = quint8(PeriodTypeOfYear(yearCode / 10.0, CompanyContextOf(this)));
+            report.WithoutResult << WithoutResult(*this, yearCode, periodType, chain, i + 1, f.NotComputable);
+            continue;
+        }
         AddAnnualReportChain(report, ItemText(chain, "FuelTypeProduced"), ItemText(chain, "CountryOrigin"), f.GHGSaving,
                              f.CarbonIntensity, Amount(chain, quantity), f.DataReportedShare,
                              f.MeetsVoluntaryScheme ? 1 : 0, Integer(chain, "SocialLevel"), Integer(chain, "EnvLevel"),
@@ -90,10 +126,15 @@ void TElemMonth::FeedProjectReport(TProjectReport &report, int yearCode, int &co
     CollectFuelChains(chains);
     for (int i = 0; i < chains.size(); ++i) {
         TElement *chain = chains[i];
+        const TChainReportFigures f = ChainReportFigures(chain);
+        // Listed apart, with what is missing, and left out of every figure.
+        if (!f.Computable) {
+            report.WithoutResult << WithoutResult(*this, yearCode, periodType, chain, i + 1, f.NotComputable);
+            continue;
+        }
         QString batch = TrimBlanks(Text(chain, "InternalBatch"));
         if (batch.isEmpty())
             batch = QString::number(++counter);
-        const TChainReportFigures f = ChainReportFigures(chain);
         AddProjectDetail(report, yearCode, number, f.GHGSaving, f.CarbonIntensity, chain->Kind() == TKind::FuelChain2,
                          Amount(chain, "FuelQuantityOutput"), Amount(chain, "FuelQuantity"), f.DataReportedShare,
                          chain->AccuracyLevel(), f.MeetsVoluntaryScheme ? 1 : 0, Integer(chain, "SocialLevel"),

@@ -108,6 +108,7 @@ void ClearAnnualReport(TAnnualReport &report)
     report.FuelTypes.clear();
     report.Feedstocks.clear();
     report.Total = 0;
+    report.WithoutResult.clear();
 }
 
 void AddAnnualReportChain(TAnnualReport &report, const QString &fuelType, const QString &country, TExtended ghgSaving,
@@ -234,6 +235,7 @@ void ClearProjectReport(TProjectReport &report)
     report.Summary.clear();
     report.Details.clear();
     report.Datas.clear();
+    report.WithoutResult.clear();
 }
 
 void AddProjectDetail(TProjectReport &report, int yearCode, int period, TExtended ghgSaving, TExtended carbonIntensity,

@@ -8,6 +8,7 @@
 // Also the columns of the monthly consignment CSV with their three title
 // tables.
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -62,11 +63,31 @@ struct TFeedStockVolume
 };
 using TAnnualReport2 = std::vector<TFeedStockVolume>;
 
+// A fuel chain whose carbon intensity is not a result: the reports leave it
+// out of their figures and name it instead, with what is missing.
+struct TChainWithoutResult
+{
+    QString Project; // the file; filled by the report that lists the projects
+    QString Year;
+    QString Month;
+    QString Chain;
+    QString Reason;
+    bool operator==(const TChainWithoutResult &) const = default;
+};
+using TChainsWithoutResult = QList<TChainWithoutResult>;
+
+// How a report names a fuel chain: its batch, else its name, else its place
+// among the chains of its month (counted from 1).
+QString ChainLabel(const TElement *chain, int position);
+// "1 fuel chain has no carbon intensity." or "3 fuel chains have ...".
+QString ChainsWithoutResultText(qsizetype count);
+
 struct TAnnualReport
 {
     TAnnualReport1 FuelTypes;
     TAnnualReport2 Feedstocks;
     TExtended Total = 0; // quantity of all chains added
+    TChainsWithoutResult WithoutResult;
 };
 
 void ClearAnnualReport(TAnnualReport &report);
@@ -169,6 +190,7 @@ struct TProjectReport
     TProjectSummary Summary;
     TProjectDetails Details;
     TProjectDatas Datas;
+    TChainsWithoutResult WithoutResult;
 };
 
 void ClearProjectReport(TProjectReport &report);
@@ -207,6 +229,10 @@ struct TChainReportFigures
     TExtended GHGSaving = 0;       // a fraction
     TExtended DataReportedShare = 0;
     bool MeetsVoluntaryScheme = false;
+    // False when the carbon intensity is not a result; the two numbers are
+    // then no figures and NotComputable says what is missing.
+    bool Computable = true;
+    QString NotComputable;
 };
 using TChainFiguresReader = TChainReportFigures (*)(TElement *fuelChain);
 void SetChainFiguresReader(TChainFiguresReader reader);

@@ -89,13 +89,16 @@ bool IsStamp(const QString &text)
 
 // The year overview of an element of class T; other elements are ignored.
 template <class T>
-void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
+void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable,
+                    TChainsWithoutResult *withoutResult = nullptr)
 {
     auto *source = dynamic_cast<T *>(element);
     if (!source)
         return;
     TAnnualReport report;
     source->FeedAnnualReport(report);
+    if (withoutResult)
+        *withoutResult = report.WithoutResult;
     FillAnnualReportTables(fuelTable, feedstockTable, report);
 }
 
@@ -654,9 +657,10 @@ void TdmMarlo::RunUpgradeWizard()
 // ---------------------------------------------------------------------------
 // Report tables
 
-void TdmMarlo::FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)
+void TdmMarlo::FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable,
+                                TChainsWithoutResult *withoutResult)
 {
-    FillOverviewOf<TElemYear>(element, fuelTable, feedstockTable);
+    FillOverviewOf<TElemYear>(element, fuelTable, feedstockTable, withoutResult);
 }
 
 void TdmMarlo::FillMonthOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable)

@@ -9,6 +9,7 @@
 #include "uCalendar.h"
 #include "uClassRegistry.h"
 #include "uUserInterface.h"
+#include "uVYKSharedTypes.h"
 
 #include <QDate>
 #include <QString>
@@ -205,8 +206,10 @@ public:
 
     // --- report tables ---
     // The year overview of a year (kind 2) or a month (kind 3); other
-    // elements leave the tables alone.
-    void FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable);
+    // elements leave the tables alone. The chains the tables leave out for
+    // want of a carbon intensity go to `withoutResult` when given.
+    void FillYearOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable,
+                          TChainsWithoutResult *withoutResult = nullptr);
     void FillMonthOverview(TElement *element, TMemTable *fuelTable, TMemTable *feedstockTable);
 
     // --- scheme and company ---

@@ -12,8 +12,10 @@ TChainReportFigures ReadFuelChain(TElement *element)
     auto *chain = dynamic_cast<TElemFuelChain *>(element);
     if (!chain)
         return f;
-    f.CarbonIntensity = chain->CarbonIntensity();
-    f.GHGSaving = chain->IsComputable() ? chain->GHGSavingOf(f.CarbonIntensity) : 0;
+    f.NotComputable = chain->NotComputableReason();
+    f.Computable = f.NotComputable.isEmpty();
+    f.CarbonIntensity = f.Computable ? chain->CarbonIntensity() : 0;
+    f.GHGSaving = f.Computable ? chain->GHGSavingOf(f.CarbonIntensity) : 0;
     f.DataReportedShare = chain->DataReportedShare();
     f.MeetsVoluntaryScheme = chain->MeetsVoluntaryScheme();
     return f;

@@ -575,9 +575,11 @@ QString TElemFuelChain::FieldText(const QString &name, bool display)
     if (is("TotalContributionMJ")) {
         // No number at all rather than a 0 that reads as a perfect fuel.
         if (!IsComputable())
-            return QString();
+            return QStringLiteral("---");
         return FormatSignificant(3, QStringLiteral("0"), CarbonIntensity());
     }
+    if (is("NotComputableReason"))
+        return NotComputableReason();
     return TElement::FieldText(name, display);
 }
 

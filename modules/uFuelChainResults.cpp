@@ -51,23 +51,27 @@ TChainFilter FilterOf(TElement *element)
     return f;
 }
 
-// The entries of a value set that have lines for a chain's fuel and
-// feedstock but none for its process or origin. They depend on the set and
-// the chain's key alone, which many chains share: they are worked out once
-// for each and kept while nothing changes.
-const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, const TFilterIndices &wanted)
+// The entries of a value set that have lines for the chain's fuel and
+// feedstock (for its fuel alone when `anyFeedstock`) but none for the
+// chain's whole key. They depend on the set and the chain's key alone, which
+// many chains share: they are worked out once for each and kept while
+// nothing changes.
+const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, const TFilterIndices &wanted,
+                                                      bool anyFeedstock)
 {
     struct TKey
     {
         const TDefValues *Set;
         TFilterIndices Wanted;
+        bool AnyFeedstock;
         bool operator==(const TKey &) const = default;
     };
     struct TKeyHash
     {
         size_t operator()(const TKey &k) const noexcept
         {
-            return qHashMulti(0, k.Set, k.Wanted[0], k.Wanted[1], k.Wanted[2], k.Wanted[3], k.Wanted[4]);
+            return qHashMulti(0, k.Set, k.Wanted[0], k.Wanted[1], k.Wanted[2], k.Wanted[3], k.Wanted[4],
+                              k.AnyFeedstock);
         }
     };
     thread_local std::unordered_map<TKey, QList<const TDefProperty *>, TKeyHash> kept;
@@ -80,18 +84,20 @@ const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, con
         kept.clear();
         keptAt = serial;
     }
-    QList<const TDefProperty *> &entries = serial ? kept[TKey{set, wanted}] : unkept;
+    QList<const TDefProperty *> &entries = serial ? kept[TKey{set, wanted, anyFeedstock}] : unkept;
     if (serial && !entries.isEmpty())
         return entries;
     entries.clear();
-    TFilterIndices anyProcessOrOrigin = wanted;
-    anyProcessOrOrigin[0] = -1;
-    anyProcessOrOrigin[4] = -1;
+    TFilterIndices published = wanted;
+    published[0] = -1;
+    published[4] = -1;
+    if (anyFeedstock)
+        published[2] = -1;
     for (int e = 0; e < set->Count(); ++e) {
         const TDefProperty *entry = set->Prop(e);
         if (!entry || entry->LineCount() == 0)
             continue;
-        if (entry->FindLine(wanted) < 0 && entry->FindLine(anyProcessOrOrigin) >= 0)
+        if (entry->FindLine(wanted) < 0 && entry->FindLine(published) >= 0)
             entries.append(entry);
     }
     // An empty list is kept as one null entry, so that it is not sought again.
@@ -100,29 +106,69 @@ const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, con
     return entries;
 }
 
-// Defaults exist only where the directive publishes a figure. An entry of the
-// element that still shows its default and has lines for the chain's fuel and
-// feedstock, but none for its process or origin, has no figure to give: the
-// element would silently count 0 or another process's value.
-bool LacksPublishedDefault(TElement *element, const TChainFilter &chain, const QString &only = QString())
+// A value of an element that still shows its default although the
+// directive publishes none for the chain: the value would count as 0, or as
+// the figure of another process.
+struct TMissingFigure
+{
+    TElement *Element = nullptr;
+    QString Value;
+};
+
+// Text (an introduction, a name) enters no figure; only a value that does
+// can be missing.
+bool EntersFigures(const TVYKProperty *property)
+{
+    return !dynamic_cast<const TVYKString *>(property);
+}
+
+// Still the default: neither a value the user gave nor a default the user
+// took as actual data.
+bool ShowsDefault(const TVYKProperty *property)
+{
+    return property->IsDefault() && !property->DefaultAccepted();
+}
+
+// The tables by the names the forms give them.
+QString TableName(const QString &ident)
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("fertilisers"), QStringLiteral("fertilisers")},
+        {QStringLiteral("fuelperhectares"), QStringLiteral("fuels used per hectare")},
+        {QStringLiteral("otherinputs"), QStringLiteral("other inputs")},
+        {QStringLiteral("residues"), QStringLiteral("residues")},
+        {QStringLiteral("transportfuels"), QStringLiteral("fuels used")},
+        {QStringLiteral("fuelpertfeedstocks"), QStringLiteral("fuels used per tonne of feedstock")},
+        {QStringLiteral("fuelperbiofuels"), QStringLiteral("fuels used per tonne of output")},
+        {QStringLiteral("chemicals"), QStringLiteral("chemicals")},
+        {QStringLiteral("coproducts"), QStringLiteral("co-products")},
+    };
+    return names.value(ident.toLower(), ident);
+}
+
+// Defaults exist only where the directive publishes a figure: the first
+// value of the element that still shows its default and has lines for the
+// chain's fuel and feedstock (its fuel, when the feedstock is unknown) but
+// none for the chain's key.
+TMissingFigure LacksPublishedDefault(TElement *element, const TChainFilter &chain, bool unknownFeedstock)
 {
     const TChainFilter own = element->DefaultsVersion() == chain.Version ? chain : FilterOf(element);
     TDefValues *set = own.Version ? element->ModuleDefaultValues(own.Version) : nullptr;
     if (!set || !own.Found)
-        return false;
+        return {};
     // Most entries have a line for the chain: the element is asked only about the others.
-    for (const TDefProperty *entry : UnpublishedEntries(set, own.Wanted)) {
-        if (!entry || (!only.isEmpty() && entry->Ident.compare(only, Qt::CaseInsensitive)))
+    for (const TDefProperty *entry : UnpublishedEntries(set, own.Wanted, unknownFeedstock)) {
+        if (!entry)
             continue;
-        bool stillDefault = false;
-        if (const TVYKProperty *p = element->FindProperty(entry->Ident))
-            stillDefault = p->IsDefault();
-        else if (const TVYKArray *table = element->FindArray(entry->Ident))
-            stillDefault = table->IsDefault();
-        if (stillDefault)
-            return true;
+        if (const TVYKProperty *p = element->FindProperty(entry->Ident)) {
+            if (EntersFigures(p) && ShowsDefault(p))
+                return {element, QLatin1Char('"') + p->Caption() + QLatin1Char('"')};
+        } else if (const TVYKArray *table = element->FindArray(entry->Ident)) {
+            if (table->IsDefault())
+                return {element, TableName(entry->Ident)};
+        }
     }
-    return false;
+    return {};
 }
 
 int PlantCode(TElemFuelChain &chain)
@@ -130,25 +176,80 @@ int PlantCode(TElemFuelChain &chain)
     return ItemColumnNumbers(chain.PlantInOp, QStringLiteral("code")).IntegerOr(0);
 }
 
-// The chain standing alone, or one of its modules, takes a default the
-// directive does not publish for the chain's process or origin.
-bool NeedsUnpublishedDefault(TElemFuelChain *chain)
+// What a chain standing alone lacks: nothing, a figure for its process or
+// origin (the directive publishes one for its fuel and feedstock), or any
+// figure at all. Its default carbon intensity is then no figure.
+enum class TAloneFigure { Published, NotForProcessOrOrigin, None };
+
+TAloneFigure AloneFigure(TElemFuelChain *chain, const TChainFilter &filter)
+{
+    if (!ShowsDefault(chain->TotalContributionMJWhenAlone))
+        return TAloneFigure::Published;
+    TDefValues *set = filter.Version ? chain->ModuleDefaultValues(filter.Version) : nullptr;
+    if (!set || !filter.Found)
+        return TAloneFigure::None;
+    // Asked by position: a query by name would add the entry it misses.
+    for (int e = 0; e < set->Count(); ++e) {
+        const TDefProperty *entry = set->Prop(e);
+        if (!entry || !SameTextIgnoringAsciiCase(entry->Ident, u"TotalContributionMJWhenAlone"))
+            continue;
+        if (entry->FindLine(filter.Wanted) >= 0)
+            return TAloneFigure::Published;
+        TFilterIndices fuelAndFeedstock = filter.Wanted;
+        fuelAndFeedstock[0] = -1;
+        fuelAndFeedstock[4] = -1;
+        return entry->FindLine(fuelAndFeedstock) >= 0 ? TAloneFigure::NotForProcessOrOrigin : TAloneFigure::None;
+    }
+    return TAloneFigure::None;
+}
+
+const QString ProcessOrOrigin = QStringLiteral("the process or the country of origin of the chain");
+
+// The element and its value named, with what the user can do about it.
+QString MissingFigureReason(const TMissingFigure &missing, bool unknownFeedstock, const QString &what)
+{
+    QString name = missing.Element->ModuleTitle();
+    const QString caption = TrimBlanks(missing.Element->CaptionProp()->AsText());
+    if (!caption.isEmpty() && caption != name)
+        name += QStringLiteral(" \"") + caption + QLatin1Char('"');
+    if (unknownFeedstock)
+        return QStringLiteral("%1: no default value is published for an unknown feedstock. Choose the feedstock "
+                              "of the chain, or enter the actual %2.")
+            .arg(name, missing.Value);
+    return QStringLiteral("%1: no default value is published for %2. Enter the actual %3.")
+        .arg(name, what, missing.Value);
+}
+
+// The first value of the chain standing alone, or of one of its modules,
+// that takes a default the directive does not publish for the chain; empty
+// when there is none.
+QString UnpublishedDefaultReason(TElemFuelChain *chain)
 {
     const TChainFilter filter = FilterOf(chain);
-    if (chain->HasNoModules())
-        return LacksPublishedDefault(chain, filter, QStringLiteral("TotalContributionMJWhenAlone"));
+    const bool unknownFeedstock = chain->FeedstockUnknown();
+    if (chain->HasNoModules()) {
+        const TAloneFigure figure = AloneFigure(chain, filter);
+        if (figure == TAloneFigure::Published)
+            return QString();
+        const QString value = QLatin1Char('"') + chain->TotalContributionMJWhenAlone->Caption() +
+                              QStringLiteral("\", or link the modules of the chain");
+        return MissingFigureReason({chain, value}, unknownFeedstock,
+                                   figure == TAloneFigure::NotForProcessOrOrigin
+                                       ? ProcessOrOrigin
+                                       : QStringLiteral("the biofuel and feedstock of the chain"));
+    }
     // One walk down the chain, depth first in link order as CollectDownstream
     // lists the modules: with one element upstream at most, each is met once.
     QVarLengthArray<TElement *, 16> pending(chain->Downstream().crbegin(), chain->Downstream().crend());
     while (!pending.isEmpty()) {
         TElement *module = pending.last();
         pending.removeLast();
-        if (LacksPublishedDefault(module, filter))
-            return true;
+        if (const TMissingFigure missing = LacksPublishedDefault(module, filter, unknownFeedstock); missing.Element)
+            return MissingFigureReason(missing, unknownFeedstock, ProcessOrOrigin);
         for (auto it = module->Downstream().crbegin(); it != module->Downstream().crend(); ++it)
             pending.append(*it);
     }
-    return false;
+    return QString();
 }
 
 } // namespace
@@ -214,8 +315,17 @@ QString TElemFuelChain::WorkOutNotComputableReason()
     if (!missing.isEmpty())
         return QStringLiteral("The carbon intensity cannot be computed: ") + missing.join(QStringLiteral("; ")) +
                QStringLiteral(".");
-    if (NeedsUnpublishedDefault(this))
-        return QStringLiteral("No default value is published for this process: enter the actual values");
+    const QString unpublished = UnpublishedDefaultReason(this);
+    if (!unpublished.isEmpty())
+        return unpublished;
+    // Modules that count nothing give no carbon intensity, only a 0 that
+    // would read as a perfect fuel.
+    if (!HasNoModules() && ChainTotal() == 0) {
+        TElement *first = FirstDownstream();
+        return QStringLiteral("No module of the chain counts any emissions. Enter the actual values of its modules, "
+                              "starting with the %1.")
+            .arg(first->ModuleTitle());
+    }
     return QString();
 }
 

@@ -1,5 +1,7 @@
 #include "uFuelChainRules.h"
 
+#include <algorithm>
+
 #include "uCalendar.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
@@ -199,4 +201,16 @@ int ColumnInteger(const QString &text, int def)
     bool ok = false;
     const int value = TrimBlanks(text).toInt(&ok, 10);
     return ok ? value : def;
+}
+
+int PlantThresholdCode(int periodIndex)
+{
+    static constexpr int codes[PeriodCount] = {0, 1, 1, 2, 2, 4, 4, 4};
+    return codes[std::clamp(periodIndex, 0, PeriodCount - 1)];
+}
+
+int PlantAfterThresholdCode(int periodIndex)
+{
+    static constexpr int codes[PeriodCount] = {0, 2, 2, 3, 3, 5, 5, 5};
+    return codes[std::clamp(periodIndex, 0, PeriodCount - 1)];
 }

@@ -51,6 +51,13 @@ double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode);
 // A code the period does not know can still arrive through an import.
 int PlantCodeOfPeriod(int schemeType, int periodIndex, int plantCode);
 
+// The plant codes the monthly CSV tells apart in a period: the UK file
+// answers "Yes" for the code of the plant age threshold in force and "No"
+// for any other; the code of a plant that began after the threshold is the
+// one a "No" stands for. Both 0 in period 0, which has no threshold.
+int PlantThresholdCode(int periodIndex);
+int PlantAfterThresholdCode(int periodIndex);
+
 // The saving required from period 6 on for the compressed and liquid
 // hydrogen fuels; a negative value when the fuel has no such rule then.
 double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex);

@@ -6,6 +6,7 @@
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
 #include "uElemMonth.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 
 namespace {
@@ -245,6 +246,31 @@ void FuelTypeIndexAndType(TDefVersion *version, const QString &guid, int &index,
                                       QStringLiteral("FuelTypeType of %1").arg(fuelTypes->ItemText(index, 0)));
 }
 
+int PlantCodeOfAnswer(const QString &text, TSchemeType scheme, int periodIndex)
+{
+    bool number = false;
+    const int code = text.trimmed().toInt(&number);
+    if (number)
+        return code;
+    // What the report writes comes back as the code it was written for.
+    if (scheme == stIrish) {
+        if (SameText(text, "before 2015"))
+            return 4;
+        if (SameText(text, "between 2015 and 2021"))
+            return 5;
+        if (SameText(text, "after 2021"))
+            return 6;
+        return 0;
+    }
+    if (periodIndex < 0)
+        return 0;
+    if (SameText(text, "Yes"))
+        return PlantThresholdCode(periodIndex);
+    if (SameText(text, "No"))
+        return PlantAfterThresholdCode(periodIndex);
+    return 0;
+}
+
 TCSVChainValues CSVChainValues(const TCSVSlots &slots, const TCSVImportContext &context)
 {
     auto slot = [&](TMonthlyCSVField f) -> const QString & { return slots[std::size_t(f)]; };
@@ -291,7 +317,8 @@ TCSVChainValues CSVChainValues(const TCSVSlots &slots, const TCSVImportContext &
     const QString plant = slot(mcsvFPlantInOperation);
     v.PlantInOperation = SameText(plant, "Yes");
     if (const TDefMap *plants = MapOf(version, "PlantInOp"))
-        v.PlantInOp = plants->IndexOfColumnText(CodeColumn, QString::number(IntegerOrZero(plant)));
+        v.PlantInOp = plants->IndexOfColumnText(
+            CodeColumn, QString::number(PlantCodeOfAnswer(plant, context.Scheme, context.Period)));
     v.EquivalenceTrading = SameText(slot(mcsvFEquivalenceTrading), "Yes");
     v.SoilCarbon = SoilCarbonAnswer(slot(mcsvFSoilCarbonAccumulation));
     NUTS2Values(slot(mcsvFNUTS2CompliantCode), version, v);
@@ -333,9 +360,13 @@ TElemFuelChain *CreateCSVChain(TElemMonth *month, const TCSVChainValues &v)
     return chain;
 }
 
-QList<TElemFuelChain *> ImportMonthlyCSV(TElemMonth *month, const QStringList &lines, const TCSVImportContext &context,
+QList<TElemFuelChain *> ImportMonthlyCSV(TElemMonth *month, const QStringList &lines, const TCSVImportContext &given,
                                          int x0, int y0, const TCSVLineError &onError)
 {
+    // The plant answers are given for the period of the month they go to.
+    TCSVImportContext context = given;
+    if (context.Period < 0 && month)
+        context.Period = PeriodIndexOfDates(month->StartDate(), month->EndDate(), context.Scheme);
     QList<TElemFuelChain *> chains;
     std::optional<TCSVColumns> columns;
     for (int i = 0; i < lines.size(); ++i) {

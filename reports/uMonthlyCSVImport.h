@@ -82,7 +82,7 @@ struct TCSVChainValues
     int AccuracyLevel = 0;
     int Process = -1;
     bool PlantInOperation = false;
-    int PlantInOp = -1; // the item whose code is the text as a number
+    int PlantInOp = -1; // the item of the plant answer (see PlantCodeOfAnswer)
     bool EquivalenceTrading = false;
     int SoilCarbon = 0;
     std::optional<int> NUTS2Compliant; // none: left as it is
@@ -97,7 +97,17 @@ struct TCSVImportContext
     TDefVersion *Version = nullptr;
     const TDefDefaults *Defaults = nullptr;
     TSchemeType Scheme = stUK;
+    // The minimum-saving period of the month the chains go to (0..7), which
+    // the plant answer of a file is given for; -1 when not known.
+    int Period = -1;
 };
+
+// The plant-in-operation code a file's answer stands for: the code itself
+// when it is a number; the texts the report writes for a period of the
+// scheme ("Yes" the code of the plant age threshold, "No" the code of a
+// plant begun after it; Irish "before 2015", "between 2015 and 2021",
+// "after 2021"); 0 (no date) for "-" and anything else.
+int PlantCodeOfAnswer(const QString &text, TSchemeType scheme, int periodIndex);
 
 // The values of a line's slots. Raises ETessaly with the reason when the
 // line cannot become a chain.

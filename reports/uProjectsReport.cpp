@@ -230,9 +230,14 @@ void TProjectsReport::Build()
              Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
              QStringLiteral("From ") + RangeLabel(firstP, lastP, ptAutomatic, first, last),
              DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp())});
+        const qsizetype known = m_record.WithoutResult.size();
         project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear, bounds.ToPeriod,
                                    counter);
+        for (qsizetype k = known; k < m_record.WithoutResult.size(); ++k)
+            m_record.WithoutResult[k].Project = ReportProjectLabel(entry);
     }
+    // Filling clears the record.
+    m_withoutResult = m_record.WithoutResult;
     FillProjectReportTables(m_summary, m_detailed, m_data, m_record);
 }
 

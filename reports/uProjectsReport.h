@@ -93,8 +93,12 @@ public:
 
     // Fills the project information (one row per listed project with
     // months) and, from the months inside the bounds, the summary, detail
-    // and data tables. Raises when a chain's results cannot be computed.
+    // and data tables. A chain whose carbon intensity is not a result is
+    // left out of them and listed in WithoutResult.
     void Build();
+    // The chains of the last Build without a result; the report is not
+    // printed while there is one.
+    const TChainsWithoutResult &WithoutResult() const { return m_withoutResult; }
     TMemTable &Files() { return m_files; }
     TMemTable &Summary() { return m_summary; }
     TMemTable &Detailed() { return m_detailed; }
@@ -118,6 +122,7 @@ private:
     TMemTable m_detailed;
     TMemTable m_data;
     TProjectReport m_record;
+    TChainsWithoutResult m_withoutResult;
     double m_firstYear = 1e9;
     int m_firstPeriod = 0;
     double m_lastYear = 0;

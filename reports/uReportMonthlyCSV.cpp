@@ -7,6 +7,7 @@
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uElemProject.h"
+#include "uElemYear.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
@@ -201,6 +202,11 @@ QString BuildDataLine(const TMemTable &table, int row, const TMonthlyCSVColumns 
     return parts.join(QLatin1Char(','));
 }
 
+bool CSVRowWithoutResult(const TMemTable &table, int row)
+{
+    return !table.value(row, CSVFieldOf(mcsvFCarbonIntensity)).isValid();
+}
+
 TCSVCellState CSVCellState(const TMemTable &table, int row, int field)
 {
     const QString name = table.field(field).name;
@@ -297,10 +303,9 @@ QString PlantInOperation(TElemFuelChain *chain, TDefVersion *version, TSchemeTyp
             return QStringLiteral("-");
         }
     }
-    static constexpr int required[8] = {0, 1, 1, 2, 2, 4, 4, 4};
     auto compared = [&]() {
         const int period = chain->PeriodIndex();
-        const int wanted = required[period < 8 ? period : 7];
+        const int wanted = PlantThresholdCode(period < 8 ? period : 7);
         return YesNo(code.compare(QString::number(wanted), Qt::CaseInsensitive) == 0);
     };
     const int year = chain->ObligationYear();
@@ -323,9 +328,6 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
 
     TREDResults red;
     chain->GetREDResults(methodology, red);
-    // A chain whose intensity cannot be computed would be reported as 0 g/MJ.
-    if (!red.Computable)
-        throw ETessaly(QStringLiteral("No carbon intensity for %1. %2").arg(ChainName(chain), red.NotComputable));
 
     put(mcsvFInternalBatch, TrimBlanks(chain->InternalBatch->AsText()));
     put(mcsvFFuelTypeProducedCode, FuelTypeCode(chain, version, scheme));
@@ -339,7 +341,9 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
         put(mcsvFEnvLevel, chain->EnvLevelText());
         put(mcsvFSocialLevel, chain->SocialLevelText());
     }
-    put(mcsvFCarbonIntensity, double(RoundHalfAway(red.ChainCI, 1)));
+    // A chain without a result has no number here, never a 0 g/MJ.
+    if (red.Computable)
+        put(mcsvFCarbonIntensity, double(RoundHalfAway(red.ChainCI, 1)));
     put(mcsvFAccuracyLevel, red.Accuracy);
 
     if (methodology >= 2) {
@@ -475,6 +479,7 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
 
     m_table.clear();
     m_missingInformation = false;
+    m_withoutResult.clear();
     for (TMonthlyCSVField f : HiddenBeforeRows)
         m_table.setFieldVisible(CSVFieldOf(f), false);
 
@@ -487,8 +492,8 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
         }
         QList<TElement *> chains;
         entry->Project->CollectMonthFuelChains(m_yearCode, m_period, chains);
-        for (TElement *element : chains) {
-            auto *chain = dynamic_cast<TElemFuelChain *>(element);
+        for (int position = 0; position < chains.size(); ++position) {
+            auto *chain = dynamic_cast<TElemFuelChain *>(chains[position]);
             if (!chain)
                 continue;
             // The first chain of any listed project fixes the layout, so a
@@ -501,7 +506,7 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
                 ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology,
                                dm ? dm->CompanyType() : ctRenewableSupplier);
             }
-            AddChainRow(chain, *entry);
+            AddChainRow(chain, *entry, position + 1);
         }
     }
     return result;
@@ -510,7 +515,7 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
 static void CheckFormulaCells(const QVariantList &values, const TMonthlyCSVColumns &columns,
                               const TMonthlyCSVTitles &titles, const QString &project, TElemFuelChain *chain);
 
-void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry)
+void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry, int position)
 {
     TdmMarlo *dm = dmMarlo();
     const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
@@ -519,6 +524,17 @@ void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &
         entry.FileName.isEmpty() ? entry.Project->CaptionProp()->AsText() : QFileInfo(entry.FileName).fileName();
     CheckFormulaCells(values, Columns(), MonthlyCSVTitlesInForce(scheme, m_methodology), project, chain);
     const int row = m_table.appendRow(values);
+    if (CSVRowWithoutResult(m_table, row)) {
+        TChainWithoutResult missing;
+        missing.Project = ReportProjectLabel(entry);
+        missing.Year = FloatToStr(m_yearCode / 10.0L);
+        // Labelled as the month's own dates run (they change with the year).
+        const TCompanyContext company = CompanyContextOf(chain);
+        missing.Month = PeriodLabel(m_period, PeriodTypeOfYear(m_yearCode / 10.0, company), m_yearCode / 10.0, company);
+        missing.Chain = ChainLabel(chain, position);
+        missing.Reason = chain->NotComputableReason();
+        m_withoutResult << missing;
+    }
     if (m_methodology >= 2 && !m_missingInformation) {
         auto text = [&](TMonthlyCSVField f) { return m_table.text(row, CSVFieldOf(f)); };
         const QString dash = QStringLiteral("-");
@@ -592,6 +608,9 @@ static void CheckWindows1252(const TMemTable &table, const TMonthlyCSVColumns &c
 
 QByteArray TMonthlyCSVReport::FileContents() const
 {
+    // A line without its carbon intensity is no line of a return.
+    if (!m_withoutResult.isEmpty())
+        throw ETessaly(QStringLiteral("The file is not written: ") + ChainsWithoutResultText(m_withoutResult.size()));
     TdmMarlo *dm = dmMarlo();
     const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
     const TMonthlyCSVColumns columns = Columns();

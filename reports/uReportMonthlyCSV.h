@@ -53,6 +53,9 @@ QString BuildHeaderLine(const TMonthlyCSVColumns &columns, const TMonthlyCSVTitl
 // in invariant general form; an empty number gives "0".
 QString BuildDataLine(const TMemTable &table, int row, const TMonthlyCSVColumns &columns);
 
+// A row whose chain has no carbon intensity: the number is left out.
+bool CSVRowWithoutResult(const TMemTable &table, int row);
+
 // Pass/fail of the compliance cells, which the preview colours.
 enum class TCSVCellState { None, Pass, Fail };
 struct TCSVRgb
@@ -112,11 +115,16 @@ public:
 
     // Rebuilds the table from the chains of the month, project by project in
     // list order. The first chain found fixes the methodology index and the
-    // columns. Raises when a row cannot be computed, or when a text the user
-    // typed would be read as a formula by a spreadsheet (it starts with "=",
-    // "+", "-", "@", a tab or a carriage return); the rows built until then
+    // columns. A chain whose carbon intensity is not a result gets its row
+    // without that number and is listed in WithoutResult. Raises when a row
+    // cannot be made (a fuel without density), or when a text the user typed
+    // would be read as a formula by a spreadsheet (it starts with "=", "+",
+    // "-", "@", a tab or a carriage return); the rows built until then
     // stay.
     TBuildResult BuildRows();
+    // The chains of the last build whose carbon intensity is not a result.
+    // No file is written while there is one.
+    const TChainsWithoutResult &WithoutResult() const { return m_withoutResult; }
     TMemTable &Table() { return m_table; }
     const TMemTable &Table() const { return m_table; }
     int Methodology() const { return m_methodology; }
@@ -133,17 +141,19 @@ public:
     // FileContents does.
     void WriteFile(const QString &fileName) const;
     // The file's bytes as WriteFile writes them. A value with a character
-    // that Windows-1252 lacks raises EConvertError naming it.
+    // that Windows-1252 lacks raises EConvertError naming it; a chain without
+    // a result raises ETessaly.
     QByteArray FileContents() const;
 
 private:
     QString MonthStatus(const TElemProject &project) const;
-    void AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry);
+    void AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry, int position);
 
     int m_yearCode;
     int m_period;
     int m_methodology = 0;
     bool m_missingInformation = false;
+    TChainsWithoutResult m_withoutResult;
     TReportProjectList m_projects;
     TMemTable m_table;
 };

@@ -3,6 +3,8 @@
 #include "TessalyError.h"
 #include "uElemProject.h"
 
+#include <QFileInfo>
+
 TReportProjectList::TReportProjectList(TStatusRule rule) : m_rule(std::move(rule))
 {
 }
@@ -62,4 +64,13 @@ QString TReportProjectList::FirstFolder() const
         return QString();
     const QString &file = m_entries.front()->FileName;
     return file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ReportProjectLabel(const TReportProjectEntry &entry)
+{
+    const QString file = QFileInfo(entry.FileName).fileName();
+    if (!file.isEmpty())
+        return file;
+    const QString title = entry.Project ? entry.Project->CaptionProp()->AsText().trimmed() : QString();
+    return title.isEmpty() ? QStringLiteral("the open project") : title;
 }

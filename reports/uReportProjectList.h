@@ -31,6 +31,10 @@ struct TReportProjectEntry
     std::unique_ptr<TElemProject> Owned;
 };
 
+// How a report names a listed project: its file name without folder, else
+// (an unsaved project) its title, else "the open project".
+QString ReportProjectLabel(const TReportProjectEntry &entry);
+
 class TReportProjectList
 {
 public:

@@ -2,6 +2,8 @@
 
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
+#include "TessalyError.h"
+#include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
 #include "uExcel2003.h"
@@ -145,7 +147,7 @@ bool NewGroup(const QString &name, QString &last, bool first)
 
 } // namespace
 
-void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCode)
+void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCode, const QString &nothingToReport)
 {
     const int index = TDefVersion::MethodologyOfCode(yearCode);
     const bool standards = index < 3;
@@ -207,17 +209,22 @@ void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCo
     }
 
     row = sheet->AddRow();
-    row->AddString(QStringLiteral("Weighted average (all fuels)"), B + QStringLiteral(";wraptext"));
-    row->AddString(QString(), B);
-    row->AddFloat(R1(reported), B);
-    if (standards) {
-        row->AddFloat(R1(environmental), B);
-        row->AddFloat(R1(social), B);
+    if (fuels.rowCount() == 0 && !nothingToReport.isEmpty()) {
+        // Averages of nothing would be figures of nothing.
+        row->AddString(nothingToReport, P + QStringLiteral(";wraptext"))->SetMergeAcross(standards ? 7 : 6);
     } else {
-        row->AddFloat(R1(scheme), B);
+        row->AddString(QStringLiteral("Weighted average (all fuels)"), B + QStringLiteral(";wraptext"));
+        row->AddString(QString(), B);
+        row->AddFloat(R1(reported), B);
+        if (standards) {
+            row->AddFloat(R1(environmental), B);
+            row->AddFloat(R1(social), B);
+        } else {
+            row->AddFloat(R1(scheme), B);
+        }
+        row->AddFloat(R1(intensity), B);
+        row->AddFloat(R1(saving), B);
     }
-    row->AddFloat(R1(intensity), B);
-    row->AddFloat(R1(saving), B);
 
     const QString target = TargetText(year);
     if (!target.isEmpty()) {
@@ -241,7 +248,7 @@ void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCo
             QStringLiteral("* Please add relevant information on targets for the reporting year"));
 }
 
-void ExportTable2(TExcel2003Export &workbook, const TMemTable &feedstocks, int yearCode)
+void ExportTable2(TExcel2003Export &workbook, const TMemTable &feedstocks, int yearCode, const QString &nothingToReport)
 {
     const int index = TDefVersion::MethodologyOfCode(yearCode);
     const bool standards = index < 3;
@@ -296,6 +303,8 @@ void ExportTable2(TExcel2003Export &workbook, const TMemTable &feedstocks, int y
         row->AddFloat(Number(feedstocks, r, "CarbonIntensity"), P);
         row->AddFloat(Number(feedstocks, r, "GHGSaving"), P);
     }
+    if (feedstocks.rowCount() == 0 && !nothingToReport.isEmpty())
+        sheet->AddRow()->AddString(nothingToReport, P + QStringLiteral(";wraptext"))->SetMergeAcross(standards ? 8 : 6);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,20 +344,54 @@ QString TYearOverview::SuggestBaseName() const
 void TYearOverview::Build()
 {
     TAnnualReport report;
+    bool anyYear = false;
+    int chains = 0;
     for (int i = 0; i < m_projects.Count(); ++i) {
         TElemProject *project = m_projects.Entry(i).Project;
-        if (TElemYear *year = project ? project->YearByCode(m_yearCode) : nullptr)
-            year->FeedAnnualReport(report);
+        TElemYear *year = project ? project->YearByCode(m_yearCode) : nullptr;
+        if (!year)
+            continue;
+        anyYear = true;
+        for (int m = 0; m < year->ChildCount(); ++m)
+            if (auto *month = dynamic_cast<TElemMonth *>(year->ChildElement(m))) {
+                QList<TElement *> found;
+                month->CollectFuelChains(found);
+                chains += int(found.size());
+            }
+        const qsizetype known = report.WithoutResult.size();
+        year->FeedAnnualReport(report);
+        for (qsizetype k = known; k < report.WithoutResult.size(); ++k)
+            report.WithoutResult[k].Project = ReportProjectLabel(m_projects.Entry(i));
     }
+    m_withoutResult = report.WithoutResult;
     m_feedstocks.setFieldLabel(QStringLiteral("LandUse"), LandUseTitle(m_yearCode));
     FillAnnualReportTables(&m_fuels, &m_feedstocks, report);
     ShowAnnualReportColumns(m_fuels, m_feedstocks, Methodology());
+
+    // An empty report says why, in the wizard and on paper.
+    m_nothingToReport.clear();
+    if (m_fuels.rowCount() > 0)
+        return;
+    const QString year = YearValueText(m_yearCode);
+    if (!anyYear)
+        m_nothingToReport = QStringLiteral("No listed project has the year %1: there is nothing to report.").arg(year);
+    else if (chains == 0)
+        m_nothingToReport = QStringLiteral("No month of %1 has a fuel chain: there is nothing to report.").arg(year);
+    else if (chains == m_withoutResult.size())
+        m_nothingToReport =
+            QStringLiteral("No fuel chain of %1 has a carbon intensity: there is nothing to report.").arg(year);
+    else
+        m_nothingToReport = QStringLiteral("No fuel chain of %1 has a quantity: there is nothing to report.").arg(year);
 }
 
 void TYearOverview::WriteWorkbook(const QString &fileName) const
 {
+    // A figure left out would make every average a false one.
+    if (!m_withoutResult.isEmpty())
+        throw ETessaly(QStringLiteral("The workbook is not written: ") +
+                       ChainsWithoutResultText(m_withoutResult.size()));
     TExcel2003Export workbook;
-    ExportTable1(workbook, m_fuels, m_yearCode);
-    ExportTable2(workbook, m_feedstocks, m_yearCode);
+    ExportTable1(workbook, m_fuels, m_yearCode, m_nothingToReport);
+    ExportTable2(workbook, m_feedstocks, m_yearCode, m_nothingToReport);
     workbook.SaveToFile(fileName);
 }

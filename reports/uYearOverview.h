@@ -9,6 +9,7 @@
 
 #include "MemTable.h"
 #include "uReportProjectList.h"
+#include "uVYKSharedTypes.h"
 
 #include <QString>
 
@@ -37,9 +38,12 @@ void CreateAnnualReportFields(TMemTable &fuels, TMemTable &feedstocks);
 // from 3 on.
 void ShowAnnualReportColumns(TMemTable &fuels, TMemTable &feedstocks, int methodology);
 
-// The sheets "Table 1" and "Table 2" of the workbook for the year code.
-void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCode);
-void ExportTable2(TExcel2003Export &workbook, const TMemTable &feedstocks, int yearCode);
+// The sheets "Table 1" and "Table 2" of the workbook for the year code. An
+// empty table writes `nothingToReport` where its rows (and averages) go.
+void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCode,
+                  const QString &nothingToReport = QString());
+void ExportTable2(TExcel2003Export &workbook, const TMemTable &feedstocks, int yearCode,
+                  const QString &nothingToReport = QString());
 
 // ---------------------------------------------------------------------------
 // The report
@@ -68,8 +72,14 @@ public:
 
     // Feeds the year of every listed project into the two tables, titles
     // the land-use column and shows the columns of the year's methodology.
-    // Raises when a chain's results cannot be computed.
+    // A chain whose carbon intensity is not a result is left out of the
+    // tables and listed in WithoutResult.
     void Build();
+    // The chains of the last Build without a result; nothing is exported or
+    // printed while there is one.
+    const TChainsWithoutResult &WithoutResult() const { return m_withoutResult; }
+    // Why the tables of the last Build are empty ("" when they are not).
+    const QString &NothingToReport() const { return m_nothingToReport; }
     TMemTable &FuelTable() { return m_fuels; }
     TMemTable &FeedstockTable() { return m_feedstocks; }
     const TMemTable &FuelTable() const { return m_fuels; }
@@ -84,4 +94,6 @@ private:
     TReportProjectList m_projects;
     TMemTable m_fuels;
     TMemTable m_feedstocks;
+    TChainsWithoutResult m_withoutResult;
+    QString m_nothingToReport;
 };

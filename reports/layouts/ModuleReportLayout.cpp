@@ -151,6 +151,11 @@ const std::vector<TBandSpec> &Bands()
           {"Type of GHG data:", "GHGdataType"}}},
         // Closes every fuel chain.
         {"FuelChainTotal", nullptr, {{"Fuel chain carbon intensity:", "TotalContributionMJ", " grams CO2e / MJ"}}},
+        // Closes a chain whose carbon intensity is not a result, in its place.
+        {"FuelChainNoResult",
+         nullptr,
+         {{"Fuel chain carbon intensity:", "TotalContributionMJ"},
+          {"Why it cannot be computed:", "NotComputableReason"}}},
         // Crop production.
         {"Crop", "Crop yield", {{"Crop yield:", "calcCropYield"}, {"Crop yield used:", "CropYieldText"}}},
         {"CropCarbonStock", "Carbon stock", {}, nullptr, {}, {}, true},
@@ -360,11 +365,15 @@ QStringList ModuleReportBands(const TModuleFieldReader &module, bool simpleFuelC
     const int method = Number(module, "metodology");
     QStringList b;
     if (type == QLatin1String("fuelchain1") || type == QLatin1String("fuelchain2")) {
+        // A chain without a result prints no number, and says why.
+        const QString total = module(QStringLiteral("NotComputableReason")).isEmpty()
+                                  ? QStringLiteral("FuelChainTotal")
+                                  : QStringLiteral("FuelChainNoResult");
         if (simpleFuelChain) {
             b << QStringLiteral("FuelChainSimple");
             if (method >= 2)
                 b << QStringLiteral("FuelChainSimpleProcess");
-            b << QStringLiteral("FuelChainTotal");
+            b << total;
             return b;
         }
         b << QStringLiteral("FuelChain");
@@ -385,7 +394,7 @@ QStringList ModuleReportBands(const TModuleFieldReader &module, bool simpleFuelC
         else if (method >= 3)
             b << QStringLiteral("FuelChainSchemes") << QStringLiteral("FuelChainOtherSchemes");
         // The chain's result closes it at every methodology, as it closes the short form.
-        b << QStringLiteral("FuelChainTotal");
+        b << total;
     } else if (type == QLatin1String("cropproduction1") || type == QLatin1String("cropproduction2")) {
         b << QStringLiteral("Crop");
         if (Number(module, "LandUseCalcType") == 2)

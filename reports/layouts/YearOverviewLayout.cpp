@@ -4,6 +4,8 @@
 #include "uDefaults.h"
 #include "uYearOverview.h"
 
+#include <algorithm>
+
 using namespace reportlayout;
 
 namespace {
@@ -14,8 +16,10 @@ constexpr double kSubtitles = 13; // the column titles below them, taller when t
 constexpr double kHeader = kTitleRow + kSubtitles;
 constexpr double kGroupRow = 6;
 constexpr double kRow = 5.5;
-constexpr double kWidening = 1.5; // of the column that shows the voluntary schemes
-constexpr double kTitleAir = 1;   // mm above and below the column titles
+constexpr double kWidening = 1.5;  // of the column that shows the voluntary schemes
+constexpr double kTitleAir = 1;    // mm above and below the column titles
+constexpr double kReportTitle = 9; // the report's title
+constexpr double kCaption = 8;     // "Table 1", "Table 2" below it
 
 const Qt::Alignment kTitleAlign = Qt::AlignHCenter | Qt::AlignVCenter;
 const Qt::Alignment kTextAlign = Qt::AlignLeft | Qt::AlignVCenter;
@@ -53,7 +57,32 @@ std::function<QString(const TReportContext &)> AggregateFixed1(const QString &na
     return [name](const TReportContext &ctx) { return Fixed1(ctx.aggregate(name)); };
 }
 
+// The report's title over the caption of a table.
+void AddTitle(TReportBand &band, const QString &name, const QString &caption, double width)
+{
+    TReportObject &title = band.addText(name + QStringLiteral("Title"), QRectF(0, 0, width, kReportTitle), {},
+                                        TReportFont::pixels(18, true));
+    title.textFn = [](const TReportContext &ctx) {
+        return QStringLiteral("Year overview ") + ctx.variable(QStringLiteral("yearText")).toString();
+    };
+    title.align(kTextAlign);
+    TReportObject &table = band.addText(name + QStringLiteral("Caption"), QRectF(0, kReportTitle, width, kCaption - 2),
+                                        caption, BoldFont());
+    table.expressions = false;
+    table.align(kTextAlign);
+}
+
 } // namespace
+
+int TYearOverviewLayout::TAtLeastOneRow::rowCount() const
+{
+    return std::max(1, m_table.rowCount());
+}
+
+QVariant TYearOverviewLayout::TAtLeastOneRow::value(int row, const QString &field) const
+{
+    return Empty() ? QVariant() : m_table.value(row, field);
+}
 
 TYearOverviewLayout::TYearOverviewLayout(const TMemTable &fuels, const TMemTable &feedstocks)
     : m_fuels(&fuels), m_feedstocks(&feedstocks), m_columns1(kWidths1), m_columns2(kWidths2)
@@ -64,6 +93,8 @@ TYearOverviewLayout::TYearOverviewLayout(const TMemTable &fuels, const TMemTable
     m_report.setVariable(QStringLiteral("method"), 1);
     m_report.setVariable(QStringLiteral("targetText"), QString());
     m_report.setVariable(QStringLiteral("LandUseText"), QString());
+    m_report.setVariable(QStringLiteral("yearText"), QString());
+    m_report.setVariable(QStringLiteral("nothingText"), QStringLiteral("There is nothing to report for this year."));
 
     TReportPage &page = m_report.addPage(QStringLiteral("Page1"), QPageLayout::Landscape,
                                          QMarginsF(kMargin, kMargin, kMargin, kMargin));
@@ -81,13 +112,24 @@ void TYearOverviewLayout::SetYear(int yearCode)
     m_report.setVariable(QStringLiteral("method"), TDefVersion::MethodologyOfCode(yearCode));
     m_report.setVariable(QStringLiteral("targetText"), TargetText(year));
     m_report.setVariable(QStringLiteral("LandUseText"), LandUseTitle(yearCode));
+    m_report.setVariable(QStringLiteral("yearText"), YearValueText(yearCode));
     m_report.subject = QStringLiteral("Year overview ") + YearValueText(yearCode);
+}
+
+void TYearOverviewLayout::SetNothingToReport(const QString &text)
+{
+    if (!text.isEmpty())
+        m_report.setVariable(QStringLiteral("nothingText"), text);
 }
 
 void TYearOverviewLayout::BuildTable1(TReportPage &page)
 {
     TTableColumns &c = m_columns1;
+    AddTitle(page.setTitle(kReportTitle + kCaption), QStringLiteral("t1"), QStringLiteral("Table 1"),
+             page.bodyWidthMm());
     TReportBand &rows = page.addData(QStringLiteral("Table1"), &m_fuels, QStringLiteral("fdsAnnualReport1"), kRow);
+    // The one row of an empty table prints nothing: its footer says why.
+    rows.beforePrint = [this](TReportContext &, TReportBand &band) { band.visible = !m_fuels.Empty(); };
 
     TReportBand &header = rows.addHeader(QStringLiteral("Table1Header"), kHeader);
     m_header1 = &header;
@@ -125,6 +167,7 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
     }
 
     TReportGroup &fuel = rows.addGroup(NameOf(QStringLiteral("FuelType")), kGroupRow);
+    fuel.header->beforePrint = [this](TReportContext &, TReportBand &band) { band.visible = !m_fuels.Empty(); };
     c.Add(*fuel.header, QStringLiteral("t1FuelType"), T1Feedstock, c.Last(), 0, kGroupRow, {}, true)
         .align(kTextAlign)
         .textFn = FieldText(QStringLiteral("FuelType"));
@@ -164,10 +207,10 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
     };
     for (const auto &a : averages)
         footer.addSum(QLatin1String(a.aggregate), Weighted(QLatin1String(a.field)));
-    c.Add(footer, QStringLiteral("t1AverageTitle"), T1Feedstock, 0, kGroupRow,
-          QStringLiteral("Weighted average (all fuels)"), true)
-        .align(kTextAlign);
-    c.Add(footer, QStringLiteral("t1AverageQuantity"), T1Quantity, 0, kGroupRow);
+    m_averages.push_back(&c.Add(footer, QStringLiteral("t1AverageTitle"), T1Feedstock, 0, kGroupRow,
+                                QStringLiteral("Weighted average (all fuels)"), true)
+                              .align(kTextAlign));
+    m_averages.push_back(&c.Add(footer, QStringLiteral("t1AverageQuantity"), T1Quantity, 0, kGroupRow));
     const struct
     {
         const char *name;
@@ -183,7 +226,11 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
         o.align(kNumberAlign).textFn = AggregateFixed1(QLatin1String(t.aggregate));
         if (t.column == T1Env)
             m_envAverage = &o;
+        m_averages.push_back(&o);
     }
+    // An empty table has no averages, only the reason why.
+    m_nothing1 = &c.Add(footer, QStringLiteral("t1NothingToReport"), T1Feedstock, c.Last(), 0, kGroupRow);
+    m_nothing1->align(kTextAlign).stretching().textFn = VariableText(QStringLiteral("nothingText"));
 
     // Below the averages: the target (early years), then the disclaimer.
     m_targetBand = &footer.addChild(QStringLiteral("Table1Target"), 2 * kGroupRow);
@@ -220,11 +267,13 @@ void TYearOverviewLayout::BuildTable1(TReportPage &page)
 void TYearOverviewLayout::BuildTable2(TReportPage &page)
 {
     TTableColumns &c = m_columns2;
+    TReportBand &caption = page.addBand(QStringLiteral("Table2Caption"), kReportTitle + kCaption);
+    caption.startNewPage = true;
+    AddTitle(caption, QStringLiteral("t2"), QStringLiteral("Table 2"), page.bodyWidthMm());
     TReportBand &rows = page.addData(QStringLiteral("Table2"), &m_feedstocks, QStringLiteral("fdsAnnualReport2"), kRow);
 
     TReportBand &header = rows.addHeader(QStringLiteral("Table2Header"), kHeader);
     m_header2 = &header;
-    header.startNewPage = true;
     c.Add(header, QStringLiteral("t2General"), T2Quantity, T2Origin, 0, kTitleRow,
           QStringLiteral("General information"), true)
         .align(kTitleAlign);
@@ -259,6 +308,9 @@ void TYearOverviewLayout::BuildTable2(TReportPage &page)
     }
 
     TReportGroup &feedstock = rows.addGroup(NameOf(QStringLiteral("FeedstockType")), kGroupRow);
+    feedstock.header->beforePrint = [this](TReportContext &, TReportBand &band) {
+        band.visible = !m_feedstocks.Empty();
+    };
     c.Add(*feedstock.header, QStringLiteral("t2FeedstockType"), T2Quantity, c.Last(), 0, kGroupRow, {}, true)
         .align(kTextAlign)
         .textFn = FieldText(QStringLiteral("FeedstockType"));
@@ -285,7 +337,11 @@ void TYearOverviewLayout::BuildTable2(TReportPage &page)
         o.align(cell.number ? kNumberAlign : kTextAlign).textFn = cell.number ? FieldFixed1(field) : FieldText(field);
         if (cell.column == T2Standard)
             m_standardCell = &o;
+        m_cells2.push_back(&o);
     }
+    // The one row of an empty table says why.
+    m_nothing2 = &c.Add(rows, QStringLiteral("t2NothingToReport"), T2Quantity, c.Last(), 0, kRow);
+    m_nothing2->align(kTextAlign).stretching().textFn = VariableText(QStringLiteral("nothingText"));
 }
 
 void TYearOverviewLayout::Arrange(const TReportContext &ctx)
@@ -305,7 +361,8 @@ void TYearOverviewLayout::Arrange(const TReportContext &ctx)
         FieldFixed1(schemes ? QStringLiteral("MeetingVScPercent") : QStringLiteral("MeetingStandardsPercent"));
     m_envAverage->textFn = AggregateFixed1(schemes ? QStringLiteral("avgScheme") : QStringLiteral("avgEnv"));
     m_targetBand->visible = !ctx.variable(QStringLiteral("targetText")).toString().isEmpty();
-    m_disclaimerBand->visible = !schemes;
+    // The print carries the disclaimer as the workbook does, whatever the year.
+    m_disclaimerBand->visible = true;
 
     // Table 2: the levels go; the standard column, widened, names the scheme.
     m_columns2.SetWidth(T2Standard, schemes ? kWidening * kWidths2[T2Standard] : kWidths2[T2Standard]);
@@ -315,6 +372,14 @@ void TYearOverviewLayout::Arrange(const TReportContext &ctx)
     m_standardTitle->text = schemes ? QStringLiteral("meeting a voluntary scheme") : QStringLiteral("Standard");
     m_standardCell->textFn = FieldText(schemes ? QStringLiteral("VScLevel") : QStringLiteral("Standard"));
     m_landUseTitle->text = ctx.variable(QStringLiteral("LandUseText")).toString();
+
+    // An empty table: its reason instead of its averages and cells.
+    for (TReportObject *o : m_averages)
+        o->visible = o->visible && !m_fuels.Empty();
+    m_nothing1->visible = m_fuels.Empty();
+    for (TReportObject *o : m_cells2)
+        o->visible = o->visible && !m_feedstocks.Empty();
+    m_nothing2->visible = m_feedstocks.Empty();
 
     // Column titles that wrap to more lines make the header taller.
     FitBandToTitles(*m_header1, kHeader);

@@ -1,12 +1,14 @@
 #pragma once
 
 // The printed year overview on the report engine: one A4 landscape page
-// definition with 15 mm margins and no page header or footer. Table 1 lists
-// each fuel type (a bold group line) with its feedstocks, then the weighted
-// averages of all fuels, the target lines of the early years and the
-// disclaimer; table 2 starts on a new page and lists each feedstock with its
-// origins. From methodology index 3 on, voluntary schemes take the place of
-// the standards and their levels.
+// definition with 15 mm margins and no page header or footer. Its title
+// "Year overview <year>" heads table 1, which lists each fuel type (a bold
+// group line) with its feedstocks, then the weighted averages of all fuels,
+// the target lines of the early years and the disclaimer; table 2 starts on
+// a new page and lists each feedstock with its origins. From methodology
+// index 3 on, voluntary schemes take the place of the standards and their
+// levels. An empty table still prints its column titles, with a line saying
+// why there is nothing to report in place of its rows and averages.
 //
 //   TYearOverviewLayout layout(overview.FuelTable(), overview.FeedstockTable());
 //   layout.SetYear(20150);
@@ -34,6 +36,8 @@ public:
     // The variables of a year, the document's title "Year overview" and its
     // subject "Year overview <year>".
     void SetYear(int yearCode);
+    // The line an empty table prints instead of its rows.
+    void SetNothingToReport(const QString &text);
 
 private:
     void BuildTable1(TReportPage &page);
@@ -42,8 +46,23 @@ private:
     // year's methodology and target.
     void Arrange(const TReportContext &ctx);
 
-    TMemTableSource m_fuels;
-    TMemTableSource m_feedstocks;
+    // A table that answers one empty row when it has none, so that its
+    // column titles and the line saying why still print.
+    class TAtLeastOneRow : public TReportDataSource
+    {
+    public:
+        explicit TAtLeastOneRow(const TMemTable *table) : m_table(table) {}
+        bool Empty() const { return m_table.rowCount() == 0; }
+        int rowCount() const override;
+        bool hasField(const QString &field) const override { return m_table.hasField(field); }
+        QVariant value(int row, const QString &field) const override;
+
+    private:
+        TMemTableSource m_table;
+    };
+
+    TAtLeastOneRow m_fuels;
+    TAtLeastOneRow m_feedstocks;
     TReport m_report;
     reportlayout::TTableColumns m_columns1;
     reportlayout::TTableColumns m_columns2;
@@ -60,4 +79,9 @@ private:
     TReportObject *m_standardTitle = nullptr;
     TReportObject *m_standardCell = nullptr;
     TReportObject *m_landUseTitle = nullptr;
+    // What an empty table shows and hides.
+    std::vector<TReportObject *> m_averages;
+    TReportObject *m_nothing1 = nullptr;
+    TReportObject *m_nothing2 = nullptr;
+    std::vector<TReportObject *> m_cells2;
 };

@@ -226,7 +226,8 @@ TEST_F(Numbers, ChainThatCannotBeComputedSaysWhy)
             EXPECT_EQ(double(chain->CarbonIntensity()), 0.0) << c.name;
         }
         EXPECT_EQ(double(chain->GHGSaving()), 0.0) << c.name;
-        EXPECT_EQ(chain->FieldText(QStringLiteral("TotalContributionMJ"), true), QString()) << c.name;
+        EXPECT_EQ(chain->FieldText(QStringLiteral("TotalContributionMJ"), true), QStringLiteral("---")) << c.name;
+        EXPECT_EQ(chain->FieldText(QStringLiteral("NotComputableReason"), true), reason) << c.name;
         EXPECT_TRUE(chain->ResultsHint().contains(reason)) << c.name;
 
         QString warning;

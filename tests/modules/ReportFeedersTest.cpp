@@ -21,7 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A process module with one value the user entered and no emissions.
+// A process module with one value the user entered and the emissions the
+// test gives it.
 class UserModule : public TElement
 {
 public:
@@ -29,7 +30,9 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Crop production"); }
     TKind Kind() const override { return TKind::CropProduction1; }
     void CreateProperties() override { cropYield = AddFloat({.name = u"CropYield"_s, .caption = u"Crop yield"_s}); }
+    TExtended ModuleTotal() override { return total; }
     TVYKfloat *cropYield = nullptr;
+    TExtended total = 0;
 };
 
 struct ChainSpec
@@ -81,10 +84,16 @@ protected:
         // With modules, the chain's accuracy starts from its level when alone.
         d->DefaultAccuracyLevelWhenAlone->SetAsInteger(4);
         // A module below the 2016 chain: its own non-default value is listed
-        // after the chain's, and with no emissions the chain's intensity is 0.
+        // after the chain's; 370 kg/t over 37 MJ/kg make 10 g/MJ.
         module = CreateElement<UserModule>(m2016, dmNone);
         module->cropYield->SetAsFloat(7.5);
+        module->total = 370;
         ASSERT_TRUE(d->LinkTo(module));
+        // A chain whose module counts nothing has no carbon intensity: the
+        // reports name it apart and count none of it.
+        e = AddChain(
+            m2016, {false, "Biodiesel", "Spain", "Rapeseed", "None", "Cropland", nullptr, 0, 0, 0, 10, 700, 700, "E1"});
+        ASSERT_TRUE(e->LinkTo(CreateElement<UserModule>(m2016, dmNone)));
     }
 
     void TearDown() override
@@ -141,7 +150,7 @@ protected:
     std::unique_ptr<TElemProject> project;
     TElemYear *y2015 = nullptr, *y2016 = nullptr;
     TElemMonth *m2015a = nullptr, *m2015b = nullptr, *m2016 = nullptr;
-    TElemFuelChain *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr;
+    TElemFuelChain *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr;
     UserModule *module = nullptr;
 
 private:
@@ -228,19 +237,47 @@ TEST_F(ReportFeeders, GeneratorsReportTheQuantityTheyBurn)
     EXPECT_EQ(report.Total, 1500);
 }
 
+// The 2016 chain without a result is named with its year, month and reason,
+// and no part of it (not even its quantity) enters the figures.
+TEST_F(ReportFeeders, AChainWithoutResultIsNamedApartAndCountsNowhere)
+{
+    TAnnualReport report;
+    y2016->FeedAnnualReport(report);
+    EXPECT_EQ(report.Total, 100);
+    ASSERT_EQ(report.WithoutResult.size(), 1);
+    const TChainWithoutResult &missing = report.WithoutResult.first();
+    EXPECT_EQ(missing.Chain, QStringLiteral("E1"));
+    EXPECT_EQ(missing.Year, QStringLiteral("2016"));
+    EXPECT_EQ(missing.Month, dm->PeriodLabel(0, ptFifteenth, 2016));
+    EXPECT_EQ(missing.Reason, e->NotComputableReason());
+    EXPECT_TRUE(missing.Reason.contains(QStringLiteral("Crop production"))) << missing.Reason.toStdString();
+    TMemTable fuel, feedstock;
+    FillAnnualReportTables(&fuel, &feedstock, report);
+    ASSERT_EQ(fuel.rowCount(), 1);
+    EXPECT_DOUBLE_EQ(Num(fuel, 0, "AvgCarbonIntensity"), 10);
+    EXPECT_TRUE(report.WithoutResult.isEmpty()) << "the filled record is cleared";
+
+    // A chain label falls back on the chain's name, then on its place.
+    e->InternalBatch->SetAsText(QStringLiteral(" \t"));
+    EXPECT_EQ(ChainLabel(e, 2), QStringLiteral("Fuel chain 2"));
+    e->CaptionProp()->SetAsText(QStringLiteral("Rapeseed from Toledo"));
+    EXPECT_EQ(ChainLabel(e, 2), QStringLiteral("Rapeseed from Toledo"));
+}
+
 TEST_F(ReportFeeders, ProjectReportOverARange)
 {
     struct Case
     {
         int fromYear, fromNumber, toYear, toNumber;
         QStringList batches; // detail rows, in the table's order
+        QStringList withoutResult;
     };
     const Case cases[] = {
-        {2015, -1, 2016, -1, {"1", "B1", "2", "G1"}},
-        {2015, 1, 2016, -1, {"1", "G1"}},
-        {2015, 0, 2015, 0, {"1", "B1"}},
-        {2016, 0, 2016, 0, {"1"}},
-        {2017, -1, 2018, -1, {}},
+        {2015, -1, 2016, -1, {"1", "B1", "2", "G1"}, {"E1"}},
+        {2015, 1, 2016, -1, {"1", "G1"}, {"E1"}},
+        {2015, 0, 2015, 0, {"1", "B1"}, {}},
+        {2016, 0, 2016, 0, {"1"}, {"E1"}},
+        {2017, -1, 2018, -1, {}, {}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.batches.join(u' ').toStdString());
@@ -248,6 +285,10 @@ TEST_F(ReportFeeders, ProjectReportOverARange)
         int counter = 0;
         EXPECT_EQ(project->FeedProjectReport(report, k.fromYear, k.fromNumber, k.toYear, k.toNumber, counter),
                   !k.batches.isEmpty());
+        QStringList withoutResult;
+        for (const TChainWithoutResult &chain : report.WithoutResult)
+            withoutResult << chain.Chain;
+        EXPECT_EQ(withoutResult, k.withoutResult);
         TMemTable summary, detail, data;
         FillProjectReportTables(summary, detail, data, report);
         QStringList batches;
@@ -276,7 +317,7 @@ TEST_F(ReportFeeders, ProjectReportTables)
     EXPECT_DOUBLE_EQ(Num(summary, 0, "MeetingEnv"), 90.9);
     EXPECT_DOUBLE_EQ(Num(summary, 0, "MeetingVSc"), 90.9);
     EXPECT_DOUBLE_EQ(Num(summary, 0, "AvgAccuracyLevel"), 4.9); // (5 × 1000 + 4 × 100) / 1100
-    EXPECT_DOUBLE_EQ(Num(summary, 0, "AvgCarbonI"), 27.3);      // 30000 / 1100; the 2016 chain is 0
+    EXPECT_DOUBLE_EQ(Num(summary, 0, "AvgCarbonI"), 28.2);      // (30000 + 1000) / 1100
     EXPECT_EQ(Text(summary, 1, "Country"), QStringLiteral("Brazil"));
     EXPECT_EQ(Text(summary, 1, "FeedStock"), QStringLiteral("Rapeseed"));
     EXPECT_EQ(Text(summary, 2, "FuelType"), QStringLiteral("Biomethane"));
@@ -292,7 +333,7 @@ TEST_F(ReportFeeders, ProjectReportTables)
     const Row expected[] = {
         {"Biodiesel", 201500, "1", "litres", "None", 500, 200, 40, 100 * 54.0 / 94, 2},
         {"Biodiesel", 201500, "B1", "litres", "FS", 1000, 800, 30, 100 * 64.0 / 94, 5},
-        {"Biodiesel", 201600, "2", "litres", "None", 100, 100, 0, 100, 4},
+        {"Biodiesel", 201600, "2", "litres", "None", 100, 100, 10, 100 * 84.0 / 94, 4},
         {"Biomethane", 201501, "G1", "kg", "None", 300, 300, 20, 100 * 74.0 / 94, 0},
     };
     ASSERT_EQ(detail.rowCount(), 4);

@@ -543,8 +543,9 @@ TEST_P(ShippedChains, EveryTemplateOfEveryVersionComputes)
             // A pathway the directive gives for one named process has no default for
             // any other: the chain asks for actual values until the process is named.
             if (!chain.head->IsComputable()) {
-                EXPECT_EQ(chain.head->NotComputableReason(),
-                          QStringLiteral("No default value is published for this process: enter the actual values"));
+                EXPECT_TRUE(chain.head->NotComputableReason().contains(
+                    QStringLiteral("no default value is published for the process or the country of origin")))
+                    << chain.head->NotComputableReason().toStdString();
                 const int process = TheOnlyPublishedProcess(chain.head, version);
                 ASSERT_GE(process, 0) << chain.head->NotComputableReason().toStdString();
                 chain.head->ProcessType->SelectItemIndex(process);
@@ -678,7 +679,9 @@ TEST_P(ShippedChains, DefaultChainsGiveThePublishedTotals)
             if (processes[fuelAndFeedstock] == 1 && p.process != QLatin1String("*") &&
                 p.process != QLatin1String("NS")) {
                 EXPECT_EQ(chain.head->NotComputableReason(),
-                          QStringLiteral("No default value is published for this process: enter the actual values"));
+                          QStringLiteral("Generic module \"Cultivation\": no default value is published for the "
+                                         "process or the country of origin of the chain. Enter the actual \"Total "
+                                         "emissions\"."));
                 continue;
             }
             const double rounding =
@@ -1108,7 +1111,9 @@ TEST_P(ShippedChains, ActualNitrogenRateReplacesTheDefault)
 // unknown process with the most conservative listed one.
 TEST_P(ShippedChains, DefaultsOnlyWherePublished)
 {
-    const QString none = QStringLiteral("No default value is published for this process: enter the actual values");
+    // The reason names the value and the module (or the chain) that lacks it.
+    const QString none = QStringLiteral(": no default value is published for the process or the country of origin of "
+                                        "the chain. Enter the actual \"");
     enum TBuild { Alone, GenericStages, ProcessModules };
     const struct
     {
@@ -1160,7 +1165,15 @@ TEST_P(ShippedChains, DefaultsOnlyWherePublished)
         head->CountryOrigin->SelectItemIndex(index("Country", c.country));
         head->ProcessType->SelectItemIndex(index("ProcessType", c.process));
         month->ApplyDefaults(false);
-        EXPECT_EQ(head->NotComputableReason(), c.computable ? QString() : none);
+        if (c.computable) {
+            EXPECT_EQ(head->NotComputableReason(), QString());
+        } else {
+            const QString reason = head->NotComputableReason();
+            const QString lacking = c.build == ProcessModules  ? QStringLiteral("Crop production")
+                                    : c.build == GenericStages ? QStringLiteral("Generic module \"Cultivation\"")
+                                                               : QStringLiteral("Fuel chain Liquid");
+            EXPECT_TRUE(reason.startsWith(lacking + none)) << reason.toStdString();
+        }
         if (!c.computable) {
             TREDResults results;
             head->GetREDResults(head->Methodology(), results);

@@ -95,6 +95,15 @@ TEST(ModuleReportBands, ChosenByTheModulesValues)
          {{"ElementType", "FuelChain1"}, {"metodology", "1"}},
          true,
          "FuelChainSimple FuelChainTotal"},
+        {"fuel chain without a result",
+         {{"ElementType", "FuelChain1"}, {"metodology", "4"}, {"CompanyType", "0"}, {"NotComputableReason", "why"}},
+         false,
+         "FuelChain FuelChainOrigin FuelChainVantor FuelChainDefault FuelChainProcess FuelChainSchemes "
+         "FuelChainOtherSchemes FuelChainNoResult"},
+        {"short fuel chain without a result",
+         {{"ElementType", "FuelChain2"}, {"metodology", "1"}, {"NotComputableReason", "why"}},
+         true,
+         "FuelChainSimple FuelChainNoResult"},
         {"short fuel chain, methodology 4",
          {{"ElementType", "FuelChain1"}, {"metodology", "4"}},
          true,
@@ -282,6 +291,29 @@ TEST_F(ModuleReport, AnEmptyTablePrintsOneEmptyRowAndItsTotals)
     EXPECT_TRUE(texts.contains(QStringLiteral("Pesticides used:")));
     EXPECT_EQ(page.find(QStringLiteral("CropFertilisersTitle2"))->text().simplified(),
               QStringLiteral("Application rate mass of nutrient per area"));
+}
+
+// A chain whose carbon intensity is not a result prints no number for it,
+// and says why; a chain with a result prints its number and unit.
+TEST_F(ModuleReport, AChainWithoutResultPrintsNoNumberButWhy)
+{
+    TElemFuelChain *draft = testsupport::IncompleteChain(month, "draft");
+    const TReportLayout layout = LayOut({chain, draft});
+    std::vector<const TLayoutItem *> totals, missing, reasons;
+    for (const TLayoutPage &page : layout.pages) {
+        for (const TLayoutItem *item : page.findAll(QStringLiteral("FuelChainTotal1")))
+            totals.push_back(item);
+        for (const TLayoutItem *item : page.findAll(QStringLiteral("FuelChainNoResult1")))
+            missing.push_back(item);
+        for (const TLayoutItem *item : page.findAll(QStringLiteral("FuelChainNoResult2")))
+            reasons.push_back(item);
+    }
+    ASSERT_EQ(totals.size(), 1u);
+    EXPECT_EQ(totals[0]->text(), QStringLiteral("25 grams CO2e / MJ"));
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0]->text(), QStringLiteral("---"));
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0]->text().simplified(), draft->NotComputableReason());
 }
 
 TEST_F(ModuleReport, DepotsCloseWithTheModuleSummaryAndUnknownTypesPrintOnlyTheirHead)

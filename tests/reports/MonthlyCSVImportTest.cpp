@@ -325,6 +325,39 @@ TEST_F(MonthlyCSVImport, AnswerColumnsMapToTheirCodes)
     EXPECT_EQ(v.PlantInOp, 0) << "\"yes\" is no number: the item of code 0";
 }
 
+// The plant answer a file gives comes back as the code it was written for,
+// in the period of the month the chain goes to.
+TEST(MonthlyCSVPlantAnswer, TheCodeTheReportWroteTheAnswerFor)
+{
+    const struct
+    {
+        TSchemeType scheme;
+        int period;
+        const char *answer;
+        int code;
+    } cases[] = {
+        {stUK, 7, "Yes", 4},
+        {stUK, 7, "no", 5},
+        {stUK, 5, "YES", 4},
+        {stUK, 3, "Yes", 2},
+        {stUK, 3, "No", 3},
+        {stUK, 2, "Yes", 1},
+        {stUK, 2, "No", 2},
+        {stUK, 0, "Yes", 0},
+        {stUK, 7, "-", 0},
+        {stUK, 7, " 6 ", 6},
+        {stUK, -1, "Yes", 0},
+        {stIrish, 7, "before 2015", 4},
+        {stIrish, 7, "Between 2015 and 2021", 5},
+        {stIrish, 7, "after 2021", 6},
+        {stIrish, 7, "-", 0},
+        {stIrish, 7, "Yes", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PlantCodeOfAnswer(QString::fromUtf8(c.answer), c.scheme, c.period), c.code)
+            << c.answer << " in period " << c.period;
+}
+
 TEST_F(MonthlyCSVImport, IrishCodesNameFuelTypeAndEndUse)
 {
     TDefVersion *version = month->DefaultsVersion();

@@ -4,10 +4,12 @@
 #include "ReportDataModule.h"
 #include "TessalyError.h"
 #include "uElemFuelChain2.h"
+#include "uElemYear.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -571,7 +573,6 @@ TEST_F(MonthlyCSVReportTest, RowsThatCannotBeComputedStopTheReport)
     } cases[] = {
         {"Gas without density", "not a number"},
         {"Gas of zero density", "zero"},
-        {"Oil without comparator", "fossil fuel comparator"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fuel);
@@ -589,6 +590,62 @@ TEST_F(MonthlyCSVReportTest, RowsThatCannotBeComputedStopTheReport)
             EXPECT_TRUE(e.message().contains(QLatin1String("\"bad\""))) << e.what();
         }
         EXPECT_EQ(report.Table().rowCount(), 1) << "the rows built so far stay";
+    }
+}
+
+// A chain without a carbon intensity gets its row without the number,
+// marked, and is listed with where it is and what it lacks; no file is
+// written while it is there. The computable chain's line is the one it has
+// without the other chain beside it.
+TEST_F(MonthlyCSVReportTest, AChainWithoutResultIsMarkedListedAndNeverWritten)
+{
+    for (const bool irish : {false, true}) {
+        SCOPED_TRACE(irish ? "Irish" : "UK");
+        if (irish)
+            UseIrish();
+        auto project = NewProject(irish ? ctIrishSupplier : ctFossilSupplier);
+        TElemMonth *month = Month(project.get(), 20200, 3);
+        Liquid(month, "good", 23.25);
+        TMonthlyCSVReport alone(20200, 3);
+        List(alone, project.get());
+        alone.BuildRows();
+        const QByteArray before = alone.FileContents();
+
+        TElemFuelChain1 *incomplete = IncompleteChain(month, "draft");
+        Pick(incomplete->FeedstockType, "Used cooking oil"); // so as to tell the rows apart
+        TMonthlyCSVReport report(20200, 3);
+        List(report, project.get());
+        report.BuildRows();
+        ASSERT_EQ(report.Table().rowCount(), 2);
+        EXPECT_FALSE(CSVRowWithoutResult(report.Table(), 0));
+        EXPECT_EQ(BuildDataLine(report.Table(), 0, report.Columns()), BuildDataLine(alone.Table(), 0, alone.Columns()));
+        EXPECT_TRUE(CSVRowWithoutResult(report.Table(), 1));
+        EXPECT_EQ(Cell(report, 1, mcsvFInternalBatch), QStringLiteral("draft"));
+        EXPECT_EQ(Cell(report, 1, mcsvFGHGReady), QStringLiteral("No"));
+
+        TChainWithoutResult expected;
+        expected.Project = QStringLiteral("p.ruq");
+        expected.Year = QStringLiteral("2020");
+        expected.Month = PeriodLabel(3, PeriodTypeOfYear(2020, project->CompanyType()), 2020, project->CompanyType());
+        expected.Chain = QStringLiteral("draft");
+        expected.Reason = incomplete->NotComputableReason();
+        EXPECT_EQ(report.WithoutResult(), TChainsWithoutResult{expected});
+        EXPECT_TRUE(expected.Reason.contains(QStringLiteral("counts any emissions"))) << expected.Reason.toStdString();
+        try {
+            report.FileContents();
+            ADD_FAILURE() << "a file with a line without its carbon intensity";
+        } catch (const ETessaly &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("1 fuel chain has no carbon intensity."))) << e.what();
+        }
+        const QString path = dir.filePath(QStringLiteral("never.csv"));
+        EXPECT_THROW(report.WriteFile(path), ETessaly);
+        EXPECT_FALSE(QFileInfo::exists(path));
+
+        // Taken out of the month, the file is the one before, byte for byte.
+        delete incomplete;
+        report.BuildRows();
+        EXPECT_TRUE(report.WithoutResult().isEmpty());
+        EXPECT_EQ(report.FileContents(), before);
     }
 }
 

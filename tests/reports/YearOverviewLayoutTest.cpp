@@ -5,6 +5,7 @@
 #include "YearOverviewLayout.h"
 
 #include "ReportEngine.h"
+#include "PdfTools.h"
 #include "ReportOutput.h"
 #include "TestSupport.h"
 #include "YearOverviewTables.h"
@@ -73,7 +74,8 @@ TEST(YearOverviewLayout, EachMethodologyHasItsColumnsTargetAndDisclaimer)
     } cases[] = {
         {20090, false, true, true, "Land use on 30 Nov 2005"},
         {20110, false, false, true, "Land use on 01 Jan 2008"},
-        {20150, true, false, false, "Land use on 01 Jan 2008"},
+        // The print carries the disclaimer as the workbook does.
+        {20150, true, false, true, "Land use on 01 Jan 2008"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.yearCode);
@@ -94,8 +96,14 @@ TEST(YearOverviewLayout, EachMethodologyHasItsColumnsTargetAndDisclaimer)
         }
         const TLayoutPage &one = layout.pages[0];
         const TLayoutPage &two = layout.pages[1];
-        EXPECT_EQ(one.bands().first(), QStringLiteral("Table1Header"));
-        EXPECT_EQ(two.bands().first(), QStringLiteral("Table2Header"));
+        // Each page is headed by the report's title and its table's name.
+        EXPECT_EQ(one.bands().mid(0, 2), QStringList({QStringLiteral("Page1.title"), QStringLiteral("Table1Header")}));
+        EXPECT_EQ(two.bands().mid(0, 2),
+                  QStringList({QStringLiteral("Table2Caption"), QStringLiteral("Table2Header")}));
+        EXPECT_EQ(Text(one, "t1Title"), QStringLiteral("Year overview %1").arg(c.yearCode / 10));
+        EXPECT_EQ(Text(one, "t1Caption"), QStringLiteral("Table 1"));
+        EXPECT_EQ(Text(two, "t2Title"), QStringLiteral("Year overview %1").arg(c.yearCode / 10));
+        EXPECT_EQ(Text(two, "t2Caption"), QStringLiteral("Table 2"));
 
         // Table 1: the environmental column names the standard or the scheme.
         EXPECT_EQ(Text(one, "t1Environmental"), c.schemes ? QStringLiteral("<none>") : QStringLiteral("Environmental"));
@@ -198,7 +206,7 @@ TEST(YearOverviewLayout, ATableLongerThanAPageRepeatsItsColumnTitles)
     EXPECT_EQ(layout.pages[0].findAll(QStringLiteral("t1FeedstockType")).size() +
                   second.findAll(QStringLiteral("t1FeedstockType")).size(),
               40u);
-    EXPECT_EQ(layout.pages[2].bands().first(), QStringLiteral("Table2Header"));
+    EXPECT_EQ(layout.pages[2].bands().first(), QStringLiteral("Table2Caption"));
 }
 
 // ---------------------------------------------------------------------------
@@ -243,11 +251,12 @@ TEST(YearOverviewPdf, PagesTextsAndFontsAsPopplerReadsThem)
         for (const char *text : {"Feedstock", "General", "Carbon", "% Data reported on", "Biodiesel", "Rapeseed",
                                  "Weighted average (all fuels)"})
             EXPECT_TRUE(one.contains(QLatin1String(text))) << text << "\n" << pages[0].toStdString();
-        EXPECT_EQ(one.contains(QStringLiteral("Disclaimer: these reports are accurate")), yearCode == 20090);
+        EXPECT_TRUE(one.contains(QStringLiteral("Year overview %1 Table 1").arg(yearCode / 10)));
+        EXPECT_TRUE(one.contains(QStringLiteral("Disclaimer: these reports are accurate")));
         EXPECT_EQ(one.contains(QStringLiteral("Target (2009/2010)")), yearCode == 20090);
         EXPECT_FALSE(one.contains(QStringLiteral("General information")));
         const QString two = pages[1].simplified();
-        for (const char *text : {"General information", "Sustainability information", "France", "Grassland"})
+        for (const char *text : {"Table 2", "General information", "Sustainability information", "France", "Grassland"})
             EXPECT_TRUE(two.contains(QLatin1String(text))) << text << "\n" << pages[1].toStdString();
 
         const QStringList fonts = Tool(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
@@ -260,6 +269,81 @@ TEST(YearOverviewPdf, PagesTextsAndFontsAsPopplerReadsThem)
         // For a person to look at.
         Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf,
                                           shots + QStringLiteral("/year-overview-%1").arg(yearCode / 10)});
+    }
+    QLocale::setDefault(saved);
+}
+
+// The print holds what the workbook holds: the title, every column title
+// and the disclaimer. A year with nothing to show prints its titles and why
+// there is nothing, never an empty page nor averages of nothing.
+TEST(YearOverviewPdf, TitleEveryColumnTitleAndDisclaimerEvenWithNothingToShow)
+{
+    for (const char *tool : {"pdftotext", "pdftoppm"})
+        if (!haveProgram(QString::fromLatin1(tool)))
+            GTEST_SKIP() << tool << " (poppler-utils) is not installed";
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString why = QStringLiteral("No fuel chain of 2015/2016 has a quantity: there is nothing to report.");
+    const QStringList everyYear1 = {"Table 1",
+                                    "Feedstock",
+                                    "General",
+                                    "% Fuel supplied by feedstock type (by volume)",
+                                    "% Data reported on biofuel characteristics",
+                                    "Carbon",
+                                    "Average carbon intensity g CO2e / MJ",
+                                    "Average % GHG saving",
+                                    "Disclaimer: these reports are accurate and complete only insofar as the data "
+                                    "entered is accurate and complete."};
+    const QStringList everyYear2 = {"Table 2",
+                                    "General information",
+                                    "% of total feedstocktype",
+                                    "Feedstock origin",
+                                    "Sustainability information",
+                                    "Carbon",
+                                    "Average carbon intensity g CO2e / MJ",
+                                    "Average % GHG saving"};
+    const struct
+    {
+        int yearCode;
+        bool empty;
+        QStringList table1, table2; // titles of the methodology
+    } cases[] = {
+        {20150, false, {"% meeting a voluntary scheme"}, {"meeting a voluntary scheme", "Land use on 01 Jan 2008"}},
+        {20150, true, {"% meeting a voluntary scheme"}, {"meeting a voluntary scheme", "Land use on 01 Jan 2008"}},
+        {20090,
+         true,
+         {"Environmental", "Social", "% Meeting Qualifying and/or Vantor standard", "Target (2009/2010)"},
+         {"Standard", "Env Level", "Social Level", "Land use on 30 Nov 2005"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.yearCode).arg(c.empty ? "empty" : "full").toStdString());
+        Tables tables;
+        if (c.empty) {
+            tables.fuels.clear();
+            tables.feedstocks.clear();
+        }
+        TYearOverviewLayout layout(tables.fuels, tables.feedstocks);
+        layout.SetYear(c.yearCode);
+        layout.SetNothingToReport(why);
+        const QString name = QStringLiteral("year-overview-%1-%2").arg(c.yearCode / 10).arg(c.empty ? "empty" : "full");
+        const QString pdf = pdftools::Export(TReportEngine::run(layout.Report(), kPrinted), name);
+
+        // Read in reading order: a title wrapped in its cell comes out whole.
+        QStringList pages = pdftools::Tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).split(u'\f');
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        ASSERT_EQ(pages.size(), 2);
+        const QString one = pages[0].simplified();
+        const QString two = pages[1].simplified();
+        const QString title = QStringLiteral("Year overview %1").arg(c.yearCode / 10);
+        for (const QString &text : everyYear1 + c.table1 + QStringList{title})
+            EXPECT_TRUE(one.contains(text)) << text.toStdString() << "\n" << one.toStdString();
+        for (const QString &text : everyYear2 + c.table2 + QStringList{title})
+            EXPECT_TRUE(two.contains(text)) << text.toStdString() << "\n" << two.toStdString();
+        EXPECT_EQ(one.contains(why), c.empty);
+        EXPECT_EQ(two.contains(why), c.empty);
+        EXPECT_EQ(one.contains(QStringLiteral("Weighted average (all fuels)")), !c.empty);
+        EXPECT_EQ(one.contains(QStringLiteral("Rapeseed")), !c.empty);
     }
     QLocale::setDefault(saved);
 }

@@ -6,6 +6,7 @@
 
 #include "uDefaults.h"
 #include "uElemFuelChain1.h"
+#include "uElemGeneric.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
@@ -67,6 +68,17 @@ inline TElemFuelChain1 *Chain(TElemMonth *month, const char *batch, double ci, c
     chain->FuelQuantity->SetAsFloat(litres);
     chain->FuelQuantityOutput->SetAsFloat(litres);
     chain->TotalContributionMJWhenAlone->SetAsFloat(ci);
+    return chain;
+}
+
+// A chain as a newcomer leaves it: its first module drawn and linked, no
+// value entered. Its modules count nothing, so it has no carbon intensity.
+inline TElemFuelChain1 *IncompleteChain(TElemMonth *month, const char *batch, double litres = 500)
+{
+    TElemFuelChain1 *chain = Chain(month, batch, 0, "Wheat", litres);
+    auto *step = CreateElement<TElemGeneric>(month);
+    EXPECT_TRUE(chain->LinkTo(step));
+    EXPECT_FALSE(chain->IsComputable());
     return chain;
 }
 

@@ -43,6 +43,19 @@ bool IsRFNBOText(const QString &fuelTypeText)
     return fuelTypeText.contains(QLatin1String("RFNBO"));
 }
 
+// A chain drawn by hand: no default-chain template has its modules, so no
+// template fixes its feedstock or narrows its countries and processes, and
+// the person names them.
+bool DrawnByHand(TElemFuelChain *chain, TDefVersion *version)
+{
+    if (!version || chain->HasNoModules())
+        return false;
+    TPickItems items;
+    return version->Chains->FillFilterItemsForModules(0, {-1, -1, -1, -1},
+                                                      version->Maps->MapByIdent(QStringLiteral("FuelTypeProduced")),
+                                                      chain->ModuleTagList(), &items) == 0;
+}
+
 // A combo left without items is disabled, whatever else asks for it.
 void EnableCombo(QComboBox *combo, bool enabled)
 {
@@ -469,14 +482,14 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
     const QString fuelType = FChain->FuelTypeProduced->ItemText();
     TPickFilter filter;
     if (combo == cbCountryOrigin && m >= 2) {
-        const bool free = FChain->HasNoModules();
+        const bool free = FChain->HasNoModules() || DrawnByHand(FChain, version);
         const QString current = FChain->CountryOrigin->ItemText();
         filter = [this, free, current](TDefMap *, int, const QString &text) {
             return free || text.compare(current, Qt::CaseInsensitive) == 0 ||
                    FAllowedCountries.contains(text, Qt::CaseInsensitive);
         };
     } else if (combo == cbProcessType && m >= 2) {
-        const bool narrowed = IsRFNBOText(fuelType) || !FChain->HasNoModules();
+        const bool narrowed = IsRFNBOText(fuelType) || (!FChain->HasNoModules() && !DrawnByHand(FChain, version));
         const QString current = FChain->ProcessType->ItemText();
         filter = [this, narrowed, current](TDefMap *, int, const QString &text) {
             return !narrowed || text.compare(current, Qt::CaseInsensitive) == 0 ||
@@ -726,7 +739,8 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     EnableCombo(cbSoilCarbonAccumulation, !imposed);
 
     EnableCombo(cbFuelTypeProduced, noModules);
-    EnableCombo(cbFeedstockType, noModules);
+    // A feedstock not yet named is never reported as unknown for want of a way to name it.
+    EnableCombo(cbFeedstockType, noModules || FChain->FeedstockUnknown() || DrawnByHand(FChain, version));
     EnableCombo(cbCountryOrigin, noModules || m > 1);
     paOtherFuel->setVisible(FChain->IsOtherFuel());
     ShowRow(label("ProcessType"), m > 1);

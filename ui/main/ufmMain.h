@@ -546,6 +546,7 @@ private:
     TMemTable *taAnnualReport2 = nullptr;
     QTableView *grAnnualReport1 = nullptr;
     QTableView *grAnnualReport2 = nullptr;
+    QLabel *laYearOverviewNote = nullptr; // the chains the tables leave out
     QWidget *paYearOverviewButtons = nullptr;
     QToolBar *tbMain = nullptr;
     QToolBar *tbModules = nullptr; // the diagram's module buttons

@@ -609,6 +609,12 @@ void TfmMain::CreateYearOverviewPage()
     taAnnualReport2->setFieldLabel(QStringLiteral("LandUse"), QStringLiteral("Land use 01/01/08"));
 
     auto *page = new QVBoxLayout(tsDataSheetResults);
+    laYearOverviewNote = new QLabel(tsDataSheetResults);
+    laYearOverviewNote->setObjectName(QStringLiteral("laYearOverviewNote"));
+    laYearOverviewNote->setWordWrap(true);
+    laYearOverviewNote->setTextFormat(Qt::PlainText);
+    laYearOverviewNote->hide();
+    page->addWidget(laYearOverviewNote);
     auto grid = [this, page](QTableView *&member, const char *name, TMemTable *table, const QString &caption) {
         page->addWidget(Caption(tsDataSheetResults, caption));
         member = new QTableView(tsDataSheetResults);
@@ -647,14 +653,23 @@ void TfmMain::ShowYearOverviewPage()
     paYearOverviewButtons->setVisible(companyType != ctBioliquidsGenerator);
     taAnnualReport1->clear();
     taAnnualReport2->clear();
+    TChainsWithoutResult withoutResult;
     if (year) {
-        dm->FillYearOverview(year, taAnnualReport1, taAnnualReport2);
+        dm->FillYearOverview(year, taAnnualReport1, taAnnualReport2, &withoutResult);
         const int methodology = TDefVersion::MethodologyOfCode(year->YearCode());
         for (TMemTable *table : {taAnnualReport1, taAnnualReport2})
             for (int i = 0; i < table->fieldCount(); ++i)
                 table->setFieldVisible(table->field(i).name,
                                        YearOverviewFieldShown(table->field(i).name, methodology, companyType));
     }
+    // The tables count no chain without a carbon intensity: say which.
+    QStringList left;
+    for (const TChainWithoutResult &c : std::as_const(withoutResult))
+        left << QStringLiteral("%1 (%2): %3").arg(c.Chain, c.Month, c.Reason);
+    laYearOverviewNote->setText(ChainsWithoutResultText(withoutResult.size()) +
+                                QStringLiteral(" The tables leave such a chain out until it has one.\n") +
+                                left.join(u'\n'));
+    laYearOverviewNote->setVisible(!withoutResult.isEmpty());
     pcMain->SetActivePage(tsDataSheetResults);
 }
 

@@ -172,10 +172,24 @@ QString FloatToText(double x, TFloatFormat format, int precision, int digits)
     }
     case ffFixed:
     case ffNumber:
-    case ffCurrency:
+    case ffCurrency: {
         if (std::fabs(x) >= std::pow(10.0, precision))
             return GeneralText(x, precision, 0, locale);
-        return locale.toString(x, 'f', std::clamp(digits, 0, 18));
+        // A shown number never rounds away the figure in use: at least three
+        // significant digits where the decimals alone would show fewer.
+        const int decimals = std::clamp(digits, 0, 18);
+        const int needed = x != 0 && std::isfinite(x) ? 2 - int(std::floor(std::log10(std::fabs(x)))) : 0;
+        if (needed <= decimals)
+            return locale.toString(x, 'f', decimals);
+        QString text = locale.toString(x, 'f', std::min(needed, 18));
+        // The extra digits only as far as they say something.
+        const QString point = locale.decimalPoint();
+        for (qsizetype extra = std::min(needed, 18) - decimals; extra > 0 && text.endsWith(u'0'); --extra)
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+        return text;
+    }
     }
     return {};
 }

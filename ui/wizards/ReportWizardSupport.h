@@ -5,11 +5,16 @@
 // tables.
 
 #include "WizardSupport.h"
+#include "uVYKSharedTypes.h"
+
+#include <QGroupBox>
 
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QTableView;
+class QTableWidget;
 
 // Fills the combo with the report years (2008 to next year, at least 2011,
 // 2011.5 after 2011; objects are year codes) for today's date on the clock.
@@ -33,3 +38,30 @@ bool StepShowingError(const std::function<void()> &step);
 void SetUpReportGrid(QTableView *grid, bool sortable);
 // Back to the table's own order: no column marked as sorted.
 void ClearSortIndicator(QTableView *grid);
+
+// The fuel chains a report cannot count for want of a carbon intensity:
+// project, year, month, chain and what is missing, under a line saying what
+// the report will not do while they are listed. Hidden while there are none.
+class TChainsWithoutResultBox : public QGroupBox
+{
+public:
+    explicit TChainsWithoutResultBox(QWidget *parent = nullptr);
+    // `refusal` says what waits for them ("The file is not written ...").
+    void Show(const TChainsWithoutResult &chains, const QString &refusal);
+    QTableWidget *List() const { return m_list; }
+
+protected:
+    // The reasons wrap to the width the list is given once laid out.
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FitRows();
+
+    QLabel *m_text;
+    QTableWidget *m_list;
+};
+
+// The warning a report gives when asked to write or print while chains lack
+// a carbon intensity; false, with the warning shown, when there are some.
+bool RefuseWithoutResults(const TChainsWithoutResult &chains, const QString &refusal);

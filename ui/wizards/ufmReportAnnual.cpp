@@ -22,6 +22,10 @@ namespace {
 
 const QString WorkbookFilter = QStringLiteral("Excel files (*.xls);;Excel XML files (*.xml);;All files (*)");
 
+const QString OverviewRefusal =
+    QStringLiteral("The year overview is neither exported nor printed until each has one: complete the chain as the "
+                   "list says, or take it out of its month, then build the overview again.");
+
 QTableView *ReportGrid(const char *name, TMemTable &table, QObject *owner)
 {
     auto *grid = Named(new QTableView, name);
@@ -103,8 +107,14 @@ void TfmReportAnnual::BuildPreviewPage()
     splitter->addWidget(panel("laTable1", QStringLiteral("Annual Report table 1"), m_fuelGrid));
     splitter->addWidget(panel("laTable2", QStringLiteral("Annual Report table 2"), m_feedstockGrid));
     splitter->setChildrenCollapsible(false);
+    // Why the tables are empty, or what they leave out.
+    m_previewNote = Named(new QLabel, "laNothingToReport");
+    m_previewNote->setWordWrap(true);
+    m_previewNote->setTextFormat(Qt::PlainText);
+    m_previewNote->hide();
     auto *box = new QVBoxLayout(page);
-    box->addWidget(splitter);
+    box->addWidget(m_previewNote);
+    box->addWidget(splitter, 1);
     setPage(paPreview, page);
 }
 
@@ -129,8 +139,11 @@ void TfmReportAnnual::BuildResultsPage()
     auto *row = new QHBoxLayout;
     row->addLayout(buttons);
     row->addStretch();
+    m_withoutResult = new TChainsWithoutResultBox;
     auto *box = new QVBoxLayout(page);
     box->addLayout(row);
+    box->addSpacing(12);
+    box->addWidget(m_withoutResult, 1);
     box->addStretch();
     connect(exportButton, &QPushButton::clicked, this, &TfmReportAnnual::bbExportClick);
     connect(printButton, &QPushButton::clicked, this, &TfmReportAnnual::bbPrintClick);
@@ -175,11 +188,21 @@ bool TfmReportAnnual::paSelectProjectNextButtonClick()
             grid->resizeColumnsToContents();
     }
     m_gridsSized = true;
+    QString note = m_overview.NothingToReport();
+    if (!m_overview.WithoutResult().isEmpty())
+        note = (note.isEmpty() ? QString() : note + QLatin1Char(' ')) +
+               ChainsWithoutResultText(m_overview.WithoutResult().size()) +
+               QStringLiteral(" The tables leave such chains out; the next page lists what each lacks.");
+    m_previewNote->setText(note);
+    m_previewNote->setVisible(!note.isEmpty());
+    m_withoutResult->Show(m_overview.WithoutResult(), OverviewRefusal);
     return true;
 }
 
 void TfmReportAnnual::bbExportClick()
 {
+    if (!RefuseWithoutResults(m_overview.WithoutResult(), OverviewRefusal))
+        return;
     if (m_exportFileName.isEmpty())
         m_exportFileName = m_overview.SuggestBaseName() + QStringLiteral(".xls");
     const QString file = Prompter().SaveFile({.caption = QStringLiteral("Export to Excel 2003"),
@@ -195,11 +218,14 @@ void TfmReportAnnual::bbExportClick()
 
 void TfmReportAnnual::bbPrintClick()
 {
+    if (!RefuseWithoutResults(m_overview.WithoutResult(), OverviewRefusal))
+        return;
     TYearOverviewLayout layout(m_overview.FuelTable(), m_overview.FeedstockTable());
     layout.SetYear(m_overview.YearCode());
+    layout.SetNothingToReport(m_overview.NothingToReport());
     TReport &report = layout.Report();
     report.pdfFileName = m_overview.SuggestBaseName() + QStringLiteral(".pdf");
     report.openAfterExport = m_openResult->isChecked();
-    if (StepShowingError([&] { TReportPreviewDialog::showReport(report, this); }))
-        accept();
+    // The wizard stays: the person may export the workbook too, or print again.
+    StepShowingError([&] { TReportPreviewDialog::showReport(report, this); });
 }

@@ -2,8 +2,9 @@
 
 // The year overview wizard: (1) the projects and the year, (2) a preview of
 // both tables, (3) the Excel 2003 workbook, the printed report with its PDF
-// export, or both. Its logic is TYearOverview (reports/), its printed layout
-// TYearOverviewLayout (reports/layouts).
+// export, or both; closing the print preview comes back to the wizard. Its
+// logic is TYearOverview (reports/), its printed layout TYearOverviewLayout
+// (reports/layouts).
 
 #include "uYearOverview.h"
 
@@ -11,10 +12,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QTableView;
 class TMemTableModel;
 class TProjectListPanel;
 class TCheckedWizardPage;
+class TChainsWithoutResultBox;
 
 // Shows the wizard modally through the prompt seam for the year of the code
 // (the first year of the list when the list has no such year).
@@ -59,4 +62,6 @@ private:
     QTableView *m_fuelGrid = nullptr;
     QTableView *m_feedstockGrid = nullptr;
     QCheckBox *m_openResult = nullptr;
+    QLabel *m_previewNote = nullptr;
+    TChainsWithoutResultBox *m_withoutResult = nullptr;
 };

@@ -24,7 +24,12 @@ namespace {
 
 const QString CSVFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 
-// The preview's compliance cells in green or red.
+const QString CSVRefusal =
+    QStringLiteral("The CSV file is not written until each has one: complete the chain as the list says, or take it "
+                   "out of the month, then build the report again.");
+
+// The preview's compliance cells in green or red; a carbon intensity that is
+// no result shows as "---" in red.
 class TCSVColourProxy : public QIdentityProxyModel
 {
 public:
@@ -32,9 +37,16 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        const auto *model = static_cast<const TMemTableModel *>(sourceModel());
+        const int field = model ? model->fieldOfColumn(index.column()) : -1;
+        const bool noResult = field >= 0 && index.row() < model->rowCount() &&
+                              model->table()->field(field).name == CSVFieldOf(mcsvFCarbonIntensity) &&
+                              CSVRowWithoutResult(*model->table(), index.row());
+        if (noResult && role == Qt::DisplayRole)
+            return QStringLiteral("---");
+        if (noResult && role == Qt::BackgroundRole)
+            return Colour(CSVFailColour);
         if (role == Qt::BackgroundRole) {
-            const auto *model = static_cast<const TMemTableModel *>(sourceModel());
-            const int field = model->fieldOfColumn(index.column());
             if (field >= 0 && index.row() < model->rowCount()) {
                 switch (CSVCellState(*model->table(), index.row(), field)) {
                 case TCSVCellState::Pass:
@@ -132,8 +144,13 @@ void TfmReportMonthlyCSV::BuildPreviewPage()
     m_grid->setModel(colours);
     // A title click sorts the table itself, so the file follows the order shown.
     SetUpReportGrid(m_grid, true);
+    // The marked cells may lie out of sight: the note says what to look for.
+    m_previewNote = Named(new QLabel, "laWithoutResultNote");
+    m_previewNote->setWordWrap(true);
+    m_previewNote->hide();
     auto *box = new QVBoxLayout(page);
-    box->addWidget(m_grid);
+    box->addWidget(m_previewNote);
+    box->addWidget(m_grid, 1);
     setPage(paPreview, page);
 }
 
@@ -153,6 +170,7 @@ void TfmReportMonthlyCSV::BuildSavePage()
     m_warning->setTextFormat(Qt::PlainText);
     (new QVBoxLayout(m_warningGroup))->addWidget(m_warning);
     m_warningGroup->hide();
+    m_withoutResult = new TChainsWithoutResultBox;
 
     auto *file = new QHBoxLayout;
     file->addWidget(m_fileName, 1);
@@ -162,6 +180,7 @@ void TfmReportMonthlyCSV::BuildSavePage()
     box->addLayout(file);
     box->addSpacing(12);
     box->addWidget(m_warningGroup);
+    box->addWidget(m_withoutResult, 1);
     box->addStretch();
     connect(browse, &QPushButton::clicked, this, &TfmReportMonthlyCSV::bbBrowseClick);
     setPage(paSave, page);
@@ -247,11 +266,18 @@ bool TfmReportMonthlyCSV::paSelectProjectNextButtonClick()
     const QString warning = m_report.MissingInformationWarning();
     m_warning->setText(Shown(warning));
     m_warningGroup->setVisible(!warning.isEmpty());
+    m_withoutResult->Show(m_report.WithoutResult(), CSVRefusal);
+    m_previewNote->setText(ChainsWithoutResultText(m_report.WithoutResult().size()) +
+                           QStringLiteral(" Such a chain shows \"---\" in red for its carbon intensity; the last "
+                                          "page lists what each one lacks."));
+    m_previewNote->setVisible(!m_report.WithoutResult().isEmpty());
     return true;
 }
 
 bool TfmReportMonthlyCSV::paSaveFinishButtonClick()
 {
+    if (!RefuseWithoutResults(m_report.WithoutResult(), CSVRefusal))
+        return false;
     const QString file = m_fileName->text().trimmed();
     if (file.isEmpty()) {
         Prompter().Message(TMsgKind::Warning, QStringLiteral("Please give the name of the CSV file to create."), mbOK);

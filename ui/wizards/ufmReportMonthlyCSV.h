@@ -16,6 +16,7 @@ class QTableView;
 class TMemTableModel;
 class TProjectListPanel;
 class TCheckedWizardPage;
+class TChainsWithoutResultBox;
 
 // Shows the wizard modally through the prompt seam for the month of that
 // year code and period number (the main window's selected month).
@@ -59,8 +60,10 @@ private:
     QComboBox *m_months = nullptr;
     TProjectListPanel *m_projects = nullptr;
     QTableView *m_grid = nullptr;
+    QLabel *m_previewNote = nullptr;
     TMemTableModel *m_model = nullptr;
     QLineEdit *m_fileName = nullptr;
     QGroupBox *m_warningGroup = nullptr;
     QLabel *m_warning = nullptr;
+    TChainsWithoutResultBox *m_withoutResult = nullptr;
 };

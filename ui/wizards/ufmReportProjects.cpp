@@ -23,6 +23,14 @@
 
 #include <cmath>
 
+namespace {
+
+const QString ProjectsRefusal =
+    QStringLiteral("The report is not printed until each has one: complete the chain as the list says, or take it "
+                   "out of its month, then build the report again.");
+
+} // namespace
+
 void ShowProjectsReport()
 {
     TfmReportProjects wizard(DialogOwner());
@@ -136,8 +144,11 @@ void TfmReportProjects::BuildResultsPage()
     auto *row = new QHBoxLayout;
     row->addLayout(column);
     row->addStretch();
+    m_withoutResult = new TChainsWithoutResultBox;
     auto *box = new QVBoxLayout(page);
     box->addLayout(row);
+    box->addSpacing(12);
+    box->addWidget(m_withoutResult, 1);
     box->addStretch();
     connect(m_print, &QPushButton::clicked, this, &TfmReportProjects::bbPrintClick);
     setPage(paResults, page);
@@ -228,6 +239,7 @@ bool TfmReportProjects::paSelectProjectNextButtonClick()
     if (!StepShowingError([this] { m_report.Build(); }))
         return false;
     ckReportOptionClick();
+    m_withoutResult->Show(m_report.WithoutResult(), ProjectsRefusal);
     return true;
 }
 
@@ -246,6 +258,8 @@ void TfmReportProjects::bbPrintClick()
 {
     const int type = ReportType();
     if (!m_projects->HasProjects() || type == 0)
+        return;
+    if (!RefuseWithoutResults(m_report.WithoutResult(), ProjectsRefusal))
         return;
     TProjectsReportLayout layout(m_report.Files(), m_report.Summary(), m_report.Detailed(), m_report.Data());
     layout.SetVariables(type, m_report.Texts());

@@ -16,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 class TProjectListPanel;
 class TCheckedWizardPage;
+class TChainsWithoutResultBox;
 
 // Shows the wizard modally through the prompt seam.
 void ShowProjectsReport();
@@ -70,4 +71,5 @@ private:
     QCheckBox *m_data = nullptr;
     QCheckBox *m_openResult = nullptr;
     QPushButton *m_print = nullptr;
+    TChainsWithoutResultBox *m_withoutResult = nullptr;
 };

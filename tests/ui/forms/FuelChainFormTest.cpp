@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "uElemConversion3.h"
 #include "uElemCropProduction1.h"
+#include "uElemFeedstockTrans.h"
 #include "uElemGaseousFuelTrans.h"
 #include "uElemGeneric.h"
 #include "ufmFuelChain.h"
@@ -434,6 +435,52 @@ TEST_F(FuelChainForm, LinkedModulesLockFuelTypeAndFeedstock)
         } else {
             EXPECT_FALSE(country->isEnabled());
             EXPECT_EQ(Items(country).size(), 4);
+        }
+    }
+}
+
+// A feedstock left unknown can always be named, and a chain drawn by hand
+// (no template has its modules) names its feedstock, country and process
+// freely; a chain of a template keeps the template's once they are known.
+TEST_F(FuelChainForm, AChainDrawnByHandNamesItsFeedstockCountryAndProcess)
+{
+    const struct
+    {
+        const char *name;
+        bool byHand; // a feedstock transport after the crop: no template has that
+    } cases[] = {{"drawn by hand", true}, {"as a template has it", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChainProject data(stUK, ctRenewableSupplier, Methodology2, "6");
+        data.Pick(data.chain->FuelTypeProduced, "Biodiesel");
+        data.Pick(data.chain->FeedstockType, "Unknown");
+        data.Pick(data.chain->CountryOrigin, "Spain");
+        TElement *previous = data.chain;
+        for (TElement *module : {static_cast<TElement *>(CreateElement<TElemCropProduction1>(data.month)),
+                                 static_cast<TElement *>(CreateElement<TElemFeedstockTrans>(data.month))}) {
+            if (!c.byHand && module->Kind() == TKind::FeedstockTrans)
+                break;
+            ASSERT_TRUE(previous->LinkTo(module));
+            previous = module;
+        }
+        data.Settle();
+        TfmFuelChain form(data.chain);
+        form.show();
+        // Not yet a result: neither number, and why.
+        const QString summary = Find<QLabel>(form, "laElementSummary")->text();
+        EXPECT_TRUE(summary.contains(QStringLiteral("Carbon intensity: <b>---</b>"))) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("GHG Saving: <b>---</b>"))) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(data.chain->NotComputableReason().toHtmlEscaped())) << summary.toStdString();
+        auto *feedstock = Find<QComboBox>(form, "cbFeedstockType");
+        EXPECT_TRUE(feedstock->isEnabled()) << "an unknown feedstock can be named";
+        Choose(feedstock, QStringLiteral("Wheat"));
+        EXPECT_EQ(data.chain->FeedstockType->ItemText(), QStringLiteral("Wheat"));
+        EXPECT_EQ(feedstock->isEnabled(), c.byHand);
+        // The template of wheat biodiesel from any process is for Spain alone.
+        EXPECT_EQ(Items(Find<QComboBox>(form, "cbCountryOrigin")).size(), c.byHand ? 4 : 1);
+        if (c.byHand) {
+            EXPECT_EQ(Items(Find<QComboBox>(form, "cbProcessType")).size(), 4);
+            uitest::Screenshot(&form, QStringLiteral("fuelchain-form-drawn-by-hand"));
         }
     }
 }

@@ -160,8 +160,9 @@ TEST_F(MethodologyLayouts, FuelChainGroupsBySchemeCompanyTypeAndMethodology)
 TEST_F(MethodologyLayouts, FuelChainWithAModuleEnablesByMethodology)
 {
     // Usable (its letter) or not ('.'): f fuel type, e feedstock, o country
-    // of origin, a the chain's accuracy level.
-    const char *const usable[] = {"....", "....", "..o.", "..o.", "..o.", "..o.", "..o."};
+    // of origin, a the chain's accuracy level. No template has this chain's
+    // modules (it is drawn by hand), so its feedstock stays choosable.
+    const char *const usable[] = {".e..", ".e..", ".eo.", ".eo.", ".eo.", ".eo.", ".eo."};
     for (int m = 0; m < 7; ++m) {
         SCOPED_TRACE(testing::Message() << "methodology " << m);
         MethodologyProject project(stUK, ctRenewableSupplier, m);

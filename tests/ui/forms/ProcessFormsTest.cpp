@@ -12,6 +12,7 @@
 #include "uElemConversion2.h"
 #include "uElemConversion3.h"
 #include "uElemConversionETBE.h"
+#include "uElemCropProduction1.h"
 #include "uElemDryingStorage.h"
 #include "uElemFeedstockTrans.h"
 #include "uElemFillingStation.h"
@@ -26,9 +27,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <utility>
@@ -511,6 +516,61 @@ TEST_F(ProcessForms, TransportShowsItsDistanceWhole)
     auto form = Open(chain.Last());
     EXPECT_EQ(Find<QLineEdit>(*form, QStringLiteral("enDistance"))->text(), QStringLiteral("513"));
     EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("laTotalTransportFuel"))->text(), QStringLiteral("---"));
+}
+
+// The fuel row a transport mode offers is counted as the form shows it: a
+// truck's diesel and a product tanker's heavy fuel oil, in a feedstock and
+// in a liquid fuel transport of a chain drawn by hand, on the shipped data.
+TEST_F(ProcessForms, TheFuelRowAModeOffersIsCounted)
+{
+    const struct
+    {
+        TKind kind;
+        const char *mode, *fuel;
+    } cases[] = {
+        {TKind::FeedstockTrans, "Truck for dry products", "Diesel"},
+        {TKind::FeedstockTrans, "Product tanker (50 kt)", "Heavy fuel oil (maritime transport)"},
+        {TKind::LiquidFuelTrans, "Truck for liquids", "Diesel"},
+        {TKind::LiquidFuelTrans, "Product tanker (50 kt)", "Heavy fuel oil (maritime transport)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        BoundProject data("../../data/defaults.xml", 20200, "3");
+        TElement *first = c.kind == TKind::FeedstockTrans
+                              ? static_cast<TElement *>(CreateElement<TElemCropProduction1>(data.month))
+                              : CreateElement<TElemConversion1>(data.month);
+        TElement *transport = MakeModule(data.month, c.kind);
+        ASSERT_TRUE(data.chain->LinkTo(first));
+        ASSERT_TRUE(first->LinkTo(transport));
+        data.project->ApplyDefaults(false);
+        auto form = Open(transport);
+        auto *distance = Find<QLineEdit>(*form, QStringLiteral("enDistance"));
+        distance->setFocus();
+        distance->selectAll();
+        QTest::keyClicks(distance, QStringLiteral("100"));
+        QTest::keyClick(distance, Qt::Key_Tab);
+        Find<QAbstractButton>(*form, QStringLiteral("bbAddTransportFuels"))->click();
+        auto *mode = Find<QComboBox>(*form, QStringLiteral("cbMode"));
+        const int index = mode->findText(QLatin1String(c.mode));
+        ASSERT_GE(index, 0);
+        mode->setCurrentIndex(index);
+        Q_EMIT mode->activated(index);
+        QApplication::processEvents();
+
+        auto *grid = Find<QTableView>(*form, QStringLiteral("vtTransportFuels"));
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QLatin1String(c.fuel));
+        const QString rowTotal = grid->model()->index(0, 6).data().toString();
+        auto *module = dynamic_cast<TElemTransport *>(transport);
+        EXPECT_GT(double(module->ModuleTotal()), 0.0);
+        EXPECT_EQ(rowTotal, FormatSignificant(3, QStringLiteral("0"), module->ModuleTotal()));
+        EXPECT_NE(Find<QLabel>(*form, QStringLiteral("laTotalTransportFuel"))->text(), QStringLiteral("---"));
+        EXPECT_TRUE(Find<QLabel>(*form, QStringLiteral("laElementSummary"))
+                        ->text()
+                        .contains(QStringLiteral("Total for this module: <b>") + rowTotal + QStringLiteral("</b>")));
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

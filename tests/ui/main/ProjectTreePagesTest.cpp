@@ -833,7 +833,23 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     window.SelectElementNode(year);
     window.UpdateUIState();
     ASSERT_GT(window.findChild<QTableView *>(QStringLiteral("grAnnualReport1"))->model()->rowCount(), 0);
+    EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("laYearOverviewNote"))->isHidden());
     Shot(window, "year-overview-page");
+
+    // A chain without a carbon intensity: the tables count none of it and say so.
+    const int rows = window.findChild<QTableView *>(QStringLiteral("grAnnualReport1"))->model()->rowCount();
+    TElemFuelChain *draft = testsupport::IncompleteChain(month, "draft", 9000);
+    window.SelectElementNode(month);
+    window.SelectElementNode(year);
+    window.UpdateUIState();
+    auto *note = window.findChild<QLabel *>(QStringLiteral("laYearOverviewNote"));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("1 fuel chain has no carbon intensity.")));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("draft (")));
+    EXPECT_TRUE(note->text().contains(draft->NotComputableReason()));
+    EXPECT_EQ(window.findChild<QTableView *>(QStringLiteral("grAnnualReport1"))->model()->rowCount(), rows);
+    Shot(window, "year-overview-page-without-result");
+    delete draft;
 
     window.ShowYearPage(nullptr);
     Shot(window, "year-page-new-year");

@@ -13,6 +13,7 @@
 
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QWizard>
 
@@ -62,6 +63,20 @@ inline QStringList ListedStatuses(QWizard &w)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         out << list->topLevelItem(i)->text(1);
     return out;
+}
+
+// The rows of the list of chains without a carbon intensity, cell by cell.
+inline QList<QStringList> ListedWithoutResult(QWizard &w)
+{
+    QList<QStringList> rows;
+    auto *list = w.findChild<QTableWidget *>(QStringLiteral("grWithoutResult"));
+    for (int r = 0; list && r < list->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < list->columnCount(); ++c)
+            row << list->item(r, c)->text();
+        rows << row;
+    }
+    return rows;
 }
 
 } // namespace uitest

@@ -111,8 +111,56 @@ TEST(NumericFormat, ScaleDecimalsRangesAndClamping)
             EXPECT_EQ(FormatValue(c.format, true, c.value), Local(c.shown, german));
         }
         EXPECT_EQ(FormatValue(percent, true, 0.25), Local("25.0", german));
-        EXPECT_EQ(FormatValue(percent, false, 0.25), Local("0.3", german)) << "unscaled, rounded to 1 decimal";
+        // Unscaled: one decimal would show 0.3 for the 0.25 in use.
+        EXPECT_EQ(FormatValue(percent, false, 0.25), Local("0.25", german)) << "unscaled, three significant digits";
     });
+}
+
+// A shown number never rounds away the figure in use: where the field's
+// decimals would show fewer than three significant digits, it shows three,
+// without zeros that say nothing.
+TEST(NumericFormat, FixedDecimalsShowAtLeastThreeSignificantDigits)
+{
+    const struct
+    {
+        double value;
+        int decimals;
+        const char *shown;
+    } cases[] = {
+        {0.024, 2, "0.024"},
+        {-0.024, 2, "-0.024"},
+        {0.0245, 2, "0.0245"},
+        {0.02, 2, "0.02"},
+        {0.02449, 2, "0.0245"},
+        {0.09999, 2, "0.10"},
+        {0.000123456, 2, "0.000123"},
+        {1.2345, 2, "1.23"},
+        {12.3456, 2, "12.35"},
+        {512.6, 0, "513"},
+        {0.4, 0, "0.4"},
+        {1.5, 0, "1.5"},
+        {2, 0, "2"},
+        {0, 2, "0.00"},
+        {0.5, 4, "0.5000"},
+    };
+    UnderBothLocales([&](bool german) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.value);
+            const QString shown = FloatToText(c.value, ffFixed, 15, c.decimals);
+            EXPECT_EQ(shown, Local(c.shown, german));
+            double back = 0;
+            ASSERT_TRUE(TryTextToFloat(shown, back));
+            EXPECT_NEAR(back, c.value, std::abs(c.value) * 5e-3);
+        }
+    });
+
+    // In a field as a form shows it: an electricity factor of 0.024 kg/MJ.
+    TNumericEdit edit;
+    edit.SetValueType(vtFloat);
+    edit.SetDecimal(2);
+    edit.SetValue(0.024);
+    EXPECT_EQ(edit.text(), QStringLiteral("0.024"));
+    EXPECT_DOUBLE_EQ(edit.Value(), 0.024);
 }
 
 TEST(NumericFormat, IntegersRoundHalvesToEven)

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QStringDecoder>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -117,7 +118,8 @@ TEST_F(YearOverviewWizard, PreviewWorkbookAndPrintedReportOfTwoProjects)
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.ExportFileName(), workbook);
 
-        // The printed report: Find, then its PDF, opened afterwards; the wizard then closes.
+        // The printed report: Find, then its PDF, opened afterwards; closing
+        // the preview comes back to the wizard.
         prompts.ExpectDialog(QStringLiteral("ReportPreview"), [&](QDialog &d) {
             auto &preview = static_cast<TReportPreviewDialog &>(d);
             EXPECT_EQ(preview.pageCount(), 2);
@@ -131,7 +133,10 @@ TEST_F(YearOverviewWizard, PreviewWorkbookAndPrintedReportOfTwoProjects)
             preview.findChild<QAction *>(QStringLiteral("actExportPdf"))->trigger();
             return int(QDialog::Accepted);
         });
-        return Click(w, "bbPrint");
+        Click(w, "bbPrint");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.currentId(), int(TfmReportAnnual::paResults));
+        return Click(w, "bbFinish");
     });
 
     // The workbook: UTF-16 with its byte-order mark, the fuel once, both feedstocks.
@@ -197,6 +202,75 @@ TEST_F(YearOverviewWizard, AWorkbookThatCannotBeWrittenIsToldAndTheWizardStays)
         return int(QDialog::Rejected);
     });
     EXPECT_FALSE(QFile::exists(workbook));
+}
+
+// One chain of the year with a carbon intensity and one without: the tables
+// count the first alone and say that one is left out; the last page lists
+// the other with what it lacks, and neither the workbook nor the print is
+// made while it is there.
+TEST_F(YearOverviewWizard, AChainWithoutResultIsListedAndNothingIsExportedOrPrinted)
+{
+    TElemMonth *month = Month(open(), 20150, 3);
+    Chain(month, "a", 20);
+    TElemFuelChain *draft = IncompleteChain(month, "draft");
+    dm().SaveProject(File(QStringLiteral("open.ruq")));
+    const QString workbook = File(QStringLiteral("overview.xls"));
+    Run(20150, [&](TfmReportAnnual &w) {
+        Click(w, "bbNext");
+        auto *fuels = w.findChild<QTableView *>(QStringLiteral("gr1"));
+        EXPECT_EQ(fuels->model()->rowCount(), 1);
+        EXPECT_EQ(Row(fuels, 0).mid(0, 3), (QStringList{"Biodiesel", "Wheat", "100"}));
+        EXPECT_EQ(Row(fuels, 0).value(5), QStringLiteral("20"));
+        auto *note = w.findChild<QLabel *>(QStringLiteral("laNothingToReport"));
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().startsWith(QStringLiteral("1 fuel chain has no carbon intensity.")))
+            << note->text().toStdString();
+
+        Click(w, "bbNext");
+        EXPECT_EQ(uitest::ListedWithoutResult(w),
+                  (QList<QStringList>{{"open.ruq", "2015", w.Overview().WithoutResult().value(0).Month, "draft",
+                                       draft->NotComputableReason()}}));
+        uitest::Screenshot(&w, QStringLiteral("year-overview-3-without-result"));
+        prompts.ExpectMessageContaining(QStringLiteral("1 fuel chain has no carbon intensity."));
+        Click(w, "bbExport");
+        prompts.ExpectMessageContaining(QStringLiteral("1 fuel chain has no carbon intensity."));
+        Click(w, "bbPrint");
+        EXPECT_TRUE(w.isVisible());
+        return Click(w, "bbFinish");
+    });
+    EXPECT_FALSE(QFile::exists(workbook));
+}
+
+// A newcomer's first year: one chain whose quantity was left at 0 l. The
+// preview says why its tables are empty, and the print has its titles, the
+// reason and the disclaimer on its two pages.
+TEST_F(YearOverviewWizard, AYearWithNothingToShowSaysWhyOnScreenAndOnPaper)
+{
+    Chain(Month(open(), 20150, 3), "first try", 20, "Wheat", 0);
+    const QString why = QStringLiteral("No fuel chain of 2015 has a quantity: there is nothing to report.");
+    Run(20150, [&](TfmReportAnnual &w) {
+        Click(w, "bbNext");
+        EXPECT_EQ(w.findChild<QTableView *>(QStringLiteral("gr1"))->model()->rowCount(), 0);
+        auto *note = w.findChild<QLabel *>(QStringLiteral("laNothingToReport"));
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text(), why);
+        uitest::Screenshot(&w, QStringLiteral("year-overview-2-nothing-to-show"));
+        Click(w, "bbNext");
+        prompts.ExpectDialog(QStringLiteral("ReportPreview"), [&](QDialog &d) {
+            auto &preview = static_cast<TReportPreviewDialog &>(d);
+            EXPECT_EQ(preview.pageCount(), 2);
+            for (const QString &text :
+                 {QStringLiteral("Year overview 2015"), QStringLiteral("Feedstock"), QStringLiteral("Disclaimer"), why})
+                EXPECT_EQ(preview.layout().findText(text), 1) << text.toStdString();
+            EXPECT_EQ(preview.layout().findText(QStringLiteral("Feedstock origin")), 2);
+            uitest::Screenshot(&d, QStringLiteral("year-overview-preview-nothing-to-show"));
+            return int(QDialog::Rejected);
+        });
+        Click(w, "bbPrint");
+        EXPECT_TRUE(w.isVisible()) << "closing the preview comes back to the wizard";
+        EXPECT_EQ(w.currentId(), int(TfmReportAnnual::paResults));
+        return Click(w, "bbFinish");
+    });
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -243,6 +244,50 @@ TEST_F(MonthlyCSVWizard, FinishAsksBeforeReplacingAFileAndNoKeepsTheLastPage)
         return Click(w, "bbFinish");
     });
     EXPECT_TRUE(readAll(file).contains("only,"));
+}
+
+// A chain without a carbon intensity: its preview cell shows "---" in red,
+// the last page lists it with what it lacks, and Finish writes nothing
+// while it is there.
+TEST_F(MonthlyCSVWizard, AChainWithoutResultIsMarkedListedAndFinishRefuses)
+{
+    TElemMonth *month = Month(open());
+    Chain(month, "good", 20);
+    TElemFuelChain *draft = IncompleteChain(month, "draft");
+    dm().SaveProject(File("open.ruq"));
+    const QString file = File("out.csv");
+    Run([&](TfmReportMonthlyCSV &w) {
+        Click(w, "bbNext");
+        QTableView *grid = Grid(w);
+        EXPECT_EQ(Shown(grid, "InternalBatch"), (QStringList{"good", "draft"}));
+        EXPECT_EQ(Shown(grid, "CarbonIntensity"), (QStringList{"20", "---"}));
+        const int ci = ColumnOf(grid, "CarbonIntensity");
+        EXPECT_EQ(grid->model()->index(1, ci).data(Qt::BackgroundRole).value<QColor>(), QColor(234, 55, 55));
+        EXPECT_FALSE(grid->model()->index(0, ci).data(Qt::BackgroundRole).isValid());
+        EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("laWithoutResultNote"))->isVisible());
+        uitest::Screenshot(&w, QStringLiteral("monthly-csv-2-without-result"));
+
+        Click(w, "bbNext");
+        EXPECT_TRUE(w.findChild<QGroupBox *>(QStringLiteral("gbWithoutResult"))->isVisible());
+        EXPECT_EQ(
+            uitest::ListedWithoutResult(w),
+            (QList<QStringList>{{"open.ruq", "2015",
+                                 PeriodLabel(kPeriod, PeriodTypeOfYear(2015, ctFossilSupplier), 2015, ctFossilSupplier),
+                                 "draft", draft->NotComputableReason()}}));
+        EXPECT_TRUE(
+            w.findChild<QLabel *>(QStringLiteral("laWithoutResult"))
+                ->text()
+                .startsWith(QStringLiteral("1 fuel chain has no carbon intensity. The CSV file is not written")));
+        uitest::Screenshot(&w, QStringLiteral("monthly-csv-3-without-result"));
+
+        SetFileName(w, file);
+        prompts.ExpectMessageContaining(QStringLiteral("1 fuel chain has no carbon intensity."));
+        EXPECT_EQ(Click(w, "bbFinish"), -1);
+        EXPECT_EQ(w.currentId(), int(TfmReportMonthlyCSV::paSave));
+        EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Warning);
+        return Click(w, "bbCancel");
+    });
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
 
 // The warning group of the last page: voluntary schemes all "-" at

@@ -160,6 +160,28 @@ TEST(ProjectsReportCommand, TheMainWindowsActionOpensTheWizard)
     EXPECT_TRUE(prompts.Done());
 }
 
+// A chain without a carbon intensity: the last page lists it with what it
+// lacks, and the report is not printed while it is there.
+TEST_F(ProjectsReportWizard, AChainWithoutResultIsListedAndThePrintRefuses)
+{
+    TElemMonth *month = Month(open(), 20150, 3);
+    Chain(month, "a", 20);
+    TElemFuelChain *draft = IncompleteChain(month, "draft");
+    dm().SaveProject(File(QStringLiteral("open.ruq")));
+    Run([&](TfmReportProjects &w) {
+        Click(w, "bbNext");
+        EXPECT_EQ(uitest::ListedWithoutResult(w),
+                  (QList<QStringList>{{"open.ruq", "2015", w.Report().WithoutResult().value(0).Month, "draft",
+                                       draft->NotComputableReason()}}));
+        EXPECT_TRUE(w.Report().WithoutResult().value(0).Month.startsWith(QStringLiteral("15 Jul 2015")));
+        uitest::Screenshot(&w, QStringLiteral("projects-report-2-without-result"));
+        prompts.ExpectMessageContaining(QStringLiteral("1 fuel chain has no carbon intensity."));
+        Click(w, "bbPrint");
+        EXPECT_TRUE(w.isVisible());
+        return Click(w, "bbFinish");
+    });
+}
+
 TEST_F(ProjectsReportWizard, APrintedModuleShowsInThePreview)
 {
     TElemMonth *month = Month(open(), 20150, 3);

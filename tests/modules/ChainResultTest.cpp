@@ -1,0 +1,179 @@
+// When a fuel chain's carbon intensity is a result, and what the chain says
+// when it is not: a figure the directive does not publish for the chain
+// (for its process or origin, or for an unknown feedstock), a chain standing
+// alone without its default, modules that count nothing. Text values enter
+// no figure and never keep a chain from its result.
+
+#include "FakeUserInterface.h"
+#include "TestSupport.h"
+#include "uDefaults.h"
+#include "uElemFuelChain1.h"
+#include "uElemMonth.h"
+#include "uElemYear.h"
+#include "udmMarlo.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TestProject : public TElement
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Project"); }
+    TKind Kind() const override { return TKind::Project; }
+};
+
+class PinnedMonth : public TElemMonth
+{
+public:
+    TDefVersion *DefaultsVersion() override { return version; }
+    TDefVersion *version = nullptr;
+};
+
+// A step whose result is given whole, with a text that enters no figure.
+class TestStep : public TElement
+{
+public:
+    QString ElementType() const override { return QStringLiteral("Generic"); }
+    QString ModuleTitle() const override { return QStringLiteral("Generic module"); }
+    TKind Kind() const override { return TKind::Generic; }
+    void CreateProperties() override
+    {
+        intro = AddString({.name = u"IntroductionText"_s, .caption = u"Module Introduction"_s});
+        emissions = AddFloat({.name = u"TotalEmissions"_s, .caption = u"Total emissions"_s});
+    }
+    TExtended ModuleTotal() override { return emissions->AsFloat(); }
+    TVYKString *intro = nullptr;
+    TVYKfloat *emissions = nullptr;
+};
+
+class ChainResult : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterFuelChainClasses(); }
+
+    void SetUp() override
+    {
+        TdmMarlo::TLocations l;
+        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+        l.ShippedDefaultsFolders = {testsupport::fixturePath(QStringLiteral("chainresults"))};
+        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
+        dm = std::make_unique<TdmMarlo>(&ui, l);
+        ASSERT_NE(dm->Defaults(), nullptr);
+        version = dm->Defaults()->Versions->Version(0);
+        project.reset(CreateElement<TestProject>(nullptr, dmNone));
+        auto *year = CreateElement<TElemYear>(project.get(), dmNone);
+        year->CaptionProp()->SetAsText(QStringLiteral("2020"));
+        month = CreateElement<PinnedMonth>(year, dmNone);
+        month->version = version;
+        month->CaptionProp()->SetAsText(QStringLiteral("3"));
+    }
+
+    void Pick(TVYKList *property, const char *text)
+    {
+        TDefMap *map = version->Maps->MapByIdent(property->MapName());
+        const int index = map->IndexOfItemText(QString::fromUtf8(text));
+        ASSERT_GE(index, 0) << text;
+        property->SetAsText(map->ItemGuid(index));
+    }
+
+    QTemporaryDir dir;
+    FakeUserInterface ui;
+    std::unique_ptr<TdmMarlo> dm;
+    TDefVersion *version = nullptr;
+    std::unique_ptr<TestProject> project;
+    PinnedMonth *month = nullptr;
+};
+
+TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
+{
+    const QString processOrOrigin =
+        u"no default value is published for the process or the country of origin of the chain. Enter the actual "_s;
+    const QString unknownFeedstock =
+        u"no default value is published for an unknown feedstock. Choose the feedstock of the chain, or enter the "
+        "actual "_s;
+    const struct
+    {
+        const char *name;
+        const char *feedstock, *process;
+        bool step;
+        double entered; // < 0: the step's emissions show their default
+        QString reason; // empty: a result
+        double ci;
+    } cases[] = {
+        {"a step published for the process", "Rapeseed", "Natural gas boiler", true, -1, {}, 20},
+        {"a step not published for the process", "Rapeseed", "Process unknown", true, -1,
+         u"Generic module: "_s + processOrOrigin + u"\"Total emissions\"."_s, 0},
+        {"that step with its figure entered: its text enters no figure",
+         "Rapeseed",
+         "Process unknown",
+         true,
+         1110,
+         {},
+         30},
+        {"a step of an unknown feedstock", "Unknown", "Natural gas boiler", true, -1,
+         u"Generic module: "_s + unknownFeedstock + u"\"Total emissions\"."_s, 0},
+        {"a step that counts nothing", "Rapeseed", "Natural gas boiler", true, 0,
+         u"No module of the chain counts any emissions. Enter the actual values of its modules, starting with the "
+         "Generic module."_s,
+         0},
+        {"alone, published", "Rapeseed", "Natural gas boiler", false, -1, {}, 50},
+        {"alone, not published for the process", "Rapeseed", "Process unknown", false, -1,
+         u"Fuel chain Liquid: "_s + processOrOrigin +
+             u"\"Fuel chain default carbon intensity\", or link the modules "
+             "of the chain."_s,
+         0},
+        {"alone, of an unknown feedstock", "Unknown", "Natural gas boiler", false, -1,
+         u"Fuel chain Liquid: "_s + unknownFeedstock +
+             u"\"Fuel chain default carbon intensity\", or link the "
+             "modules of the chain."_s,
+         0},
+        {"alone, its carbon intensity entered", "Unknown", "Process unknown", false, 42, {}, 42},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+        Pick(chain->FuelTypeProduced, "Biodiesel");
+        Pick(chain->CountryOrigin, "Spain");
+        Pick(chain->FeedstockType, c.feedstock);
+        Pick(chain->ProcessType, c.process);
+        TestStep *step = c.step ? CreateElement<TestStep>(month, dmNone) : nullptr;
+        if (step) {
+            ASSERT_TRUE(chain->LinkTo(step));
+        }
+        month->ApplyDefaults(false);
+        if (c.entered >= 0)
+            (step ? static_cast<TVYKProperty *>(step->emissions) : chain->TotalContributionMJWhenAlone)
+                ->SetAsFloat(c.entered);
+
+        EXPECT_EQ(chain->NotComputableReason(), c.reason);
+        TREDResults results;
+        chain->GetREDResults(chain->Methodology(), results);
+        EXPECT_EQ(results.Computable, c.reason.isEmpty());
+        const QString hint = chain->ResultsHint();
+        if (c.reason.isEmpty()) {
+            EXPECT_NEAR(double(chain->CarbonIntensity()), c.ci, 1e-9);
+            EXPECT_TRUE(
+                hint.contains(u"GHG Saving: <b>%1</b>"_s.arg(FormatSignificant(3, u"---"_s, (94 - c.ci) / 94 * 100))))
+                << hint.toStdString();
+        } else {
+            // Neither number, and why.
+            EXPECT_TRUE(hint.contains(u"Carbon intensity: <b>---</b>"_s)) << hint.toStdString();
+            EXPECT_TRUE(hint.contains(u"GHG Saving: <b>---</b>"_s)) << hint.toStdString();
+            EXPECT_TRUE(hint.contains(c.reason.toHtmlEscaped())) << hint.toStdString();
+            EXPECT_EQ(double(chain->GHGSaving()), 0.0);
+            EXPECT_FALSE(results.GHGReady);
+            EXPECT_EQ(chain->FieldText(u"TotalContributionMJ"_s, false), u"---"_s);
+        }
+        delete step;
+        delete chain;
+    }
+}
+
+} // namespace
