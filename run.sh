@@ -8,8 +8,13 @@ cd "$(dirname "$0")"
 
 tools/deps/install.sh
 build=${TESSALY_RUN_BUILD_DIR:-build-run}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+# Configure once: afterwards Ninja runs CMake again by itself when a
+# CMakeLists.txt changes.
+if [ ! -f "$build/build.ninja" ]; then
+  echo "Building Tessaly (first time, a few minutes)..." >&2
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)" --target tessaly
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

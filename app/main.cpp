@@ -1,8 +1,10 @@
 // The program: the application object, the element classes, then the main
 // window and the data module with the online updates and the modules'
-// editor forms (RunTessaly). The command line is not read.
+// editor forms (RunTessaly), opening the project file the command line
+// names, as the desktop does for a project file.
 
 #include "Application.h"
+#include "CommandLine.h"
 #include "ModuleEditors.h"
 #include "uModuleClasses.h"
 #include "UserInterface.h"
@@ -10,8 +12,11 @@
 #include "uOnlineUpdates.h"
 #include "ufmMain.h"
 #include "ufmSimpleModule.h"
+#include "uHelpers.h"
 
 #include <curl/curl.h>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -21,13 +26,22 @@ int main(int argc, char **argv)
     {
         TApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessaly"));
-        RegisterAllElementClasses();
-        // A module form's Print button prints the module report.
-        SetModuleReportPrinter(&PrintModuleReport);
-        status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
-                            {.Checks = std::make_unique<TOnlineUpdates>(), .EditorFactory = &MakeModuleEditor});
-        // No transfer may outlive the window it reports to.
-        NetTask::CancelAllAndWait();
+        QCoreApplication::setApplicationVersion(FileVersionText());
+        const TCommandLine line = ParseCommandLine(QCoreApplication::arguments());
+        if (line.Exit) {
+            std::fputs(line.Output.toLocal8Bit().constData(), line.IsError ? stderr : stdout);
+            status = line.ExitCode;
+        } else {
+            RegisterAllElementClasses();
+            // A module form's Print button prints the module report.
+            SetModuleReportPrinter(&PrintModuleReport);
+            status = RunTessaly(TSettingsStore::DefaultFileName(), TdmMarlo::TLocations::ForRunningProgram(),
+                                {.Checks = std::make_unique<TOnlineUpdates>(),
+                                 .EditorFactory = &MakeModuleEditor,
+                                 .OpenFile = line.File});
+            // No transfer may outlive the window it reports to.
+            NetTask::CancelAllAndWait();
+        }
     }
     curl_global_cleanup();
     return status;

@@ -222,8 +222,9 @@ void TElemProject::LoadFromFileDocument(TSimpleXml &document, const QString &pas
     QString accepted;
     if (document.Root()->Name().compare(ProtectedRoot, Qt::CaseInsensitive) == 0) {
         const TProtectedContent content = UnprotectDocument(*document.Root(), KeySalt());
-        accepted = AcceptPassword(content.PasswordDigest, password,
-                                  [](QString &answer) { return dmMarlo() && dmMarlo()->AskPassword(answer); });
+        accepted = AcceptPassword(content.PasswordDigest, password, [](QString &answer, const TPasswordTry &attempt) {
+            return dmMarlo() && dmMarlo()->AskPassword(answer, attempt);
+        });
         document.LoadFromBytes(content.Document);
     }
     if (document.Root()->Name().compare(PlainRoot, Qt::CaseInsensitive) != 0)

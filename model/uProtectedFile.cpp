@@ -185,7 +185,7 @@ TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray
 }
 
 QString AcceptPassword(const QByteArray &passwordDigest, const QString &passed,
-                       const std::function<bool(QString &password)> &ask)
+                       const std::function<bool(QString &password, const TPasswordTry &attempt)> &ask)
 {
     int prompts = 3;
     if (!passed.isEmpty()) {
@@ -195,7 +195,7 @@ QString AcceptPassword(const QByteArray &passwordDigest, const QString &passed,
     }
     for (int i = 0; i < prompts; ++i) {
         QString answer;
-        if (!ask || !ask(answer))
+        if (!ask || !ask(answer, {.Wrong = i, .Left = prompts - i}))
             throw EAbort();
         if (!answer.isEmpty() && PasswordDigest(answer) == passwordDigest)
             return answer;

@@ -10,6 +10,7 @@
 // not from the password. The format is kept as it is so that protected
 // files move between installations.
 
+#include "uPasswordTry.h"
 #include "SimpleXml.h"
 #include "TessalyError.h"
 
@@ -84,7 +85,7 @@ TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray
 // password that matched; raises EAbort when the prompt is cancelled and
 // ETessaly(SPasswordUnknown) when the prompts are used up.
 QString AcceptPassword(const QByteArray &passwordDigest, const QString &passed,
-                       const std::function<bool(QString &password)> &ask);
+                       const std::function<bool(QString &password, const TPasswordTry &attempt)> &ask);
 
 // The 16 raw MD5 bytes of a password.
 QByteArray PasswordDigest(const QString &password);

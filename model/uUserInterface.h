@@ -8,6 +8,8 @@
 // interface (tools, tests that do not care) can use the base class as is:
 // prompts are cancelled, settings live in memory, dialogs do nothing.
 
+#include "uPasswordTry.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -53,10 +55,12 @@ public:
 
     // --- prompts and messages ---
 
-    // The password prompt; false when the user cancels.
-    virtual bool AskPassword(QString &password)
+    // The password prompt; false when the user cancels. `attempt` says
+    // whether an answer was wrong before and how many prompts remain.
+    virtual bool AskPassword(QString &password, const TPasswordTry &attempt)
     {
         Q_UNUSED(password);
+        Q_UNUSED(attempt);
         return false;
     }
 

@@ -124,7 +124,10 @@ public:
 
     // --- callbacks the model needs ---
     // The password prompt; false when the user cancels.
-    bool AskPassword(QString &password) const { return m_ui->AskPassword(password); }
+    bool AskPassword(QString &password, const TPasswordTry &attempt = {}) const
+    {
+        return m_ui->AskPassword(password, attempt);
+    }
     // A clipboard document: root "vykclipboard" with the copied element's
     // type name as clip type ("modules" when empty), version and date.
     std::unique_ptr<TSimpleXml> NewClipboardDocument(const QString &elementType) const;

@@ -75,22 +75,33 @@ void runIfPresent(const QString &program, const QStringList &args)
     }
 }
 
+QString dataBase(bool allUsers, const QString &dataFolder)
+{
+    if (!dataFolder.isEmpty())
+        return dataFolder;
+    return allUsers ? QStringLiteral("/usr/local/share")
+                    : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+// A name that stays one file name in its folder.
+QString safeName(const QString &name)
+{
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._+-]"));
+    return QString(name).remove(unsafe);
+}
+
 } // namespace
 
 bool RegisterFileType(const QString &extension, const QString &typeName, const QString &programPath,
                       const QString &iconText, const QString &description, bool allUsers, const QString &dataFolder)
 {
     // The type name becomes part of file names and of the MIME type.
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._+-]"));
-    const QString typeId = QString(typeName).remove(unsafe).toLower();
-    const QString ext = QString(extension).remove(unsafe);
+    const QString typeId = safeName(typeName).toLower();
+    const QString ext = safeName(extension);
     if (typeId.isEmpty() || ext.isEmpty() || typeId.startsWith(u'.'))
         return false;
 
-    QString base = dataFolder;
-    if (base.isEmpty())
-        base = allUsers ? QStringLiteral("/usr/local/share")
-                        : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = dataBase(allUsers, dataFolder);
     if (base.isEmpty())
         return false;
     const QString mimeDir = base + QStringLiteral("/mime");
@@ -137,4 +148,15 @@ bool RegisterFileType(const QString &extension, const QString &typeName, const Q
     if (desktopChanged)
         runIfPresent(QStringLiteral("update-desktop-database"), {appsDir});
     return true;
+}
+
+bool InstallAppIcon(const QString &name, const QByteArray &svg, bool allUsers, const QString &dataFolder)
+{
+    const QString file = safeName(name);
+    const QString base = dataBase(allUsers, dataFolder);
+    if (file.isEmpty() || file.startsWith(u'.') || svg.isEmpty() || base.isEmpty())
+        return false;
+    const QString folder = base + QStringLiteral("/icons/hicolor/scalable/apps");
+    bool changed = false;
+    return QDir().mkpath(folder) && writeIfChanged(folder + u'/' + file + QStringLiteral(".svg"), svg, &changed);
 }

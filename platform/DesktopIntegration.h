@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's place on the desktop: the file type of its projects.
+// The program's place on the desktop: the file type of its projects and the
+// picture its desktop entries name.
 
 #include <QString>
 
@@ -14,3 +15,8 @@
 bool RegisterFileType(const QString &extension, const QString &typeName, const QString &programPath,
                       const QString &iconText, const QString &description, bool allUsers,
                       const QString &dataFolder = QString());
+
+// Puts the program's picture (an SVG image) where desktops look for
+// application icons by name: <data>/icons/hicolor/scalable/apps/<name>.svg,
+// <data> as above. Left alone when already in place. True when it is there.
+bool InstallAppIcon(const QString &name, const QByteArray &svg, bool allUsers, const QString &dataFolder = QString());

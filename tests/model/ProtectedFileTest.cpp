@@ -38,10 +38,12 @@ struct Prompt
 {
     QQueue<QString> answers;
     int asked = 0;
-    std::function<bool(QString &)> fn()
+    QList<QPair<int, int>> tries; // wrong before, left, as each prompt was told
+    std::function<bool(QString &, const TPasswordTry &)> fn()
     {
-        return [this](QString &answer) {
+        return [this](QString &answer, const TPasswordTry &attempt) {
             ++asked;
+            tries.append({attempt.Wrong, attempt.Left});
             if (answers.isEmpty())
                 return false;
             answer = answers.dequeue();
@@ -259,5 +261,10 @@ TEST(ProtectedFile, PasswordLoop)
             EXPECT_EQ(accepted, QStringLiteral("right")) << c.name;
         }
         EXPECT_EQ(prompt.asked, c.prompts) << c.name;
+        // Each prompt knows how many answers were wrong and how many tries remain.
+        for (int i = 0; i < prompt.tries.size(); ++i) {
+            EXPECT_EQ(prompt.tries[i].first, i) << c.name;
+            EXPECT_EQ(prompt.tries[i].second, (c.passed.isEmpty() ? 3 : 4) - i) << c.name;
+        }
     }
 }

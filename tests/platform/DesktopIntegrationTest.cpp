@@ -5,7 +5,10 @@
 #include "SimpleXml.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -65,4 +68,22 @@ TEST(DesktopIntegration, RegisterFileTypeWritesXdgFiles)
     // Names that would leave the folder are refused.
     EXPECT_FALSE(
         RegisterFileType(QStringLiteral("ruq"), QStringLiteral("../.."), program, program, QString(), false, base));
+}
+
+TEST(DesktopIntegration, InstallAppIconPutsThePictureWhereDesktopsLook)
+{
+    QTemporaryDir dir;
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    const QString icon = dir.filePath(QStringLiteral("icons/hicolor/scalable/apps/tessaly.svg"));
+    ASSERT_TRUE(InstallAppIcon(QStringLiteral("tessaly"), svg, false, dir.path()));
+    EXPECT_EQ(readAll(icon), svg);
+    const QDateTime written = QFileInfo(icon).lastModified();
+    QThread::msleep(20); // a rewrite would show in the file time
+    EXPECT_TRUE(InstallAppIcon(QStringLiteral("tessaly"), svg, false, dir.path()));
+    EXPECT_EQ(QFileInfo(icon).lastModified(), written);
+
+    // Names that would leave the folder, and an empty picture, are refused.
+    EXPECT_FALSE(InstallAppIcon(QStringLiteral(".."), svg, false, dir.path()));
+    EXPECT_FALSE(InstallAppIcon(QStringLiteral("tessaly"), {}, false, dir.path()));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("icons/hicolor/scalable/.svg"))));
 }

@@ -21,6 +21,7 @@ public:
     // Password answers in order; an empty queue cancels the prompt.
     QQueue<QString> passwords;
     int passwordPrompts = 0;
+    QList<TPasswordTry> passwordTries; // what each prompt was told
 
     // Answers to message boxes in order; an empty queue answers as the base does.
     QQueue<int> messageAnswers;
@@ -31,9 +32,10 @@ public:
     int saveActions = 0;
     int treeRebuilds = 0;
 
-    bool AskPassword(QString &password) override
+    bool AskPassword(QString &password, const TPasswordTry &attempt) override
     {
         ++passwordPrompts;
+        passwordTries.append(attempt);
         if (passwords.isEmpty())
             return false;
         password = passwords.dequeue();

@@ -1,6 +1,6 @@
 // How every user-interface test starts: the program's own application
-// object on the offscreen platform (xcb under xvfb-run for the real-window
-// tests), a fixed font so that text metrics do not depend on the machine,
+// object on the offscreen platform with a laptop's screen (xcb under xvfb-run
+// for the real-window tests), a fixed font so that text metrics do not depend on the machine,
 // temporary config and data folders, every element class registered, and no
 // prompt that could wait for an answer.
 
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QTemporaryDir>
@@ -20,10 +21,20 @@ int main(int argc, char **argv)
 {
     // Before any thread starts: libcurl's global set-up is not thread-safe.
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANG", "C.UTF-8");
     QTemporaryDir home;
+    // A screen of 1600 x 1000 pixels, as a laptop's: windows that size
+    // themselves to their content meet the bounds of a real screen.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString screen = home.filePath(QStringLiteral("offscreen.json"));
+        QFile config(screen);
+        if (config.open(QIODevice::WriteOnly))
+            config.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                         R"( "logicalDpiX": 96, "logicalDpiY": 96}]})");
+        config.close();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
+    }
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + u'/' + QLatin1String(name)).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit()); // private to the user, as it must be

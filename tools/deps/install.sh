@@ -7,10 +7,11 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 
 mapfile -t pkgs < <(cat "$here"/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+# One query for the whole list: a package dpkg does not know is left out of
+# its answer (and named on stderr), so it counts as missing.
+mapfile -t installed < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${pkgs[@]}" 2>/dev/null |
+  awk '$2 == "ii" { sub(/:.*/, "", $1); print $1 }' | sort -u)
+mapfile -t missing < <(comm -23 <(printf '%s\n' "${pkgs[@]}") <(printf '%s\n' "${installed[@]}"))
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then

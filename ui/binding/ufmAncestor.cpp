@@ -420,6 +420,8 @@ int TfmAncestor::BindProperty(TVYKProperty *property, QWidget *editor, QWidget *
         connect(image, &ImageLabel::clicked, this, &TfmAncestor::OnBalloonRequested, Qt::UniqueConnection);
     if (auto *numeric = qobject_cast<TNumericEdit *>(editor); numeric && HasTolerance(property))
         connect(numeric, &TNumericEdit::exited, this, &TfmAncestor::OnBalloonRequested, Qt::UniqueConnection);
+    if (auto *numeric = qobject_cast<TNumericEdit *>(editor))
+        HookRefusalBalloon(numeric);
     if (helpLabel)
         HookHelpEvents(helpLabel, true);
     return index;
@@ -789,6 +791,17 @@ void TfmAncestor::ShowBalloon(QWidget *control, const QString &text)
     if (!FBalloon)
         FBalloon = new TBalloonHint(FForm ? FForm->window() : control->window());
     static_cast<TBalloonHint *>(FBalloon.data())->ShowAt(control, text);
+}
+
+QString NotANumberText(const QString &text)
+{
+    return QStringLiteral("\"%1\" is not a number: the field keeps the value it had.").arg(text.trimmed());
+}
+
+void TfmAncestor::HookRefusalBalloon(TNumericEdit *edit)
+{
+    connect(edit, &TNumericEdit::refused, this,
+            [this, edit](const QString &text) { ShowBalloon(edit, NotANumberText(text)); });
 }
 
 void TfmAncestor::ShowWarningBalloon(QWidget *control)

@@ -58,6 +58,9 @@ class TfmAncestor;
 class TGridEditing;
 class TNumericEdit;
 
+// What the balloon says when a numeric field refuses text that is no number.
+QString NotANumberText(const QString &text);
+
 // The hooks a form implements; every one has the base behaviour.
 class IBindingHost
 {
@@ -207,6 +210,8 @@ public:
     void ShowBalloon(QWidget *control, const QString &text);
     // The balloon with the warning of the control's property, pointing at its editor.
     void ShowWarningBalloon(QWidget *control);
+    // The balloon that a numeric field shows when it refuses text that is no number.
+    void HookRefusalBalloon(TNumericEdit *edit);
     // "<b>caption:</b><br>" + hint for a number property whose default is
     // not 0, then "<br><i>" + the control's own help hint when it has one.
     QString HelpTextOf(const QWidget *control) const;

@@ -362,7 +362,9 @@ void TDiagramView::mouseReleaseEvent(QMouseEvent *event)
         const QPointer<TDiagramBlock> start = m_drawFrom;
         const QPointer<TDiagramBlock> end = BlockAt(event->pos());
         m_drawFrom = nullptr;
-        if (start && end && start != end && end->HasEndPoint())
+        // Also onto a block without an end point: the owner tells why no
+        // line ends there.
+        if (start && end && start != end)
             Q_EMIT LinkDrawn(start, end);
         return;
     }

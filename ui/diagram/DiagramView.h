@@ -10,9 +10,9 @@
 // The view knows nothing of the model. It reports what the user did and
 // leaves the rest to its owner (the main window):
 // - a click in insert mode: BlockInsertRequested (insert mode then ends);
-// - a line drawn from link point 0 of one block onto another block that
-//   has an end point: LinkDrawn (the temporary line is gone by then: the
-//   owner adds the line it accepts);
+// - a line drawn from link point 0 of one block onto another block:
+//   LinkDrawn (the temporary line is gone by then: the owner adds the line
+//   it accepts, and says why it refuses one);
 // - blocks moved by mouse or keys: BlocksMoved;
 // - double click on a block, hover over one, focus, selection changes.
 // KeyHook sees every key first; a key it consumes goes no further.

@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -38,6 +41,8 @@ QMessageBox::Icon IconOf(TMsgKind kind)
     return QMessageBox::NoIcon;
 }
 
+QString g_lastFileDialogFolder;
+
 QString RunFileDialog(TPrompter &prompter, QFileDialog &dialog, const TFileRequest &request)
 {
     dialog.setWindowTitle(request.caption);
@@ -45,10 +50,37 @@ QString RunFileDialog(TPrompter &prompter, QFileDialog &dialog, const TFileReque
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (prompter.Exec(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    RememberFileDialogChoice(dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
+
+QString FileDialogStart(const QString &fileName)
+{
+    if (!fileName.isEmpty() && !QFileInfo(fileName).isRelative())
+        return fileName;
+    // A bare name ("New Tessaly project.ruq") is no folder to start in.
+    if (!fileName.isEmpty() && QFileInfo(fileName).fileName() != fileName)
+        return fileName;
+    QString folder = g_lastFileDialogFolder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
+}
+
+void RememberFileDialogChoice(const QString &chosen, bool isFolder)
+{
+    if (!chosen.isEmpty())
+        g_lastFileDialogFolder = isFolder ? chosen : QFileInfo(chosen).absolutePath();
+}
+
+void ForgetFileDialogChoice()
+{
+    g_lastFileDialogFolder.clear();
+}
 
 TPrompter &Prompter()
 {
@@ -109,7 +141,7 @@ int TQtPrompter::Message(TMsgKind kind, const QString &text, int buttons)
 
 QString TQtPrompter::OpenFile(const TFileRequest &request)
 {
-    QFileDialog dialog(DialogOwner(), request.caption, request.fileName);
+    QFileDialog dialog(DialogOwner(), request.caption, FileDialogStart(request.fileName));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return RunFileDialog(*this, dialog, request);
@@ -118,7 +150,7 @@ QString TQtPrompter::OpenFile(const TFileRequest &request)
 QString TQtPrompter::SaveFile(const TFileRequest &request)
 {
     // Qt's save dialog asks before it replaces a file, unless told not to.
-    QFileDialog dialog(DialogOwner(), request.caption, request.fileName);
+    QFileDialog dialog(DialogOwner(), request.caption, FileDialogStart(request.fileName));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
@@ -139,11 +171,14 @@ std::optional<QString> TQtPrompter::TextInput(const TTextRequest &request)
 
 QString TQtPrompter::ChooseFolder(const TFileRequest &request)
 {
-    QFileDialog dialog(DialogOwner(), request.caption, request.fileName);
+    QFileDialog dialog(DialogOwner(), request.caption, FileDialogStart(request.fileName));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    return Exec(dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    if (Exec(dialog) != QDialog::Accepted)
+        return {};
+    RememberFileDialogChoice(dialog.selectedFiles().value(0), true);
+    return dialog.selectedFiles().value(0);
 }
 
 bool TQtPrompter::OpenExternally(const QUrl &url)

@@ -86,6 +86,16 @@ public:
     int Exec(QDialog &dialog) override;
 };
 
+// Where the real file dialogs start, as desktop programs do: in the folder
+// last chosen in one of them, else in the user's documents folder, never in
+// the working directory. A proposed name without a folder goes into that
+// folder; a name with one is kept.
+QString FileDialogStart(const QString &fileName);
+// Remembers the folder of a chosen file (or a chosen folder) for the next dialog.
+void RememberFileDialogChoice(const QString &chosen, bool isFolder = false);
+// Forgets it again (tests start from a first use).
+void ForgetFileDialogChoice();
+
 // The caption of a message box of the kind ("Warning", "Error", ...).
 QString MessageCaption(TMsgKind kind);
 // The answer of a box closed without a button: the one that loses nothing.

@@ -1,6 +1,7 @@
 #include "ufmFuelChain.h"
 
 #include "BoundWidgets.h"
+#include "ComplianceTips.h"
 #include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "uDefaults.h"
@@ -771,6 +772,11 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     SetIndicator(la__REDReadyBiodiversity, results.Biodiversity);
     SetIndicator(la__REDReadyCstock, results.CarbonStock);
     SetIndicator(la__REDCompliant, results.REDReady);
+    const TComplianceTips tips = ComplianceTips(*FChain, results, la__REDCompliant->text());
+    la__REDReadyGHG->setToolTip(tips.GHG);
+    la__REDReadyBiodiversity->setToolTip(tips.Biodiversity);
+    la__REDReadyCstock->setToolTip(tips.CarbonStock);
+    la__REDCompliant->setToolTip(tips.Compliant);
 
     const QString help =
         FChain->FuelQuantityOutput->Unit()->CurrentUnitName().compare(QStringLiteral("Nm³"), Qt::CaseInsensitive) == 0

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -345,6 +346,55 @@ void TfmSimpleModule::ShowModal()
     // test's script) closes it now.
     if (self && !FClosed)
         FormClose();
+}
+
+void TfmSimpleModule::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (visible && FShown && !std::exchange(FFitted, true))
+        FitToContent();
+}
+
+void TfmSimpleModule::FitToContent()
+{
+    // The design's sizes were drawn for narrower fonts than a Linux
+    // desktop's: its least size stays the least, the content decides the rest.
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - (frameGeometry().size() - geometry().size());
+    const QSize least = minimumSize().boundedTo(room);
+    const int help = FSplitter->sizes().value(1);
+    // Measured again after each resize: texts around the details wrap anew
+    // at another width.
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QSize chrome = size() - sbDetails->maximumViewportSize(); // without scroll bars
+        const QSize content = FDetails->sizeHint().expandedTo(FDetails->minimumSizeHint());
+        int width = std::clamp(chrome.width() + content.width(), least.width(), room.width());
+        // Wrapped texts are as high as the width they get.
+        const int shown = width - chrome.width();
+        const int contentHeight = FDetails->hasHeightForWidth()
+                                      ? std::max(FDetails->heightForWidth(shown), content.height())
+                                      : content.height();
+        int height = std::max(chrome.height() + contentHeight, least.height());
+        if (height > room.height()) {
+            // The details scroll: room for the vertical scroll bar beside them.
+            width = std::min(width + sbDetails->verticalScrollBar()->sizeHint().width(), room.width());
+            height = room.height();
+        }
+        if (QSize(width, height) == size())
+            break;
+        resize(width, height);
+        // The help pane keeps its height; the details get the rest.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int both = FSplitter->sizes().value(0) + FSplitter->sizes().value(1);
+        FSplitter->setSizes({both - help, help});
+    }
+    const QSize outer = frameGeometry().size();
+    move(available.x() + (available.width() - outer.width()) / 2,
+         available.y() + (available.height() - outer.height()) / 2);
 }
 
 void TfmSimpleModule::showEvent(QShowEvent *event)

@@ -85,6 +85,9 @@ protected:
     // (3 to 6) without running its handler.
     void CheckAccuracyRadio();
 
+    // The first show sizes the form to its content (FitToContent), once
+    // every show handler down the classes has laid it out.
+    void setVisible(bool visible) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -116,6 +119,10 @@ private:
 
     void FormShow();
     void FormClose();
+    // The size the details ask for, within the screen's available area, with
+    // room for the vertical scroll bar where the screen is too low for them;
+    // never below the form's least size.
+    void FitToContent();
     // The element is being deleted: forget it, end the run, go.
     void ElementDestroyed();
     void SetAccuracyRadio(QRadioButton *button, int level, bool visible, bool enabled, int methodology);
@@ -126,4 +133,5 @@ private:
     TModuleEditorLink *FLink = nullptr;
     bool FClosed = false;
     bool FShown = false;
+    bool FFitted = false;
 };

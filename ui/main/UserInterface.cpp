@@ -6,7 +6,12 @@
 #include "ModuleReportLayout.h"
 #include "Prompter.h"
 #include "ReportPreview.h"
+#include "uElement.h"
+#include "uHelpers.h"
 #include "udmMarlo.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "ufmAbout.h"
 #include "ufmDefaults.h"
 #include "ufmReportAnnual.h"
@@ -22,9 +27,9 @@ TUserInterface::TUserInterface(const QString &settingsFile)
 
 TUserInterface::~TUserInterface() = default;
 
-bool TUserInterface::AskPassword(QString &password)
+bool TUserInterface::AskPassword(QString &password, const TPasswordTry &attempt)
 {
-    return AskProjectPassword(password);
+    return AskProjectPassword(password, attempt);
 }
 
 int TUserInterface::ShowMessage(TMsgKind kind, const QString &text, int buttons)
@@ -120,10 +125,27 @@ void TUserInterface::ShowYearOverview(int yearCode)
     ::ShowYearOverview(yearCode);
 }
 
+QString ModuleReportFileName(const QString &projectFile, const QList<TElement *> &modules)
+{
+    QString name = QStringLiteral("module report");
+    if (modules.size() == 1 && modules.first()) {
+        QString module = TrimBlanks(modules.first()->CaptionText());
+        if (module.isEmpty())
+            module = modules.first()->ModuleTitle();
+        // A caption is no path.
+        module.replace(u'/', u'-').replace(u'\\', u'-');
+        if (!module.isEmpty())
+            name += u' ' + module;
+    }
+    const QString folder = projectFile.isEmpty() ? QString() : QFileInfo(projectFile).absolutePath() + u'/';
+    return folder + name + QStringLiteral(".pdf");
+}
+
 void TUserInterface::ShowModulesReport(const QList<TElement *> &modules, bool simpleFuelChain)
 {
     TModuleReportLayout layout(modules);
     layout.Report().setVariable(QStringLiteral("SimpleFuelChain"), simpleFuelChain);
+    layout.Report().pdfFileName = ModuleReportFileName(dmMarlo() ? dmMarlo()->FileName() : QString(), modules);
     try {
         TReportPreviewDialog::showReport(layout.Report(), DialogOwner());
     } catch (const std::exception &e) {
@@ -141,8 +163,12 @@ void PrintModuleReport(TElement *module)
 
 void TUserInterface::ReportMonthlyCSV(int yearCode, int periodNumber)
 {
-    if (!m_host || m_host->ReminderAllowsReport())
-        ::ShowMonthlyCSVReport(yearCode, periodNumber);
+    if (m_host && !m_host->ReminderAllowsReport())
+        return;
+    const QString written = ::ShowMonthlyCSVReport(yearCode, periodNumber);
+    if (!written.isEmpty())
+        ToHost(&IMainWindowHost::ShowStatusMessage,
+               QStringLiteral("Monthly CSV report written to %1").arg(QDir::toNativeSeparators(written)));
 }
 
 void TUserInterface::ReportYearOverview(int yearCode)

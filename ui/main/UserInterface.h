@@ -26,6 +26,9 @@ inline const QString ProjectFileSuffix = QStringLiteral("ruq");
 // What a module form's Print button does: the module report of that one
 // module in the report preview.
 void PrintModuleReport(TElement *module);
+// The name the module report's PDF export proposes: beside the project file
+// (a bare name without one), after the module when there is one.
+QString ModuleReportFileName(const QString &projectFile, const QList<TElement *> &modules);
 
 // What the main window does for the rest of the user interface. Each member
 // does nothing here; the main window overrides them, tests fake them.
@@ -56,6 +59,8 @@ public:
     // to check for updates instead (the main window starts that check); the
     // report is then not shown.
     virtual bool ReminderAllowsReport() { return true; }
+    // A line in the status bar: what a command did that shows nowhere else.
+    virtual void ShowStatusMessage(const QString &text) { Q_UNUSED(text); }
 };
 
 class TUserInterface : public IUserInterface
@@ -74,7 +79,7 @@ public:
     TfmTrace *TraceWindow() const { return m_trace.get(); }
 
     // --- IUserInterface ---
-    bool AskPassword(QString &password) override;
+    bool AskPassword(QString &password, const TPasswordTry &attempt) override;
     int ShowMessage(TMsgKind kind, const QString &text, int buttons) override;
     // Developer mode only: shows the trace window and appends the line.
     void Trace(const QString &line) override;

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -522,10 +523,16 @@ void TfmMain::CreatePopupMenus()
 
 void TfmMain::RegisterProjectFileType()
 {
-    // Opening a project from the desktop only starts the program: it never
-    // reads its command line.
+    // The desktop passes the project file on the command line, which opens
+    // it. The entry names the program's picture, installed beside the
+    // desktop's other application icons (an executable is no picture).
     const QString program = QCoreApplication::applicationFilePath();
-    RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, program, QString(), false);
+    QFile picture(QStringLiteral(":/icons/tessaly.svg"));
+    const QString icon =
+        picture.open(QIODevice::ReadOnly) && InstallAppIcon(QStringLiteral("tessaly"), picture.readAll(), false)
+            ? QStringLiteral("tessaly")
+            : QString();
+    RegisterFileType(QStringLiteral("ruq"), QStringLiteral("Verdalis"), program, icon, QString(), false);
 }
 
 QAction *TfmMain::Action(const QString &designName) const

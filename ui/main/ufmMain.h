@@ -184,6 +184,8 @@ struct TProgramParts
 {
     std::unique_ptr<UpdateChecks> Checks = nullptr;
     TEditorFactory EditorFactory = nullptr;
+    // A project file to open once the window is up (the command line's).
+    QString OpenFile = {};
 };
 
 // The program body once the application object exists and the element
@@ -207,6 +209,9 @@ public:
     // The start-up refused to run (no usable defaults data): the window was
     // never shown and the program ends with exit status 1.
     bool StartupRefused() const { return m_startupRefused; }
+    // A project file to open at start-up in place of the last project (the
+    // command line's); its scheme is the file's, so no scheme chooser asks.
+    void SetStartupFile(const QString &fileName) { m_startupFile = fileName; }
 
     // --- Busy ---
     bool Busy() const { return m_busy; }
@@ -256,6 +261,7 @@ public:
     // Before a report: the reminder; true when the report may run, else the
     // chosen Help action has been run instead.
     bool ReminderAllowsReport() override;
+    void ShowStatusMessage(const QString &text) override;
 
     // --- window state ---
     TUIFacts GatherUIFacts() const;
@@ -399,6 +405,8 @@ private:
     // Steps 1 and 2: false when the start-up is refused.
     bool DefaultsUsable();
     void RunStartup();
+    // Grows the window where its project page does not show whole.
+    void FitProjectPage();
     void SetModuleToolHints();
     void ReadCheckDates();
     void FillZoomSelector();
@@ -459,6 +467,9 @@ private:
     void BlockInserted(const QPointF &topLeft);
     // A drawn line: the question, then the model link; false when refused.
     bool LinkQuestion(TDiagramBlock *start, TDiagramBlock *end);
+    // Tells in the status bar why the model refuses the link.
+    void ShowLinkRefusal(TElement *upstream, TElement *downstream);
+    static constexpr int LinkRefusalShownMs = 15000;
     void LinkDrawn(TDiagramBlock *start, TDiagramBlock *end);
     // Both ends modified, the end's month applied again, pictures redrawn.
     void LinkMade(TElement *upstream, TElement *downstream);
@@ -490,6 +501,7 @@ private:
     bool m_busy = true;
     bool m_shown = false;
     bool m_startupRefused = false;
+    QString m_startupFile;
     bool m_editModules = false;
     int m_clipboardKind = 0; // kept up to date by the clipboard's change signal
     double m_lastDefaultsCheck = 0;

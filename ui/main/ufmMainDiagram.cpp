@@ -21,6 +21,7 @@
 #include "uHelpers.h"
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
+#include "uvykListProperties.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -475,6 +477,54 @@ void TfmMain::BlockInserted(const QPointF &topLeft)
 // ---------------------------------------------------------------------------
 // Linking
 
+namespace {
+
+// How a module is named in a message: its caption and its kind.
+QString ModuleName(TElement *element)
+{
+    const QString caption = TrimBlanks(element->CaptionText());
+    const QString title = element->ModuleTitle();
+    return caption.isEmpty() || caption == title ? QStringLiteral("\"%1\"").arg(title)
+                                                 : QStringLiteral("\"%1\" (%2)").arg(caption, title);
+}
+
+// Why the model refuses the link from `upstream` to `downstream`.
+QString LinkRefusalText(TElement *upstream, TElement *downstream)
+{
+    const QString from = ModuleName(upstream);
+    const QString to = ModuleName(downstream);
+    QString why;
+    if (upstream == downstream)
+        why = QStringLiteral("a module cannot follow itself.");
+    else if (upstream->Downstream().contains(downstream))
+        why = QStringLiteral("%1 already follows %2.").arg(to, from);
+    else if (TElement *before = downstream->FirstUpstream())
+        why =
+            QStringLiteral("%1 already follows %2, and a module follows one module only.").arg(to, ModuleName(before));
+    else if (downstream->Reaches(upstream))
+        why = QStringLiteral("%1 comes before %2 in the chain: the link would close a loop.").arg(to, from);
+    else {
+        why = QStringLiteral("%1 cannot follow %2").arg(to, from);
+        const TVYKList *fuel = upstream->FuelTypeProducedProperty();
+        if (fuel && !fuel->ItemText().isEmpty())
+            why += QStringLiteral(" in a chain of %1").arg(fuel->ItemText());
+        why += u'.';
+    }
+    return QStringLiteral("Link refused: ") + why;
+}
+
+} // namespace
+
+void TfmMain::ShowStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text);
+}
+
+void TfmMain::ShowLinkRefusal(TElement *upstream, TElement *downstream)
+{
+    statusBar()->showMessage(LinkRefusalText(upstream, downstream), LinkRefusalShownMs);
+}
+
 bool TfmMain::LinkQuestion(TDiagramBlock *start, TDiagramBlock *end)
 {
     if (!m_acceptLinks) {
@@ -486,14 +536,17 @@ bool TfmMain::LinkQuestion(TDiagramBlock *start, TDiagramBlock *end)
 
 void TfmMain::LinkDrawn(TDiagramBlock *start, TDiagramBlock *end)
 {
-    if (Busy() || !LinkQuestion(start, end))
+    if (Busy())
         return;
     TElement *upstream = start->Element();
     TElement *downstream = end->Element();
-    // A link the model refuses leaves no line; the refusal is the answer
-    // about that line, so the next line is asked about afresh.
-    if (!upstream->LinkTo(downstream))
+    // A link the model refuses leaves no line, and says why; the refusal is
+    // the answer about that line, so the next line is asked about afresh.
+    if (!end->HasEndPoint() || !LinkQuestion(start, end) || !upstream->LinkTo(downstream)) {
+        if (upstream && downstream)
+            ShowLinkRefusal(upstream, downstream);
         return;
+    }
     m_acceptLinks = true;
     SetupLine(atDesign->NewLine(start, end));
     LinkMade(upstream, downstream);
@@ -518,8 +571,10 @@ void TfmMain::LinkTwoSelectedClick()
     TDiagramBlock *second = blocks[1];
     if (!first->Element()->LinkTo(second->Element())) {
         // Selected downstream first: the arrow still points downstream.
-        if (!second->Element()->LinkTo(first->Element()))
+        if (!second->Element()->LinkTo(first->Element())) {
+            ShowLinkRefusal(first->Element(), second->Element());
             return;
+        }
         std::swap(first, second);
     }
     SetupLine(atDesign->NewLine(first, second));

@@ -36,9 +36,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <utility>
@@ -381,18 +383,24 @@ void TfmMain::CreateYearMonthPage()
     TFormBuilder b(content);
     b.BeginGroup(QStringLiteral("gbYear"), QStringLiteral("Year"));
     cbYears = b.Make<QComboBox>(QStringLiteral("cbYears"));
+    // As wide as its longest title: a year of four digits, or a title
+    // with the obligation period's dates.
+    // The titles decide its width (below, when it is filled), not the page's least width.
     cbYears->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbYears->setMinimumContentsLength(40);
+    cbYears->setMinimumContentsLength(4);
     edYearDescription = b.Make<QLineEdit>(QStringLiteral("edYearDescription"));
-    // The year titles are long: the combo and the description take the row.
-    for (const auto &[control, name, caption] :
-         {std::tuple<QWidget *, const char *, const char *>{cbYears, "laYears", "&Year:"},
-          std::tuple<QWidget *, const char *, const char *>{edYearDescription, "laYearDescription", "&Description:"}}) {
+    // The description takes the row.
+    for (const auto &[control, name, caption, stretch] :
+         {std::tuple<QWidget *, const char *, const char *, bool>{cbYears, "laYears", "&Year:", false},
+          std::tuple<QWidget *, const char *, const char *, bool>{edYearDescription, "laYearDescription",
+                                                                  "&Description:", true}}) {
         const TFieldRow row = b.Row(QLatin1String(name), QLatin1String(caption), {control});
         row.label->setBuddy(control);
-        auto *cell = static_cast<QHBoxLayout *>(row.cell->layout());
-        cell->setStretchFactor(control, 1);
-        cell->setStretch(cell->count() - 1, 0); // the row's closing stretch
+        if (stretch) {
+            auto *cell = static_cast<QHBoxLayout *>(row.cell->layout());
+            cell->setStretchFactor(control, 1);
+            cell->setStretch(cell->count() - 1, 0); // the row's closing stretch
+        }
     }
     b.End();
     gbMonth = b.BeginGroup(QStringLiteral("gbMonth"), QStringLiteral("Month"));
@@ -434,6 +442,15 @@ void TfmMain::FillYearsCombo()
                                : YearCodeOfDate(QDate(today.year(), today.month(), 1).addMonths(-1), scheme);
     TBusyRestoring busy(*this);
     FillCombo(cbYears, YearComboItems(scheme, today.year()));
+    // As wide as its longest title, not the page: the layout would keep the
+    // width of the titles it had before.
+    const QFontMetrics metrics = cbYears->fontMetrics();
+    int widest = 0;
+    for (int i = 0; i < cbYears->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(cbYears->itemText(i)));
+    const int frame =
+        cbYears->sizeHint().width() - cbYears->minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('x'));
+    cbYears->setMaximumWidth(std::max(cbYears->minimumSizeHint().width(), widest + frame));
     const int index = cbYears->findData(remembered);
     cbYears->setCurrentIndex(index >= 0 ? index : cbYears->count() - 1);
     SetComboDropDownWidth(cbYears);
@@ -645,6 +662,38 @@ void TfmMain::CreateYearOverviewPage()
     page->addWidget(paYearOverviewButtons);
 }
 
+namespace {
+
+// Each column at least as wide as the longest word of its title (titles
+// wrap at blanks, never inside a word) and as its cells.
+void FitColumnsToTitles(QTableView *grid)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    const int padding = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+    int high = 3 * metrics.lineSpacing() + 6;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        int word = 0;
+        for (const QString &part :
+             grid->model()->headerData(column, Qt::Horizontal).toString().split(u' ', Qt::SkipEmptyParts))
+            word = std::max(word, metrics.horizontalAdvance(part));
+        const int wanted = std::max({header->defaultSectionSize(), word + padding,
+                                     static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(column)});
+        if (header->sectionSize(column) < wanted)
+            header->resizeSection(column, wanted);
+        // The header as high as the title wrapped in its column.
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, header->sectionSize(column) - padding, 10000),
+                                                   Qt::AlignCenter | Qt::TextWordWrap,
+                                                   grid->model()->headerData(column, Qt::Horizontal).toString());
+        high = std::max(high, wrapped.height() + padding + metrics.lineSpacing() / 2);
+    }
+    header->setMinimumHeight(high);
+}
+
+} // namespace
+
 void TfmMain::ShowYearOverviewPage()
 {
     TdmMarlo *dm = dmMarlo();
@@ -671,6 +720,8 @@ void TfmMain::ShowYearOverviewPage()
                                 left.join(u'\n'));
     laYearOverviewNote->setVisible(!withoutResult.isEmpty());
     pcMain->SetActivePage(tsDataSheetResults);
+    for (QTableView *grid : {grAnnualReport1, grAnnualReport2})
+        FitColumnsToTitles(grid);
 }
 
 void TfmMain::PrintYearOverview()

@@ -10,6 +10,7 @@
 #include "uDefaults.h"
 #include "uElement.h"
 #include "uHelpers.h"
+#include "uSimplePageControl.h"
 #include "udmMarlo.h"
 
 #include <QAction>
@@ -19,6 +20,8 @@
 #include <QFrame>
 #include <QLayout>
 #include <QLocale>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -136,6 +139,8 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
         window.SetUpdateChecks(std::move(parts.Checks));
     if (parts.EditorFactory)
         SetEditorFactory(parts.EditorFactory);
+    if (!parts.OpenFile.isEmpty())
+        window.SetStartupFile(QFileInfo(parts.OpenFile).absoluteFilePath());
     try {
         window.show();
     } catch (const std::exception &e) {
@@ -164,6 +169,33 @@ void TfmMain::setVisible(bool visible)
     }
     RunStartup();
     QMainWindow::setVisible(true);
+    FitProjectPage();
+}
+
+void TfmMain::FitProjectPage()
+{
+    // The design's size was drawn for narrower fonts: where the project page
+    // needs more room, the window grows to show it whole, within the
+    // screen's available area. It never opens smaller than the design's size.
+    const auto *scroll = tsProject->findChild<QScrollArea *>(QStringLiteral("sbProject"));
+    const QScreen *screen = this->screen();
+    if (!scroll || !scroll->widget() || !screen)
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QWidget *content = scroll->widget();
+    // The size the page asks for: at its least size some texts are cut.
+    const QSize least = content->sizeHint().expandedTo(content->minimumSize());
+    const QSize shown = scroll->maximumViewportSize(); // without scroll bars
+    const QSize wanted =
+        size() + QSize(std::max(0, least.width() - shown.width()), std::max(0, least.height() - shown.height()));
+    if (wanted == size())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(wanted.boundedTo((available.size() - frame).expandedTo(size())));
+    const QSize outer = frameGeometry().size();
+    move(available.x() + (available.width() - outer.width()) / 2,
+         available.y() + (available.height() - outer.height()) / 2);
 }
 
 bool TfmMain::DefaultsUsable()
@@ -187,7 +219,7 @@ void TfmMain::RunStartup()
     SetModuleToolHints();
     ReadCheckDates();
 
-    const bool reopen = meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty();
+    const bool reopen = !m_startupFile.isEmpty() || (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty());
     bool chooserShown = false;
     if (!reopen) {
         dm.SetSchemeType(TSchemeType(settings.ReadInteger(SchemeKey, stUK)));
@@ -205,7 +237,11 @@ void TfmMain::RunStartup()
     RestoreFormStorage();
     // The design's printer query (a page layout for a diagram nothing
     // prints) is left out: start-up never waits on the print system.
-    if (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty() && QFileInfo(m_recent.First()).isFile())
+    // A file named on the command line is opened as File > Open would, also
+    // when it cannot be (the user is told why).
+    if (!m_startupFile.isEmpty())
+        OpenProjectFile(m_startupFile);
+    else if (meOptionsAutoOpenLastProject->isChecked() && !m_recent.IsEmpty() && QFileInfo(m_recent.First()).isFile())
         OpenProjectFile(m_recent.First());
     ShowProjectPage();
 

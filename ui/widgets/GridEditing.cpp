@@ -364,6 +364,9 @@ void TGridEditing::EndEdit(QWidget *editor, const QModelIndex &index)
             return;
         const int column = index.column();
         const TCellEditorSpec spec = row->CellEditorSpec(column);
+        // Text that is no number leaves the cell as it was, and says so.
+        if (auto *numeric = qobject_cast<TNumericEdit *>(editor))
+            numeric->RefuseUnreadable();
         if (EditorChanged(spec, editor, *row, column)) {
             QVariant value;
             if (auto *numeric = qobject_cast<TNumericEdit *>(editor))
@@ -482,6 +485,7 @@ QWidget *TfmAncestor::CreateCellEditor(QWidget *parent, const TCellEditorSpec &s
 TNumericEdit *TfmAncestor::CreateNumericEditor(QWidget *parent, TValueRange range, int decimals, double value)
 {
     auto *edit = new TNumericEdit(parent);
+    HookRefusalBalloon(edit);
     edit->SetValueType(vtFloat);
     edit->SetValueRange(range);
     edit->SetDecimal(decimals);

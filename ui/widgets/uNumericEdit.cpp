@@ -240,6 +240,31 @@ TTextValue TextToValue(const TNumericFormat &format, const QString &text)
     return {minimum};
 }
 
+bool TextReadsAsNumber(const TNumericFormat &format, const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    bool ok = false;
+    switch (format.valueType) {
+    case vtInteger:
+        NumberLocale().toLongLong(trimmed, &ok);
+        return ok;
+    case vtFloat: {
+        if (format.acceptFormula && text.startsWith(u'='))
+            return true;
+        double x = 0;
+        return TryTextToFloat(text, x);
+    }
+    case vtHex:
+        trimmed.toLongLong(&ok, 16);
+        return ok;
+    case vtIP:
+        return true; // an invalid address reads as -1, as it always has
+    }
+    return true;
+}
+
 bool TryTextToFloat(const QString &text, double &value)
 {
     const QLocale locale = NumberLocale();
@@ -343,6 +368,7 @@ void TNumericEdit::SetValue(double value)
     WriteValue(value);
     m_deferredTimer.stop();
     RememberNotified();
+    RememberEntered();
 }
 
 double TNumericEdit::asFloat() const
@@ -511,7 +537,34 @@ void TNumericEdit::RememberNotified()
 
 bool TNumericEdit::DiffersFromNotified() const
 {
+    // Text that is no number (yet: an emptied field too) changes nothing
+    // until it is refused, mended or left.
+    if (text().trimmed().isEmpty() || !TextReadsAsNumber(m_format, text()))
+        return false;
     return Value() != m_notifiedValue || m_formula != m_notifiedFormula;
+}
+
+bool TNumericEdit::RefuseUnreadable()
+{
+    if (TextReadsAsNumber(m_format, text()))
+        return false;
+    // The whole entry goes: back to the value the field held when the user
+    // came in, also where typing on the way (a number before the letters)
+    // already reported another.
+    const QString typed = text();
+    m_deferredTimer.stop();
+    m_formula = m_enteredFormula;
+    WriteValue(m_enteredValue);
+    if (DiffersFromNotified())
+        Notify();
+    Q_EMIT refused(typed);
+    return true;
+}
+
+void TNumericEdit::RememberEntered()
+{
+    m_enteredValue = m_notifiedValue;
+    m_enteredFormula = m_notifiedFormula;
 }
 
 void TNumericEdit::CaptureFormula()
@@ -551,6 +604,7 @@ void TNumericEdit::focusInEvent(QFocusEvent *event)
             m_formulaShown = true;
         }
         RememberNotified();
+        RememberEntered();
     }
     QLineEdit::focusInEvent(event);
 }
@@ -561,7 +615,9 @@ void TNumericEdit::focusOutEvent(QFocusEvent *event)
     if (!LeavesWindowOnly(event)) {
         Q_EMIT exited();
         CaptureFormula();
+        RefuseUnreadable();
         NormalizeText();
+        CheckChange(); // an emptied field now shows its least value
     } else {
         CaptureFormula();
     }

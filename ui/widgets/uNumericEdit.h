@@ -61,6 +61,9 @@ QString FormatValue(const TNumericFormat &format, bool scaled, double x);
 // The number a text stands for; unreadable text reads as the range minimum
 // (0 with no range), a refused formula as 0.
 TTextValue TextToValue(const TNumericFormat &format, const QString &text);
+// Whether the text stands for a number of the field's kind. An empty text
+// does (it shows the least value), and so does a formula where formulas are on.
+bool TextReadsAsNumber(const TNumericFormat &format, const QString &text);
 // Reads a number in the user's locale; when that fails, the other of "." and
 // "," is taken as the decimal separator, so "1,5E3" reads 1500 under an
 // English locale and "1.5" reads 1.5 under a German one.
@@ -130,6 +133,12 @@ public:
     // Shows the value in its canonical text when it is not (out of range,
     // empty, typed otherwise), then checks the warning limits.
     virtual void NormalizeText();
+    // A text that is no number is never taken for one: no change notice goes
+    // out while it stands, and this puts back the value the field held when
+    // the user came in (reporting it again where typing on the way reported
+    // another) and raises refused(). Leaving the field calls it; a grid calls it before it
+    // takes the cell's value. True when it refused.
+    bool RefuseUnreadable();
 
 Q_SIGNALS:
     // The user changed the value or the formula (typing, pasting, or leaving
@@ -139,6 +148,8 @@ Q_SIGNALS:
     void exited();
     // After leaving, the value lies beyond a warning limit.
     void valueWarning(bool above, double value);
+    // The text typed was no number and was put back (RefuseUnreadable).
+    void refused(const QString &text);
     void mouseEntered();
     void mouseLeft();
 
@@ -165,6 +176,8 @@ private:
     void Notify();
     void FlushChange();
     void RememberNotified();
+    // What the field held when the user came in: a refused entry returns to it.
+    void RememberEntered();
     bool DiffersFromNotified() const;
     void CaptureFormula();
     void CheckWarning();
@@ -183,5 +196,7 @@ private:
     bool m_quiet = false; // a setter at work: no change notice
     double m_notifiedValue = 0;
     QString m_notifiedFormula;
+    double m_enteredValue = 0;
+    QString m_enteredFormula;
     TClockTimer m_deferredTimer;
 };

@@ -37,6 +37,7 @@ const QString ManualIntroText = QStringLiteral("If your internet connection is w
 const QString ManualSaveText = QStringLiteral(
     "Once the file appears, use \"save as\" to save on your desktop for example and then\r\n load it using the box "
     "below.");
+const QString NoAddressLoadText = QStringLiteral("A defaults file you have been given can be loaded below.");
 const QString ManualFilter = QStringLiteral("Defaults files (*.xml);;All files (*)");
 const QString FinishTitle = QStringLiteral("Update local defaults");
 const QString FinishSubTitle = QStringLiteral("The new file has been downloaded and validated.");
@@ -106,7 +107,8 @@ TfmDownloadDefaults::TfmDownloadDefaults(TdmMarlo &dm, TProxySettingsStore &prox
     paNetworkError->setTitle(ErrorTitle);
     paNetworkError->Complete = [this] { return QFileInfo(edManualLoad->text()).isFile(); };
     auto *error = new QVBoxLayout(paNetworkError);
-    error->addWidget(TextLabel(ManualIntroText, paNetworkError));
+    laManualIntro = TextLabel(ManualIntroText, paNetworkError);
+    error->addWidget(laManualIntro);
     laManualURL = new QLabel(paNetworkError);
     laManualURL->setObjectName(QStringLiteral("laManualURL"));
     laManualURL->setTextFormat(Qt::RichText);
@@ -116,7 +118,8 @@ TfmDownloadDefaults::TfmDownloadDefaults(TdmMarlo &dm, TProxySettingsStore &prox
             [](const QString &link) { Prompter().OpenExternally(QUrl(link)); });
     error->addWidget(laManualURL);
     error->addSpacing(8);
-    error->addWidget(TextLabel(ManualSaveText, paNetworkError));
+    laManualSave = TextLabel(ManualSaveText, paNetworkError);
+    error->addWidget(laManualSave);
     auto *fileRow = new QHBoxLayout;
     edManualLoad = new QLineEdit(paNetworkError);
     edManualLoad->setObjectName(QStringLiteral("edManualLoad"));
@@ -224,6 +227,13 @@ void TfmDownloadDefaults::paWelcomeNextButtonClick()
     m_refusal.clear();
     m_candidate.clear();
     m_downloaded = false;
+    // Without an address there is nothing to ask the network; the next page
+    // says so and still loads a file the user has been given.
+    m_noAddress = m_request.Url.trimmed().isEmpty();
+    if (m_noAddress) {
+        m_downloaded = true;
+        return;
+    }
     bbProxyParams->setEnabled(false);
     pbDownload->setRange(0, 0);
     pbDownload->setVisible(true);
@@ -275,8 +285,12 @@ void TfmDownloadDefaults::initializePage(int id)
 {
     // Before the page shows, so that the banner makes room for the whole failure.
     if (id == paNetworkErrorId) {
-        paNetworkError->setTitle(EnglishText(QStringLiteral("NetworkFailure")));
-        paNetworkError->setSubTitle(Shown(FailureText()));
+        paNetworkError->setTitle(m_noAddress ? NoUpdateAddressTitle : EnglishText(QStringLiteral("NetworkFailure")));
+        paNetworkError->setSubTitle(m_noAddress ? NoUpdateAddressText + u' ' + NoAddressLoadText
+                                                : Shown(FailureText()));
+        laManualIntro->setVisible(!m_noAddress);
+        laManualURL->setVisible(!m_noAddress);
+        laManualSave->setVisible(!m_noAddress);
     }
     QWizard::initializePage(id);
 }
@@ -301,7 +315,7 @@ bool TfmDownloadDefaults::validateCurrentPage()
             return true;
         if (!Downloading() && !m_startWhenLoaded)
             paWelcomeNextButtonClick();
-        return false;
+        return m_downloaded; // at once only when there was nothing to download
     case paNetworkErrorId:
         return paNetworkErrorNextButtonClick();
     case paFinishId:

@@ -80,6 +80,7 @@ private:
     bool m_shown = false;
     QPointer<NetTask> m_task;
     bool m_downloaded = false; // the welcome page's download has ended
+    bool m_noAddress = false;  // the defaults name no address: nothing was tried
     int m_status = 0;
     QString m_statusText;
     QString m_refusal; // why the download was not accepted
@@ -93,7 +94,9 @@ private:
     QPushButton *bbProxyParams;
     QLabel *laProxyParams;
     QProgressBar *pbDownload;
+    QLabel *laManualIntro;
     QLabel *laManualURL;
+    QLabel *laManualSave;
     QLineEdit *edManualLoad;
     QPushButton *bbManualLoadBrowse;
     QLabel *laFinishText;

@@ -73,10 +73,11 @@ QString Shown(QString text)
 
 } // namespace
 
-void ShowMonthlyCSVReport(int yearCode, int periodNumber)
+QString ShowMonthlyCSVReport(int yearCode, int periodNumber)
 {
     TfmReportMonthlyCSV wizard(yearCode, periodNumber, DialogOwner());
     Prompter().Exec(wizard);
+    return wizard.WrittenFile();
 }
 
 TfmReportMonthlyCSV::TfmReportMonthlyCSV(int yearCode, int periodNumber, QWidget *parent)
@@ -297,5 +298,8 @@ bool TfmReportMonthlyCSV::paSaveFinishButtonClick()
         QTableView *grid;
         ~TResume() { grid->setUpdatesEnabled(true); }
     } resume{m_grid};
-    return StepShowingError([&] { m_report.WriteFile(file); });
+    if (!StepShowingError([&] { m_report.WriteFile(file); }))
+        return false;
+    m_written = QFileInfo(file).absoluteFilePath();
+    return true;
 }

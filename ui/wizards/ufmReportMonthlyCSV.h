@@ -20,7 +20,8 @@ class TChainsWithoutResultBox;
 
 // Shows the wizard modally through the prompt seam for the month of that
 // year code and period number (the main window's selected month).
-void ShowMonthlyCSVReport(int yearCode, int periodNumber);
+// Answers the file written; empty when the wizard was cancelled.
+QString ShowMonthlyCSVReport(int yearCode, int periodNumber);
 
 class TfmReportMonthlyCSV : public QWizard
 {
@@ -33,6 +34,8 @@ public:
     ~TfmReportMonthlyCSV() override;
 
     TMonthlyCSVReport &Report() { return m_report; }
+    // The file Finish wrote; empty before.
+    QString WrittenFile() const { return m_written; }
 
 protected:
     // Next of the first page builds the preview; Finish of the last writes
@@ -54,6 +57,7 @@ private:
 
     TMonthlyCSVReport m_report;
     int m_periodNumber;
+    QString m_written;
 
     TCheckedWizardPage *m_selectPage = nullptr;
     QComboBox *m_years = nullptr;

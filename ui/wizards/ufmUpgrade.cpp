@@ -405,8 +405,16 @@ void TfmUpgrade::FetchUpgradeList()
     m_choices.clear();
     ShowUpgradeChoices();
     laMessage->setVisible(false);
+    const QString url = UpgradesListURL(BaseURL.trimmed(), ProductCode, Reference);
+    if (url.isEmpty()) {
+        // No address to ask: say so, rather than a network error that blames
+        // a proxy.
+        laMessage->setText(NoUpdateAddressTitle + QStringLiteral(".\n\n") + NoUpdateAddressText);
+        laMessage->setVisible(true);
+        RecheckPage();
+        return;
+    }
     IdHTTPWorkBegin(0);
-    const QString url = UpgradesListURL(BaseURL, ProductCode, Reference);
     IdHTTPStatus(QStringLiteral("Connecting to %1").arg(url));
     m_task = NetTask::Get(
         Request(url), this, [this](const TNetResult &result) { ListFetched(result); },

@@ -246,18 +246,34 @@ TEST_F(BindingEngine, TypingAValueMakesItTheUsersOwn)
 
 // Text that is no number stores the range minimum at once, without a
 // message (any prompt would fail the test), and shows it on leaving.
-TEST_F(BindingEngine, UnreadableTextStoresTheMinimumAtOnce)
+// Text that is no number is refused on a module form's field: the property
+// keeps the value it had (a user value stays one), the field shows it again,
+// and the warning balloon says why.
+TEST_F(BindingEngine, UnreadableTextIsRefusedAndThePropertyKept)
 {
     Open();
     TNumericEdit *edit = Edit("enCropYield");
     edit->setFocus(Qt::TabFocusReason);
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("abc"));
-    EXPECT_EQ(yield->AsFloat(), 0);
-    EXPECT_FALSE(yield->IsDefault());
+    QTest::keyClicks(edit, QStringLiteral("8.5"));
+    ASSERT_DOUBLE_EQ(yield->AsFloat(), 8.5);
+    ASSERT_FALSE(yield->IsDefault());
     form->Control<QLineEdit>("edCaption")->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(edit->text(), QStringLiteral("0.000"));
-    EXPECT_EQ(yield->AsFloat(), 0);
+    crop->ClearModified();
+
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("=500+100*2"));
+    EXPECT_DOUBLE_EQ(yield->AsFloat(), 8.5) << "nothing is stored while the text is no number";
+    form->Control<QLineEdit>("edCaption")->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edit->text(), QStringLiteral("8.500"));
+    EXPECT_DOUBLE_EQ(yield->AsFloat(), 8.5);
+    EXPECT_FALSE(yield->IsDefault());
+    EXPECT_FALSE(crop->IsModified());
+    const auto *balloon = form->findChild<QLabel *>(QStringLiteral("laBalloonHeader"));
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(balloon->text(), QStringLiteral("\"=500+100*2\" is not a number: the field keeps the value it had."));
 }
 
 TEST_F(BindingEngine, EveryEditorKindStoresWhatTheUserChose)

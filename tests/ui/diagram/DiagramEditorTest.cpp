@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QScrollBar>
 #include <QToolBar>
@@ -128,13 +129,21 @@ TEST_F(DiagramEditor, DrawnLinksFollowTheModelRules)
         int linkedBefore;                          // how many of them
         int from, to;                              // the link the user draws
         bool linked;
+        const char *why; // what the status bar says of a refusal
     };
     const Case cases[] = {
-        {"fuel chain to plant", {"FuelChain1", "Conversion1"}, 0, 0, 1, true},
-        {"nothing ends on a fuel chain", {"Conversion1", "FuelChain1"}, 0, 0, 1, false},
-        {"no cycle", {"Conversion1", "Conversion1", "Conversion1"}, 3, 2, 0, false},
-        {"no second element upstream", {"FuelChain1", "Conversion1", "Conversion1"}, 2, 2, 1, false},
-        {"a kind the module may not feed", {"Conversion1", "BlendingDepot"}, 0, 0, 1, false},
+        {"fuel chain to plant", {"FuelChain1", "Conversion1"}, 0, 0, 1, true, ""},
+        {"nothing ends on a fuel chain", {"Conversion1", "FuelChain1"}, 0, 0, 1, false, "cannot follow"},
+        {"no cycle", {"Conversion1", "Conversion1", "Conversion1"}, 3, 2, 0, false, "would close a loop"},
+        {"a loop", {"Conversion1", "LiquidFuelTrans", "Conversion1"}, 2, 1, 0, false, "would close a loop"},
+        {"no second element upstream",
+         {"FuelChain1", "Conversion1", "Conversion1"},
+         2,
+         2,
+         1,
+         false,
+         "a module follows one module only"},
+        {"a kind the module may not feed", {"Conversion1", "BlendingDepot"}, 0, 0, 1, false, "cannot follow"},
     };
     int number = 1;
     for (const Case &c : cases) {
@@ -153,8 +162,19 @@ TEST_F(DiagramEditor, DrawnLinksFollowTheModelRules)
         TElement *plant = Module(month, "Conversion1", 165, 300);
         ShowUnmodified(month);
 
+        window->statusBar()->clearMessage();
         DrawLink(modules[c.from], modules[c.to]);
 
+        // A refusal says why, naming both modules; a link says nothing.
+        const QString said = window->statusBar()->currentMessage();
+        if (c.linked) {
+            EXPECT_EQ(said, QString());
+        } else {
+            EXPECT_TRUE(said.startsWith(QStringLiteral("Link refused: "))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QLatin1String(c.why))) << said.toStdString();
+            for (TElement *named : {modules[c.from], modules[c.to]})
+                EXPECT_TRUE(said.contains(named->ModuleTitle())) << said.toStdString();
+        }
         EXPECT_EQ(modules[c.from]->Downstream().contains(modules[c.to]), c.linked);
         EXPECT_EQ(view->Lines().size(), c.linkedBefore + (c.linked ? 1 : 0) - (c.linkedBefore > 0 ? 1 : 0))
             << "a refused line is never kept";
@@ -177,7 +197,7 @@ TEST_F(DiagramEditor, LinkingTheTwoSelectedModulesPointsDownstream)
     const Case cases[] = {
         {"upstream selected first", false, true},
         {"downstream selected first: swapped", true, true},
-        {"neither way: nothing, silently", false, false},
+        {"neither way: no link, and the status bar says why", false, false},
     };
     int number = 1;
     for (const Case &c : cases) {
@@ -189,9 +209,15 @@ TEST_F(DiagramEditor, LinkingTheTwoSelectedModulesPointsDownstream)
         SelectInOrder(c.downstreamFirst ? std::initializer_list<const TElement *>{down, up}
                                         : std::initializer_list<const TElement *>{up, down});
         ASSERT_TRUE(Action("ac__BlockEditLink2Blocks")->isEnabled());
+        window->statusBar()->clearMessage();
 
         Action("ac__BlockEditLink2Blocks")->trigger();
 
+        const QString said = window->statusBar()->currentMessage();
+        EXPECT_EQ(said.isEmpty(), c.linkable) << said.toStdString();
+        if (!c.linkable) {
+            EXPECT_TRUE(said.contains(up->ModuleTitle()) && said.contains(down->ModuleTitle())) << said.toStdString();
+        }
         EXPECT_EQ(up->Downstream().contains(down), c.linkable);
         EXPECT_FALSE(down->Downstream().contains(up));
         const QList<QPair<TElement *, TElement *>> expected =

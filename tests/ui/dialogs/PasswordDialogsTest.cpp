@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -96,9 +97,18 @@ TEST(GetPassword, AnswersTheDataModulesThreeTries)
     dm.SaveProject(file);
     ASSERT_FALSE(dm.Project()->IsModifiedDeep());
 
-    auto answer = [](const QString &password) {
-        return [password](QDialog &d) {
+    // The prompt after a wrong answer says so, and how many tries remain;
+    // the first says nothing of the kind.
+    const QString notes[] = {QString(), QStringLiteral("The password given was not right. 2 tries remain."),
+                             QStringLiteral("The password given was not right. This is the last try.")};
+    auto answer = [&notes](const QString &password, int prompt) {
+        return [password, note = notes[prompt]](QDialog &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Password protected file"));
+            const auto *wrong = d.findChild<QLabel *>(QStringLiteral("laWrongPassword"));
+            EXPECT_EQ(!wrong->isHidden(), !note.isEmpty());
+            EXPECT_EQ(wrong->text(), note);
+            if (!note.isEmpty())
+                uitest::Screenshot(&d, QStringLiteral("get-password-again"));
             Type(d, "edPass", password);
             return Click(d, "bbOk");
         };
@@ -114,17 +124,17 @@ TEST(GetPassword, AnswersTheDataModulesThreeTries)
         bool opens;
         QString error; // the message shown, if any
     } cases[] = {
-        {"right at once", {answer(QStringLiteral("right"))}, true, {}},
+        {"right at once", {answer(QStringLiteral("right"), 0)}, true, {}},
         {"right at the third try",
-         {answer(QStringLiteral("a")), answer(QStringLiteral("b")), answer(QStringLiteral("right"))},
+         {answer(QStringLiteral("a"), 0), answer(QStringLiteral("b"), 1), answer(QStringLiteral("right"), 2)},
          true,
          {}},
         {"wrong three times",
-         {answer(QStringLiteral("a")), answer(QStringLiteral("b")), answer(QStringLiteral("c"))},
+         {answer(QStringLiteral("a"), 0), answer(QStringLiteral("b"), 1), answer(QStringLiteral("c"), 2)},
          false,
          QStringLiteral("The project \"%1\" could not be opened.\r\n(unable to load the file, password unknow)")
              .arg(file)},
-        {"cancelled", {answer(QStringLiteral("wrong")), cancel}, false, {}},
+        {"cancelled", {answer(QStringLiteral("wrong"), 0), cancel}, false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

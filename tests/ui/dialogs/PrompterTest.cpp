@@ -4,6 +4,7 @@
 // user interface routes the model's questions through it.
 
 #include "FormRoutines.h"
+#include "Prompter.h"
 #include "ReportDefinition.h"
 #include "ReportPreview.h"
 #include "ScriptedPrompter.h"
@@ -245,3 +246,55 @@ TEST(PrompterSeam, DataModuleReachesTheMainWindowThroughTheHost)
 }
 
 } // namespace
+
+// The real file dialogs start in the documents folder the first time, never
+// in the working directory, and in the folder last chosen afterwards.
+TEST(FileDialogStart, DocumentsFirstThenTheFolderLastChosen)
+{
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    const QString elsewhere = home.filePath(QStringLiteral("reports"));
+    QDir().mkpath(documents);
+    QDir().mkpath(elsewhere);
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    ForgetFileDialogChoice();
+
+    const QString absolute = QStringLiteral("/data/fuels.ruq");
+    const struct
+    {
+        const char *name;
+        QString chosenBefore; // a file chosen in an earlier dialog; empty: first use
+        QString proposed;
+        QString start;
+    } cases[] = {
+        {"first use", {}, {}, documents},
+        {"first use, a proposed name",
+         {},
+         QStringLiteral("New Tessaly project.ruq"),
+         documents + QStringLiteral("/New Tessaly project.ruq")},
+        {"a proposed path stays", {}, absolute, absolute},
+        {"after a choice", elsewhere + QStringLiteral("/a.csv"), {}, elsewhere},
+        {"after a choice, a proposed name", elsewhere + QStringLiteral("/a.csv"), QStringLiteral("b.pdf"),
+         elsewhere + QStringLiteral("/b.pdf")},
+        {"after a choice, a proposed path stays", elsewhere + QStringLiteral("/a.csv"), absolute, absolute},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetFileDialogChoice();
+        if (!c.chosenBefore.isEmpty())
+            RememberFileDialogChoice(c.chosenBefore);
+        EXPECT_EQ(FileDialogStart(c.proposed), c.start);
+    }
+    // A chosen folder is itself the next start; one removed since is not.
+    RememberFileDialogChoice(elsewhere, true);
+    EXPECT_EQ(FileDialogStart({}), elsewhere);
+    QDir(elsewhere).removeRecursively();
+    EXPECT_EQ(FileDialogStart({}), documents);
+    // Without a documents folder, the home folder.
+    QDir(documents).removeRecursively();
+    EXPECT_EQ(FileDialogStart({}), home.path());
+
+    ForgetFileDialogChoice();
+    qputenv("HOME", savedHome);
+}

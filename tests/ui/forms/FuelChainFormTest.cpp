@@ -572,6 +572,64 @@ TEST_F(FuelChainForm, IndicatorsAndResults)
     }
 }
 
+// Hovering a flag tells what it checks and why it is red or green, from the
+// chain's own figures: for GHG the saving, the minimum in force and why
+// that minimum applies.
+TEST_F(FuelChainForm, IndicatorsSayWhatTheyCheckAndWhy)
+{
+    struct Case
+    {
+        const char *name;
+        const char *plant; // nullptr: none chosen
+        const char *fuel;  // nullptr: a fuel type the month's defaults do not know
+        QStringList ghg;
+        QString compliant;
+    };
+    const Case cases[] = {
+        {"met",
+         "After 05/10/2015",
+         "Biodiesel",
+         {"Saving: 84.0 %", "Minimum saving: 65 %, so the carbon intensity may be at most 32.9 g CO2e/MJ",
+          "consignments from 1 January 2023 on from a plant in operation \"After 05/10/2015\"",
+          "Green: the saving reaches the minimum."},
+         "Green: all three are green."},
+        {"no plant date: the strictest minimum",
+         nullptr,
+         "Biodiesel",
+         {"Saving: ", "when no plant start date that counts for them is given",
+          "Red: the saving is below the minimum."},
+         "Red: GHG is red."},
+        {"no result", "After 05/10/2015", nullptr, {"Red: The carbon intensity cannot be computed"}, "Red: GHG"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChainProject data(stUK, ctRenewableSupplier, Methodology6, "6");
+        if (c.fuel)
+            data.Pick(data.chain->FuelTypeProduced, c.fuel);
+        else
+            data.chain->FuelTypeProduced->SetAsText(QStringLiteral("0D2A7C55-0000-4000-8000-00000000BEEF"));
+        data.Pick(data.chain->FeedstockType, "Used cooking oil");
+        if (c.plant)
+            data.Pick(data.chain->PlantInOp, c.plant);
+        data.Pick(data.chain->VoluntaryScheme1, "Full scheme");
+        data.Settle();
+        TfmFuelChain form(data.chain);
+        form.show();
+        const QString ghg = Find<QLabel>(form, "la__REDReadyGHG")->toolTip();
+        EXPECT_TRUE(ghg.startsWith(QStringLiteral("GHG: "))) << ghg.toStdString();
+        for (const QString &part : c.ghg)
+            EXPECT_TRUE(ghg.contains(part)) << part.toStdString() << "\n" << ghg.toStdString();
+        const QString compliant = Find<QLabel>(form, "la__REDCompliant")->toolTip();
+        EXPECT_TRUE(compliant.startsWith(QStringLiteral("Vantor compliant: "))) << compliant.toStdString();
+        EXPECT_TRUE(compliant.contains(c.compliant)) << compliant.toStdString();
+        for (const char *name : {"la__REDReadyBiodiversity", "la__REDReadyCstock"}) {
+            const QString tip = Find<QLabel>(form, name)->toolTip();
+            EXPECT_TRUE(tip.contains(QStringLiteral("Voluntary schemes: \"Full scheme\"."))) << tip.toStdString();
+            EXPECT_TRUE(tip.contains(QStringLiteral("Green: "))) << tip.toStdString();
+        }
+    }
+}
+
 TEST_F(FuelChainForm, IrishGasInNormalCubicMetres)
 {
     ChainProject data(stIrish, ctIrishSupplier, Methodology6, "6", true);

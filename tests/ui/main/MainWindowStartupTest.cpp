@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -176,6 +179,65 @@ TEST(MainWindowStartup, ReopensTheLastProjectWhenItStillExists)
     }
 }
 
+// A file named on the command line (the desktop's "Open with") opens as
+// File > Open would: the password prompt, the error that names a file that
+// cannot be opened, the recent-files list. The file's scheme is its own, so
+// neither the scheme chooser nor the splash before it asks first.
+TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
+{
+    const struct
+    {
+        const char *name;
+        const char *file; // in the program folder; "protected.ruq" has the password "right"
+        bool opens;
+    } cases[] = {
+        {"plain", "plain.ruq", true},
+        {"protected", "protected.ruq", true},
+        {"missing", "gone.ruq", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TManualClock clock;
+        MainWindowProgram program;
+        const QString older = program.FilePath(QStringLiteral("older.ruq"));
+        for (const char *saved : {"plain.ruq", "protected.ruq"}) {
+            TdmMarlo dm(nullptr, program.Locations());
+            dm.NewProject(false);
+            dm.Project()->CaptionProp()->SetAsText(QStringLiteral("From the desktop"));
+            if (QLatin1String(saved) == QLatin1String("protected.ruq"))
+                dm.Project()->SetPassword(QStringLiteral("right"));
+            dm.SaveProject(program.FilePath(QLatin1String(saved)));
+        }
+        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
+        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), older);
+        const QString file = program.FilePath(QLatin1String(c.file));
+
+        ScriptedPrompter prompts;
+        if (QLatin1String(c.file) == QLatin1String("protected.ruq"))
+            prompts.ExpectDialog(QStringLiteral("fmGetPassword"), [](QDialog &d) {
+                Type(d, "edPass", QStringLiteral("right"));
+                return Click(d, "bbOk");
+            });
+        if (!c.opens)
+            prompts.ExpectMessageContaining(QStringLiteral("The project \"%1\" could not be opened.").arg(file));
+        program.Create();
+        program.window->SetStartupFile(file);
+        program.window->show();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_FALSE(program.window->Busy());
+        EXPECT_EQ(program.dm->FileName(), c.opens ? file : QString());
+        EXPECT_EQ(program.dm->Project()->CaptionProp()->AsText(),
+                  c.opens ? QStringLiteral("From the desktop") : QStringLiteral("My project name"));
+        EXPECT_EQ(program.window->RecentFiles().Items(), c.opens ? QStringList({file, older}) : QStringList({older}));
+        EXPECT_TRUE(program.window->windowTitle().endsWith(c.opens ? file : QStringLiteral("UK version")))
+            << program.window->windowTitle().toStdString();
+        // The splash the start-up option asks for comes once the loop runs.
+        prompts.ExpectDialog(QStringLiteral("fmAbout"), Splash(clock));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.Done());
+    }
+}
+
 TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
 {
     MainWindowProgram program;
@@ -183,7 +245,9 @@ TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
     TfmMain &window = program.Start();
     // The design's 180 pixels, wider where the font needs it for a month's caption.
     EXPECT_GE(window.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 180);
-    EXPECT_EQ(window.size(), QSize(973, 681));
+    // The design's size, or larger where the project page asks for more.
+    EXPECT_GE(window.width(), 973);
+    EXPECT_GE(window.height(), 681);
     auto *reopen = window.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"));
     auto *splash = window.findChild<QAction *>(QStringLiteral("meOptionShowsplashscreenOnStart"));
     EXPECT_FALSE(reopen->isChecked());
@@ -207,6 +271,56 @@ TEST(MainWindowStartup, FormStorageComesBackAtTheNextStart)
     TfmMain &again = program.Start();
     EXPECT_EQ(again.findChild<QWidget *>(QStringLiteral("paObjectInspector"))->width(), 240);
     EXPECT_TRUE(again.findChild<QAction *>(QStringLiteral("meOptionsAutoOpenLastProject"))->isChecked());
+}
+
+// The design's window size was drawn for narrower fonts. With a wider font
+// the window opens large enough to show the project page whole (no scroll
+// bar), within the screen's available area; the design's size stays the least.
+TEST(MainWindowStartup, OpensShowingTheProjectPageWhole)
+{
+    const QFont font = QApplication::font();
+    const struct
+    {
+        const char *name;
+        int pointSize;
+    } cases[] = {
+        {"the tests' font", font.pointSize()},
+        {"a wider font", font.pointSize() + 3},
+        {"a font too wide for the screen", font.pointSize() * 3},
+    };
+    int previous = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont wider = font;
+        wider.setPointSize(c.pointSize);
+        QApplication::setFont(wider);
+        MainWindowProgram program;
+        program.QuietStart();
+        TfmMain &window = program.Start();
+        const QRect available = window.screen()->availableGeometry();
+        const auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("sbProject"));
+        ASSERT_TRUE(scroll->isVisible());
+        EXPECT_GT(window.width(), previous) << "a wider font, a wider window";
+        previous = window.width();
+        EXPECT_GE(window.width(), 973);
+        EXPECT_GE(window.height(), 681);
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << ", " << window.frameGeometry().y() << ": " << window.width() << " x "
+            << window.height();
+        QCoreApplication::processEvents(); // the scroll area's own layout
+        const QSize needed = scroll->widget()->sizeHint();
+        if (needed.width() <= available.width() && needed.height() <= available.height()) {
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            EXPECT_GE(scroll->viewport()->width(), needed.width());
+        } else {
+            EXPECT_EQ(window.frameGeometry().width(), available.width()) << "as wide as the screen allows";
+        }
+        if (c.pointSize != font.pointSize() && needed.width() <= available.width())
+            uitest::Screenshot(&window, QStringLiteral("main-window-wider-font"));
+        program.Stop();
+    }
+    QApplication::setFont(font);
 }
 
 TEST(MainWindowStartup, BusyFromCreationUntilTheProjectPageShows)
@@ -254,17 +368,22 @@ TEST(MainWindowStartup, RegistersTheFileTypeAndRewritesNothingAfterwards)
         << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Verdalis\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nComment=Verdalis files\n")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=") + program + u'\n'));
+    // The icon names a picture the desktop finds by name, not the executable.
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=tessaly\n"))) << entry.toStdString();
+    const QString icon = data.filePath(QStringLiteral("icons/hicolor/scalable/apps/tessaly.svg"));
+    EXPECT_TRUE(testsupport::readAll(icon).startsWith("<svg"));
     EXPECT_TRUE(testsupport::readAll(mime).contains("pattern=\"*.ruq\""));
 
     const QDateTime desktopTime = QFileInfo(desktop).lastModified();
     const QDateTime mimeTime = QFileInfo(mime).lastModified();
+    const QDateTime iconTime = QFileInfo(icon).lastModified();
     QTest::qWait(20); // a rewrite would show in the file times
     {
         TfmMain second(data.filePath(QStringLiteral("Tessaly.conf")));
     }
     EXPECT_EQ(QFileInfo(desktop).lastModified(), desktopTime);
     EXPECT_EQ(QFileInfo(mime).lastModified(), mimeTime);
+    EXPECT_EQ(QFileInfo(icon).lastModified(), iconTime);
     qputenv("XDG_DATA_HOME", saved);
 }
 

@@ -22,11 +22,13 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +38,7 @@
 #include <QScrollBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -140,6 +143,9 @@ class ProjectTreePages : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The clipboard is the process's: what an earlier test copied would
+        // enable Paste here.
+        QGuiApplication::clipboard()->clear();
         program.QuietStart();
         window = &program.Start();
     }
@@ -710,6 +716,56 @@ TEST_F(ProjectTreePages, YearOverviewPageColumnsAndButtons)
         EXPECT_EQ(headers(Find<QTableView>("grAnnualReport2")), c.table2) << c.yearCode << " " << c.companyType;
         EXPECT_EQ(!Find<QWidget>("paYearOverviewButtons")->isHidden(), c.buttons);
     }
+}
+
+// With a font wider than the tests' own, as Linux desktops have: no column
+// title is cut inside a word, and the year combo is as wide as its titles
+// (four digits under the Irish scheme), not the page.
+TEST_F(ProjectTreePages, YearPagesFitTheirTexts)
+{
+    const QFont font = QApplication::font();
+    QFont wider = font;
+    wider.setPointSize(font.pointSize() + 3);
+    QApplication::setFont(wider);
+    dm().SetSchemeType(stIrish);
+    dm().NewProject(false);
+    ReadyForYears(ctIrishSupplier);
+    TElemYear *year = AddYear(20150);
+    window->RefreshProjectTree(year);
+    window->UpdateUIState();
+    for (const char *name : {"grAnnualReport1", "grAnnualReport2"}) {
+        SCOPED_TRACE(name);
+        const auto *grid = Find<QTableView>(name);
+        const QHeaderView *header = grid->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+            for (const QString &word : title.split(u' ', Qt::SkipEmptyParts))
+                EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(word)) << title.toStdString();
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, header->sectionSize(column) - 8, 10000),
+                                                       Qt::AlignCenter | Qt::TextWordWrap, title);
+            EXPECT_GE(header->height(), wrapped.height()) << title.toStdString();
+        }
+    }
+    uitest::Screenshot(window, QStringLiteral("year-overview-page-wider-font"));
+
+    window->ShowYearPage(nullptr);
+    QCoreApplication::sendPostedEvents(); // the layouts settle
+    const auto *years = Find<QComboBox>("cbYears");
+    int widest = 0;
+    for (int i = 0; i < years->count(); ++i)
+        widest = std::max(widest, years->fontMetrics().horizontalAdvance(years->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(years);
+    const QRect field =
+        years->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, years);
+    EXPECT_GE(field.width(), widest) << "the titles show whole";
+    EXPECT_LT(years->width(), widest + 80) << "no wider than its titles";
+    EXPECT_GT(Find<QLineEdit>("edYearDescription")->width(), years->width());
+    uitest::Screenshot(window, QStringLiteral("year-page-wider-font"));
+    QApplication::setFont(font);
 }
 
 TEST_F(ProjectTreePages, PasswordButtonProtectsTheProject)

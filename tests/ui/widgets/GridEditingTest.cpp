@@ -229,6 +229,29 @@ TEST_F(GridEditing, ANumberTypedIsStoredAndShownBold)
     EXPECT_FALSE(warning->isVisible());
 }
 
+// In a grid cell, text that is no number leaves the cell's value as it was
+// and the balloon says why; the row stays as it was.
+TEST_F(GridEditing, UnreadableTextInACellIsRefused)
+{
+    Open(true);
+    auto *edit = qobject_cast<TNumericEdit *>(EditCell("Fertilisers", 0, ColRate));
+    ASSERT_NE(edit, nullptr);
+    auto *row = RowOf<TvykFertiliser>(Fertilisers(), 0);
+    const double before = row->FertRate->AsFloat();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("=500+100*2"));
+    Key("Fertilisers", Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(row->FertRate->AsFloat(), before);
+    EXPECT_TRUE(row->FertRate->IsDefault());
+    EXPECT_TRUE(Fertilisers()->IsDefault());
+    EXPECT_FALSE(crop->IsModified());
+    const auto *balloon = form->findChild<QLabel *>(QStringLiteral("laBalloonHeader"));
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_TRUE(balloon->text().startsWith(QStringLiteral("\"=500+100*2\" is not a number")))
+        << balloon->text().toStdString();
+}
+
 TEST_F(GridEditing, UpAndDownInAClosedComboMoveRows)
 {
     Open(true);

@@ -341,7 +341,6 @@ TEST_F(NumericEdit, LeavingShowsTheValueNormalisedAndReportsIt)
          "25", 20, "20"},
         {"integer without range", [](TNumericEdit *e) { e->SetValueType(vtInteger); }, "25", 25, "25"},
         {"empty text", {}, "", 0, "0.00"},
-        {"unreadable text", {}, "x", 0, "0.00"},
         {"the other separator", {}, "1,5", 1.5, "1.50"},
     };
     UnderBothLocales([&](bool german) {
@@ -361,6 +360,60 @@ TEST_F(NumericEdit, LeavingShowsTheValueNormalisedAndReportsIt)
             EXPECT_TRUE(none.isEmpty());
         }
     });
+}
+
+// Text that is no number is never taken for the range minimum: no change
+// notice while it stands (also deferred, also on Enter), and leaving puts
+// back the value the field held and says what was refused.
+TEST_F(NumericEdit, UnreadableTextIsRefusedAndTheValueKept)
+{
+    const struct
+    {
+        const char *typed;
+        bool deferred;
+    } cases[] = {
+        {"x", false}, {"=500+100*2", false}, {"1-2", false}, {"12abc", false}, {"--4", false}, {"abc", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Fresh([&](TNumericEdit *e) {
+            e->SetDeferredChange(c.deferred);
+            e->SetMinValue(1);
+            e->SetMaxValue(1000);
+        });
+        edit->SetValue(7); // what the field held
+        QSignalSpy refused(edit, &TNumericEdit::refused);
+        TypeOver(QLatin1String(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return); // flushes a waiting notice
+        Leave();
+        EXPECT_EQ(edit->text(), QStringLiteral("7.00"));
+        EXPECT_DOUBLE_EQ(edit->Value(), 7);
+        // Reported last: the value the field held ("12abc" reported 1 and 12 on the way).
+        if (!changes->isEmpty()) {
+            EXPECT_DOUBLE_EQ(edit->Value(), 7);
+        }
+        QSignalSpy none(edit, &TNumericEdit::changed);
+        Enter();
+        Leave();
+        EXPECT_TRUE(none.isEmpty()) << "what a bound property got last is what the field shows";
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_EQ(refused.first().first().toString(), QLatin1String(c.typed));
+    }
+    // A number mended from unreadable text is taken as any number is.
+    Fresh();
+    edit->SetValue(7);
+    TypeOver(QStringLiteral("8x"));
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(changes->size(), 1);
+    Leave();
+    EXPECT_DOUBLE_EQ(edit->Value(), 8);
+    // Where formulas are on, "=" and a formula is no refusal.
+    Fresh([](TNumericEdit *e) { e->SetAcceptFormula(true); });
+    QSignalSpy refused(edit, &TNumericEdit::refused);
+    TypeOver(QStringLiteral("=500+100*2"));
+    Leave();
+    EXPECT_DOUBLE_EQ(edit->Value(), 700);
+    EXPECT_TRUE(refused.isEmpty());
 }
 
 TEST_F(NumericEdit, EnteringAndLeavingWithoutTypingRaisesNoChange)

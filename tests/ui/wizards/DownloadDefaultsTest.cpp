@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QWizardPage>
 
 using namespace testsupport;
 
@@ -352,6 +353,39 @@ TEST_F(DownloadDefaults, TheManualPathLoadsAFileFromDisk)
         within);
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_FALSE(QFileInfo::exists(program.UserCopy())) << "nothing is written before Finish";
+}
+
+// The shipped defaults name no address: nothing is downloaded, the wizard
+// says that no address is configured (no network error, no proxy blamed,
+// no link to nowhere), and a file the user was given still loads.
+TEST_F(DownloadDefaults, WithoutAnAddressItSaysSoAndStillLoadsAFile)
+{
+    Program program{QString()};
+    const QString newer = fixturePath(QStringLiteral("datamodule/uk-2023.xml"));
+    ScriptedPrompter prompts;
+    const int result = Run(
+        program, prompts,
+        [&](QDialog &d) {
+            Click(d, "bbNext");
+            EXPECT_EQ(Wizard(d).currentId(), TfmDownloadDefaults::paNetworkErrorId);
+            EXPECT_FALSE(Wizard(d).Downloading());
+            const QWizardPage *page = Wizard(d).currentPage();
+            EXPECT_EQ(page->title(), QStringLiteral("No update address is configured"));
+            EXPECT_TRUE(page->subTitle().contains(QStringLiteral("names no address")))
+                << page->subTitle().toStdString();
+            for (const QString &text : {page->title(), page->subTitle()})
+                for (const char *blame : {"proxy", "firewall", "URL using bad"})
+                    EXPECT_FALSE(text.contains(QLatin1String(blame), Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_TRUE(d.findChild<QLabel *>(QStringLiteral("laManualURL"))->isHidden());
+            uitest::Screenshot(&d, QStringLiteral("download-defaults-no-address"));
+            d.findChild<QLineEdit *>(QStringLiteral("edManualLoad"))->setText(newer);
+            Click(d, "bbNext");
+            EXPECT_EQ(Wizard(d).currentId(), TfmDownloadDefaults::paFinishId);
+            EXPECT_EQ(LabelText(d, "laFinishText"), NewerText);
+            return Click(d, "bbCancel");
+        },
+        [&](ScriptedPrompter &p) { p.ExpectMessage(UnsignedFileText, mbYes); });
+    EXPECT_EQ(result, QDialog::Rejected);
 }
 
 TEST_F(DownloadDefaults, BackFromTheFinishPageDownloadsAgain)

@@ -351,6 +351,27 @@ TEST_F(UpgradeWizard, NetworkFailureTextsComposeAsDesigned)
     EXPECT_FALSE(QFile::exists(runFolder + QStringLiteral("update.bin"))) << "the partial package is deleted";
 }
 
+// The shipped defaults name no upgrade address: the choice page says that
+// none is configured, without a network error that blames a proxy.
+TEST_F(UpgradeWizard, WithoutAnAddressItSaysSo)
+{
+    ScriptedPrompter prompts;
+    Run(
+        prompts,
+        [&](QDialog &d) {
+            ToChoices(d);
+            const QString said = d.findChild<QLabel *>(QStringLiteral("laMessage"))->text();
+            EXPECT_TRUE(d.findChild<QLabel *>(QStringLiteral("laMessage"))->isVisible());
+            EXPECT_TRUE(said.startsWith(QStringLiteral("No update address is configured."))) << said.toStdString();
+            for (const char *blame : {"proxy", "firewall", "URL using bad", "network error"})
+                EXPECT_FALSE(said.contains(QLatin1String(blame), Qt::CaseInsensitive)) << said.toStdString();
+            uitest::Screenshot(&d, QStringLiteral("upgrade-no-address"));
+            return Click(d, "bbCancel");
+        },
+        {}, [](TfmUpgrade &wizard) { wizard.BaseURL.clear(); });
+    EXPECT_FALSE(started);
+}
+
 TEST_F(UpgradeWizard, AWholeUpgradeHandsOverToTheVerifiedUpdater)
 {
     QFile::remove(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")));

@@ -1,0 +1,318 @@
+// A newcomer's first hour, on a real window (the CTest entry "test_ui_xvfb"
+// runs it under xvfb-run), through the main window's own actions and
+// widgets with every dialog answered from the script: a new project, its
+// company type, a year and a month, the rapeseed biodiesel default chain,
+// its generic stage's total changed, the chain's figures read from its
+// form, a plain save and reopen, a password save and a reopen with a wrong
+// then the right password, the monthly CSV written and read back, and the
+// month copied and pasted. Each step asserts the figures and leaves a
+// picture (build/screenshots/journey-*.png).
+
+#include "DiagramView.h"
+#include "MainWindowSupport.h"
+#include "ModuleEditors.h"
+#include "ScriptedPrompter.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "uElemFuelChain.h"
+#include "uElemGeneric.h"
+#include "uElemMonth.h"
+#include "uElemProject.h"
+#include "uElemYear.h"
+#include "uNumericEdit.h"
+#include "ufmChainModels.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+class Journey : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!uitest::RealWindows())
+            GTEST_SKIP() << "needs an X server (run by the test_ui_xvfb entry)";
+        QFile::copy(QStringLiteral(TESSALY_SOURCE_DIR "/data/defaults.xml"),
+                    program.FilePath(QStringLiteral("defaults.xml")));
+        program.QuietStart();
+        SetEditorFactory(&MakeModuleEditor); // as the program body does
+        window = &program.Start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override { SetEditorFactory(nullptr); }
+
+    QAction *Action(const char *name) const { return window->Action(QLatin1String(name)); }
+    template <class W>
+    W *Find(const char *name) const
+    {
+        auto *w = window->findChild<W *>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    TElemProject *Project() const { return program.dm->Project(); }
+    // The screen's pixels of the window, as a person sees them.
+    void Shot(const char *step)
+    {
+        QCoreApplication::sendPostedEvents();
+        QTest::qWait(50);
+        uitest::SaveScreenshot(window->screen()->grabWindow(window->winId()).toImage(),
+                               QStringLiteral("journey-") + QLatin1String(step));
+    }
+    void ChooseData(QComboBox *combo, int data)
+    {
+        const int index = combo->findData(data);
+        ASSERT_GE(index, 0) << data;
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    void ChooseText(QComboBox *combo, const QString &text)
+    {
+        const int index = combo->findText(text, Qt::MatchContains);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+    void SelectInTree(const TElement *element)
+    {
+        window->RefreshProjectTree(const_cast<TElement *>(element));
+        QApplication::processEvents();
+    }
+    TElemMonth *FirstMonth() const
+    {
+        const TElement *year = Project()->ChildCount() ? Project()->ChildElement(0) : nullptr;
+        return year && year->ChildCount() ? dynamic_cast<TElemMonth *>(year->ChildElement(0)) : nullptr;
+    }
+    TElemFuelChain *Chain(const TElemMonth *month) const
+    {
+        for (int i = 0; month && i < month->ChildCount(); ++i)
+            if (auto *chain = dynamic_cast<TElemFuelChain *>(month->ChildElement(i)))
+                return chain;
+        return nullptr;
+    }
+    // The figures of the fuel-chain form's summary, as shown.
+    struct TShown
+    {
+        double intensity = NAN;
+        double saving = NAN;
+    };
+    static TShown ShownFigures(const QString &summary)
+    {
+        TShown shown;
+        static const QRegularExpression ci(QStringLiteral("Carbon intensity: <b>([-0-9.]+)</b>"));
+        static const QRegularExpression saving(QStringLiteral("GHG Saving: <b>([-0-9.]+)</b>"));
+        if (const auto m = ci.match(summary); m.hasMatch())
+            shown.intensity = m.captured(1).toDouble();
+        if (const auto m = saving.match(summary); m.hasMatch())
+            shown.saving = m.captured(1).toDouble();
+        return shown;
+    }
+    // Opens the element's form by a double click's action, runs the script on it and closes it.
+    void EditModule(TElement *module, const std::function<void(QDialog &)> &script)
+    {
+        window->findChild<TDiagramView *>(QStringLiteral("atDesign"))->ClearSelection();
+        window->SelectBlockOfElement(module);
+        window->UpdateUIState();
+        QApplication::processEvents();
+        ASSERT_TRUE(Action("ac__BlockEdit")->isEnabled());
+        prompts.ExpectDialog(QStringLiteral("fmSimpleModule"), [&](QDialog &form) {
+            script(form);
+            return Click(form, "bbClose");
+        });
+        Action("ac__BlockEdit")->trigger();
+        EXPECT_TRUE(prompts.Done());
+    }
+
+    TManualClock clock{QDateTime(QDate(2025, 6, 10), QTime(12, 0))};
+    MainWindowProgram program{QString(), QString()};
+    TfmMain *window = nullptr;
+    ScriptedPrompter prompts;
+};
+
+TEST_F(Journey, ANewcomersFirstHour)
+{
+    Shot("01-start");
+
+    // The project page: a name, the company type, the fuel type.
+    Find<QLineEdit>("edProjectName")->selectAll();
+    QTest::keyClicks(Find<QLineEdit>("edProjectName"), QStringLiteral("North mill"));
+    ChooseText(Find<QComboBox>("cbFuelTypeProduced"), QStringLiteral("Biodiesel"));
+    Find<QRadioButton>("rbCompanyType__CTHO930")->click();
+    EXPECT_EQ(Project()->CaptionProp()->AsText(), QStringLiteral("North mill"));
+    EXPECT_EQ(Project()->CompanyTypeProp()->AsInteger(), ctRenewableSupplier);
+    ASSERT_TRUE(Action("ac__FileNewYear")->isEnabled());
+    Shot("02-project");
+
+    // A year and its first month.
+    Action("ac__FileNewYear")->trigger();
+    ChooseData(Find<QComboBox>("cbYears"), 20230);
+    Shot("03-new-year");
+    Find<QPushButton>("bbCreate")->click();
+    TElemMonth *month = FirstMonth();
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->Year()->YearCode(), 20230);
+    SelectInTree(month);
+    EXPECT_EQ(window->ShownMonth(), month);
+
+    // The rapeseed biodiesel default chain.
+    prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {
+        auto *feedstocks = d.findChild<QComboBox *>(QStringLiteral("cbFeedStockType"));
+        const int index = feedstocks->findText(QStringLiteral("Oilseed rape"));
+        EXPECT_GE(index, 0);
+        feedstocks->setCurrentIndex(index);
+        Q_EMIT feedstocks->activated(index);
+        auto *chains = d.findChild<QTreeWidget *>(QStringLiteral("lvChains"));
+        EXPECT_GT(chains->topLevelItemCount(), 0);
+        chains->setCurrentItem(chains->topLevelItem(0));
+        uitest::Screenshot(&d, QStringLiteral("journey-04-chooser"));
+        auto &chooser = static_cast<TfmChainModels &>(d);
+        const QString warning = chooser.Chooser().LoadWarning(chooser.SelectedTag());
+        if (!warning.isEmpty())
+            prompts.ExpectMessage(warning);
+        prompts.ExpectDialog(QStringLiteral("fmLinkDialog"), [](QDialog &link) { return Click(link, "bbOk"); });
+        return Click(d, "bbLoad");
+    });
+    Action("ac__BlockImportFromModel")->trigger();
+    ASSERT_TRUE(prompts.Done());
+    TElemFuelChain *chain = Chain(month);
+    ASSERT_NE(chain, nullptr);
+    ASSERT_TRUE(chain->IsComputable()) << chain->NotComputableReason().toStdString();
+    const double defaultCI = double(chain->CarbonIntensity());
+    EXPECT_GT(defaultCI, 0);
+    Shot("05-default-chain");
+    uitest::SaveScreenshot(window->screen()->grabWindow(window->winId()).toImage(),
+                           QStringLiteral("main-window-chain"));
+
+    // Its generic stage: the total raised by 10 units.
+    TElemGeneric *generic = nullptr;
+    for (int i = 0; i < month->ChildCount() && !generic; ++i)
+        generic = dynamic_cast<TElemGeneric *>(month->ChildElement(i));
+    ASSERT_NE(generic, nullptr);
+    const TVYKProperty *stageTotal = generic->FindProperty(QStringLiteral("TotalEmissions"));
+    ASSERT_TRUE(stageTotal->IsDefault());
+    const double before = stageTotal->AsFloat();
+    EditModule(generic, [&](QDialog &form) {
+        auto *edit = form.findChild<TNumericEdit *>(QStringLiteral("enTotalEmissions"));
+        ASSERT_NE(edit, nullptr);
+        // Doubled, in the unit the field shows.
+        const double shown = edit->Value();
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(shown * 2, 'f', edit->Decimal()));
+        form.findChild<QLineEdit *>(QStringLiteral("edCaption"))->setFocus(Qt::TabFocusReason);
+        EXPECT_NEAR(edit->Value(), shown * 2, 0.01);
+        uitest::Screenshot(&form, QStringLiteral("journey-06-generic"));
+    });
+    EXPECT_FALSE(stageTotal->IsDefault());
+    EXPECT_NEAR(stageTotal->AsFloat(), before * 2, before * 0.01);
+    const double ci = double(chain->CarbonIntensity());
+    const double saving = double(chain->GHGSaving());
+    EXPECT_GT(ci, defaultCI) << "a higher stage total raises the chain's intensity";
+
+    // The chain's figures as its form shows them.
+    EditModule(chain, [&](QDialog &form) {
+        const TShown shown = ShownFigures(form.findChild<QLabel *>(QStringLiteral("laElementSummary"))->text());
+        EXPECT_NEAR(shown.intensity, ci, 0.05);
+        EXPECT_NEAR(shown.saving, saving * 100, 0.05);
+        uitest::Screenshot(&form, QStringLiteral("journey-07-chain"));
+    });
+
+    // Saved plain, opened again.
+    const QString plain = program.FilePath(QStringLiteral("north mill.ruq"));
+    prompts.ExpectSaveFile(plain);
+    Action("ac__FileSaveAs")->trigger();
+    ASSERT_TRUE(prompts.Done());
+    EXPECT_TRUE(testsupport::readAll(plain).contains("<vyk"));
+    prompts.ExpectOpenFile(plain);
+    Action("ac__FileOpen")->trigger();
+    ASSERT_TRUE(prompts.Done());
+    ASSERT_NE(Chain(FirstMonth()), nullptr);
+    EXPECT_NEAR(double(Chain(FirstMonth())->CarbonIntensity()), ci, 1e-6);
+    Shot("08-reopened");
+
+    // Protected with a password, saved, opened with a wrong then the right one.
+    prompts.ExpectDialog(QStringLiteral("fmSetPassword"), [](QDialog &d) {
+        d.findChild<QRadioButton *>(QStringLiteral("rgProtected"))->click();
+        for (const char *name : {"edPass1", "edPass2"})
+            d.findChild<QLineEdit *>(QLatin1String(name))->setText(QStringLiteral("rapeseed"));
+        return Click(d, "bbOk");
+    });
+    Find<QPushButton>("bbProtectProject")->click();
+    ASSERT_TRUE(prompts.Done());
+    Action("ac__FileSave")->trigger();
+    EXPECT_TRUE(testsupport::readAll(plain).contains("<vykcrypt"));
+    prompts.ExpectOpenFile(plain)
+        .ExpectDialog(QStringLiteral("fmGetPassword"),
+                      [](QDialog &d) {
+                          const auto *wrong = d.findChild<QLabel *>(QStringLiteral("laWrongPassword"));
+                          EXPECT_TRUE(!wrong || wrong->isHidden());
+                          Type(d, "edPass", QStringLiteral("rapseed"));
+                          return Click(d, "bbOk");
+                      })
+        .ExpectDialog(QStringLiteral("fmGetPassword"), [](QDialog &d) {
+            const auto *wrong = d.findChild<QLabel *>(QStringLiteral("laWrongPassword"));
+            EXPECT_TRUE(wrong && !wrong->isHidden()) << "the second prompt says the first answer was wrong";
+            if (wrong)
+                EXPECT_EQ(wrong->text(), QStringLiteral("The password given was not right. 2 tries remain."));
+            uitest::Screenshot(&d, QStringLiteral("journey-09-wrong-password"));
+            Type(d, "edPass", QStringLiteral("rapeseed"));
+            return Click(d, "bbOk");
+        });
+    Action("ac__FileOpen")->trigger();
+    ASSERT_TRUE(prompts.Done());
+    EXPECT_EQ(Project()->Password(), QStringLiteral("rapeseed"));
+    month = FirstMonth();
+    ASSERT_NE(Chain(month), nullptr);
+    EXPECT_NEAR(double(Chain(month)->CarbonIntensity()), ci, 1e-6);
+
+    // The monthly CSV, written and read back; the status bar names the file.
+    SelectInTree(month);
+    const QString csv = program.FilePath(QStringLiteral("north mill.csv"));
+    prompts.ExpectDialog(QStringLiteral("fmReportMonthlyCSV"), [&](QDialog &d) {
+        Click(d, "bbNext");
+        Click(d, "bbNext");
+        d.findChild<QLineEdit *>(QStringLiteral("edFileName"))->setText(csv);
+        return Click(d, "bbFinish");
+    });
+    Action("ac__ReportMonthlyCSV")->trigger();
+    ASSERT_TRUE(prompts.Done());
+    EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Monthly CSV report written to ") + csv);
+    const QList<QByteArray> lines = testsupport::readAll(csv).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    const QStringList header = QString::fromLatin1(lines[0].trimmed()).split(u',');
+    const QStringList row = QString::fromLatin1(lines[1].trimmed()).split(u',');
+    const int column = header.indexOf(QStringLiteral("Carbon intensity g CO2e/MJ"));
+    ASSERT_GE(column, 0) << lines[0].toStdString();
+    EXPECT_NEAR(row.value(column).toDouble(), std::round(ci * 10) / 10, 1e-9);
+    Shot("10-monthly-csv");
+
+    // The month copied and pasted into its year: a second month, the same chain.
+    SelectInTree(month);
+    Action("ac__ElemCopy")->trigger();
+    SelectInTree(month->Year());
+    ASSERT_TRUE(Action("ac__ElemPaste")->isEnabled());
+    Action("ac__ElemPaste")->trigger();
+    ASSERT_EQ(month->Year()->ChildCount(), 2);
+    auto *pasted = dynamic_cast<TElemMonth *>(month->Year()->ChildElement(1));
+    ASSERT_NE(Chain(pasted), nullptr);
+    EXPECT_NEAR(double(Chain(pasted)->CarbonIntensity()), ci, 1e-6);
+    Shot("11-pasted-month");
+}
+
+} // namespace
