@@ -61,7 +61,11 @@ double TDefVersion::ListLastModification() const
 
 int TDefVersion::Methodology() const
 {
-    // Every rounding of every module asks: read the name in place.
+    // Every rounding of every module asks: worked out once per name. The
+    // kept copy shares the name's text, which so cannot change in place.
+    if (!m_methodologyOf.isNull() && m_methodologyOf.constData() == Ident.constData() &&
+        m_methodologyOf.size() == Ident.size())
+        return m_methodology;
     const QStringView ident(Ident);
     int year = 0;
     if (!StrictInt(ident.left(4), year))
@@ -72,7 +76,9 @@ int TDefVersion::Methodology() const
         if (StrictInt(ident.mid(6, 2), day) && day >= 15)
             code = 20115;
     }
-    return MethodologyOfCode(code);
+    m_methodologyOf = Ident;
+    m_methodology = MethodologyOfCode(code);
+    return m_methodology;
 }
 
 int TDefVersion::MethodologyOfCode(int code)

@@ -148,6 +148,30 @@ private:
     mutable QHash<QString, int> m_index;
 };
 
+// Children found by name, remembered by where the name's text lies: callers
+// name them by the same few texts, which then are neither hashed nor
+// compared ignoring case. The copies keep both texts where they lie: a child
+// renamed since holds another text.
+class TPlacedChildren
+{
+public:
+    // The child remembered for `name`, when it is still the list's child at
+    // the same place under the same name; nullptr otherwise.
+    TBaseElem *Find(const TBaseElemList *list, const QString &name) const;
+    void Remember(const TBaseElemList *list, const QString &name, TBaseElem *child);
+
+private:
+    struct TPlaced
+    {
+        QString name;
+        QString ident;
+        int index = -1;
+        TBaseElem *child = nullptr;
+    };
+    static size_t SlotOf(const QString &name);
+    std::array<TPlaced, 32> m_placed;
+};
+
 // What a value list's cell reads as in the arithmetic, parsed once.
 struct TItemNumber
 {
@@ -221,6 +245,7 @@ public:
     int MapIndexOfGuid(const QString &name, const QString &guid);
 
 private:
+    TPlacedChildren m_placed;
     TChildNames m_names;
 };
 
@@ -293,6 +318,7 @@ public:
     TDefLookup *LookupByIdent(const QString &name);
 
 private:
+    TPlacedChildren m_placed;
     TChildNames m_names;
 };
 
@@ -373,6 +399,7 @@ public:
     TDefModule *ModuleByName(const QString &name);
 
 private:
+    TPlacedChildren m_placed;
     TChildNames m_names;
 };
 
@@ -450,6 +477,11 @@ public:
     TDefLookups *const Lookups;
     TDefModules *const Modules;
     TDefChains *const Chains;
+
+private:
+    // The methodology of the name it was worked out from.
+    mutable QString m_methodologyOf;
+    mutable int m_methodology = 0;
 };
 
 class TDefVersions : public TBaseElemList

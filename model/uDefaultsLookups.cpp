@@ -264,5 +264,9 @@ TDefLookup *TDefLookups::Lookup(int i) const
 
 TDefLookup *TDefLookups::LookupByIdent(const QString &name)
 {
-    return ChildByIdent<TDefLookup>(this, m_names, name, [&name] { return name; });
+    if (TBaseElem *known = m_placed.Find(this, name))
+        return static_cast<TDefLookup *>(known);
+    TDefLookup *lookup = ChildByIdent<TDefLookup>(this, m_names, name, [&name] { return name; });
+    m_placed.Remember(this, name, lookup);
+    return lookup;
 }

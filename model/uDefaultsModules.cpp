@@ -295,7 +295,11 @@ TDefModule *TDefModules::Module(int i) const
 
 TDefModule *TDefModules::ModuleByName(const QString &name)
 {
-    return ChildByIdent<TDefModule>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
+    if (TBaseElem *known = m_placed.Find(this, name))
+        return static_cast<TDefModule *>(known);
+    TDefModule *module = ChildByIdent<TDefModule>(this, m_names, name, [&name] { return MakeIdentifier(name, true); });
+    m_placed.Remember(this, name, module);
+    return module;
 }
 
 // ---------------------------------------------------------------------------
@@ -311,18 +315,19 @@ TDefValues *TDefVersion::ModuleValues(const QString &moduleName, int occurrence,
 bool TDefVersion::FilterIndices(const TFilterGUID &filter, TFilterIndices &indices)
 {
     indices.fill(-1);
-    const std::pair<const QString *, const char *> keys[5] = {
-        {&filter.Country, "Country"},
-        {&filter.FuelTypeProduced, "FuelTypeProduced"},
-        {&filter.FeedstockType, "FeedstockType"},
-        {&filter.ConvProduct, "convproduct"},
-        {&filter.ProcessType, "processType"},
+    // Names whose texts stay where they are: the lists are found by place.
+    const std::pair<const QString *, QString> keys[5] = {
+        {&filter.Country, QStringLiteral("Country")},
+        {&filter.FuelTypeProduced, QStringLiteral("FuelTypeProduced")},
+        {&filter.FeedstockType, QStringLiteral("FeedstockType")},
+        {&filter.ConvProduct, QStringLiteral("convproduct")},
+        {&filter.ProcessType, QStringLiteral("processType")},
     };
     for (int k = 0; k < 5; ++k) {
         const QString &guid = *keys[k].first;
         if (guid.isEmpty())
             continue;
-        const int index = Maps->MapIndexOfGuid(QLatin1String(keys[k].second), guid);
+        const int index = Maps->MapIndexOfGuid(keys[k].second, guid);
         if (index < 0)
             return false;
         indices[k] = index;

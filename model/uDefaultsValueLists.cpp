@@ -115,6 +115,19 @@ TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
 {
 }
 
+namespace {
+
+// The first of the places a text's place is sought in, in a table of
+// `slots` (a power of two) remembered places; the next few follow it.
+size_t HomeOfPlace(const QChar *at, size_t slots)
+{
+    return size_t((quint64(quintptr(at)) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+}
+
+constexpr size_t kPlaceProbes = 4;
+
+} // namespace
+
 // A value list's lines split once: GUIDs, unescaped fields, a GUID index and
 // the pick order of each column asked for.
 struct TDefMap::TTable
@@ -128,13 +141,25 @@ struct TDefMap::TTable
     };
 
     TAString Guids;
-    QList<TAString> Fields;                    // empty for a line without fields
-    QHash<QString, int> ByGuid;                // by CaseKey
-    QHash<QString, int> ByExact;               // each spelling met, to the index ByGuid gives it
+    QList<TAString> Fields;      // empty for a line without fields
+    QHash<QString, int> ByGuid;  // by CaseKey
+    QHash<QString, int> ByExact; // each spelling met, to the index ByGuid gives it
+    // Where each GUID's text lies, to the index ByExact gives it: a list
+    // property holds the list's own text of its item, found so without
+    // hashing the text.
+    QHash<const QChar *, int> ByPlace;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
     // Each column name asked for, as spelt, to its numbers; null for no such column.
     QHash<QString, const QList<TItemNumber> *> NumbersByName;
+    // The same by where the name's text lies, for the few names asked over
+    // and over; the copy keeps the text there.
+    struct TPlacedColumn
+    {
+        QString name;
+        const QList<TItemNumber> *numbers = nullptr;
+    };
+    std::array<TPlacedColumn, 32> NumbersByPlace;
 
     const QList<TItemNumber> &ColumnNumbers(int column);
 
@@ -206,6 +231,8 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
                 table.ByGuid.insert(key, i);
             if (!table.ByExact.contains(guid))
                 table.ByExact.insert(guid, first);
+            if (!guid.isEmpty())
+                table.ByPlace.insert(table.Guids.constLast().constData(), table.ByExact.value(guid));
             const QString value = ValueOf(line);
             TAString fields;
             if (!value.isEmpty()) {
@@ -256,7 +283,11 @@ int TDefMap::IndexOfGuid(const QString &guid) const
 {
     if (Lines.isEmpty())
         return -1;
-    const std::shared_ptr<TTable> table = Table();
+    const std::shared_ptr<TTable> &table = Table();
+    // The list's own text: the same characters in the same place.
+    if (const auto placed = table->ByPlace.constFind(guid.constData());
+        placed != table->ByPlace.constEnd() && table->Guids.at(*placed).size() == guid.size())
+        return *placed;
     const auto exact = table->ByExact.constFind(guid);
     return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
 }
@@ -273,11 +304,25 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
     // The arithmetic asks by name on every read: the name is looked up once
     // per table, which lives as long as the lines and columns it was made of.
     TTable &table = *Table();
+    constexpr size_t mask = std::tuple_size_v<decltype(table.NumbersByPlace)> - 1;
+    const size_t home = HomeOfPlace(columnName.constData(), mask + 1);
+    size_t free = home;
+    for (size_t probe = 0, slot = home; probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TTable::TPlacedColumn &placed = table.NumbersByPlace[slot];
+        if (placed.name.isNull()) {
+            free = slot;
+            break;
+        }
+        if (placed.name.constData() == columnName.constData() && placed.name.size() == columnName.size())
+            return placed.numbers ? placed.numbers->at(index) : TItemNumber();
+    }
     auto known = table.NumbersByName.constFind(columnName);
     if (known == table.NumbersByName.constEnd()) {
         const int column = ColumnIndex(columnName);
         known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
     }
+    if (!columnName.isNull())
+        table.NumbersByPlace[free] = {columnName, *known};
     return *known ? (*known)->at(index) : TItemNumber();
 }
 
@@ -385,6 +430,44 @@ int TDefMap::ColumnIndex(const QString &name) const
     return k >= 0 ? k + 1 : -2;
 }
 
+size_t TPlacedChildren::SlotOf(const QString &name)
+{
+    return HomeOfPlace(name.constData(), std::tuple_size_v<decltype(m_placed)>);
+}
+
+TBaseElem *TPlacedChildren::Find(const TBaseElemList *list, const QString &name) const
+{
+    constexpr size_t mask = std::tuple_size_v<decltype(m_placed)> - 1;
+    for (size_t probe = 0, slot = SlotOf(name); probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TPlaced &placed = m_placed[slot];
+        if (!placed.child)
+            return nullptr;
+        if (placed.name.constData() != name.constData() || placed.name.size() != name.size())
+            continue;
+        // The child must still be there, under the same name: children are
+        // added, removed and renamed by reading and editing the database.
+        if (list->Item(placed.index) == placed.child && placed.child->Ident.constData() == placed.ident.constData() &&
+            placed.child->Ident.size() == placed.ident.size())
+            return placed.child;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void TPlacedChildren::Remember(const TBaseElemList *list, const QString &name, TBaseElem *child)
+{
+    if (name.isEmpty() || !child)
+        return;
+    constexpr size_t mask = std::tuple_size_v<decltype(m_placed)> - 1;
+    size_t slot = SlotOf(name);
+    for (size_t probe = 0, at = slot; probe < kPlaceProbes; ++probe, at = (at + 1) & mask)
+        if (!m_placed[at].child || m_placed[at].name.constData() == name.constData()) {
+            slot = at;
+            break;
+        }
+    m_placed[slot] = {name, child->Ident, int(list->Children.indexOf(child)), child};
+}
+
 QString TDefMaps::GetItemKey(int index) const
 {
     const TBaseElem *child = Item(index);
@@ -398,7 +481,11 @@ TDefMap *TDefMaps::Map(int i) const
 
 TDefMap *TDefMaps::MapByIdent(const QString &name)
 {
-    return ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
+    if (TBaseElem *known = m_placed.Find(this, name))
+        return static_cast<TDefMap *>(known);
+    TDefMap *map = ChildByIdent<TDefMap>(this, m_names, name, [&name] { return name; });
+    m_placed.Remember(this, name, map);
+    return map;
 }
 
 int TDefMaps::MapIndexOfGuid(const QString &name, const QString &guid)

@@ -514,6 +514,14 @@ private:
     void WalkDownstream(QList<TElement *> &list, IsNew isNew);
     QVarLengthArray<TElement *, 16> ModulesBelow() const;
     TExtended DownstreamProduct(TExtended (TElement::*factor)());
+    // The three products of the modules below, from one walk down the chain.
+    struct TDownstreamFactors
+    {
+        TExtended Allocation = 1.0L;
+        TExtended InputShare = 1.0L;
+        TExtended Yield = 1.0L;
+    };
+    TDownstreamFactors DownstreamFactors();
 
     template <class T>
     friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);

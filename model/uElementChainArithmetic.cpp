@@ -4,8 +4,18 @@
 #include "uElement.h"
 
 #include "uHelpers.h"
+#include "uKeptByAddress.h"
 
 #include <cmath>
+
+namespace {
+
+// Each chain's total, kept while a reading is open and nothing changes: the
+// computability check, the carbon intensity and each module's share of the
+// total all ask for it.
+thread_local TKeptByAddress<TElement, TExtended> t_keptTotals;
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Chain arithmetic
@@ -38,6 +48,19 @@ TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
     return product;
 }
 
+TElement::TDownstreamFactors TElement::DownstreamFactors()
+{
+    // Each product multiplied from the last module up, as DownstreamProduct does.
+    const auto below = ModulesBelow();
+    TDownstreamFactors f;
+    for (auto it = below.rbegin(); it != below.rend(); ++it) {
+        f.Allocation = MulPresent(f.Allocation, (*it)->AllocationFactor());
+        f.InputShare = MulPresent(f.InputShare, (*it)->InputShare());
+        f.Yield = MulPresent(f.Yield, (*it)->Yield());
+    }
+    return f;
+}
+
 TExtended TElement::DownstreamAllocation()
 {
     return DownstreamProduct(&TElement::AllocationFactor);
@@ -65,30 +88,42 @@ TExtended TElement::RoundForMethodology(TExtended value)
 TExtended TElement::Contribution()
 {
     const TDefaultsReading reading;
-    return RoundForMethodology(ModuleTotal() * DownstreamAllocation() * DownstreamInputShare() / DownstreamYield());
+    const TDownstreamFactors below = DownstreamFactors();
+    return RoundForMethodology(ModuleTotal() * below.Allocation * below.InputShare / below.Yield);
 }
 
-// One pass from the last module up: each module's contribution takes the
-// factors of the modules below it, gathered on the way.
 TExtended TElement::ChainTotal()
 {
     const TDefaultsReading reading;
-    const auto below = ModulesBelow();
-    if (below.empty())
-        return RoundForMethodology(0.0L);
-    TExtended allocation = 1.0L;
-    TExtended inputShare = 1.0L;
-    TExtended yield = 1.0L;
-    TExtended total = below.back()->RoundForMethodology(0.0L);
-    for (qsizetype i = below.size(); i-- > 0;) {
-        TElement *next = below[i];
-        const TExtended contribution = next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
-        TElement *above = i > 0 ? below[i - 1] : this;
-        total = above->RoundForMethodology(contribution + total);
-        allocation = MulPresent(allocation, next->AllocationFactor());
-        inputShare = MulPresent(inputShare, next->InputShare());
-        yield = MulPresent(yield, next->Yield());
-    }
+    const quint64 serial = TDefaultsReading::Serial();
+    if (const TExtended *kept = t_keptTotals.Find(this, serial))
+        return *kept;
+    // One pass from the last module up: each module's contribution takes the
+    // factors of the modules below it, gathered on the way.
+    const auto workOut = [this] {
+        const auto below = ModulesBelow();
+        if (below.empty())
+            return RoundForMethodology(0.0L);
+        TExtended allocation = 1.0L;
+        TExtended inputShare = 1.0L;
+        TExtended yield = 1.0L;
+        TExtended total = below.back()->RoundForMethodology(0.0L);
+        for (qsizetype i = below.size(); i-- > 0;) {
+            TElement *next = below[i];
+            const TExtended contribution =
+                next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
+            TElement *above = i > 0 ? below[i - 1] : this;
+            total = above->RoundForMethodology(contribution + total);
+            allocation = MulPresent(allocation, next->AllocationFactor());
+            inputShare = MulPresent(inputShare, next->InputShare());
+            yield = MulPresent(yield, next->Yield());
+        }
+        return total;
+    };
+    const TExtended total = workOut();
+    // Working it out may have changed something.
+    if (TDefaultsReading::Serial() == serial)
+        t_keptTotals.Keep(this, total, serial);
     return total;
 }
 

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <atomic>
+#include <bit>
 
 namespace {
 
@@ -137,10 +138,11 @@ const TElement::TLinkMemo &TElement::LinkMemo()
 
 int TElement::KindCount(const TLinkMemo &memo, TKindSet kinds)
 {
+    // Only the kinds in the set: most sets hold one.
+    static_assert(std::tuple_size_v<decltype(memo.KindCounts)> == 32);
     int count = 0;
-    for (size_t k = 0; k < memo.KindCounts.size(); ++k)
-        if (kinds.Contains(TKind(k)))
-            count += memo.KindCounts[k];
+    for (quint32 bits = kinds.Bits(); bits; bits &= bits - 1)
+        count += memo.KindCounts[size_t(std::countr_zero(bits))];
     return count;
 }
 

@@ -4,7 +4,6 @@
 #include "SimpleXml.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
-#include "uKeptByAddress.h"
 #include "udmMarlo.h"
 
 #include <QLocale>
@@ -161,9 +160,6 @@ std::atomic<quint64> g_changes{1};
 
 thread_local const TDefaultsReading *t_reading = nullptr;
 
-// The answers of this thread's readings, as they stood at the change in force.
-thread_local TKeptByAddress<TVYKProperty, QVariant> t_kept;
-
 } // namespace
 
 TDefaultsReading::TDefaultsReading() : m_outermost(t_reading == nullptr)
@@ -301,6 +297,8 @@ TPropertyHandlers &TVYKProperty::Handlers()
         FHandlers = MakeBeside<TPropertyHandlers>(this, inOwner);
         FHandlersInOwner = inOwner;
     }
+    // The caller may set another default handler: what the last one answered no longer holds.
+    FHandlers->keptAt = 0;
     return *FHandlers;
 }
 
@@ -404,16 +402,16 @@ QVariant TVYKProperty::GetDefaultValue() const
 {
     if (!HasDefaultHandler())
         return GetStoredDefault();
-    if (!t_reading)
-        return FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
-    if (const QVariant *kept = t_kept.Find(this, g_changes.load(std::memory_order_relaxed)))
-        return *kept;
+    const quint64 before = g_changes.load(std::memory_order_relaxed);
+    if (FHandlers->keptAt == before)
+        return FHandlers->keptDefault;
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
-    const quint64 before = g_changes.load(std::memory_order_relaxed);
     QVariant answer = FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
-    if (g_changes.load(std::memory_order_relaxed) == before)
-        t_kept.Keep(this, answer, before);
+    if (g_changes.load(std::memory_order_relaxed) == before) {
+        FHandlers->keptDefault = answer;
+        FHandlers->keptAt = before;
+    }
     return answer;
 }
 

@@ -81,13 +81,14 @@ protected:
     ~IVYKPropertyTable() = default;
 };
 
-// While one lives, a default worked out by an OnGetDefault handler is worked
-// out once and kept, so that computations that read the same defaults many
-// times (a chain's total, its computability, every chain of a report) ask the
-// database once. A kept answer outlives the reading: it holds while nothing
-// changed since it was worked out, and ForgetAll, called on every change of
-// anything a default or a figure is worked out from, ends them all. Readings
-// nest: the outermost keeps them.
+// The model's change counter. A default worked out by an OnGetDefault
+// handler is worked out once and kept with the property, so that every read
+// after it (a chain's total, its computability, every chain of a report, a
+// form's controls) takes the kept answer: it holds while nothing changed
+// since it was worked out, and ForgetAll, called on every change of anything
+// a default or a figure is worked out from, ends them all. Other answers
+// (where a list item lies, whether a chain is computable) are kept while a
+// reading is open. Readings nest: the outermost keeps them.
 class TDefaultsReading
 {
 public:
@@ -204,6 +205,11 @@ struct TPropertyHandlers
     TIsIncompleteEvent OnIsIncomplete;
     TValidateEvent OnValidate;
     TFormatHintEvent OnFormatHint;
+
+    // What OnGetDefault answered, and the state of the model it holds for
+    // (0: none). Kept beside the handler, which the read has just reached.
+    QVariant keptDefault;
+    quint64 keptAt = 0;
 };
 
 class TVYKProperty
@@ -322,7 +328,8 @@ public:
 
     // The element's handlers of this property, made when the first is set:
     //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
-    // Most properties have none and pay one pointer.
+    // Most properties have none and pay one pointer. Asking for them forgets
+    // the default the handler last worked out.
     TPropertyHandlers &Handlers();
     bool HasDefaultHandler() const { return FHandlers && FHandlers->OnGetDefault; }
 

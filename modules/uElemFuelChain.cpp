@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -211,7 +212,13 @@ QString TElemFuelChain::FuelTypeText()
 
 TExtended TElemFuelChain::FuelTypeColumnNumber(const char *column)
 {
-    return ItemColumnNumbers(FuelTypeProduced, QLatin1String(column)).BlankValue;
+    // Callers name the columns by literals: each becomes a text once, which
+    // the value list then finds by where it lies.
+    thread_local std::unordered_map<const char *, QString> names;
+    QString &name = names[column];
+    if (name.isNull() || name != QLatin1String(column))
+        name = QLatin1String(column);
+    return ItemColumnNumbers(FuelTypeProduced, name).BlankValue;
 }
 
 bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const

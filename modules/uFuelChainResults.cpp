@@ -6,6 +6,8 @@
 #include "uCalendar.h"
 #include "uModuleSupport.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 #include <unordered_map>
 
@@ -236,11 +238,17 @@ QString UnpublishedDefaultReason(TElemFuelChain *chain)
                                        ? ProcessOrOrigin
                                        : QStringLiteral("the biofuel and feedstock of the chain"));
     }
-    QList<TElement *> modules;
-    chain->CollectDownstream(modules, true);
-    for (TElement *module : modules)
+    // One walk down the chain, depth first in link order as CollectDownstream
+    // lists the modules: with one element upstream at most, each is met once.
+    QVarLengthArray<TElement *, 16> pending(chain->Downstream().crbegin(), chain->Downstream().crend());
+    while (!pending.isEmpty()) {
+        TElement *module = pending.last();
+        pending.removeLast();
         if (const TMissingFigure missing = LacksPublishedDefault(module, filter, unknownFeedstock); missing.Element)
             return MissingFigureReason(missing, unknownFeedstock, ProcessOrOrigin);
+        for (auto it = module->Downstream().crbegin(); it != module->Downstream().crend(); ++it)
+            pending.append(*it);
+    }
     return QString();
 }
 

@@ -13,12 +13,18 @@
 // feedstock transport, renewable fuel plant, liquid fuel transport,
 // blending depot and filling station, each with one user row per table;
 // the years run back from 2023.
+//
+// The two kinds of round run inside functions of their own names, so that a
+// profiler can count one kind alone:
+//   valgrind --tool=callgrind --collect-atstart=no \
+//       --toggle-collect='*FirstRoundAfterChange*' bench_chains 1 40
 
 #include "../BenchSupport.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <functional>
 
 using namespace bench;
 
@@ -38,6 +44,18 @@ void DumpFigures(const TBenchProject &built, const char *fileName)
             std::fprintf(out, "  %s %La %La\n", qPrintable(e->ElementType()), e->ModuleTotal(), e->Contribution());
     }
     std::fclose(out);
+}
+
+// Neither inlined nor folded into the other, so that each kind of round
+// keeps its name in a profile.
+[[gnu::noipa]] void FirstRoundAfterChange(TRounds &rounds, const std::function<void()> &computeAll)
+{
+    rounds.Time(computeAll);
+}
+
+[[gnu::noipa]] void RoundWithAnswersKept(TRounds &rounds, const std::function<void()> &computeAll)
+{
+    rounds.Time(computeAll);
 }
 
 } // namespace
@@ -94,9 +112,9 @@ int main(int argc, char **argv)
     };
     for (int r = 0; r < rounds; ++r) {
         TDefaultsReading::ForgetAll();
-        cold.Time(computeAll);
+        FirstRoundAfterChange(cold, computeAll);
         const long double coldChecksum = checksum;
-        warm.Time(computeAll);
+        RoundWithAnswersKept(warm, computeAll);
         if (checksum != coldChecksum)
             std::fprintf(stderr, "kept answers changed the figures\n");
     }

@@ -259,6 +259,70 @@ TEST(PickList, FirstItemOfAFilterIsKeptPerKey)
     EXPECT_EQ(first("refuse Barley"), "");
 }
 
+// Lists, modules and look-up tables asked for by the same name text are
+// remembered by where that text lies: each change to the children must be
+// seen by the next ask, as if nothing were remembered.
+TEST(DefMaps, ChildrenAskedForByTheSameTextFollowEveryChange)
+{
+    TDefVersion v;
+    const QString name = QStringLiteral("Crop");
+    const QString other = QStringLiteral("Soil");
+    TDefMap *crop = v.Maps->MapByIdent(name);
+    TDefMap *soil = v.Maps->MapByIdent(other);
+    ASSERT_EQ(v.Maps->MapByIdent(name), crop);
+
+    v.Maps->Exchange(0, 1);
+    EXPECT_EQ(v.Maps->MapByIdent(name), crop) << "moved";
+    EXPECT_EQ(v.Maps->MapByIdent(other), soil);
+
+    crop->Ident = QStringLiteral("Fruit");
+    TDefMap *found = v.Maps->MapByIdent(name);
+    EXPECT_NE(found, crop) << "renamed";
+    EXPECT_EQ(found->Ident, name);
+
+    ASSERT_TRUE(v.Maps->Remove(found));
+    delete found;
+    found = v.Maps->MapByIdent(name);
+    EXPECT_EQ(found->Ident, name) << "removed";
+    EXPECT_EQ(found->Count(), 0);
+
+    const QString module = QStringLiteral("Generic");
+    TDefModule *generic = v.Modules->ModuleByName(module);
+    generic->Ident = QStringLiteral("Special");
+    EXPECT_NE(v.Modules->ModuleByName(module), generic) << "a renamed module";
+
+    const QString lookup = QStringLiteral("LandUseChangeImpact");
+    TDefLookup *luc = v.Lookups->LookupByIdent(lookup);
+    luc->Ident = QStringLiteral("Other");
+    EXPECT_NE(v.Lookups->LookupByIdent(lookup), luc) << "a renamed look-up table";
+}
+
+// A list property holds the list's own text of its item: the item is found
+// by where that text lies, and found afresh once the lines change.
+TEST(DefMap, AnItemHeldAsTheListsOwnTextFollowsEditedLines)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Maize", "Barley"});
+    TDefMap *map = v.Maps->MapByIdent("Crop");
+    const QString maize = map->ItemGuid(1);
+    const QString ef = QStringLiteral("EF");
+    ASSERT_EQ(map->IndexOfGuid(maize), 1);
+
+    map->Lines.swapItemsAt(0, 1);
+    EXPECT_EQ(map->IndexOfGuid(maize), 0);
+    map->Lines.removeAt(0);
+    EXPECT_EQ(map->IndexOfGuid(maize), -1);
+
+    map->SubCols = {ef};
+    map->Lines = {QStringLiteral("G0=|Wheat|1.5"), QStringLiteral("G1=|Maize|2.5")};
+    EXPECT_EQ(map->ItemColumnNumber(1, ef).Value, 2.5);
+    map->SubCols = {QStringLiteral("Rate"), ef};
+    map->Lines = {QStringLiteral("G0=|Wheat|9|1.5"), QStringLiteral("G1=|Maize|9|3.5")};
+    EXPECT_EQ(map->ItemColumnNumber(1, ef).Value, 3.5) << "the column moved";
+    map->SubCols = {QStringLiteral("Rate")};
+    EXPECT_EQ(map->ItemColumnNumber(1, ef).Value, 0) << "the column is gone";
+}
+
 TEST(PickList, UnknownItemHelpers)
 {
     for (const char *text : {"-", "unknown", "U/K", "u/k"})

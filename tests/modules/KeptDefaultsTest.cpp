@@ -5,6 +5,7 @@
 
 #include "../../bench/BenchSupport.h"
 #include "uElemConversion.h"
+#include "uElementTransfer.h"
 #include "uElemCropProduction.h"
 #include "uElemYear.h"
 #include "uvykCoproduct.h"
@@ -110,6 +111,47 @@ public:
         return figures;
     }
 
+    // What the forms show of every module of every chain of the project,
+    // read one value at a time with no reading open, as a form reads them:
+    // each property's default and value.
+    TFigures Shown() const
+    {
+        TFigures shown;
+        QList<TElement *> heads;
+        for (int y = 0; y < built.Project->ChildCount(); ++y) {
+            TElement *year = built.Project->ChildElement(y);
+            for (int m = 0; m < year->ChildCount(); ++m) {
+                TElement *month = year->ChildElement(m);
+                for (int i = 0; i < month->ChildCount(); ++i)
+                    if (ksFuelChains.Contains(month->ChildElement(i)->Kind()))
+                        heads.append(month->ChildElement(i));
+            }
+        }
+        for (TElement *head : std::as_const(heads)) {
+            auto *chainHead = dynamic_cast<TElemFuelChain *>(head);
+            shown.push_back(Exactly({chainHead->CarbonIntensity(), chainHead->GHGSaving()}));
+            QList<TElement *> modules{head};
+            head->CollectDownstream(modules, false);
+            for (TElement *e : std::as_const(modules)) {
+                AddShown(e, shown);
+                for (int t = 0; t < e->ArrayCount(); ++t)
+                    for (TArrayElement *row : e->Array(t)->Rows())
+                        AddShown(row, shown);
+                shown.push_back(Exactly({e->ModuleTotal()}));
+            }
+        }
+        return shown;
+    }
+
+    static void AddShown(const TVYKElement *owner, TFigures &shown)
+    {
+        for (int i = 0; i < owner->PropertyCount(); ++i) {
+            const TVYKProperty *p = owner->Property(i);
+            shown.push_back(p->Name().toStdString() + ' ' + p->GetDefaultValue().toString().toStdString() + ' ' +
+                            p->AsText().toStdString());
+        }
+    }
+
     // The defaults handlers work out, as the forms show them.
     static void AddDefaultsShown(const TVYKElement *owner, TFigures &figures)
     {
@@ -164,6 +206,28 @@ TEST_P(KeptDefaultsAfterChange, FiguresAreThoseOfAModelWithNothingKept)
     EXPECT_EQ(kept, fresh);
     if (GetParam().changesFigures) {
         EXPECT_NE(fresh, first) << "the change should show in the figures";
+    }
+}
+
+// A form reads one value at a time, outside any reading: a default kept
+// from before the change must not be what it shows.
+TEST_P(KeptDefaultsAfterChange, DefaultsShownOutsideAReadingAreThoseOfAModelWithNothingKept)
+{
+    if (GetParam().before)
+        GetParam().before(*this, chain);
+    const TFigures first = Shown();
+    ASSERT_EQ(Shown(), first);
+
+    GetParam().change(*this, chain);
+    const TFigures kept = Shown();
+    TDefaultsReading::ForgetAll();
+    const TFigures fresh = Shown();
+
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], fresh[i]) << "shown value " << i;
+    if (GetParam().changesFigures) {
+        EXPECT_NE(fresh, first) << "the change should show in the values shown";
     }
 }
 
@@ -222,7 +286,77 @@ const TChangeCase ChangeCases[] = {
     {"DefaultsDatabaseLineEdited", true,
      [](KeptDefaults &t, TChain &) { t.dm->InstallDefaults(EditedDefaults(t.dir.filePath(u"defaults.xml"_s))); }},
     {"ReportingScheme", false, [](KeptDefaults &t, TChain &) { t.built.Project->SetScheme(stIrish); }},
+    {"CompanyType", true,
+     [](KeptDefaults &t, TChain &) { t.built.Project->CompanyTypeProp()->SetAsInteger(ctBioliquidsGenerator); }},
+    {"ProjectCountryTheChainsFollow", true,
+     [](KeptDefaults &t, TChain &) { t.built.Project->CountryOriginProp()->SetAsText(t.Guid("Country", 4)); },
+     [](KeptDefaults &, TChain &c) { c.head->CountryOrigin->ResetToDefault(); }},
+    {"DisplayUnit", true,
+     [](KeptDefaults &, TChain &c) {
+         // The number shown stays: tonnes a hectare become kilograms.
+         c.crop->CropYieldProp()->SetDisplayUnit(0);
+     }},
+    {"DefaultAccepted", false,
+     [](KeptDefaults &, TChain &c) {
+         for (int i = 0; i < c.plant->PropertyCount(); ++i)
+             if (c.plant->Property(i)->HasDefaultHandler())
+                 c.plant->Property(i)->AcceptDefault();
+     }},
+    {"MonthsDates", false,
+     [](KeptDefaults &, TChain &c) {
+         // The first month of the year becomes the last: its dates change.
+         dynamic_cast<TElement *>(c.head->Owner())->CaptionProp()->SetAsText(u"12"_s);
+     }},
+    {"ModuleAddedInTheChain", true,
+     [](KeptDefaults &, TChain &c) {
+         // A second feedstock transport above the first: the first takes the second value set.
+         const TElementClass *cls = TdmMarlo::ElementClassByTag(u"FeedstockTrans"_s);
+         TElement *added = cls->CreateElement(dynamic_cast<TElement *>(c.head->Owner()), dmForce);
+         c.drying->UnlinkFrom(c.feedstockTransport);
+         ASSERT_TRUE(c.drying->LinkTo(added));
+         ASSERT_TRUE(added->LinkTo(c.feedstockTransport));
+     }},
+    {"ModulesPasted", false,
+     [](KeptDefaults &, TChain &c) {
+         QList<TElement *> copied{c.head};
+         c.head->CollectDownstream(copied, false);
+         const TClipboardContent clip = ParseClipboardText(ModulesClipboardText(copied, LinkPairsAmong(copied)));
+         auto *month = dynamic_cast<TElemMonth *>(c.head->Owner());
+         ASSERT_EQ(LoadModuleCopies(month, ModulesOfClipboard(clip), clip.Version()).size(), copied.size());
+     }},
+    {"MonthsDefaultsApplied", false, [](KeptDefaults &, TChain &c) { c.head->Owner()->ApplyDefaults(true); }},
 };
+
+// A module may hang another handler on a property: the old handler's answer
+// must not stand for the new one's.
+TEST_F(KeptDefaults, AHandlerSetAnewIsAskedAgain)
+{
+    TVYKProperty *p = chain.crop->DescriptionProp();
+    p->Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(u"first"_s); };
+    EXPECT_EQ(p->GetDefaultValue().toString(), u"first"_s);
+    EXPECT_EQ(p->AsText(), u"first"_s);
+    p->Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(u"second"_s); };
+    EXPECT_EQ(p->GetDefaultValue().toString(), u"second"_s);
+    EXPECT_EQ(p->AsText(), u"second"_s);
+}
+
+// Read twice with nothing changed in between, a default is worked out once.
+TEST_F(KeptDefaults, ADefaultIsWorkedOutOncePerChange)
+{
+    TVYKProperty *p = chain.crop->DescriptionProp();
+    int asked = 0;
+    p->Handlers().OnGetDefault = [&asked](TVYKProperty *) {
+        ++asked;
+        return QVariant(u"worked out"_s);
+    };
+    p->GetDefaultValue();
+    p->AsText();
+    EXPECT_EQ(asked, 1);
+    chain.crop->CropYieldProp()->SetAsFloat(9);
+    p->AsText();
+    p->AsText();
+    EXPECT_EQ(asked, 2);
+}
 
 INSTANTIATE_TEST_SUITE_P(EveryKindOfChange, KeptDefaultsAfterChange, ::testing::ValuesIn(ChangeCases),
                          [](const auto &info) { return std::string(info.param.what); });
