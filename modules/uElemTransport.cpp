@@ -48,6 +48,8 @@ void TElemTransport::AfterCreate()
         return QVariant(ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")));
     };
     Mode->AddDependent(EnergyIntensity);
+    // The rows' fuel and energy follow the mode: a form shows them again.
+    Mode->AddDependentArray(TransportFuels);
     EnergyIntensity->AddDependentArray(TransportFuels);
     Distance->AddDependentArray(TransportFuels);
 }

@@ -156,6 +156,11 @@ void TGridEditing::AddRow()
     FTable->SetIsDefault(false);
     row->SetModified();
     FModel->RowAppended();
+    // A new row may show a total at once (a transport fuel takes the mode's
+    // fuel and energy): the form's totals count it from the start.
+    FTable->NotifyDependents();
+    FBinding.RefreshTableDependents(FTable);
+    FBinding.Refresh(true);
     const QModelIndex first = FModel->index(FTable->Count() - 1, 0);
     FGrid->scrollTo(first, QAbstractItemView::PositionAtCenter);
     FGrid->setCurrentIndex(first);

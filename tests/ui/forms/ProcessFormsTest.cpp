@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
@@ -516,6 +517,77 @@ TEST_F(ProcessForms, TransportShowsItsDistanceWhole)
     auto form = Open(chain.Last());
     EXPECT_EQ(Find<QLineEdit>(*form, QStringLiteral("enDistance"))->text(), QStringLiteral("513"));
     EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("laTotalTransportFuel"))->text(), QStringLiteral("---"));
+}
+
+// What the transport form shows is what the module counts, on the small
+// transport fixture (Truck: 0.5 MJ/t-km of Diesel at 0.0874; Ship: 0.2 of
+// HFO at 0.087; one fuel row in each module's default table), in the order
+// a person goes: the mode, a distance, then the mode they meant, then a row
+// of their own. A change of mode shows the rows' new fuel and use again,
+// and a row added counts in the form's totals at once.
+TEST_F(ProcessForms, TransportShowsWhatItCounts)
+{
+    const struct
+    {
+        TKind kind;
+        const char *from, *to, *fuel, *rowTotal, *subtotal;
+    } cases[] = {
+        {TKind::FeedstockTrans, "Barge", "Truck", "Diesel", "4.37", "8.74"},
+        {TKind::FeedstockTrans, "Truck", "Ship", "HFO", "1.74", "3.48"},
+        {TKind::LiquidFuelTrans, "Barge", "Truck", "Diesel", "4.37", "8.74"},
+        {TKind::LiquidFuelTrans, "Truck", "Ship", "HFO", "1.74", "3.48"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        BoundProject data("transport/defaults.xml", 20150, "0");
+        TElement *first = c.kind == TKind::FeedstockTrans
+                              ? static_cast<TElement *>(CreateElement<TElemCropProduction1>(data.month))
+                              : CreateElement<TElemConversion1>(data.month);
+        TElement *transport = MakeModule(data.month, c.kind);
+        ASSERT_TRUE(data.chain->LinkTo(first));
+        ASSERT_TRUE(first->LinkTo(transport));
+        data.project->ApplyDefaults(false);
+        auto form = Open(transport);
+        auto *mode = Find<QComboBox>(*form, QStringLiteral("cbMode"));
+        auto choose = [mode](const char *text) {
+            const int index = mode->findText(QLatin1String(text));
+            ASSERT_GE(index, 0) << text;
+            mode->setCurrentIndex(index);
+            Q_EMIT mode->activated(index);
+            QApplication::processEvents();
+        };
+        choose(c.from);
+        auto *distance = Find<QLineEdit>(*form, QStringLiteral("enDistance"));
+        distance->setFocus();
+        distance->selectAll();
+        QTest::keyClicks(distance, QStringLiteral("100"));
+        QTest::keyClick(distance, Qt::Key_Tab);
+
+        auto *grid = Find<QTableView>(*form, QStringLiteral("vtTransportFuels"));
+        const QAbstractItemModel *cells = grid->model();
+        ASSERT_EQ(cells->rowCount(), 1) << "the row of the module's default table";
+        QSignalSpy reset(cells, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(cells, &QAbstractItemModel::dataChanged);
+        choose(c.to);
+        EXPECT_GT(reset.count() + changed.count(), 0) << "the grid is told that its rows follow the mode";
+
+        Find<QAbstractButton>(*form, QStringLiteral("bbAddTransportFuels"))->click();
+        QApplication::processEvents();
+        ASSERT_EQ(cells->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(cells->index(row, 0).data().toString(), QLatin1String(c.fuel)) << row;
+            EXPECT_EQ(cells->index(row, 6).data().toString(), QLatin1String(c.rowTotal)) << row;
+        }
+        EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("laTotalTransportFuel"))->text(), QLatin1String(c.subtotal));
+        const QString summary = Find<QLabel>(*form, QStringLiteral("laElementSummary"))->text();
+        EXPECT_TRUE(summary.contains(QStringLiteral("Total for this module: <b>") + QLatin1String(c.subtotal) +
+                                     QStringLiteral("</b>")))
+            << summary.toStdString();
+        if (c.kind == TKind::LiquidFuelTrans && QLatin1String(c.to) == QLatin1String("Ship"))
+            uitest::ModuleFormShots(form.get(), QStringLiteral("process-form-transport-added-row"));
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The fuel row a transport mode offers is counted as the form shows it: a

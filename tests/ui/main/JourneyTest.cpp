@@ -4,9 +4,10 @@
 // company type, a year and a month, the rapeseed biodiesel default chain,
 // its generic stage's total changed, the chain's figures read from its
 // form, a plain save and reopen, a password save and a reopen with a wrong
-// then the right password, the monthly CSV written and read back, and the
-// month copied and pasted. Each step asserts the figures and leaves a
-// picture (build/screenshots/journey-*.png).
+// then the right password, the monthly CSV written and read back, the year
+// overview printed to PDF from its preview and read back, and the month
+// copied and pasted. Each step asserts the figures and leaves a picture
+// (build/screenshots/journey-*.png).
 
 #include "DiagramView.h"
 #include "MainWindowSupport.h"
@@ -33,11 +34,13 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -109,6 +112,7 @@ protected:
     // The figures of the fuel-chain form's summary, as shown.
     struct TShown
     {
+        QString intensityText, savingText;
         double intensity = NAN;
         double saving = NAN;
     };
@@ -118,10 +122,44 @@ protected:
         static const QRegularExpression ci(QStringLiteral("Carbon intensity: <b>([-0-9.]+)</b>"));
         static const QRegularExpression saving(QStringLiteral("GHG Saving: <b>([-0-9.]+)</b>"));
         if (const auto m = ci.match(summary); m.hasMatch())
-            shown.intensity = m.captured(1).toDouble();
+            shown.intensity = (shown.intensityText = m.captured(1)).toDouble();
         if (const auto m = saving.match(summary); m.hasMatch())
-            shown.saving = m.captured(1).toDouble();
+            shown.saving = (shown.savingText = m.captured(1)).toDouble();
         return shown;
+    }
+    // The text of each page of a PDF, as poppler's pdftotext reads it.
+    static QStringList PdfPages(const QString &pdf, bool layout)
+    {
+        QStringList args = {pdf, QStringLiteral("-")};
+        if (layout)
+            args.prepend(QStringLiteral("-layout"));
+        QByteArray out, err;
+        EXPECT_EQ(testsupport::runProgram(QStringLiteral("pdftotext"), args, {}, &out, &err), 0) << err.toStdString();
+        QStringList pages = QString::fromUtf8(out).split(u'\f');
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        return pages;
+    }
+    // The last two numbers of the first line, from the one that starts with
+    // the text on, that ends in two numbers: a row, or the row of a group.
+    static QStringList LastTwoNumbers(const QString &page, const QString &start)
+    {
+        const QStringList lines = page.split(u'\n');
+        qsizetype i = 0;
+        while (i < lines.size() && !lines[i].trimmed().startsWith(start))
+            ++i;
+        for (; i < lines.size(); ++i) {
+            const QStringList words = lines[i].split(u' ', Qt::SkipEmptyParts).mid(1);
+            if (words.size() < 2)
+                continue;
+            const QStringList last = words.mid(words.size() - 2);
+            bool number1 = false, number2 = false;
+            last[0].toDouble(&number1);
+            last[1].toDouble(&number2);
+            if (number1 && number2)
+                return last;
+        }
+        return {};
     }
     // Opens the element's form by a double click's action, runs the script on it and closes it.
     void EditModule(TElement *module, const std::function<void(QDialog &)> &script)
@@ -225,13 +263,28 @@ TEST_F(Journey, ANewcomersFirstHour)
     const double saving = double(chain->GHGSaving());
     EXPECT_GT(ci, defaultCI) << "a higher stage total raises the chain's intensity";
 
-    // The chain's figures as its form shows them.
+    // The chain's volume and reported volume typed in, and its figures as
+    // its form shows them.
+    TShown shown;
     EditModule(chain, [&](QDialog &form) {
-        const TShown shown = ShownFigures(form.findChild<QLabel *>(QStringLiteral("laElementSummary"))->text());
+        for (const char *name : {"enFuelQuantity", "enFuelQuantityOutput"}) {
+            auto *quantity = form.findChild<TNumericEdit *>(QLatin1String(name));
+            ASSERT_NE(quantity, nullptr) << name;
+            quantity->setFocus(Qt::TabFocusReason);
+            quantity->selectAll();
+            QTest::keyClicks(quantity, QStringLiteral("25000"));
+            form.findChild<QLineEdit *>(QStringLiteral("edCaption"))->setFocus(Qt::TabFocusReason);
+        }
+        shown = ShownFigures(form.findChild<QLabel *>(QStringLiteral("laElementSummary"))->text());
         EXPECT_NEAR(shown.intensity, ci, 0.05);
         EXPECT_NEAR(shown.saving, saving * 100, 0.05);
+        // The picture shows the volumes typed.
+        if (auto *details = form.findChild<QScrollArea *>(QStringLiteral("sbDetails")))
+            details->ensureWidgetVisible(form.findChild<QWidget *>(QStringLiteral("enFuelQuantityOutput")));
         uitest::Screenshot(&form, QStringLiteral("journey-07-chain"));
     });
+    for (const char *name : {"FuelQuantity", "FuelQuantityOutput"})
+        EXPECT_NEAR(chain->FindProperty(QLatin1String(name))->AsFloat(), 25000, 1e-9) << name;
 
     // Saved plain, opened again.
     const QString plain = program.FilePath(QStringLiteral("north mill.ruq"));
@@ -268,8 +321,9 @@ TEST_F(Journey, ANewcomersFirstHour)
         .ExpectDialog(QStringLiteral("fmGetPassword"), [](QDialog &d) {
             const auto *wrong = d.findChild<QLabel *>(QStringLiteral("laWrongPassword"));
             EXPECT_TRUE(wrong && !wrong->isHidden()) << "the second prompt says the first answer was wrong";
-            if (wrong)
+            if (wrong) {
                 EXPECT_EQ(wrong->text(), QStringLiteral("The password given was not right. 2 tries remain."));
+            }
             uitest::Screenshot(&d, QStringLiteral("journey-09-wrong-password"));
             Type(d, "edPass", QStringLiteral("rapeseed"));
             return Click(d, "bbOk");
@@ -302,6 +356,54 @@ TEST_F(Journey, ANewcomersFirstHour)
     EXPECT_NEAR(row.value(column).toDouble(), std::round(ci * 10) / 10, 1e-9);
     Shot("10-monthly-csv");
 
+    // Reports, Year overview: through the wizard to its print, whose preview
+    // exports the PDF; read back, it holds the title, the column titles, the
+    // chain's figures as its form showed them and the disclaimer.
+    SelectInTree(month);
+    const QString pdf = program.FilePath(QStringLiteral("north mill 2023.pdf"));
+    prompts.ExpectDialog(QStringLiteral("fmReportAnnual"), [&](QDialog &wizard) {
+        Click(wizard, "bbNext");
+        Click(wizard, "bbNext");
+        prompts.ExpectDialog(QStringLiteral("ReportPreview"), [&](QDialog &preview) {
+            uitest::Screenshot(&preview, QStringLiteral("journey-11-year-overview"));
+            prompts.ExpectSaveFile(pdf).ExpectOpenExternally(pdf);
+            preview.findChild<QAction *>(QStringLiteral("actExportPdf"))->trigger();
+            return int(QDialog::Accepted);
+        });
+        Click(wizard, "bbPrint");
+        return Click(wizard, "bbFinish");
+    });
+    Action("ac__ReportAnnual")->trigger();
+    ASSERT_TRUE(prompts.Done());
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QStringList pages = PdfPages(pdf, false);
+    ASSERT_EQ(pages.size(), 2);
+    const QString one = pages[0].simplified();
+    const QString two = pages[1].simplified();
+    for (const char *text :
+         {"Year overview 2023", "Table 1", "Feedstock", "General", "% Fuel supplied by feedstock type (by volume)",
+          "% Data reported on biofuel characteristics", "% meeting a voluntary scheme", "Carbon",
+          "Average carbon intensity g CO2e / MJ", "Average % GHG saving", "Biodiesel", "Oilseed rape",
+          "Weighted average (all fuels)",
+          "Disclaimer: these reports are accurate and complete only insofar as the data entered is accurate and "
+          "complete."})
+        EXPECT_TRUE(one.contains(QLatin1String(text))) << text << "\n" << one.toStdString();
+    for (const char *text : {"Year overview 2023", "Table 2", "General information", "Feedstock origin",
+                             "Sustainability information", "Average carbon intensity g CO2e / MJ", "Oilseed rape"})
+        EXPECT_TRUE(two.contains(QLatin1String(text))) << text << "\n" << two.toStdString();
+    // The figures, in the row of each table and in the average below table 1.
+    const QStringList figures = {shown.intensityText, shown.savingText};
+    const QStringList laidOut = PdfPages(pdf, true);
+    ASSERT_EQ(laidOut.size(), 2);
+    EXPECT_EQ(LastTwoNumbers(laidOut[0], QStringLiteral("Oilseed rape")), figures) << laidOut[0].toStdString();
+    EXPECT_EQ(LastTwoNumbers(laidOut[0], QStringLiteral("Weighted average (all fuels)")), figures);
+    EXPECT_EQ(LastTwoNumbers(laidOut[1], QStringLiteral("Oilseed rape")), figures) << laidOut[1].toStdString();
+    QByteArray ignored;
+    testsupport::runProgram(QStringLiteral("pdftoppm"),
+                            {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), pdf,
+                             QStringLiteral(TESSALY_BINARY_DIR "/screenshots/journey-11-year-overview-pdf")},
+                            {}, &ignored, &ignored);
+
     // The month copied and pasted into its year: a second month, the same chain.
     SelectInTree(month);
     Action("ac__ElemCopy")->trigger();
@@ -312,7 +414,7 @@ TEST_F(Journey, ANewcomersFirstHour)
     auto *pasted = dynamic_cast<TElemMonth *>(month->Year()->ChildElement(1));
     ASSERT_NE(Chain(pasted), nullptr);
     EXPECT_NEAR(double(Chain(pasted)->CarbonIntensity()), ci, 1e-6);
-    Shot("11-pasted-month");
+    Shot("12-pasted-month");
 }
 
 } // namespace
