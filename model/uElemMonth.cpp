@@ -1,6 +1,7 @@
 #include "uElemMonth.h"
 
 #include "uCalendar.h"
+#include "uElemProject.h"
 #include "uElemYear.h"
 #include "udmMarlo.h"
 
@@ -81,7 +82,7 @@ TDefVersion *TElemMonth::DefaultsVersion()
         if (end.isValid() && end < at)
             at = end;
     }
-    FDefaultsVersion = dm->DefaultsVersionAt(at);
+    FDefaultsVersion = TdmMarlo::DefaultsVersionAt(DefaultsOf(this), at);
     FDefaultsGeneration = dm->DefaultsGeneration();
     return FDefaultsVersion;
 }

@@ -109,6 +109,36 @@ void MergeMonth(TElemMonth *from, TElemMonth *into)
 
 } // namespace
 
+const TElemProject *ProjectOf(const TVYKElement *element)
+{
+    if (!element)
+        return nullptr;
+    while (const TVYKElement *owner = element->Owner())
+        element = owner;
+    return dynamic_cast<const TElemProject *>(element);
+}
+
+TSchemeType SchemeOf(const TVYKElement *element)
+{
+    if (const TElemProject *project = ProjectOf(element))
+        return project->Scheme();
+    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+}
+
+TCompanyType CompanyTypeOf(const TVYKElement *element)
+{
+    if (const TElemProject *project = ProjectOf(element))
+        return project->CompanyType();
+    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
+}
+
+TDefDefaults *DefaultsOf(const TVYKElement *element)
+{
+    if (const TElemProject *project = ProjectOf(element))
+        return project->Defaults();
+    return dmMarlo() ? dmMarlo()->Defaults() : nullptr;
+}
+
 void RegisterProjectElementClasses()
 {
     TClassRegistry &registry = TClassRegistry::Global();
@@ -153,6 +183,21 @@ TCompanyType TElemProject::CompanyType() const
 {
     const int value = FCompanyType->AsInteger();
     return value >= ctRenewableSupplier && value <= ctIrishSupplier ? TCompanyType(value) : ctNone;
+}
+
+TDefDefaults *TElemProject::Defaults() const
+{
+    const TdmMarlo *dm = dmMarlo();
+    if (!dm)
+        return nullptr;
+    if (FOpenProject && dm->OpenProject() == FOpenProject.get())
+        return dm->Defaults();
+    return dm->DefaultsOfScheme(FScheme);
+}
+
+TDefVersion *TElemProject::DefaultsVersion()
+{
+    return TdmMarlo::DefaultsVersionAt(Defaults(), 0.0);
 }
 
 int TElemProject::PeriodType() const

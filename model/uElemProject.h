@@ -27,6 +27,15 @@ inline constexpr char SNewerFileVersion[] =
 // Registers the project, year and month classes with the class registry.
 void RegisterProjectElementClasses();
 
+// What an element reads of the project at the top of its tree. An element
+// outside any project reads the open project's, through the data module.
+// The project itself, or nullptr.
+const TElemProject *ProjectOf(const TVYKElement *element);
+TSchemeType SchemeOf(const TVYKElement *element);
+// ctRenewableSupplier when neither the element nor the data module has a project.
+TCompanyType CompanyTypeOf(const TVYKElement *element);
+TDefDefaults *DefaultsOf(const TVYKElement *element);
+
 class TElemProject : public TElement
 {
 public:
@@ -52,6 +61,12 @@ public:
 
     // 0 UK, 1 Irish.
     TSchemeType Scheme() const { return FScheme; }
+    // The defaults database of the project: the loaded one while the project
+    // is open in the data module (it is what the user chose), else the
+    // database of the project's scheme; nullptr without a data module.
+    TDefDefaults *Defaults() const;
+    // The newest version of the project's database.
+    TDefVersion *DefaultsVersion() override;
     void SetScheme(TSchemeType scheme)
     {
         FScheme = scheme;

@@ -80,12 +80,12 @@ int TElemYear::NextMonthNumber() const
     return next > range.Last ? range.First : next;
 }
 
-int TElemYear::YearCodeOfDate(QDate date)
+int TElemYear::YearCodeOfDate(QDate date, const TVYKElement *within)
 {
-    return ::YearCodeOfDate(date, dmMarlo() ? dmMarlo()->SchemeType() : stUK);
+    return ::YearCodeOfDate(date, SchemeOf(within));
 }
 
-QString TElemYear::YearTitle(double year)
+QString TElemYear::YearTitle(double year, const TVYKElement *within)
 {
-    return ::YearTitle(year, dmMarlo() ? dmMarlo()->SchemeType() : stUK);
+    return ::YearTitle(year, SchemeOf(within));
 }

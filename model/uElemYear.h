@@ -45,11 +45,12 @@ public:
     // range when the run fills it.
     int NextMonthNumber() const;
 
-    // The code of the year a date falls in under the scheme in force; a null
-    // date means the first day of the month before this one.
-    static int YearCodeOfDate(QDate date);
-    // The title shown for a year value in lists, under the scheme in force.
-    static QString YearTitle(double year);
+    // The code of the year a date falls in under the scheme of the project
+    // of `within` (the scheme in force without one); a null date means the
+    // first day of the month before this one.
+    static int YearCodeOfDate(QDate date, const TVYKElement *within = nullptr);
+    // The title shown for a year value in lists, under the same scheme.
+    static QString YearTitle(double year, const TVYKElement *within = nullptr);
 
     // Feeds every month, in order, to a year overview.
     void FeedAnnualReport(TAnnualReport &report);

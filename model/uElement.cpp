@@ -1,5 +1,6 @@
 #include "uElement.h"
 
+#include "uElemProject.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
@@ -179,7 +180,7 @@ IVYKOwnerElement *TVYKElement::OwnerElement()
 
 TSchemeType TVYKElement::SchemeType() const
 {
-    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+    return SchemeOf(this);
 }
 
 void TVYKElement::CopyFrom(const TVYKElement &other)
@@ -312,8 +313,7 @@ QString TElement::FieldText(const QString &name, bool display)
         return FormatSignificant(3, QStringLiteral("0"), Contribution());
     if (name.compare(QStringLiteral("CompanyType"), Qt::CaseInsensitive) == 0) {
         // "None" is 255 and shows as 127.
-        const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-        return QString::number(companyType & 0x7F);
+        return QString::number(CompanyTypeOf(this) & 0x7F);
     }
     return TVYKElement::FieldText(name, display);
 }

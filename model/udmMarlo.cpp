@@ -248,13 +248,8 @@ QString TdmMarlo::UserDefaultsFile(TSchemeType schemeType) const
     return QDir(m_locations.UserDefaultsFolder).filePath(name);
 }
 
-void TdmMarlo::LoadDefaults(TSchemeType schemeType)
+std::unique_ptr<TDefDefaults> TdmMarlo::ReadSchemeDefaults(TSchemeType schemeType) const
 {
-    m_defaults.reset();
-    DefaultsReplaced();
-    if (DefaultsBaseName(schemeType).isEmpty())
-        return;
-
     std::unique_ptr<TDefDefaults> shipped;
     std::exception_ptr shippedError;
     const QString shippedFile = ShippedDefaultsFile(schemeType);
@@ -278,27 +273,71 @@ void TdmMarlo::LoadDefaults(TSchemeType schemeType)
     }
 
     if (user && !(shipped && shipped->IsNewerThan(user.get())))
-        m_defaults = std::move(user);
-    else if (shipped)
-        m_defaults = std::move(shipped);
-    else if (shippedError)
+        return user;
+    if (shippedError)
         std::rethrow_exception(shippedError);
+    return shipped;
+}
+
+void TdmMarlo::LoadDefaults(TSchemeType schemeType)
+{
+    m_defaults.reset();
+    m_defaultsScheme = schemeType;
+    if (m_otherScheme == schemeType) {
+        // Read afresh below: the kept copy of this scheme goes.
+        m_otherDefaults.reset();
+        m_otherTried = false;
+    }
+    DefaultsReplaced();
+    if (DefaultsBaseName(schemeType).isEmpty())
+        return;
+
+    m_defaults = ReadSchemeDefaults(schemeType);
     DefaultsReplaced();
 
     if (m_defaults && m_project)
         m_project->ApplyDefaults(false);
 }
 
+TDefDefaults *TdmMarlo::DefaultsOfScheme(TSchemeType schemeType) const
+{
+    if (schemeType == m_defaultsScheme)
+        return m_defaults.get();
+    if (m_otherScheme != schemeType || !m_otherTried) {
+        m_otherDefaults.reset();
+        m_otherScheme = schemeType;
+        m_otherTried = true;
+        if (!DefaultsBaseName(schemeType).isEmpty()) {
+            try {
+                m_otherDefaults = ReadSchemeDefaults(schemeType);
+            } catch (const std::exception &) {
+                // Unreadable: the project has no defaults, as the open one would not.
+            }
+        }
+    }
+    return m_otherDefaults.get();
+}
+
 TDefVersion *TdmMarlo::DefaultsVersionAt(double date) const
 {
-    return m_defaults ? m_defaults->Versions->FindByDate(date) : nullptr;
+    return DefaultsVersionAt(m_defaults.get(), date);
 }
 
 TDefVersion *TdmMarlo::DefaultsVersionAt(QDate date) const
 {
+    return DefaultsVersionAt(m_defaults.get(), date);
+}
+
+TDefVersion *TdmMarlo::DefaultsVersionAt(const TDefDefaults *defaults, double date)
+{
+    return defaults ? defaults->Versions->FindByDate(date) : nullptr;
+}
+
+TDefVersion *TdmMarlo::DefaultsVersionAt(const TDefDefaults *defaults, QDate date)
+{
     // The day's midnight as a wall clock, as version stamps are read: local
     // time may skip midnight, and the start of a period is the whole day.
-    return DefaultsVersionAt(date.isValid() ? DateTimeToDouble(QDateTime(date, QTime(0, 0), Qt::UTC)) : 0.0);
+    return DefaultsVersionAt(defaults, date.isValid() ? DateTimeToDouble(QDateTime(date, QTime(0, 0), Qt::UTC)) : 0.0);
 }
 
 void TdmMarlo::DefaultsSource(QString &url, double &lastModification) const
@@ -391,6 +430,7 @@ void TdmMarlo::InstallDefaults(const QByteArray &data)
     }
 
     m_defaults = ReadDefaults(target);
+    m_defaultsScheme = scheme;
     DefaultsReplaced();
     if (m_project)
         m_project->ApplyDefaults(false);

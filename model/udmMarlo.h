@@ -2,9 +2,12 @@
 
 // The central data module: one instance for the whole program, reachable
 // from every layer through dmMarlo(). It knows the running program (name,
-// version, developer mode), serves the class registry, the scheme, the
-// company type and the obligation-period calendar of the open project, and
-// reaches the user interface only through IUserInterface.
+// version, developer mode), serves the class registry, the defaults
+// databases, the scheme, the company type and the obligation-period calendar
+// of the open project, and reaches the user interface only through
+// IUserInterface. An element reads its scheme, company type, calendar and
+// defaults from its own project (uElemProject.h); these are the fallbacks of
+// an element without one, and what the main window shows.
 
 #include "uCalendar.h"
 #include "uClassRegistry.h"
@@ -92,6 +95,11 @@ public:
     void LoadDefaults(TSchemeType schemeType);
     // The loaded database, or nullptr.
     TDefDefaults *Defaults() const { return m_defaults.get(); }
+    // The database of a scheme: the loaded one when it is that scheme's,
+    // else that scheme's file, read on first demand by the rules of
+    // LoadDefaults and kept beside it (a project of another scheme, browsed
+    // or reported, reads its own factors). nullptr when it cannot be read.
+    TDefDefaults *DefaultsOfScheme(TSchemeType schemeType) const;
     // Changes whenever the database is replaced or reloaded: whoever keeps a
     // version of it must look it up again.
     quint64 DefaultsGeneration() const { return m_defaultsGeneration; }
@@ -99,6 +107,9 @@ public:
     // newest); nullptr without a database.
     TDefVersion *DefaultsVersionAt(double date) const;
     TDefVersion *DefaultsVersionAt(QDate date) const;
+    // The same in a given database.
+    static TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, double date);
+    static TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, QDate date);
     // The database's download address and its last change; empty and 0 without one.
     void DefaultsSource(QString &url, double &lastModification) const;
     // Address of the upgrades list; empty without a database or address.
@@ -219,6 +230,7 @@ public:
 
     // --- scheme and company ---
     // The open project's scheme; without a project the setting "scheme\type".
+    // An element reads its own project's (SchemeOf in uElemProject.h).
     TSchemeType SchemeType() const;
     // Sets the open project's scheme and stores it in the settings at once.
     void SetSchemeType(TSchemeType schemeType);
@@ -280,6 +292,9 @@ public:
 private:
     // The save question of CloseProject; true when the project may go.
     bool ConfirmClose(bool ask);
+    // A scheme's database as LoadDefaults chooses it; nullptr when it has
+    // no file, raises when the shipped file cannot be read.
+    std::unique_ptr<TDefDefaults> ReadSchemeDefaults(TSchemeType schemeType) const;
     // Tells the user why a project file could not be read.
     void ReportReadNotes(const QString &fileName, const QStringList &notes) const;
     void ReportUnopenedProject(const QString &fileName, const std::exception &e) const;
@@ -297,6 +312,11 @@ private:
     std::unique_ptr<TElemProject> m_ownedProject;
     QString m_fileName;
     std::unique_ptr<TDefDefaults> m_defaults;
+    TSchemeType m_defaultsScheme = stUK; // the scheme m_defaults was loaded for
+    // Another scheme's database, read on demand; tried once per load.
+    mutable std::unique_ptr<TDefDefaults> m_otherDefaults;
+    mutable TSchemeType m_otherScheme = stUK;
+    mutable bool m_otherTried = false;
     quint64 m_defaultsGeneration = 1;
     std::unique_ptr<QList<TElement *>> FReportModules;
 

@@ -3,8 +3,8 @@
 // its actual use, each stock read from the defaults version's lookups.
 
 #include "uElemCropProduction.h"
+#include "uElemProject.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
 
 namespace {
 
@@ -154,8 +154,7 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
     } else {
         c.LandUse = FR09LULandUseRef->ItemIndexIn(version);
         // Company type 2 declares no land use of its own to check against.
-        const TCompanyType companyType = dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-        if (companyType != ctBioliquidsGenerator &&
+        if (CompanyTypeOf(this) != ctBioliquidsGenerator &&
             !HasRow(version, "LU3011052R09LU", "R09LULandUse", {QStringLiteral("LandUse301105")}, c.LandUse,
                     {declaredLandUse}))
             return false;

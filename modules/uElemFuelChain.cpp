@@ -180,7 +180,7 @@ int TElemFuelChain::CalendarYear() const
 
 bool TElemFuelChain::IsFrom2018() const
 {
-    const TSchemeType scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce(*this);
     if (scheme == stUK)
         return ObligationYear() > 10;
     if (scheme == stIrish)
@@ -223,7 +223,7 @@ TExtended TElemFuelChain::FuelTypeColumnNumber(const char *column)
 
 bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const
 {
-    return FuelTypeAllowedFor(fuelTypeBits, Kind(), CompanyInForce());
+    return FuelTypeAllowedFor(fuelTypeBits, Kind(), CompanyInForce(*this));
 }
 
 bool TElemFuelChain::IsOtherFuel()
@@ -334,7 +334,7 @@ bool TElemFuelChain::RFNBOFrom2018()
 QVariant TElemFuelChain::LandUseDefault()
 {
     if (RFNBOFrom2018())
-        return QString::fromLatin1(SchemeInForce() == stIrish ? FuelChainGuids::LandUseRFNBOIrish
+        return QString::fromLatin1(SchemeInForce(*this) == stIrish ? FuelChainGuids::LandUseRFNBOIrish
                                                               : FuelChainGuids::LandUseRFNBOUK);
     return LandUse301105->GetStoredDefault();
 }
@@ -352,7 +352,7 @@ QVariant TElemFuelChain::SoilCarbonDefault()
 bool TElemFuelChain::ValidateProperty(TVYKProperty *property, QString &message)
 {
     message.clear();
-    const TSchemeType scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce(*this);
     const QString certificate =
         QString::fromLatin1(SchemeData[size_t(scheme == stIrish ? stIrish : stUK)].CertificateName);
     if (property == PlantInOp) {
@@ -440,7 +440,7 @@ QString TElemFuelChain::PickFilterKey(const TVYKList *list)
     if (list == NUTS2Region)
         return u"NUTS2 "_s + CountryNUTS2Code();
     if (list == FuelTypeProduced)
-        return u"fuel type %1 %2"_s.arg(int(Kind())).arg(int(CompanyInForce()));
+        return u"fuel type %1 %2"_s.arg(int(Kind())).arg(int(CompanyInForce(*this)));
     return TElement::PickFilterKey(list);
 }
 

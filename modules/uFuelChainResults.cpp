@@ -277,7 +277,7 @@ TExtended TElemFuelChain::CarbonIntensity()
 
 TExtended TElemFuelChain::FossilComparator()
 {
-    return FuelTypeColumnNumber(CompanyInForce() == ctBioliquidsGenerator ? "BioliqComparator"
+    return FuelTypeColumnNumber(CompanyInForce(*this) == ctBioliquidsGenerator ? "BioliqComparator"
                                                                           : "FossilCarbonIntensity");
 }
 
@@ -355,7 +355,7 @@ quint8 TElemFuelChain::PeriodIndex()
     QDate start, end;
     if (!MonthDates(start, end))
         return 0;
-    return quint8(PeriodIndexOfDates(start, end, SchemeInForce()));
+    return quint8(PeriodIndexOfDates(start, end, SchemeInForce(*this)));
 }
 
 TExtended TElemFuelChain::MaximumCarbonIntensity()
@@ -365,7 +365,7 @@ TExtended TElemFuelChain::MaximumCarbonIntensity()
         p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
     double required = HydrogenRequiredSaving(FuelTypeText(), p);
     if (required < 0)
-        required = RequiredSaving(SchemeInForce(), p, PlantCodeOfPeriod(SchemeInForce(), p, PlantCode(*this)));
+        required = RequiredSaving(SchemeInForce(*this), p, PlantCodeOfPeriod(SchemeInForce(*this), p, PlantCode(*this)));
     return MaximumCarbonIntensityOf(comparator, required);
 }
 
@@ -565,7 +565,7 @@ TExtended TElemFuelChain::DataReportedShare()
 
 bool TElemFuelChain::DefaultCIWithoutNUTS2()
 {
-    if (SchemeInForce() != stIrish)
+    if (SchemeInForce(*this) != stIrish)
         return false;
     const TExtended ci = CarbonIntensity();
     const TExtended chainDefault = DefaultChainCarbonIntensity->AsFloat();
@@ -614,7 +614,7 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
     const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");
     // The directive exempted the plants in operation on 23 January 2008 (code 1)
     // until 1 April 2013; no other.
-    const bool plant = methodology < 4 && PlantCodeOfPeriod(SchemeInForce(), PeriodIndex(), PlantCode(*this)) == 1;
+    const bool plant = methodology < 4 && PlantCodeOfPeriod(SchemeInForce(*this), PeriodIndex(), PlantCode(*this)) == 1;
 
     const bool byData = (red09 && nutsOK) || (red09 && !nutsOK && (vsGHG || ghgType == 1 || ghgType == 2)) ||
                         (!red09 && (vsGHG || ghgType == 2));

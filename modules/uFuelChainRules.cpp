@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "uCalendar.h"
+#include "uElemProject.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
 
 namespace {
 
@@ -186,14 +186,14 @@ bool FuelTypeAllowedFor(int fuelTypeBits, TKind chainKind, TCompanyType companyT
     return (chainKind == TKind::FuelChain1 && liquid) || (chainKind == TKind::FuelChain2 && !liquid);
 }
 
-TSchemeType SchemeInForce()
+TSchemeType SchemeInForce(const TVYKElement &element)
 {
-    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
+    return SchemeOf(&element);
 }
 
-TCompanyType CompanyInForce()
+TCompanyType CompanyInForce(const TVYKElement &element)
 {
-    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
+    return CompanyTypeOf(&element);
 }
 
 int ColumnInteger(const QString &text, int def)

@@ -13,6 +13,8 @@
 
 #include <array>
 
+class TVYKElement;
+
 // Extended-precision results, as the chain arithmetic gives them.
 using TChainFloat = long double;
 
@@ -97,10 +99,11 @@ bool IsUnknownRegionCode(const QString &regionCode);
 
 // --- what the chain reads around it --------------------------------------
 
-// The scheme and company type of the open project (UK and a renewable fuel
-// supplier without a data module).
-TSchemeType SchemeInForce();
-TCompanyType CompanyInForce();
+// The scheme and company type of the element's project (of the open project
+// for an element outside one; UK and a renewable fuel supplier without a
+// data module).
+TSchemeType SchemeInForce(const TVYKElement &element);
+TCompanyType CompanyInForce(const TVYKElement &element);
 // A defaults column read as a whole number; `def` when it is none.
 int ColumnInteger(const QString &text, int def);
 
