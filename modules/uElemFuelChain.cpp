@@ -335,7 +335,7 @@ QVariant TElemFuelChain::LandUseDefault()
 {
     if (RFNBOFrom2018())
         return QString::fromLatin1(SchemeInForce(*this) == stIrish ? FuelChainGuids::LandUseRFNBOIrish
-                                                              : FuelChainGuids::LandUseRFNBOUK);
+                                                                   : FuelChainGuids::LandUseRFNBOUK);
     return LandUse301105->GetStoredDefault();
 }
 

@@ -278,7 +278,7 @@ TExtended TElemFuelChain::CarbonIntensity()
 TExtended TElemFuelChain::FossilComparator()
 {
     return FuelTypeColumnNumber(CompanyInForce(*this) == ctBioliquidsGenerator ? "BioliqComparator"
-                                                                          : "FossilCarbonIntensity");
+                                                                               : "FossilCarbonIntensity");
 }
 
 QString TElemFuelChain::NotComputableReason()
@@ -365,7 +365,8 @@ TExtended TElemFuelChain::MaximumCarbonIntensity()
         p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
     double required = HydrogenRequiredSaving(FuelTypeText(), p);
     if (required < 0)
-        required = RequiredSaving(SchemeInForce(*this), p, PlantCodeOfPeriod(SchemeInForce(*this), p, PlantCode(*this)));
+        required =
+            RequiredSaving(SchemeInForce(*this), p, PlantCodeOfPeriod(SchemeInForce(*this), p, PlantCode(*this)));
     return MaximumCarbonIntensityOf(comparator, required);
 }
 
