@@ -3,6 +3,7 @@
 #include "uCalendar.h"
 #include "uDefaults.h"
 #include "uElemProject.h"
+#include "uElemYear.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
@@ -104,11 +105,11 @@ QVariant DateOf(const TVYKfloat *day)
     return DoubleToDateTime(day->AsFloat());
 }
 
-QString RangeLabel(int firstP, int lastP, int periodType, double firstYear, double lastYear)
+// Under the project's own calendar.
+QString RangeLabel(const TElemProject &project, int firstP, int lastP, int periodType, double firstYear,
+                   double lastYear)
 {
-    if (const TdmMarlo *dm = dmMarlo())
-        return dm->PeriodRangeLabel(firstP, lastP, periodType, firstYear, lastYear);
-    return PeriodRangeLabel(firstP, lastP, periodType, firstYear, lastYear, std::nullopt);
+    return PeriodRangeLabel(firstP, lastP, periodType, firstYear, lastYear, CompanyContextOf(&project));
 }
 
 } // namespace
@@ -228,7 +229,7 @@ void TProjectsReport::Build()
              Prop(*project, "CompanyAddress"), Prop(*project, "CompanyZip"), Prop(*project, "CompanyCity"),
              Prop(*project, "CompanyCountry"), Prop(*project, "CompanyContact"), Prop(*project, "CompanyEmail"),
              Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
-             QStringLiteral("From ") + RangeLabel(firstP, lastP, ptAutomatic, first, last),
+             QStringLiteral("From ") + RangeLabel(*project, firstP, lastP, ptAutomatic, first, last),
              DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp())});
         const qsizetype known = m_record.WithoutResult.size();
         project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear, bounds.ToPeriod,
@@ -264,20 +265,22 @@ TProjectsReportTexts TProjectsReport::Texts() const
 {
     TProjectsReportTexts t;
     const TdmMarlo *dm = dmMarlo();
-    if (const TElemProject *first = FirstProject()) {
+    const TElemProject *first = FirstProject();
+    if (first) {
         t.CompanyName = Prop(*first, "CompanyName");
         t.CompanyAddress = ProjectCompanyAddress(*first);
         double firstYear = 0, lastYear = 0;
         int firstP = 0, lastP = 0;
         if (CoveredRange(firstYear, firstP, lastYear, lastP))
             t.PeriodCovered =
-                QStringLiteral("From ") + RangeLabel(firstP, lastP, first->PeriodType(), firstYear, lastYear);
+                QStringLiteral("From ") + RangeLabel(*first, firstP, lastP, first->PeriodType(), firstYear, lastYear);
     }
+    // The first project speaks for the report, as for its company.
     if (dm) {
-        if (dm->Defaults())
-            t.Defaults = dm->Defaults()->Versions->Lastmodification;
+        if (const TDefDefaults *defaults = first ? first->Defaults() : dm->Defaults())
+            t.Defaults = defaults->Versions->Lastmodification;
         t.AppVersion = dm->VersionText();
-        t.Bioliquid = dm->CompanyType() == ctBioliquidsGenerator;
+        t.Bioliquid = (first ? first->CompanyType() : dm->CompanyType()) == ctBioliquidsGenerator;
     }
     return t;
 }

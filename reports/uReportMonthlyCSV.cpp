@@ -454,7 +454,10 @@ QString TMonthlyCSVReport::SuggestFileName() const
     const TProjectEntry &first = m_projects.Entry(0);
     TdmMarlo *dm = dmMarlo();
     const int periodType = first.Project ? first.Project->PeriodType() : (dm ? dm->PeriodType() : 0);
-    QString label = dm ? dm->PeriodLabel(m_period, periodType, m_yearCode / 10.0) : QString();
+    // Under the first project's calendar, as its period type.
+    const TCompanyContext company =
+        first.Project ? CompanyContextOf(first.Project) : (dm ? dm->CompanyContext() : std::nullopt);
+    QString label = dm ? PeriodLabel(m_period, periodType, m_yearCode / 10.0, company) : QString();
     while (label.endsWith(QLatin1Char('.')))
         label.chop(1);
     return m_projects.FirstFolder() + QStringLiteral("MonthlyReport ") + label + QStringLiteral(".csv");
@@ -462,9 +465,23 @@ QString TMonthlyCSVReport::SuggestFileName() const
 
 TMonthlyCSVColumns TMonthlyCSVReport::Columns() const
 {
-    TdmMarlo *dm = dmMarlo();
-    return MonthlyCSVColumnSet(dm ? dm->SchemeType() : stUK, m_methodology,
-                               dm ? dm->CompanyType() : ctRenewableSupplier);
+    return MonthlyCSVColumnSet(Scheme(), m_methodology, CompanyType());
+}
+
+TSchemeType TMonthlyCSVReport::Scheme() const
+{
+    if (m_layout)
+        return m_layout->Scheme;
+    const TdmMarlo *dm = dmMarlo();
+    return dm ? dm->SchemeType() : stUK;
+}
+
+TCompanyType TMonthlyCSVReport::CompanyType() const
+{
+    if (m_layout)
+        return m_layout->Company;
+    const TdmMarlo *dm = dmMarlo();
+    return dm ? dm->CompanyType() : ctRenewableSupplier;
 }
 
 TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
@@ -478,6 +495,7 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
     } enable{m_table};
 
     m_table.clear();
+    m_layout.reset();
     m_missingInformation = false;
     m_withoutResult.clear();
     for (TMonthlyCSVField f : HiddenBeforeRows)
@@ -502,9 +520,8 @@ TMonthlyCSVReport::TBuildResult TMonthlyCSVReport::BuildRows()
                 result.HasChains = true;
                 TDefVersion *version = chain->DefaultsVersion();
                 m_methodology = version ? version->Methodology() : 0;
-                TdmMarlo *dm = dmMarlo();
-                ApplyColumnSet(m_table, dm ? dm->SchemeType() : stUK, m_methodology,
-                               dm ? dm->CompanyType() : ctRenewableSupplier);
+                m_layout = TLayout{SchemeOf(chain), CompanyTypeOf(chain)};
+                ApplyColumnSet(m_table, Scheme(), m_methodology, CompanyType());
             }
             AddChainRow(chain, *entry, position + 1);
         }
@@ -517,8 +534,7 @@ static void CheckFormulaCells(const QVariantList &values, const TMonthlyCSVColum
 
 void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &entry, int position)
 {
-    TdmMarlo *dm = dmMarlo();
-    const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
+    const TSchemeType scheme = Scheme();
     const QVariantList values = RowValues(chain, m_methodology, scheme);
     const QString project =
         entry.FileName.isEmpty() ? entry.Project->CaptionProp()->AsText() : QFileInfo(entry.FileName).fileName();
@@ -546,10 +562,9 @@ void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &
 
 QString TMonthlyCSVReport::MissingInformationWarning() const
 {
-    TdmMarlo *dm = dmMarlo();
-    if (!m_missingInformation || (dm && dm->CompanyType() == ctBioliquidsGenerator))
+    if (!m_missingInformation || (dmMarlo() && CompanyType() == ctBioliquidsGenerator))
         return QString();
-    const bool irish = dm && dm->SchemeType() == stIrish;
+    const bool irish = dmMarlo() && Scheme() == stIrish;
     return QString::fromUtf8(irish ? MonthlyCSVWarningIrish : MonthlyCSVWarningUK);
 }
 
@@ -611,8 +626,7 @@ QByteArray TMonthlyCSVReport::FileContents() const
     // A line without its carbon intensity is no line of a return.
     if (!m_withoutResult.isEmpty())
         throw ETessaly(QStringLiteral("The file is not written: ") + ChainsWithoutResultText(m_withoutResult.size()));
-    TdmMarlo *dm = dmMarlo();
-    const TSchemeType scheme = dm ? dm->SchemeType() : stUK;
+    const TSchemeType scheme = Scheme();
     const TMonthlyCSVColumns columns = Columns();
     CheckWindows1252(m_table, columns, MonthlyCSVTitlesInForce(scheme, m_methodology));
     QString text;

@@ -17,6 +17,7 @@
 #include <bitset>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TElemFuelChain;
@@ -129,6 +130,10 @@ public:
     const TMemTable &Table() const { return m_table; }
     int Methodology() const { return m_methodology; }
     TMonthlyCSVColumns Columns() const;
+    // The scheme and company type of the layout: those of the project of the
+    // first chain of the last build (of the open project before one).
+    TSchemeType Scheme() const;
+    TCompanyType CompanyType() const;
 
     // Voluntary schemes or soil carbon left unanswered in some row.
     bool MissingInformation() const { return m_missingInformation; }
@@ -152,6 +157,13 @@ private:
     int m_yearCode;
     int m_period;
     int m_methodology = 0;
+    // What the first chain of the last build fixed; none before a build found one.
+    struct TLayout
+    {
+        TSchemeType Scheme;
+        TCompanyType Company;
+    };
+    std::optional<TLayout> m_layout;
     bool m_missingInformation = false;
     TChainsWithoutResult m_withoutResult;
     TReportProjectList m_projects;

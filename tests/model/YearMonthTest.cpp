@@ -210,6 +210,7 @@ TEST_F(YearMonth, CachedVersionFollowsAReloadedDatabase)
     EXPECT_EQ(month->DefaultsVersion(), fresh);
 
     // Without a database there is no version.
+    dm->SetOpenProject(project->AsOpenProject());
     dm->LoadDefaults(TSchemeType(7));
     EXPECT_EQ(month->DefaultsVersion(), nullptr);
 }

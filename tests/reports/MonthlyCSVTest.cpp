@@ -700,8 +700,16 @@ TEST_F(MonthlyCSVReportTest, MissingVoluntarySchemesOrSoilCarbonRaiseTheNote)
     EXPECT_TRUE(report.MissingInformationWarning().startsWith(
         QStringLiteral("Note that you have not supplied information on 'voluntary scheme' or 'soil carbon "
                        "accumulation' for some or all of your administrative consignments.")));
+    // An Irish project's report has the Irish wording, whichever project is open.
     UseIrish();
-    EXPECT_TRUE(report.MissingInformationWarning().contains(QStringLiteral("accumulation'\u2019 for some of all")));
+    auto irish = NewProject(ctIrishSupplier);
+    Pick(Liquid(Month(irish.get(), 20150, 0), "m", 10)->VoluntaryScheme1, "-");
+    TMonthlyCSVReport irishReport(20150, 0);
+    List(irishReport, irish.get());
+    irishReport.BuildRows();
+    EXPECT_TRUE(
+        irishReport.MissingInformationWarning().contains(QStringLiteral("accumulation'\u2019 for some of all")));
+    EXPECT_TRUE(report.MissingInformationWarning().startsWith(QStringLiteral("Note that you have not supplied")));
 }
 
 // A typed text that a spreadsheet would run as a formula is refused where

@@ -18,11 +18,14 @@
 
 namespace testsupport {
 
-// A project of that company type, open in no data module.
+// A project of that company type under the scheme in force (as the program
+// makes a new one), open in no data module.
 inline std::unique_ptr<TElemProject> NewProject(int companyType)
 {
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
     project->CompanyTypeProp()->SetAsInteger(companyType);
+    if (const TdmMarlo *dm = dmMarlo())
+        project->SetScheme(dm->SchemeType());
     return project;
 }
 

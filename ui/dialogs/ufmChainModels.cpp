@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "Prompter.h"
 #include "uCalendar.h"
+#include "uElemProject.h"
 #include "udmMarlo.h"
 #include "ufmLinkDialog.h"
 
@@ -139,12 +140,10 @@ void TfmChainModels::LoadClick()
     accept();
 }
 
-bool ChooseDefaultChain(TDefVersion *version, TChainChoice &choice)
+bool ChooseDefaultChain(TDefVersion *version, TChainChoice &choice, const TElement *within)
 {
-    const TdmMarlo *dm = dmMarlo();
-    const bool bioliquids = dm && dm->CompanyType() == ctBioliquidsGenerator;
-    TfmChainModels dialog(version, choice.FuelType, choice.Country, bioliquids, dm ? dm->SchemeType() : stUK,
-                          DialogOwner());
+    const bool bioliquids = dmMarlo() && CompanyTypeOf(within) == ctBioliquidsGenerator;
+    TfmChainModels dialog(version, choice.FuelType, choice.Country, bioliquids, SchemeOf(within), DialogOwner());
     if (Prompter().Exec(dialog) != QDialog::Accepted || dialog.SelectedTag() < 0)
         return false;
     const TChainChooser &chooser = dialog.Chooser();

@@ -17,6 +17,7 @@ class QFormLayout;
 class QPushButton;
 class QTreeWidget;
 class TDefVersion;
+class TElement;
 
 // What the caller passes in and gets back.
 struct TChainChoice
@@ -29,10 +30,11 @@ struct TChainChoice
     QStringList Modules = {}; // out: the chosen template's module type names
 };
 
-// Shows the chooser over the version's templates, for the open project's
-// company type and scheme. True when the user loaded a chain; `choice` is
-// then filled in, else left as it was.
-bool ChooseDefaultChain(TDefVersion *version, TChainChoice &choice);
+// Shows the chooser over the version's templates, for the company type and
+// scheme of the project of `within` (of the open project without one). True
+// when the user loaded a chain; `choice` is then filled in, else left as it
+// was.
+bool ChooseDefaultChain(TDefVersion *version, TChainChoice &choice, const TElement *within = nullptr);
 
 class TfmChainModels : public QDialog
 {

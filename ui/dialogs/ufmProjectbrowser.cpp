@@ -444,9 +444,8 @@ void TfmProjectbrowser::ShowOverview(TElement *element, bool month)
 
 void TfmProjectbrowser::FillYearsCombo()
 {
-    const TdmMarlo *dm = dmMarlo();
     const QDate today = Clock().Today();
-    FillCombo(cbYears, BrowserYearItems(dm ? dm->SchemeType() : stUK, today.year()));
+    FillCombo(cbYears, BrowserYearItems(m_target->Scheme(), today.year()));
     const int index = cbYears->findData(m_yearCode);
     cbYears->setCurrentIndex(index >= 0 ? index : cbYears->count() - 1);
     SetComboDropDownWidth(cbYears);
@@ -457,7 +456,9 @@ void TfmProjectbrowser::FillMonthsCombo()
     cbMonths->clear();
     if (cbYears->currentIndex() < 0 || !dmMarlo())
         return;
-    FillCombo(cbMonths, dmMarlo()->FillPeriodCombo(cbYears->currentData().toInt()));
+    // The periods of the project the elements go to.
+    FillCombo(cbMonths,
+              PeriodComboItems(cbYears->currentData().toInt(), m_target->Scheme(), CompanyContextOf(m_target)));
     const int zero = cbMonths->findData(0);
     cbMonths->setCurrentIndex(zero >= 0 ? zero : 0);
     SetComboDropDownWidth(cbMonths);

@@ -42,7 +42,7 @@ QString Schemes(TElemFuelChain &chain)
 QString MinimumText(TElemFuelChain &chain, const TREDResults &results)
 {
     const int period = chain.PeriodIndex();
-    const TSchemeType scheme = SchemeInForce();
+    const TSchemeType scheme = SchemeInForce(chain);
     const QString fuel = chain.FuelTypeProduced ? chain.FuelTypeProduced->ItemText() : QString();
     double required = HydrogenRequiredSaving(fuel, period);
     QString why;

@@ -4,7 +4,7 @@
 #include "FormRoutines.h"
 #include "uDefaults.h"
 #include "uElemCropProduction2.h"
-#include "udmMarlo.h"
+#include "uElemProject.h"
 #include "uUnits.h"
 #include "uvykListProperties.h"
 
@@ -266,8 +266,7 @@ void TfmCrop::ReloadAll()
     }
     {
         auto updating = FBinding.Updating();
-        const TdmMarlo *dm = dmMarlo();
-        FFilterRefLandUse = !dm || dm->CompanyType() != ctBioliquidsGenerator;
+        FFilterRefLandUse = CompanyTypeOf(crop) != ctBioliquidsGenerator;
         TDefVersion *version = crop->DefaultsVersion();
         const int m = Methodology();
         FChainLandUseIndex = -1;

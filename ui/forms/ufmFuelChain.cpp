@@ -6,6 +6,7 @@
 #include "FormRoutines.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
+#include "uElemProject.h"
 #include "uFuelChainRules.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
@@ -375,9 +376,8 @@ void TfmFuelChain::showEvent(QShowEvent *event)
 void TfmFuelChain::LayOut()
 {
     const int m = Methodology();
-    TdmMarlo *dm = dmMarlo();
-    const bool bioliquids = dm && dm->CompanyType() == ctBioliquidsGenerator;
-    const bool irish = SchemeInForce() == stIrish;
+    const bool bioliquids = CompanyTypeOf(FChain) == ctBioliquidsGenerator;
+    const bool irish = SchemeOf(FChain) == stIrish;
     auto label = [this](const char *name) { return findChild<QLabel *>(QStringLiteral("la__") + QLatin1String(name)); };
     auto row = [&label](const char *name, bool visible) { ShowRow(label(name), visible); };
 
@@ -497,7 +497,7 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
                    FAllowedProcesses.contains(text, Qt::CaseInsensitive);
         };
     } else if (combo == cbPlantInOp) {
-        const TSchemeType scheme = SchemeInForce();
+        const TSchemeType scheme = SchemeOf(FChain);
         const int period = FChain->PeriodIndex();
         filter = [scheme, period](TDefMap *map, int index, const QString &) {
             return map && PlantInOpAllowed(scheme, period,
@@ -518,7 +518,7 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
     combo->setEnabled(false);
     TPickItems items;
     property->FillPickList(items, version, filter);
-    if (combo == cbPlantInOp && SchemeInForce() == stIrish && FChain->PeriodIndex() == 7) {
+    if (combo == cbPlantInOp && SchemeOf(FChain) == stIrish && FChain->PeriodIndex() == 7) {
         for (TPickItem &item : items)
             if (Same(item.Text, "After 05/10/2015")) {
                 item.Text = QStringLiteral("Between 6/10/2015 and 31/12/2020");
@@ -685,7 +685,7 @@ void TfmFuelChain::FuelTypeChanged(QWidget *control)
     FocusIfEnabled(cbFuelTypeProduced);
     if (FChain->IsFrom2018() &&
         FChain->FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1")) {
-        const bool irish = SchemeInForce() == stIrish;
+        const bool irish = SchemeOf(FChain) == stIrish;
         FChain->LandUse301105->SetAsText(
             QString::fromLatin1(irish ? FuelChainGuids::LandUseRFNBOIrish : FuelChainGuids::LandUseRFNBOUK));
         FChain->SoilCarbonAccumulation->SetAsInteger(3);
@@ -712,7 +712,7 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     auto quiet = FBinding.Updating();
     TDefVersion *version = FChain->DefaultsVersion();
     const int m = version ? version->Methodology() : 0;
-    const bool irish = SchemeInForce() == stIrish;
+    const bool irish = SchemeOf(FChain) == stIrish;
     const bool noModules = FChain->HasNoModules();
     auto label = [this](const char *name) { return findChild<QLabel *>(QStringLiteral("la__") + QLatin1String(name)); };
     // A field's label, warning image and editor together.

@@ -1,7 +1,7 @@
 #include "ufmGeneric.h"
 
 #include "BoundWidgets.h"
-#include "udmMarlo.h"
+#include "uElemProject.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -65,8 +65,7 @@ void TfmGeneric::AddReplacement(TFormBuilder &b, const QString &kind, const QStr
 
 void TfmGeneric::FormShown()
 {
-    const TdmMarlo *dm = dmMarlo();
-    paAccuracies->setVisible(!dm || dm->CompanyType() != ctBioliquidsGenerator);
+    paAccuracies->setVisible(CompanyTypeOf(FElement) != ctBioliquidsGenerator);
 }
 
 void TfmGeneric::Refresh(TfmAncestor &binding, bool warnings)

@@ -4,6 +4,7 @@
 #include "FormBuilder.h"
 #include "uDefaults.h"
 #include "uHelpers.h"
+#include "uElemProject.h"
 #include "udmMarlo.h"
 
 #include <QAbstractItemView>
@@ -159,8 +160,8 @@ void TfmModuleForm::RefreshSummary()
 
 void TfmModuleForm::RefreshAccuracyPanel()
 {
-    const TdmMarlo *dm = dmMarlo();
-    paAccuracyLevel->setVisible(FElement && dm && dm->ShowsAccuracyLevel() && !FElement->KeyDataDefault());
+    paAccuracyLevel->setVisible(FElement && dmMarlo() && ShowsAccuracyLevel(CompanyTypeOf(FElement)) &&
+                                !FElement->KeyDataDefault());
 }
 
 void TfmModuleForm::SetDefaultHelp(const QString &text)
@@ -185,6 +186,5 @@ int TfmModuleForm::Methodology()
 
 TSchemeType TfmModuleForm::Scheme() const
 {
-    const TdmMarlo *dm = dmMarlo();
-    return dm ? dm->SchemeType() : stUK;
+    return SchemeOf(FElement);
 }

@@ -6,6 +6,7 @@
 #include "uCalendar.h"
 #include "uDefaults.h"
 #include "uHelpers.h"
+#include "uElemProject.h"
 #include "udmMarlo.h"
 
 #include <QAbstractItemView>
@@ -406,7 +407,7 @@ void TfmSimpleModule::showEvent(QShowEvent *event)
     FShown = true;
     // Once the whole form is built (a module form may show the accuracy
     // panel): accuracy levels are not shown to every company type.
-    if (TdmMarlo *dm = dmMarlo(); !paAccuracyLevel->isHidden() && dm && !dm->ShowsAccuracyLevel())
+    if (!paAccuracyLevel->isHidden() && dmMarlo() && !ShowsAccuracyLevel(CompanyTypeOf(FElement)))
         paAccuracyLevel->hide();
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

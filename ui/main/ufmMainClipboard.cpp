@@ -210,7 +210,7 @@ void TfmMain::ImportFromModelClick()
     TChainChoice choice;
     choice.FuelType = project->FuelTypeProducedProp()->ItemIndexIn(version);
     choice.Country = project->CountryOriginProp()->ItemIndexIn(version);
-    if (!ChooseDefaultChain(version, choice) || choice.Modules.isEmpty())
+    if (!ChooseDefaultChain(version, choice, month) || choice.Modules.isEmpty())
         return;
     {
         TBusyClearing busy(*this);
@@ -290,7 +290,7 @@ void TfmMain::ImportFromCSVClick()
     ChainStart(month, x0, y0);
     {
         TBusyClearing busy(*this);
-        const TCSVImportContext context{month->DefaultsVersion(), dmMarlo()->Defaults(), dmMarlo()->SchemeType()};
+        const TCSVImportContext context{month->DefaultsVersion(), DefaultsOf(month), SchemeOf(month)};
         ImportMonthlyCSV(month, lines, context, x0, y0, [](int line, const QString &reason) {
             Prompter().Message(TMsgKind::Error, CSVLineErrorText(line, reason), mbOK);
         });
