@@ -6,9 +6,9 @@
 //     the machine's state counts alike for both. CPU time of that step in
 //     the child, and wall time beside it.
 //   later open / bare parse: both again and again in one process.
-//   memory held / file size: what the open project holds in the heap (bytes
-//     the allocator hands out, measured in a fresh process after the open),
-//     and the process's resident growth and peak beside it.
+//   memory held / file size: what the process grew by to hold the open
+//     project (resident memory, measured in a fresh process after the
+//     open), the part of it the heap hands out, and the peak beside it.
 //   start + open: a fresh program process started with the file on its
 //     command line, to its main window shown with the project open (wall
 //     time; the machine may be shared).
@@ -277,9 +277,8 @@ int Parent(int argc, char **argv)
     PrintRatio("open / bare parse", later, bare, "<= 1.5");
 
     std::printf("Memory after the first open, in the fresh process, / file size:\n");
-    PrintFigures("held in the heap", held, "");
-    std::printf("  %-34s goal <= 5\n", "");
-    PrintFigures("resident growth", rss, "");
+    PrintFigures("held (resident growth)", rss, "  (goal <= 5)");
+    PrintFigures("of it in the heap", held, "");
     PrintFigures("peak resident growth", peak, "");
 
     // The file type is registered once, as after the first start of a user.
