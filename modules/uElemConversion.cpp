@@ -274,7 +274,7 @@ TExtended TElemConversion::ConservativeFactor()
 {
     TDefVersion *version = DefaultsVersion();
     const bool notAllActual =
-        version && version->Methodology() > 1 ? !AllReportedDataActual->AsBoolean() : KeyDataDefault();
+        version && AllDataActualAsked(version->Methodology()) ? !AllReportedDataActual->AsBoolean() : KeyDataDefault();
     const TExtended factor = ConvConservativeFactor->AsFloat();
     return notAllActual && factor > 0 ? factor : 1.0L;
 }
@@ -283,7 +283,7 @@ int TElemConversion::AccuracyLevel()
 {
     if (!KeyDataDefault())
         return ModuleAccuracyLevel->AsInteger();
-    return Methodology() < 2 ? 0 : DefaultAccuracyLevel->AsInteger();
+    return Methodology() < mtRedReady2011 ? 0 : DefaultAccuracyLevel->AsInteger();
 }
 
 // ---------------------------------------------------------------------------

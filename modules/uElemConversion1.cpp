@@ -42,7 +42,7 @@ TExtended TElemConversion1::MethaneLosses()
     if (ChainFuelTypeText() != QLatin1String("Biomethane (liquid)"))
         return 0;
     TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
-    if (Methodology() >= 2)
+    if (MethaneLossesPerMJ(Methodology()))
         losses *= ChainLHVPerKg() * 1000;
     return losses;
 }
@@ -59,7 +59,7 @@ TExtended TElemConversion1::ModuleTotal()
 
 bool TElemConversion1::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return AllShowDefaults({ElectricityUsed, PlantYield}, {Chemicals, Coproducts, Fuelperbiofuels});
 }

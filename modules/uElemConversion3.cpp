@@ -66,7 +66,7 @@ TExtended TElemConversion3::Yield()
 TExtended TElemConversion3::MethaneLosses()
 {
     TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
-    if (Methodology() >= 2)
+    if (MethaneLossesPerMJ(Methodology()))
         losses *= InvariantNumber(MapCellText(QStringLiteral("ConvProduct"), ConvProduct->ItemText(),
                                               QStringLiteral("EnergyContent"))) *
                   1000;
@@ -105,7 +105,7 @@ TExtended TElemConversion3::ModuleTotal()
 {
     if (!FuelTypeKnown())
         return 0;
-    const TExtended scale = Methodology() >= 2 ? 1.0L : ChainLHVPerKg() * 1000;
+    const TExtended scale = GasPlantFiguresPerTonne(Methodology()) ? 1.0L : ChainLHVPerKg() * 1000;
     return (ChemicalEmissions() + FuelEmissions() + ElectricityEmissions() + CoproductCredits() + MethaneLosses()) *
                AllocationFactor() * scale * ConservativeFactor() -
            TExtended(CarbonCapture->AsFloat()) - ManureCredit();
@@ -113,7 +113,7 @@ TExtended TElemConversion3::ModuleTotal()
 
 bool TElemConversion3::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return AllShowDefaults({ElectricityUsed, PlantYield}, {Coproducts, Fuelperbiofuels});
 }

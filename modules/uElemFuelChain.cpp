@@ -314,7 +314,7 @@ bool TElemFuelChain::ProcessUnknown()
 QVariant TElemFuelChain::AccuracyDefault()
 {
     int level = 0;
-    if (Methodology() >= 1) {
+    if (Methodology() >= mtRedReady2010) {
         level = DefaultAccuracyLevelWhenAlone->AsInteger();
         if (level == 0 && !FeedstockUnknown())
             ++level;
@@ -534,7 +534,8 @@ QString TElemFuelChain::ResultsHint()
 
 QString TElemFuelChain::LandUseCaption(int methodology)
 {
-    return methodology == 0 ? QStringLiteral("Land use on 30 Nov 2005") : QStringLiteral("Land use on 01 Jan 2008");
+    return methodology == mtVantor ? QStringLiteral("Land use on 30 Nov 2005")
+                                   : QStringLiteral("Land use on 01 Jan 2008");
 }
 
 QString TElemFuelChain::EnvLevelText()
@@ -559,7 +560,7 @@ QString TElemFuelChain::FieldText(const QString &name, bool display)
     if (is("NUTS2Compliancy")) {
         quint8 status = 2;
         QString country, region;
-        if (Methodology() < 2 || IsByProduct() != 0)
+        if (!NUTS2DataApply(Methodology()) || IsByProduct() != 0)
             return QStringLiteral("0");
         CheckNUTS2(status, country, region);
         return status != 2 ? QStringLiteral("1") : QStringLiteral("0");

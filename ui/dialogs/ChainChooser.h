@@ -51,8 +51,8 @@ public:
     TChainChooser(TDefVersion *version, int fuelType, int country, bool bioliquidsOnly);
 
     int Methodology() const { return m_methodology; }
-    // The production process is chosen above methodology 1 only.
-    bool ShowsProcess() const { return m_methodology > 1; }
+    // The production process is chosen from the 2011 methodology on.
+    bool ShowsProcess() const { return ProcessTypeChosen(m_methodology); }
 
     const TCombo &Combo(TFilter filter) const { return m_combos[filter]; }
     // The item index chosen in the combo; -1 for any.

@@ -156,8 +156,8 @@ void TfmConversion::Refresh(TfmAncestor &binding, bool warnings)
     laManureCreditNotAPossibleAnymore->setVisible(!irish);
 
     const int m = Methodology();
-    FAllReportedDataActual.SetVisible(m > 1);
-    paConservativeFactor->setVisible(m != 0);
+    FAllReportedDataActual.SetVisible(AllDataActualAsked(m));
+    paConservativeFactor->setVisible(m != mtVantor);
     RefreshAccuracyPanel();
 
     const QString fuelType = FuelTypeText();

@@ -381,25 +381,25 @@ void TfmFuelChain::LayOut()
     auto label = [this](const char *name) { return findChild<QLabel *>(QStringLiteral("la__") + QLatin1String(name)); };
     auto row = [&label](const char *name, bool visible) { ShowRow(label(name), visible); };
 
-    // Other information: the 2008 check boxes for methodology 2, the plant
-    // date and soil carbon after it.
-    grOtherEuro2011->setVisible(!bioliquids && m > 1);
-    if (m > 2) {
+    // Other information: the 2008 check boxes for the 2011 methodology, the
+    // plant date and soil carbon after it.
+    grOtherEuro2011->setVisible(!bioliquids && m >= mtRedReady2011);
+    if (m >= mtRedCompliant) {
         for (const char *name : {"PlantInOperationOn080123", "EquivalenceTrading"})
             row(name, false);
         ckPlantInOperationOn080123->hide();
         ckEquivalenceTrading->hide();
-    } else if (m == 2) {
+    } else if (m == mtRedReady2011) {
         for (const char *name : {"PlantInOp", "SoilCarbonAccumulation"})
             row(name, false);
         cbPlantInOp->hide();
         cbSoilCarbonAccumulation->hide();
     }
-    paREdReady->setVisible(!bioliquids && m > 1);
+    paREdReady->setVisible(!bioliquids && m >= mtRedReady2011);
 
-    // Sustainability: standard and levels up to methodology 2, the schemes after.
+    // Sustainability: standard and levels, or the voluntary schemes.
     grSustainabilityInformation->setVisible(!bioliquids);
-    if (m > 2) {
+    if (VoluntarySchemesReported(m)) {
         for (const char *name : {"Standard", "EnvLevel", "SocialLevel"})
             row(name, false);
         cbStandard->hide();
@@ -421,7 +421,7 @@ void TfmFuelChain::LayOut()
     RefreshAllowedLists();
     edAdmConsigmntNoManual->setText(FChain->AdmConsigmntNo->AsText());
 
-    if (m > 2) {
+    if (m >= mtRedCompliant) {
         la__REDCompliant->setText(irish ? QStringLiteral("  RED compliant (indicative)")
                                         : QStringLiteral("  Vantor compliant"));
     } else {
@@ -454,7 +454,7 @@ void TfmFuelChain::RefreshAllowedLists()
     FAllowedCountries.clear();
     FAllowedProcesses.clear();
     TDefVersion *version = FChain ? FChain->DefaultsVersion() : nullptr;
-    if (!version || version->Methodology() <= 1)
+    if (!version || !ProcessTypeChosen(version->Methodology()))
         return;
     const QString modules = FChain->ModuleTagList();
     const std::array<int, 4> key{
@@ -482,14 +482,14 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
     const int m = version ? version->Methodology() : 0;
     const QString fuelType = FChain->FuelTypeProduced->ItemText();
     TPickFilter filter;
-    if (combo == cbCountryOrigin && m >= 2) {
+    if (combo == cbCountryOrigin && ProcessTypeChosen(m)) {
         const bool free = FChain->HasNoModules() || DrawnByHand(FChain, version);
         const QString current = FChain->CountryOrigin->ItemText();
         filter = [this, free, current](TDefMap *, int, const QString &text) {
             return free || text.compare(current, Qt::CaseInsensitive) == 0 ||
                    FAllowedCountries.contains(text, Qt::CaseInsensitive);
         };
-    } else if (combo == cbProcessType && m >= 2) {
+    } else if (combo == cbProcessType && ProcessTypeChosen(m)) {
         const bool narrowed = IsRFNBOText(fuelType) || (!FChain->HasNoModules() && !DrawnByHand(FChain, version));
         const QString current = FChain->ProcessType->ItemText();
         filter = [this, narrowed, current](TDefMap *, int, const QString &text) {
@@ -525,7 +525,7 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
                 break;
             }
     }
-    if (m > 2)
+    if (m >= mtRedCompliant)
         ReplaceUnknownItem(&items, QStringLiteral("-"));
     {
         auto quiet = FBinding.Updating();
@@ -551,7 +551,7 @@ void TfmFuelChain::RefillListCombos(TfmAncestor &binding, TDefVersion *version)
 void TfmFuelChain::FillAccuracyCombo(TDefVersion *version)
 {
     const int m = version ? version->Methodology() : 0;
-    if (!FChain || m >= 3)
+    if (!FChain || !AccuracyLevelsReported(m))
         return;
     {
         auto quiet = FBinding.Updating();
@@ -570,7 +570,7 @@ void TfmFuelChain::FillAccuracyCombo(TDefVersion *version)
 
 void TfmFuelChain::ShowAccuracyCombo()
 {
-    if (!FChain || Methodology() >= 3)
+    if (!FChain || !AccuracyLevelsReported(Methodology()))
         return;
     auto quiet = FBinding.Updating();
     cbModuleAccuracyLevel->setCurrentIndex(cbModuleAccuracyLevel->findData(FChain->AccuracyLevel()));
@@ -648,7 +648,7 @@ void TfmFuelChain::FocusIfEnabled(QWidget *control)
 
 void TfmFuelChain::CountryChanged(QWidget *control)
 {
-    if (Methodology() > 1)
+    if (NUTS2DataApply(Methodology()))
         FChain->NUTS2Region->ResetToDefault();
     OnDetailValueChange(control);
     ReDefault();
@@ -742,9 +742,9 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     EnableCombo(cbFuelTypeProduced, noModules);
     // A feedstock not yet named is never reported as unknown for want of a way to name it.
     EnableCombo(cbFeedstockType, noModules || FChain->FeedstockUnknown() || DrawnByHand(FChain, version));
-    EnableCombo(cbCountryOrigin, noModules || m > 1);
+    EnableCombo(cbCountryOrigin, noModules || ProcessTypeChosen(m));
     paOtherFuel->setVisible(FChain->IsOtherFuel());
-    ShowRow(label("ProcessType"), m > 1);
+    ShowRow(label("ProcessType"), ProcessTypeChosen(m));
 
     TREDResults results;
     FChain->GetREDResults(m, results);
@@ -759,9 +759,9 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     laElementSummary->setText(QStringLiteral("<b>Intermediate results:</b><br>") + FChain->ResultsHint());
     paTotals->setMinimumHeight(Same(FChain->FuelTypeProduced->ValidGuid(), TotalsHydrogenFuelGuid) ? 90 : 80);
 
-    paAccuracyLevel->setVisible(m <= 2);
-    paGHGdataType->setVisible(m > 2);
-    if (m <= 2) {
+    paAccuracyLevel->setVisible(AccuracyLevelsReported(m));
+    paGHGdataType->setVisible(!AccuracyLevelsReported(m));
+    if (AccuracyLevelsReported(m)) {
         const int level = FChain->ModuleAccuracyLevel->GetDefaultValue().toInt();
         QRadioButton *radios[] = {rbModuleAcc0, rbModuleAcc1, rbModuleAcc2};
         if (level >= 0 && level <= 2)
