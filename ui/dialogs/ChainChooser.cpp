@@ -228,7 +228,7 @@ QString NonRED09ChainWarning(int methodology)
     }
 }
 
-TLinkNote ChainGuidanceNote(int schemeType)
+TLinkNote ChainGuidanceNote(TSchemeType schemeType)
 {
     TLinkNote note;
     if (schemeType == stIrish) {

@@ -11,6 +11,7 @@
 //   chooser.Chains();                               // captions sorted, each with its template
 //   chooser.LoadWarning(chooser.Chains()[0].Tag);   // empty for a RED09 template
 
+#include "uCalendar.h"
 #include "uDefaults.h"
 
 #include <QList>
@@ -101,7 +102,7 @@ struct TLinkNote
     QString Message = {};
     QString Address = {};
 };
-TLinkNote ChainGuidanceNote(int schemeType);
+TLinkNote ChainGuidanceNote(TSchemeType schemeType);
 
 // Where the UK scheme's compliance guidance lives; empty until one is known.
 extern const QString UKGuidanceAddress;
