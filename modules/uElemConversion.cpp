@@ -7,6 +7,7 @@
 #include "uElemConversion3.h"
 #include "uElemConversionETBE.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 #include "uvykChemical.h"
 #include "uvykCoproduct.h"
@@ -116,8 +117,7 @@ bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString
 {
     // RFNBO hydrogen plants use renewable electricity of their own.
     const QString fuel = plant::ChainFuelTypeText(const_cast<TElemConversion *>(this));
-    if (SameTextIgnoringCase(fuel, "Compressed hydrogen - RFNBO") ||
-        SameTextIgnoringCase(fuel, "Liquid Hydrogen - RFNBO")) {
+    if (IsRFNBOHydrogen(fuel)) {
         message.clear();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "uConversionSupport.h"
 #include "uModuleSupport.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 
 using namespace Qt::StringLiterals;
@@ -85,12 +86,7 @@ QVariant TElemConversion3::ManureCreditDefault()
 TExtended TElemConversion3::ManureCredit()
 {
     TElemFuelChain *chain = plant::ChainOf(this);
-    if (!chain || chain->PeriodIndex() < 6)
-        return 0;
-    if (chain->FeedstockType->ItemText() != QLatin1String("Wet manure"))
-        return 0;
-    const QString fuel = ChainFuelTypeText();
-    if (!SameTextIgnoringCase(fuel, "Biomethane (liquid)") && !SameTextIgnoringCase(fuel, "Biomethane (gaseous)"))
+    if (!chain || !ManureCreditChain(chain->PeriodIndex(), chain->FeedstockType->ItemText(), ChainFuelTypeText()))
         return 0;
     // The manure counts once, at the first gaseous plant of the chain.
     if (FindKind(TKind::Conversion3, false, false, true))

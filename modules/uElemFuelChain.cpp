@@ -326,16 +326,25 @@ QVariant TElemFuelChain::AccuracyDefault()
     return level;
 }
 
+bool TElemFuelChain::IsRFNBO(TDefVersion *version)
+{
+    return FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
+}
+
 bool TElemFuelChain::RFNBOFrom2018()
 {
-    return IsFrom2018() && FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1");
+    return IsFrom2018() && IsRFNBO();
+}
+
+QString TElemFuelChain::RFNBOLandUseGuid(TSchemeType scheme)
+{
+    return QString::fromLatin1(scheme == stIrish ? FuelChainGuids::LandUseRFNBOIrish : FuelChainGuids::LandUseRFNBOUK);
 }
 
 QVariant TElemFuelChain::LandUseDefault()
 {
     if (RFNBOFrom2018())
-        return QString::fromLatin1(SchemeInForce() == stIrish ? FuelChainGuids::LandUseRFNBOIrish
-                                                              : FuelChainGuids::LandUseRFNBOUK);
+        return RFNBOLandUseGuid(SchemeInForce());
     return LandUse301105->GetStoredDefault();
 }
 
@@ -519,7 +528,7 @@ QString TElemFuelChain::ResultsHint()
                QStringLiteral("GHG Saving: <b>") + none + QStringLiteral("</b> % <br>") + reason.toHtmlEscaped() +
                QStringLiteral("<br>");
     const TExtended ci = CarbonIntensity();
-    if (FuelTypeProduced->AsText().compare(QLatin1String(PowertrainHintFuelGuid), Qt::CaseInsensitive) != 0) {
+    if (!IsPowertrainHintFuel(FuelTypeProduced->AsText())) {
         hint += QStringLiteral("Carbon intensity: <b>") + FormatSignificant(3, none, ci) +
                 QStringLiteral("</b> grams(CO2e)/MJ <br>");
     } else {

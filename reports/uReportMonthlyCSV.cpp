@@ -7,6 +7,7 @@
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uElemProject.h"
+#include "uFuelChainRules.h"
 #include "uElemYear.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
@@ -247,8 +248,7 @@ QString FuelTypeCode(TElemFuelChain *chain, TDefVersion *version, TSchemeType sc
 {
     if (scheme == stIrish && version) {
         const QString fuel = chain->FuelTypeProduced->ItemText();
-        if (SameTextIgnoringCase(fuel, "Biodiesel HVO") || SameTextIgnoringCase(fuel, "CHVO (renewable portion)") ||
-            SameTextIgnoringCase(fuel, "Bio-gasoil")) {
+        if (FuelTypeHasEndUse(fuel)) {
             const TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("EndUseCode"));
             const TAInteger wanted{chain->FuelTypeProduced->ItemIndexIn(version), chain->EndUse->ItemIndexIn(version)};
             int line = -1;
@@ -361,8 +361,7 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
         put(mcsvFCstockReady, YesNo(red.CarbonStock));
         put(mcsvFREDready, YesNo(red.REDReady));
         put(mscvFDefaultWarning, YesNo(chain->DefaultCIWithoutNUTS2()));
-        const bool rfnbo = chain->FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
-        put(mscvFRFNBOelec, rfnbo ? AnswerText(chain->ElectricityRFNBO) : QStringLiteral("n/a"));
+        put(mscvFRFNBOelec, chain->IsRFNBO(version) ? AnswerText(chain->ElectricityRFNBO) : QStringLiteral("n/a"));
     }
     if (methodology == mtRedReady2011) {
         put(mcsvFPlantInOperation, YesNo(chain->PlantInOperationOn080123->AsBoolean()));

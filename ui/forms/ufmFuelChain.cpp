@@ -30,18 +30,12 @@ const QStringList YesNoItems = {QStringLiteral("-"), QStringLiteral("no"), QStri
 const QStringList LevelItems = {QStringLiteral("None"), QStringLiteral("Qualifying Standard"),
                                 QStringLiteral("Vantor Meta-Standard")};
 
-const char *const TotalsHydrogenFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
 const QColor IndicatorRed(234, 55, 55);
 const QColor IndicatorGreen(131, 205, 40);
 
 bool Same(const QString &a, const char *b)
 {
     return SameTextIgnoringCase(a, b);
-}
-
-bool IsRFNBOText(const QString &fuelTypeText)
-{
-    return fuelTypeText.contains(QLatin1String("RFNBO"));
 }
 
 // A chain drawn by hand: no default-chain template has its modules, so no
@@ -99,25 +93,7 @@ void SetIndicator(QLabel *label, bool good)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Pick-list rules
-
-bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code)
-{
-    return code <= 7 && PlantCodeOfPeriod(scheme, periodIndex, code) == code;
-}
-
-bool EndUseAllowed(const QString &fuelTypeText, int code)
-{
-    if ((code == 0 || code == 2) &&
-        (Same(fuelTypeText, "Biodiesel HVO") || Same(fuelTypeText, "CHVO (renewable portion)")))
-        return true;
-    return (code == 1 || code == 2) && Same(fuelTypeText, "Bio-gasoil");
-}
-
-bool FeedstockAllowed(const QString &fuelTypeText, const QString &feedstockCode)
-{
-    return !IsRFNBOText(fuelTypeText) || Same(feedstockCode, "ELEC");
-}
+// Texts
 
 QString SchemeSiteLink(const TSchemeData &scheme)
 {
@@ -490,7 +466,7 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
                    FAllowedCountries.contains(text, Qt::CaseInsensitive);
         };
     } else if (combo == cbProcessType && ProcessTypeChosen(m)) {
-        const bool narrowed = IsRFNBOText(fuelType) || (!FChain->HasNoModules() && !DrawnByHand(FChain, version));
+        const bool narrowed = NamesRFNBO(fuelType) || (!FChain->HasNoModules() && !DrawnByHand(FChain, version));
         const QString current = FChain->ProcessType->ItemText();
         filter = [this, narrowed, current](TDefMap *, int, const QString &text) {
             return !narrowed || text.compare(current, Qt::CaseInsensitive) == 0 ||
@@ -683,11 +659,8 @@ void TfmFuelChain::FuelTypeChanged(QWidget *control)
     ReDefault();
     ShowAccuracyCombo();
     FocusIfEnabled(cbFuelTypeProduced);
-    if (FChain->IsFrom2018() &&
-        FChain->FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1")) {
-        const bool irish = SchemeInForce() == stIrish;
-        FChain->LandUse301105->SetAsText(
-            QString::fromLatin1(irish ? FuelChainGuids::LandUseRFNBOIrish : FuelChainGuids::LandUseRFNBOUK));
+    if (FChain->RFNBOFrom2018()) {
+        FChain->LandUse301105->SetAsText(TElemFuelChain::RFNBOLandUseGuid(SchemeInForce()));
         FChain->SoilCarbonAccumulation->SetAsInteger(3);
         ReloadAll();
     }
@@ -732,7 +705,7 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     grOtherEuro2011Irish->setVisible(irish);
     enableField("SupportConsignmentInfo", FChain->SupportConsignment->IsValue(2));
 
-    const bool rfnbo = FChain->FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
+    const bool rfnbo = FChain->IsRFNBO(version);
     enableField("ElectricityRFNBO", rfnbo);
     EnableCombo(cbElectricityRFNBO, rfnbo);
     const bool imposed = FChain->IsFrom2018() && rfnbo;
@@ -757,7 +730,7 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
 
     ShowRow(label("CountryPurchase"), irish);
     laElementSummary->setText(QStringLiteral("<b>Intermediate results:</b><br>") + FChain->ResultsHint());
-    paTotals->setMinimumHeight(Same(FChain->FuelTypeProduced->ValidGuid(), TotalsHydrogenFuelGuid) ? 90 : 80);
+    paTotals->setMinimumHeight(IsPowertrainHintFuel(FChain->FuelTypeProduced->ValidGuid()) ? 90 : 80);
 
     paAccuracyLevel->setVisible(AccuracyLevelsReported(m));
     paGHGdataType->setVisible(!AccuracyLevelsReported(m));
@@ -789,6 +762,5 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     }
 
     const QString fuelType = FChain->FuelTypeProduced->ItemText();
-    paEndUse->setVisible(irish && (Same(fuelType, "Biodiesel HVO") || Same(fuelType, "CHVO (renewable portion)") ||
-                                   Same(fuelType, "Bio-gasoil")));
+    paEndUse->setVisible(irish && FuelTypeHasEndUse(fuelType));
 }
