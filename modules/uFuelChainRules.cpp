@@ -219,6 +219,13 @@ bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code)
     return code <= 7 && PlantCodeOfPeriod(scheme, periodIndex, code) == code;
 }
 
+QString PlantInOpRenamed(TSchemeType scheme, int periodIndex, const QString &itemText)
+{
+    if (scheme == stIrish && periodIndex == 7 && SameTextIgnoringCase(itemText, "After 05/10/2015"))
+        return QStringLiteral("Between 6/10/2015 and 31/12/2020");
+    return {};
+}
+
 bool EndUseAllowed(const QString &fuelTypeText, int code)
 {
     if ((code == 0 || code == 2) && IsHVO(fuelTypeText))

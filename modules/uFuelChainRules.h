@@ -137,6 +137,10 @@ bool ManureCreditChain(int periodIndex, const QString &feedstockText, const QStr
 
 // A plant-in-operation code offered in the regulatory period (0..7) for the scheme.
 bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code);
+// The caption a plant-in-operation item is offered with when it is not its
+// own text: in period 7 the Irish scheme bounds "After 05/10/2015" (case
+// ignored) by the end of 2020. Empty for every other item.
+QString PlantInOpRenamed(TSchemeType scheme, int periodIndex, const QString &itemText);
 // An end-use code offered for the fuel type's text.
 bool EndUseAllowed(const QString &fuelTypeText, int code);
 // A feedstock offered for the fuel type's text: an RFNBO fuel takes only electricity.

@@ -33,11 +33,6 @@ const QStringList LevelItems = {QStringLiteral("None"), QStringLiteral("Qualifyi
 const QColor IndicatorRed(234, 55, 55);
 const QColor IndicatorGreen(131, 205, 40);
 
-bool Same(const QString &a, const char *b)
-{
-    return SameTextIgnoringCase(a, b);
-}
-
 // A chain drawn by hand: no default-chain template has its modules, so no
 // template fixes its feedstock or narrows its countries and processes, and
 // the person names them.
@@ -494,10 +489,12 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
     combo->setEnabled(false);
     TPickItems items;
     property->FillPickList(items, version, filter);
-    if (combo == cbPlantInOp && SchemeInForce() == stIrish && FChain->PeriodIndex() == 7) {
+    if (combo == cbPlantInOp) {
+        const TSchemeType scheme = SchemeInForce();
+        const int period = FChain->PeriodIndex();
         for (TPickItem &item : items)
-            if (Same(item.Text, "After 05/10/2015")) {
-                item.Text = QStringLiteral("Between 6/10/2015 and 31/12/2020");
+            if (const QString caption = PlantInOpRenamed(scheme, period, item.Text); !caption.isEmpty()) {
+                item.Text = caption;
                 break;
             }
     }
