@@ -310,6 +310,8 @@ public:
     // since the last fill.
     void FillYearsCombo();
     void FillMonthsCombo();
+    int YearsComboFrame() const;
+    void FitYearsComboToTitle();
     // The year/month page: mode 0 new year, 1 edit year, 2 new month, 3 edit
     // month; a missing year makes it 0, a missing month turns 3 into 2.
     void ShowYearMonthPage(TElemYear *year, TElemMonth *month, int mode);

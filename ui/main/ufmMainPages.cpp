@@ -416,6 +416,7 @@ void TfmMain::CreateYearMonthPage()
     b.End();
 
     connect(cbYears, &QComboBox::currentIndexChanged, this, [this] {
+        FitYearsComboToTitle();
         if (!Busy())
             FillMonthsCombo();
     });
@@ -448,12 +449,30 @@ void TfmMain::FillYearsCombo()
     int widest = 0;
     for (int i = 0; i < cbYears->count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(cbYears->itemText(i)));
-    const int frame =
-        cbYears->sizeHint().width() - cbYears->minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('x'));
-    cbYears->setMaximumWidth(std::max(cbYears->minimumSizeHint().width(), widest + frame));
+    cbYears->setMaximumWidth(std::max(cbYears->minimumSizeHint().width(), widest + YearsComboFrame()));
     const int index = cbYears->findData(remembered);
     cbYears->setCurrentIndex(index >= 0 ? index : cbYears->count() - 1);
+    FitYearsComboToTitle();
     SetComboDropDownWidth(cbYears);
+}
+
+// What the combo adds around its text: its least size hint is that of a few
+// characters.
+int TfmMain::YearsComboFrame() const
+{
+    const QFontMetrics metrics = cbYears->fontMetrics();
+    return cbYears->sizeHint().width() - cbYears->minimumContentsLength() * metrics.horizontalAdvance(QLatin1Char('x'));
+}
+
+// The chosen title shows whole: a UK year before 2019 has the obligation
+// period's dates in its title, far longer than a year of four digits. The
+// four titles of before 2012 that also name their guidance would widen the
+// window; they are cut short, and the list shows them whole.
+void TfmMain::FitYearsComboToTitle()
+{
+    const QFontMetrics metrics = cbYears->fontMetrics();
+    const int title = std::min(metrics.horizontalAdvance(cbYears->currentText()), 64 * metrics.averageCharWidth());
+    cbYears->setMinimumWidth(std::min(cbYears->maximumWidth(), title + YearsComboFrame()));
 }
 
 void TfmMain::FillMonthsCombo()

@@ -765,6 +765,37 @@ TEST_F(ProjectTreePages, YearPagesFitTheirTexts)
     EXPECT_LT(years->width(), widest + 80) << "no wider than its titles";
     EXPECT_GT(Find<QLineEdit>("edYearDescription")->width(), years->width());
     uitest::Screenshot(window, QStringLiteral("year-page-wider-font"));
+
+    // A UK year before 2019 has its obligation period's dates in its title:
+    // the chosen one shows whole, and a year of four digits takes no more.
+    // The longest (Year 4.0, which also names its guidance) stays within
+    // the page.
+    dm().SetSchemeType(stUK);
+    dm().NewProject(false);
+    ReadyForYears(ctRenewableSupplier);
+    window->RefreshProjectTree(nullptr);
+    window->UpdateUIState();
+    window->ShowYearPage(nullptr);
+    auto *ukYears = Find<QComboBox>("cbYears");
+    const auto *description = Find<QLineEdit>("edYearDescription");
+    for (const int yearCode : {20150, 20115, 20200, 20110}) {
+        ukYears->setCurrentIndex(ukYears->findData(yearCode));
+        QCoreApplication::sendPostedEvents();
+        const QString title = ukYears->currentText();
+        EXPECT_LE(ukYears->mapTo(window, QPoint(ukYears->width(), 0)).x(),
+                  description->mapTo(window, QPoint(description->width(), 0)).x())
+            << title.toStdString();
+        uitest::Screenshot(window, QStringLiteral("year-page-uk-%1").arg(yearCode));
+        if (yearCode == 20110)
+            continue;
+        const int text = ukYears->fontMetrics().horizontalAdvance(title);
+        QStyleOptionComboBox ukOption;
+        ukOption.initFrom(ukYears);
+        const QRect ukField =
+            ukYears->style()->subControlRect(QStyle::CC_ComboBox, &ukOption, QStyle::SC_ComboBoxEditField, ukYears);
+        EXPECT_GE(ukField.width(), text) << title.toStdString();
+        EXPECT_LT(ukYears->width(), text + 80) << title.toStdString();
+    }
     QApplication::setFont(font);
 }
 
