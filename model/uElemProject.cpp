@@ -4,11 +4,11 @@
 #include "uElemMonth.h"
 #include "uElemYear.h"
 #include "uHelpers.h"
+#include "uProjectStream.h"
 #include "uProtectedFile.h"
 #include "uvykListProperties.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -48,29 +48,6 @@ QByteArray KeySalt()
     return dmMarlo() ? dmMarlo()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
 }
 
-// The file version of a "vyk" root: 1 when it states none. Any number above
-// the newest version, however long, is refused as newer; a version that is
-// not a whole number is refused as damaged.
-int FileVersionOf(const TSimpleXmlElem &root)
-{
-    const QString name = QStringLiteral("xmlversion");
-    if (!root.HasAttribute(name))
-        return 1;
-    const QString text = root.Attribute(name).trimmed();
-    bool whole = false;
-    const int version = text.toInt(&whole);
-    static const QRegularExpression tooLongForAnInt(QStringLiteral("^\\+?[0-9]+$"));
-    double number = 0;
-    const bool newer = whole ? version > TElemProject::FileVersion
-                             : tooLongForAnInt.match(text).hasMatch() ||
-                                   (TryStrToFloatInv(text, number) && number > TElemProject::FileVersion);
-    if (newer)
-        throw ETessaly(QString::fromLatin1(SNewerFileVersion).arg(text).arg(TElemProject::FileVersion));
-    if (!whole)
-        throw ETessaly(QString::fromLatin1(SInvalidFileVersion).arg(text));
-    return version;
-}
-
 QList<TElemMonth *> MonthsOf(const TElemYear *year)
 {
     QList<TElemMonth *> months;
@@ -105,6 +82,14 @@ void MergeMonth(TElemMonth *from, TElemMonth *into)
     if (into->DescriptionProp()->AsText().isEmpty() && !from->DescriptionProp()->AsText().isEmpty())
         into->DescriptionProp()->SetAsText(from->DescriptionProp()->AsText());
     delete from;
+}
+
+// Without its own classes a project would read as empty and lose its years
+// on the next save.
+void RegisterProjectClassesOnce()
+{
+    if (!TdmMarlo::ElementClassByTag(QStringLiteral("Year")) || !TdmMarlo::ElementClassByTag(QStringLiteral("Month")))
+        RegisterProjectElementClasses();
 }
 
 } // namespace
@@ -205,16 +190,39 @@ QByteArray TElemProject::SaveToBytes()
 
 void TElemProject::LoadFromFile(const QString &fileName, const QString &password)
 {
-    TSimpleXml document;
-    document.LoadFromFile(fileName);
-    LoadFromFileDocument(document, password);
+    LoadFromBytes(ReadXmlFile(fileName), password);
 }
 
 void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &password)
 {
-    TSimpleXml document;
-    document.LoadFromBytes(bytes);
-    LoadFromFileDocument(document, password);
+    RegisterProjectClassesOnce();
+    // What could not be read as written, for whoever opened the file.
+    TReadNotes notes;
+    FReadNotes.clear();
+    // Read straight into the elements, without a tree of the document.
+    TProjectStreamReader reader(this, true);
+    StreamXmlBytes(bytes, reader);
+    if (reader.Protected()) {
+        // The protected layer is read whole, as is the document inside it.
+        TSimpleXml document;
+        document.LoadFromBytes(bytes);
+        LoadFromFileDocument(document, password);
+        return;
+    }
+    reader.RaiseFailure();
+    const int version = reader.Version();
+    // As LoadFromDocument goes on once the elements are read.
+    if (version < 3 && FCompanyType->IsDefault())
+        FCompanyType->SetAsInteger(ctRenewableSupplier);
+    TUidMap map;
+    CollectUids(map);
+    ResolveLinks(&map);
+    AfterLoad(&map);
+    if (FScheme == stUK && version < 4)
+        RenumberOldUKMonths();
+    ApplyDefaults(false);
+    FReadNotes = notes.Notes();
+    FPassword.clear();
 }
 
 void TElemProject::LoadFromFileDocument(TSimpleXml &document, const QString &password)
@@ -235,10 +243,7 @@ void TElemProject::LoadFromFileDocument(TSimpleXml &document, const QString &pas
 
 void TElemProject::LoadFromDocument(const TSimpleXml &document)
 {
-    // Without its own classes a project would read as empty and lose its
-    // years on the next save.
-    if (!TdmMarlo::ElementClassByTag(QStringLiteral("Year")) || !TdmMarlo::ElementClassByTag(QStringLiteral("Month")))
-        RegisterProjectElementClasses();
+    RegisterProjectClassesOnce();
 
     TSimpleXmlElem *root = document.Root();
     // What could not be read as written, for whoever opened the file.
@@ -246,7 +251,7 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
     FReadNotes.clear();
     // What a newer format holds beyond ours would be dropped without a word
     // by the next save: such a file is not opened at all.
-    const int version = FileVersionOf(*root);
+    const int version = ProjectFileVersion(*root);
     TSimpleXmlElem *elem = root->FindChild(ProjectTag);
     if (!elem)
         throw ETessaly(QString::fromLatin1(SInvalidFileContent));

@@ -9,6 +9,9 @@
 #include <new>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -59,13 +62,101 @@ namespace {
 // The block made while a class's needs are still unknown.
 constexpr size_t kFirstBlockBytes = 1024;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false; // the sanitizer sees every block on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Where the blocks come from. Opening a project makes tens of thousands of
+// elements, each with a block of a few kilobytes: taken one by one from the
+// heap, they cost a search of its free lists each and a page fault every
+// page or two. Here they are cut from large slabs the kernel may back with
+// huge pages, and a freed block waits, by its size, for the next element of
+// that size (the blocks of one class are all of one size).
+class TBlockPool
+{
+public:
+    void *Take(size_t bytes)
+    {
+        if (!kPooled || bytes > kLargestPooled)
+            return ::operator new(bytes);
+        bytes = PoolRounded(bytes);
+        const std::lock_guard<std::mutex> lock(m_guard);
+        std::vector<void *> &free = m_free[bytes];
+        if (!free.empty()) {
+            void *at = free.back();
+            free.pop_back();
+            return at;
+        }
+        if (m_left < bytes)
+            NewSlab();
+        void *at = m_next;
+        m_next += bytes;
+        m_left -= bytes;
+        return at;
+    }
+
+    void Give(void *at, size_t bytes)
+    {
+        if (!kPooled || bytes > kLargestPooled) {
+            ::operator delete(at);
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(m_guard);
+        m_free[PoolRounded(bytes)].push_back(at);
+    }
+
+private:
+    static constexpr size_t kSlabBytes = size_t(2) << 20;
+    static constexpr size_t kLargestPooled = 64 * 1024;
+    static size_t PoolRounded(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+
+    void NewSlab()
+    {
+        // Twice the size, so that a slab aligned to its size can be cut out of it.
+        void *mapped = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        auto *start = static_cast<std::byte *>(mapped);
+        auto *aligned =
+            reinterpret_cast<std::byte *>((reinterpret_cast<uintptr_t>(start) + kSlabBytes - 1) & ~(kSlabBytes - 1));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        if (std::byte *tail = aligned + kSlabBytes; tail < start + 2 * kSlabBytes)
+            munmap(tail, size_t(start + 2 * kSlabBytes - tail));
+        madvise(aligned, kSlabBytes, MADV_HUGEPAGE);
+        // What was left of the slab before is lost: less than a block.
+        m_next = aligned;
+        m_left = kSlabBytes;
+    }
+
+    std::mutex m_guard;
+    std::unordered_map<size_t, std::vector<void *>> m_free;
+    std::byte *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+TBlockPool &BlockPool()
+{
+    // Never destroyed: elements may outlive every static.
+    static auto *pool = new TBlockPool;
+    return *pool;
+}
+
 } // namespace
 
 TPropertyArena::~TPropertyArena()
 {
     while (FBlocks) {
         TBlock *next = FBlocks->next;
-        ::operator delete(FBlocks);
+        BlockPool().Give(FBlocks, Rounded(sizeof(TBlock)) + FBlocks->size);
         FBlocks = next;
     }
 }
@@ -77,7 +168,7 @@ void TPropertyArena::Reserve(size_t bytes)
         return;
     if (bytes > std::numeric_limits<quint32>::max())
         throw std::bad_alloc();
-    auto *block = static_cast<TBlock *>(::operator new(Rounded(sizeof(TBlock)) + bytes));
+    auto *block = static_cast<TBlock *>(BlockPool().Take(Rounded(sizeof(TBlock)) + bytes));
     *block = TBlock{FBlocks, quint32(bytes), 0, false};
     FBlocks = block;
 }

@@ -1,4 +1,5 @@
 #include "SimpleXml.h"
+#include "XmlStream.h"
 
 #include "WholeFile.h"
 
@@ -180,71 +181,50 @@ void TSimpleXmlElem::Clear()
 // ---------------------------------------------------------------------------
 // Reading
 
-// Builds the elements of a parsed document. Element and attribute names
-// repeat in every element: each is kept once and shared.
-class TSimpleXmlReader
+// Names are compared ignoring case as SetAttribute does (a later one takes
+// the value, the first keeps its place). A few are compared in place; many go
+// through a hash: one scan per attribute would make a start tag with many
+// thousands of attributes take minutes.
+void TSimpleXmlReader::SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
 {
-public:
-    const QString &Name(QStringView name)
-    {
-        const auto it = m_names.constFind(name);
-        if (it != m_names.cend())
-            return *it;
-        const QString own = name.toString();
-        // The key views the characters the stored copy keeps alive.
-        return *m_names.insert(QStringView(own), own);
-    }
-
-    // Names are compared ignoring case as SetAttribute does (a later one
-    // takes the value, the first keeps its place). A few are compared in
-    // place; many go through a hash: one scan per attribute would make a
-    // start tag with many thousands of attributes take minutes.
-    void SetAttributes(TSimpleXmlElem *elem, const QXmlStreamAttributes &attrs)
-    {
-        auto &own = elem->m_attrs;
-        own.reserve(attrs.size());
-        constexpr qsizetype kFew = 64;
-        const bool few = attrs.size() <= kFew;
-        QHash<QString, qsizetype> seen;
-        for (const QXmlStreamAttribute &a : attrs) {
-            if (a.isDefault()) // defaults a DTD would add are not part of the document
-                continue;
-            const QStringView name = a.qualifiedName();
-            qsizetype at = -1;
-            if (few) {
-                for (qsizetype i = 0; i < own.size() && at < 0; ++i)
-                    if (sameName(own.at(i).first, name))
-                        at = i;
-            } else {
-                const QString key = name.toString().toCaseFolded();
-                const auto it = seen.constFind(key);
-                if (it != seen.cend())
-                    at = *it;
-                else
-                    seen.insert(key, own.size());
-            }
-            if (at < 0)
-                own.append({Name(name), a.value().toString()});
+    auto &own = elem->m_attrs;
+    own.reserve(attrs.size());
+    constexpr qsizetype kFew = 64;
+    const bool few = attrs.size() <= kFew;
+    QHash<QString, qsizetype> seen;
+    for (const QXmlStreamAttribute &a : attrs) {
+        if (a.isDefault()) // defaults a DTD would add are not part of the document
+            continue;
+        const QStringView name = a.qualifiedName();
+        qsizetype at = -1;
+        if (few) {
+            for (qsizetype i = 0; i < own.size() && at < 0; ++i)
+                if (sameName(own.at(i).first, name))
+                    at = i;
+        } else {
+            const QString key = name.toString().toCaseFolded();
+            const auto it = seen.constFind(key);
+            if (it != seen.cend())
+                at = *it;
             else
-                own[at].second = a.value().toString();
+                seen.insert(key, own.size());
         }
+        if (at < 0)
+            own.append({Name(name), a.value().toString()});
+        else
+            own[at].second = a.value().toString();
     }
+}
 
-    // Moves the content of `parsed` into `root`, so that pointers to the
-    // root stay valid.
-    static void MoveInto(TSimpleXmlElem &root, std::unique_ptr<TSimpleXmlElem> parsed)
-    {
-        root.m_name = std::move(parsed->m_name);
-        root.m_text = std::move(parsed->m_text);
-        root.m_attrs = std::move(parsed->m_attrs);
-        root.m_children = std::move(parsed->m_children);
-        for (auto &c : root.m_children)
-            c->m_parent = &root;
-    }
-
-private:
-    QHash<QStringView, QString> m_names;
-};
+const QString &TSimpleXmlReader::Name(QStringView name)
+{
+    const auto it = m_names.constFind(name);
+    if (it != m_names.cend())
+        return *it;
+    const QString own = name.toString();
+    // The key views the characters the stored copy keeps alive.
+    return *m_names.insert(QStringView(own), own);
+}
 
 namespace {
 
@@ -252,6 +232,74 @@ bool isXmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
+
+} // namespace
+
+void TSimpleXmlReader::Clear()
+{
+    m_root.reset();
+    m_open.clear();
+}
+
+std::unique_ptr<TSimpleXmlElem> TSimpleXmlReader::TakeRoot()
+{
+    m_open.clear();
+    return std::move(m_root);
+}
+
+bool TSimpleXmlReader::StartElement(QStringView name, const QXmlStreamAttributes &attributes)
+{
+    TSimpleXmlElem *elem;
+    if (m_open.empty()) {
+        m_root = std::make_unique<TSimpleXmlElem>(Name(name));
+        elem = m_root.get();
+    } else {
+        elem = m_open.back()->AddChild(Name(name));
+    }
+    SetAttributes(elem, attributes);
+    m_open.push_back(elem);
+    if (m_leadingBlanks.size() < m_open.size())
+        m_leadingBlanks.resize(m_open.size());
+    m_leadingBlanks[m_open.size() - 1].resize(0);
+    return true;
+}
+
+void TSimpleXmlReader::EndElement()
+{
+    TSimpleXmlElem *elem = m_open.back();
+    // Text that is all blanks stays only in an element without children.
+    if (elem->ChildCount() == 0 && elem->Text().isEmpty())
+        elem->SetText(m_leadingBlanks[m_open.size() - 1]);
+    m_open.pop_back();
+}
+
+void TSimpleXmlReader::Characters(QStringView text)
+{
+    if (m_open.empty())
+        return;
+    TSimpleXmlElem *elem = m_open.back();
+    QString &blanks = m_leadingBlanks[m_open.size() - 1];
+    if (!elem->Text().isEmpty()) {
+        elem->AppendText(text);
+    } else if (std::all_of(text.begin(), text.end(), isXmlSpace)) {
+        blanks += text;
+    } else {
+        elem->SetText(blanks);
+        elem->AppendText(text);
+    }
+}
+
+void TSimpleXmlReader::MoveInto(TSimpleXmlElem &root, std::unique_ptr<TSimpleXmlElem> parsed)
+{
+    root.m_name = std::move(parsed->m_name);
+    root.m_text = std::move(parsed->m_text);
+    root.m_attrs = std::move(parsed->m_attrs);
+    root.m_children = std::move(parsed->m_children);
+    for (auto &c : root.m_children)
+        c->m_parent = &root;
+}
+
+namespace {
 
 // Strict UTF-8 (or UTF-16) decoding: a bad sequence is an error, never a
 // silent replacement character.
@@ -428,65 +476,36 @@ void checkAttributeCounts(const QString &input)
 
 // `input` is characters, or UTF-8 bytes that were checked to be valid.
 template <typename Input>
-std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
+void streamDocument(const Input &input, TXmlStreamSink &sink)
 {
     checkAttributeCounts(input);
     QXmlStreamReader reader(input);
-    TSimpleXmlReader builder;
     // Qualified names and xmlns attributes are kept as written.
     reader.setNamespaceProcessing(false);
 
-    std::unique_ptr<TSimpleXmlElem> root;
-    std::vector<TSimpleXmlElem *> open;
-    // Blanks that open an element are held apart, one reused buffer per
-    // level: between child elements they are layout and dropped, so they
-    // need not become the element's text first.
-    std::vector<QString> leadingBlanks;
+    size_t depth = 0;
+    bool anyRoot = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (open.size() >= kMaxDepth)
+        case QXmlStreamReader::StartElement:
+            if (depth >= kMaxDepth)
                 throw EXmlError(TXmlErrorKind::TooDeep,
                                 QStringLiteral("XML error in line %1: elements are nested more than %2 levels deep.")
                                     .arg(reader.lineNumber())
                                     .arg(kMaxDepth),
                                 reader.lineNumber(), reader.columnNumber());
-            TSimpleXmlElem *elem;
-            if (open.empty()) {
-                root = std::make_unique<TSimpleXmlElem>(builder.Name(reader.qualifiedName()));
-                elem = root.get();
-            } else {
-                elem = open.back()->AddChild(builder.Name(reader.qualifiedName()));
-            }
-            builder.SetAttributes(elem, reader.attributes());
-            open.push_back(elem);
-            if (leadingBlanks.size() < open.size())
-                leadingBlanks.resize(open.size());
-            leadingBlanks[open.size() - 1].resize(0);
+            ++depth;
+            anyRoot = true;
+            if (!sink.StartElement(reader.qualifiedName(), reader.attributes()))
+                return;
             break;
-        }
-        case QXmlStreamReader::EndElement: {
-            TSimpleXmlElem *elem = open.back();
-            // Text that is all blanks stays only in an element without children.
-            if (elem->ChildCount() == 0 && elem->Text().isEmpty())
-                elem->SetText(leadingBlanks[open.size() - 1]);
-            open.pop_back();
+        case QXmlStreamReader::EndElement:
+            --depth;
+            sink.EndElement();
             break;
-        }
         case QXmlStreamReader::Characters:
-            if (!open.empty()) {
-                TSimpleXmlElem *elem = open.back();
-                const QStringView text = reader.text();
-                QString &blanks = leadingBlanks[open.size() - 1];
-                if (!elem->Text().isEmpty()) {
-                    elem->AppendText(text);
-                } else if (std::all_of(text.begin(), text.end(), isXmlSpace)) {
-                    blanks += text;
-                } else {
-                    elem->SetText(blanks);
-                    elem->AppendText(text);
-                }
-            }
+            if (depth > 0)
+                sink.Characters(reader.text());
             break;
         case QXmlStreamReader::DTD:
             // An external entity is named as such: it is never fetched.
@@ -526,10 +545,79 @@ std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
                             .arg(reader.columnNumber())
                             .arg(reader.errorString()),
                         reader.lineNumber(), reader.columnNumber());
-    if (!root)
+    if (!anyRoot)
         throw EXmlError(TXmlErrorKind::NoRoot, QStringLiteral("The XML document has no root element."));
-    return root;
 }
+
+template <typename Input>
+std::unique_ptr<TSimpleXmlElem> parseDocument(const Input &input)
+{
+    TSimpleXmlReader builder;
+    streamDocument(input, builder);
+    return builder.TakeRoot();
+}
+
+// Our own files are UTF-8 and say so: the reader takes their bytes as they
+// are, without a decoded copy of the whole document.
+bool readsAsTheyAre(const QByteArray &data)
+{
+    if (startsWithEncodingSignature(data))
+        return false;
+    const QString declared = declaredEncoding(data);
+    return (declared == u"utf-8" || (declared.isEmpty() && !data.startsWith("<?xml"))) &&
+           QByteArrayView(data).isValidUtf8();
+}
+
+QString withoutByteOrderMark(const QString &text)
+{
+    return text.startsWith(QChar(0xFEFF)) ? text.sliced(1) : text;
+}
+
+} // namespace
+
+TSimpleXmlEncoding StreamXmlBytes(const QByteArray &data, TXmlStreamSink &sink)
+{
+    if (readsAsTheyAre(data)) {
+        streamDocument(data, sink);
+        return TSimpleXmlEncoding::Utf8;
+    }
+    TSimpleXmlEncoding encoding;
+    const QString text = decodeDocument(data, &encoding);
+    streamDocument(withoutByteOrderMark(text), sink);
+    return encoding;
+}
+
+QByteArray ReadXmlFile(const QString &fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
+    const auto tooLarge = [&fileName] {
+        return EInOutError(QStringLiteral("The file \"%1\" is too large to be a document of this program "
+                                          "(more than %2 MB).")
+                               .arg(fileName)
+                               .arg(MaxDocumentSize >> 20));
+    };
+    if (f.size() > MaxDocumentSize)
+        throw tooLarge();
+    // Read in pieces all the same: a pipe or a file that grows states no size.
+    QByteArray data;
+    data.reserve(qsizetype(f.size()));
+    char piece[64 * 1024];
+    while (data.size() <= MaxDocumentSize) {
+        const qint64 n = f.read(piece, sizeof piece);
+        if (n <= 0)
+            break;
+        data.append(piece, qsizetype(n));
+    }
+    if (data.size() > MaxDocumentSize)
+        throw tooLarge();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, f.errorString()));
+    return data;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -787,57 +875,20 @@ TSimpleXml::~TSimpleXml() = default;
 
 void TSimpleXml::LoadFromFile(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
-    const auto tooLarge = [&fileName] {
-        return EInOutError(QStringLiteral("The file \"%1\" is too large to be a document of this program "
-                                          "(more than %2 MB).")
-                               .arg(fileName)
-                               .arg(MaxDocumentSize >> 20));
-    };
-    if (f.size() > MaxDocumentSize)
-        throw tooLarge();
-    // Read in pieces all the same: a pipe or a file that grows states no size.
-    QByteArray data;
-    data.reserve(qsizetype(f.size()));
-    char piece[64 * 1024];
-    while (data.size() <= MaxDocumentSize) {
-        const qint64 n = f.read(piece, sizeof piece);
-        if (n <= 0)
-            break;
-        data.append(piece, qsizetype(n));
-    }
-    if (data.size() > MaxDocumentSize)
-        throw tooLarge();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\": %2").arg(fileName, f.errorString()));
-    LoadFromBytes(data);
+    LoadFromBytes(ReadXmlFile(fileName));
 }
 
 void TSimpleXml::LoadFromBytes(const QByteArray &data)
 {
-    // Our own files are UTF-8 and say so: the reader takes their bytes as
-    // they are, without a decoded copy of the whole document.
-    if (!startsWithEncodingSignature(data)) {
-        const QString declared = declaredEncoding(data);
-        if ((declared == u"utf-8" || (declared.isEmpty() && !data.startsWith("<?xml"))) &&
-            QByteArrayView(data).isValidUtf8()) {
-            TSimpleXmlReader::MoveInto(*m_root, parseDocument(data));
-            m_encoding = TSimpleXmlEncoding::Utf8;
-            return;
-        }
-    }
-    TSimpleXmlEncoding encoding;
-    const QString text = decodeDocument(data, &encoding);
-    LoadFromString(text);
+    TSimpleXmlReader builder;
+    const TSimpleXmlEncoding encoding = StreamXmlBytes(data, builder);
+    TSimpleXmlReader::MoveInto(*m_root, builder.TakeRoot());
     m_encoding = encoding;
 }
 
 void TSimpleXml::LoadFromString(const QString &text)
 {
-    TSimpleXmlReader::MoveInto(*m_root,
-                               text.startsWith(QChar(0xFEFF)) ? parseDocument(text.sliced(1)) : parseDocument(text));
+    TSimpleXmlReader::MoveInto(*m_root, parseDocument(withoutByteOrderMark(text)));
 }
 
 QByteArray TSimpleXml::SaveToBytes() const

@@ -449,6 +449,48 @@ TEST_F(ProjectFile, Version1TakesCompanyDetailsFromGeneralInfo)
     EXPECT_EQ(project->UID(), QStringLiteral("P"));
 }
 
+// The parts of a project in orders the program never writes but a file may
+// hold: an element's values after its children, more than one "prop", a
+// second project, children inside what no class reads.
+TEST_F(ProjectFile, PartsInAnyOrder)
+{
+    struct Case
+    {
+        const char *name;
+        const char *project; // what the root holds
+        const char *address, *city, *layout;
+    };
+    const Case cases[] = {
+        {"values after the years",
+         "<Project UID='P' CompanyCity='Leeds'><Year UID='Y' Caption='2019'><Month UID='M' Caption='2'/></Year>"
+         "<prop><CompanyAddress>Far Lane</CompanyAddress></prop></Project>",
+         "Far Lane", "Leeds", "2019:2"},
+        {"only the first prop",
+         "<Project UID='P'><prop><CompanyAddress>First</CompanyAddress></prop>"
+         "<Year UID='Y' Caption='2019'/><prop><CompanyAddress>Second</CompanyAddress></prop></Project>",
+         "First", "", "2019:"},
+        {"only the first project",
+         "<Project UID='P' CompanyCity='Leeds'><Year UID='Y' Caption='2019'/></Project>"
+         "<Project UID='Q' CompanyCity='York'><Year UID='Z' Caption='2020'/></Project>",
+         "", "Leeds", "2019:"},
+        {"nothing inside an unknown element",
+         "<Extra><Project UID='Q' CompanyCity='York'/></Extra><Project UID='P'><Unknown><Year UID='Z' "
+         "Caption='1999'/></Unknown><Year UID='Y' Caption='2019'><Other><Month UID='N' Caption='5'/></Other>"
+         "<Month UID='M' Caption='2'/></Year></Project>",
+         "", "", "2019:2"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray xml =
+            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><vyk xmlversion=\"4\">") + c.project + "</vyk>";
+        auto project = LoadText(xml);
+        EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyAddress"))->AsText(), QLatin1String(c.address))
+            << c.name;
+        EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyCity"))->AsText(), QLatin1String(c.city)) << c.name;
+        EXPECT_EQ(Layout(project.get()), QLatin1String(c.layout)) << c.name;
+        EXPECT_EQ(project->UID(), QStringLiteral("P")) << c.name;
+    }
+}
+
 TEST_F(ProjectFile, CompanyTypeOfOldFiles)
 {
     struct Case

@@ -7,13 +7,17 @@
 #include "ModuleEditors.h"
 #include "uElemConversion1.h"
 #include "uElemCropProduction1.h"
+#include "uElemDryingStorage.h"
 #include "uElemGeneric.h"
+#include "uElemLiquidFuelTrans.h"
 #include "ufmFuelChain.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
+
+#include <functional>
 
 namespace {
 
@@ -216,6 +220,44 @@ TEST_F(MethodologyLayouts, ConversionAllDataActualAndConservativeFactor)
         letters += Shown(*form, "paConservativeFactor") ? u'C' : u'.';
         letters += Shown(*form, "ckAllReportedDataActual") ? u'a' : u'.';
         EXPECT_EQ(letters, QLatin1String(shown[m]));
+    }
+}
+
+// The module accuracy levels a person may pick: before methodology 2 every
+// level, from it only the levels of the module's kind (3 for the modules
+// that are neither crop production nor conversion, 4 for a conversion
+// plant, 5 and 6 for crop production).
+TEST_F(MethodologyLayouts, AccuracyLevelsEnabledByKindAndMethodology)
+{
+    const char *const radios[] = {"rbModuleAcc_3", "rbModuleAcc_4", "rbModuleAcc_5", "rbModuleAcc_6"};
+    struct Case
+    {
+        const char *kind;
+        std::function<TElement *(BoundProject &)> make;
+        const char *fromMethodology2; // levels 3 to 6 enabled ('e') or not ('.')
+    };
+    const Case cases[] = {
+        {"crop production", [](BoundProject &d) { return d.Below<TElemCropProduction1>(); }, "..ee"},
+        {"conversion", [](BoundProject &d) { return d.Below<TElemConversion1>(); }, ".e.."},
+        {"liquid fuel transport", [](BoundProject &d) { return d.Below<TElemLiquidFuelTrans>(); }, "e..."},
+        {"drying and storage", [](BoundProject &d) { return d.Below<TElemDryingStorage>(); }, "e..."},
+    };
+    for (const Case &c : cases) {
+        for (int m = 0; m < 7; ++m) {
+            SCOPED_TRACE(testing::Message() << c.kind << ", methodology " << m);
+            BoundProject data(Fixture, YearOfMethodology[m], "6");
+            ASSERT_TRUE(data.dm);
+            TElement *module = c.make(data);
+            ASSERT_EQ(module->DefaultsVersion()->Methodology(), m);
+            auto form = Open(module);
+            QString enabled;
+            for (const char *name : radios) {
+                const auto *radio = form->findChild<QWidget *>(QLatin1String(name));
+                ASSERT_NE(radio, nullptr) << name;
+                enabled += radio->isEnabled() ? u'e' : u'.';
+            }
+            EXPECT_EQ(enabled, m < 2 ? QStringLiteral("eeee") : QLatin1String(c.fromMethodology2));
+        }
     }
 }
 

@@ -1,0 +1,223 @@
+#include "uProjectStream.h"
+
+#include "uElemProject.h"
+#include "uElementInternal.h"
+#include "uHelpers.h"
+#include "udmMarlo.h"
+
+#include <QRegularExpression>
+
+using namespace elementinternal;
+
+namespace {
+
+const QString ProjectTag = QStringLiteral("Project");
+const QString PlainRoot = QStringLiteral("vyk");
+const QString ProtectedRoot = QStringLiteral("vykcrypt");
+const QString PropTag = QStringLiteral("prop");
+const QString InfoTag = QStringLiteral("GeneralInfo");
+
+bool Named(QStringView name, const QString &tag)
+{
+    return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int ProjectFileVersion(const TSimpleXmlElem &root)
+{
+    const QString name = QStringLiteral("xmlversion");
+    if (!root.HasAttribute(name))
+        return 1;
+    const QString text = root.Attribute(name).trimmed();
+    bool whole = false;
+    const int version = text.toInt(&whole);
+    static const QRegularExpression tooLongForAnInt(QStringLiteral("^\\+?[0-9]+$"));
+    double number = 0;
+    const bool newer = whole ? version > TElemProject::FileVersion
+                             : tooLongForAnInt.match(text).hasMatch() ||
+                                   (TryStrToFloatInv(text, number) && number > TElemProject::FileVersion);
+    if (newer)
+        throw ETessaly(QString::fromLatin1(SNewerFileVersion).arg(text).arg(TElemProject::FileVersion));
+    if (!whole)
+        throw ETessaly(QString::fromLatin1(SInvalidFileVersion).arg(text));
+    return version;
+}
+
+TProjectStreamReader::TProjectStreamReader(TElemProject *project, bool protectedRootStops)
+    : m_project(project), m_protectedRootStops(protectedRootStops)
+{
+}
+
+bool TProjectStreamReader::StartElement(QStringView name, const QXmlStreamAttributes &attributes)
+{
+    if (m_gatherDepth > 0) {
+        ++m_gatherDepth;
+        return m_part.StartElement(name, attributes);
+    }
+    // After a failure the rest is only checked to be well-formed: an XML
+    // error is told before what reading the elements found.
+    if (m_skipDepth > 0 || m_failure) {
+        ++m_skipDepth;
+        return true;
+    }
+    if (m_frames.empty() && m_protectedRootStops && Named(name, ProtectedRoot)) {
+        m_protected = true;
+        return false;
+    }
+    try {
+        Start(name, attributes);
+    } catch (...) {
+        m_failure = std::current_exception();
+        ++m_skipDepth;
+    }
+    return true;
+}
+
+void TProjectStreamReader::Start(QStringView name, const QXmlStreamAttributes &attributes)
+{
+    if (!m_frames.empty()) {
+        StartChildOf(m_frames.back(), name, attributes);
+        return;
+    }
+    if (!Named(name, PlainRoot)) {
+        m_wrongRoot = true;
+        ++m_skipDepth;
+        return;
+    }
+    // What a newer format holds beyond ours would be dropped without a word
+    // by the next save: such a file is not read at all.
+    m_part.Clear();
+    m_part.StartElement(name, attributes);
+    m_part.EndElement();
+    m_version = ProjectFileVersion(*m_part.Root());
+    m_part.Clear();
+    m_frames.push_back({TFrameKind::Root});
+}
+
+void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const QXmlStreamAttributes &attributes)
+{
+    if (parent.Kind == TFrameKind::Root) {
+        // The first "Project" is the project; anything else beside it is not read.
+        if (m_projectSeen || !Named(name, ProjectTag)) {
+            ++m_skipDepth;
+            return;
+        }
+        m_projectSeen = true;
+        m_part.Clear();
+        m_part.StartElement(name, attributes);
+        m_frames.push_back({TFrameKind::Element, m_project, true});
+        return;
+    }
+    // An element's own values: only its first "prop" counts. It is
+    // gathered with the start tag, or read on its own when it comes after
+    // a child element.
+    if (Named(name, PropTag)) {
+        if (parent.PropSeen) {
+            ++m_skipDepth;
+            return;
+        }
+        parent.PropSeen = true;
+        if (!parent.Pending) {
+            m_part.Clear();
+            m_part.StartElement(parent.Element->ElementType(), QXmlStreamAttributes());
+            m_late = TLate::Prop;
+        }
+        ++m_gatherDepth;
+        m_part.StartElement(name, attributes);
+        return;
+    }
+    // A version 1 file keeps the project's own values in its first "GeneralInfo".
+    if (parent.Element == m_project && m_version == 1 && !parent.InfoSeen && Named(name, InfoTag)) {
+        parent.InfoSeen = true;
+        if (!parent.Pending) {
+            m_part.Clear();
+            m_late = TLate::Info;
+        }
+        ++m_gatherDepth;
+        m_part.StartElement(name, attributes);
+        return;
+    }
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(name.data(), name.size()));
+    if (!cls || !cls->CreateElement) {
+        ++m_skipDepth;
+        return;
+    }
+    if (parent.Pending)
+        Flush(parent);
+    TElement *owner = parent.Element;
+    // The element takes the UID the file gives it.
+    t_uidFromFile = true;
+    TElement *element = nullptr;
+    try {
+        element = cls->CreateElement(owner, dmNone);
+    } catch (...) {
+        t_uidFromFile = false;
+        throw;
+    }
+    m_part.Clear();
+    m_part.StartElement(name, attributes);
+    m_frames.push_back({TFrameKind::Element, element, true});
+}
+
+void TProjectStreamReader::Flush(TFrame &frame)
+{
+    frame.Pending = false;
+    m_part.EndElement();
+    TSimpleXmlElem *part = m_part.Root();
+    if (frame.Element == m_project)
+        m_project->SetScheme(TSchemeType(part->IntAttribute(QStringLiteral("scheme"), stUK)));
+    frame.Element->LoadFromXML(part, m_version, nullptr);
+    m_part.Clear();
+}
+
+void TProjectStreamReader::EndElement()
+{
+    if (m_gatherDepth > 0) {
+        m_part.EndElement();
+        if (--m_gatherDepth > 0 || m_late == TLate::None)
+            return;
+        // A part that came late is read at once, into the element it belongs to.
+        const TLate late = std::exchange(m_late, TLate::None);
+        if (late == TLate::Prop)
+            m_part.EndElement();
+        if (!m_failure) {
+            try {
+                m_frames.back().Element->LoadContentFromXML(m_part.Root(), m_version);
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        }
+        m_part.Clear();
+        return;
+    }
+    if (m_skipDepth > 0) {
+        --m_skipDepth;
+        return;
+    }
+    TFrame frame = m_frames.back();
+    m_frames.pop_back();
+    if (frame.Pending && !m_failure) {
+        try {
+            Flush(frame);
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+}
+
+void TProjectStreamReader::Characters(QStringView text)
+{
+    if (m_gatherDepth > 0)
+        m_part.Characters(text);
+}
+
+void TProjectStreamReader::RaiseFailure() const
+{
+    if (m_wrongRoot)
+        throw ETessaly(QString::fromLatin1(SInvalidFileContent));
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    if (!m_projectSeen)
+        throw ETessaly(QString::fromLatin1(SInvalidFileContent));
+}
