@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
+#include "uMethodology.h"
 
 #include <QLocale>
 
@@ -317,7 +318,7 @@ QString VoluntarySchemeName(int index, int methodology)
     QString name;
     if (index >= 0 && index < int(VoluntarySchemeNames.size()))
         name = QString::fromLatin1(VoluntarySchemeNames[index]);
-    if (name.isEmpty() && methodology > 1)
+    if (name.isEmpty() && methodology >= mtRedReady2011)
         name = QStringLiteral("none/unknown");
     return name;
 }

@@ -84,18 +84,18 @@ int TDefVersion::Methodology() const
 int TDefVersion::MethodologyOfCode(int code)
 {
     if (code < 20100)
-        return 0;
+        return mtVantor;
     if (code < 20110)
-        return 1;
+        return mtRedReady2010;
     if (code < 20115)
-        return 2;
+        return mtRedReady2011;
     if (code < 20130)
-        return 3;
+        return mtRedCompliant;
     if (code < 20210)
-        return 4;
+        return mt2013;
     if (code < 20230)
-        return 5;
-    return 6;
+        return mt2021;
+    return mt2023;
 }
 
 QString TDefVersion::ReferenceText(int index) const

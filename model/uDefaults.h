@@ -12,6 +12,7 @@
 
 #include "uBaseProject.h"
 #include "uHelpers.h"
+#include "uMethodology.h"
 
 #include <QHash>
 #include <QList>
@@ -453,6 +454,7 @@ public:
     // Days since 1899-12-30 (time as fraction) of the stamp; 0 when malformed.
     double VersionDate() const;
     double ListLastModification() const;
+    // The methodology index (TMethodology) of the version's date or a year code.
     int Methodology() const;
     static int MethodologyOfCode(int code);
     QString ReferenceText(int index) const;

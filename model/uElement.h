@@ -485,7 +485,7 @@ protected:
     // The steps of the virtual constructor after the object exists.
     void ConstructElement(TElement *owner, TDefaultsMode defaultsMode);
 
-    // Rounds to a whole number (ties to even) below methodology 2.
+    // Rounds to a whole number (ties to even) before the 2011 methodology.
     TExtended RoundForMethodology(TExtended value);
     // The base link rule, then only modules of the kinds given may follow.
     bool CanLinkToKinds(TElement *target, TKindSet kinds);

@@ -79,7 +79,7 @@ TExtended TElement::DownstreamYield()
 TExtended TElement::RoundForMethodology(TExtended value)
 {
     TDefVersion *version = DefaultsVersion();
-    if (version && version->Methodology() >= 2)
+    if (version && UnroundedChainFigures(version->Methodology()))
         return value;
     // The default rounding mode rounds ties to the even neighbour.
     return std::nearbyint(value);

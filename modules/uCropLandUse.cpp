@@ -46,7 +46,7 @@ bool FoundNumber(TDefVersion *version, const char *lookup, const TAString &query
 
 int TElemCropProduction::LandUseCalcType()
 {
-    return Methodology() < 2 ? 1 : FR09LUCalcType->AsInteger();
+    return !LandUseChangeComputed(Methodology()) ? 1 : FR09LUCalcType->AsInteger();
 }
 
 bool TElemCropProduction::LandUseChangeValue(TExtended &value)
@@ -136,7 +136,7 @@ bool TElemCropProduction::LandUseChoices(bool actual, TLandUseChoiceIndices &c)
     c = TLandUseChoiceIndices{};
     TDefVersion *version = DefaultsVersion();
     TElemFuelChain *chain = UpstreamChain();
-    if (!version || version->Methodology() < 2 || !chain)
+    if (!version || !LandUseChangeComputed(version->Methodology()) || !chain)
         return false;
     const int declaredLandUse = chain->LandUse301105->ItemIndexIn(version);
     const int feedstock = chain->FeedstockType->ItemIndexIn(version);
@@ -199,7 +199,7 @@ bool TElemCropProduction::VegetationCarbon(int landUse, int domain, int ecologic
 {
     value = 0;
     TDefVersion *version = DefaultsVersion();
-    if (!version || version->Methodology() < 2)
+    if (!version || !LandUseChangeComputed(version->Methodology()))
         return false;
     // The climate region goes as it is: -1 here matches any entry.
     return FoundNumber(
@@ -213,7 +213,7 @@ bool TElemCropProduction::SoilCarbon(int climateRegion, int soilType, double &va
 {
     value = 0;
     TDefVersion *version = DefaultsVersion();
-    if (!version || version->Methodology() < 2)
+    if (!version || !LandUseChangeComputed(version->Methodology()))
         return false;
     return FoundNumber(version, "SOCST", {QStringLiteral("R09LUClimateRegion"), QStringLiteral("R09LUSoilType")},
                        {Unchosen(climateRegion), Unchosen(soilType)}, value);
@@ -224,7 +224,7 @@ bool TElemCropProduction::StockFactors(int landUse, int landUseType, int cropMan
 {
     f1 = f2 = f3 = 1.0;
     TDefVersion *version = DefaultsVersion();
-    if (!version || version->Methodology() < 2)
+    if (!version || !LandUseChangeComputed(version->Methodology()))
         return false;
     TDefLookup *table = version->Lookups->LookupByIdent(QStringLiteral("FluFmgFI"));
     int line = -1;

@@ -7,6 +7,7 @@
 #include "uElemConversion3.h"
 #include "uElemConversionETBE.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 #include "uvykChemical.h"
 #include "uvykCoproduct.h"
@@ -116,8 +117,7 @@ bool TElemConversion::CheckElectricityFactor(const TVYKProperty *factor, QString
 {
     // RFNBO hydrogen plants use renewable electricity of their own.
     const QString fuel = plant::ChainFuelTypeText(const_cast<TElemConversion *>(this));
-    if (SameTextIgnoringCase(fuel, "Compressed hydrogen - RFNBO") ||
-        SameTextIgnoringCase(fuel, "Liquid Hydrogen - RFNBO")) {
+    if (IsRFNBOHydrogen(fuel)) {
         message.clear();
         return false;
     }
@@ -274,7 +274,7 @@ TExtended TElemConversion::ConservativeFactor()
 {
     TDefVersion *version = DefaultsVersion();
     const bool notAllActual =
-        version && version->Methodology() > 1 ? !AllReportedDataActual->AsBoolean() : KeyDataDefault();
+        version && AllDataActualAsked(version->Methodology()) ? !AllReportedDataActual->AsBoolean() : KeyDataDefault();
     const TExtended factor = ConvConservativeFactor->AsFloat();
     return notAllActual && factor > 0 ? factor : 1.0L;
 }
@@ -283,7 +283,7 @@ int TElemConversion::AccuracyLevel()
 {
     if (!KeyDataDefault())
         return ModuleAccuracyLevel->AsInteger();
-    return Methodology() < 2 ? 0 : DefaultAccuracyLevel->AsInteger();
+    return Methodology() < mtRedReady2011 ? 0 : DefaultAccuracyLevel->AsInteger();
 }
 
 // ---------------------------------------------------------------------------

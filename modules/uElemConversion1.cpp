@@ -1,6 +1,7 @@
 #include "uElemConversion1.h"
 
 #include "uConversionSupport.h"
+#include "uFuelChainRules.h"
 #include "uModuleSupport.h"
 
 void TElemConversion1::CreateProperties()
@@ -15,7 +16,7 @@ void TElemConversion1::AfterCreate()
     TElemConversion::AfterCreate();
     RelateYieldToCoproducts(PlantYield);
     ElectricityEF->Handlers().OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
-        if (part == hpWhole && SameTextIgnoringCase(ChainFuelTypeText(), "Liquid Hydrogen - RFNBO"))
+        if (part == hpWhole && IsLiquidHydrogen(ChainFuelTypeText()))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Assume renewable electricity used for liquefaction as occuring onsite");
     };
@@ -39,10 +40,10 @@ TExtended TElemConversion1::Yield()
 TExtended TElemConversion1::MethaneLosses()
 {
     // Exact text: only liquefied biomethane loses methane here.
-    if (ChainFuelTypeText() != QLatin1String("Biomethane (liquid)"))
+    if (!FuelTypeIs(ChainFuelTypeText(), FuelTypeTexts::BiomethaneLiquid, TTextCase::Counts))
         return 0;
     TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
-    if (Methodology() >= 2)
+    if (MethaneLossesPerMJ(Methodology()))
         losses *= ChainLHVPerKg() * 1000;
     return losses;
 }
@@ -59,7 +60,7 @@ TExtended TElemConversion1::ModuleTotal()
 
 bool TElemConversion1::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return AllShowDefaults({ElectricityUsed, PlantYield}, {Chemicals, Coproducts, Fuelperbiofuels});
 }

@@ -45,7 +45,7 @@ TExtended TElemConversion2::ModuleTotal()
 
 bool TElemConversion2::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return AllShowDefaults({ElectricityUsed, PlantYield, CreditAWM}, {Chemicals, Coproducts, Fuelperbiofuels});
 }

@@ -3,6 +3,7 @@
 #include "uConversionSupport.h"
 #include "uModuleSupport.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 
 using namespace Qt::StringLiterals;
@@ -66,7 +67,7 @@ TExtended TElemConversion3::Yield()
 TExtended TElemConversion3::MethaneLosses()
 {
     TExtended losses = TExtended(Losses->AsFloat()) * TExtended(LossesEF->AsFloat());
-    if (Methodology() >= 2)
+    if (MethaneLossesPerMJ(Methodology()))
         losses *= InvariantNumber(MapCellText(QStringLiteral("ConvProduct"), ConvProduct->ItemText(),
                                               QStringLiteral("EnergyContent"))) *
                   1000;
@@ -85,12 +86,7 @@ QVariant TElemConversion3::ManureCreditDefault()
 TExtended TElemConversion3::ManureCredit()
 {
     TElemFuelChain *chain = plant::ChainOf(this);
-    if (!chain || chain->PeriodIndex() < 6)
-        return 0;
-    if (chain->FeedstockType->ItemText() != QLatin1String("Wet manure"))
-        return 0;
-    const QString fuel = ChainFuelTypeText();
-    if (!SameTextIgnoringCase(fuel, "Biomethane (liquid)") && !SameTextIgnoringCase(fuel, "Biomethane (gaseous)"))
+    if (!chain || !ManureCreditChain(chain->PeriodIndex(), chain->FeedstockType->ItemText(), ChainFuelTypeText()))
         return 0;
     // The manure counts once, at the first gaseous plant of the chain.
     if (FindKind(TKind::Conversion3, false, false, true))
@@ -105,7 +101,7 @@ TExtended TElemConversion3::ModuleTotal()
 {
     if (!FuelTypeKnown())
         return 0;
-    const TExtended scale = Methodology() >= 2 ? 1.0L : ChainLHVPerKg() * 1000;
+    const TExtended scale = GasPlantFiguresPerTonne(Methodology()) ? 1.0L : ChainLHVPerKg() * 1000;
     return (ChemicalEmissions() + FuelEmissions() + ElectricityEmissions() + CoproductCredits() + MethaneLosses()) *
                AllocationFactor() * scale * ConservativeFactor() -
            TExtended(CarbonCapture->AsFloat()) - ManureCredit();
@@ -113,7 +109,7 @@ TExtended TElemConversion3::ModuleTotal()
 
 bool TElemConversion3::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return AllShowDefaults({ElectricityUsed, PlantYield}, {Coproducts, Fuelperbiofuels});
 }

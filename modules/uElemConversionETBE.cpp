@@ -57,7 +57,7 @@ TExtended TElemConversionETBE::ModuleTotal()
 
 bool TElemConversionETBE::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return AllShowDefaults({ElectricityUsed, EthanolInput}, {Chemicals, Coproducts, Fuelperbiofuels});
 }

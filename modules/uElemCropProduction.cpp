@@ -225,7 +225,7 @@ TExtended TElemCropProduction::ModuleTotal()
 
 int TElemCropProduction::CultImpactCalcType()
 {
-    return Methodology() < 2 ? 0 : FNUTS2CultImpactCalcType->AsInteger();
+    return !NUTS2DataApply(Methodology()) ? 0 : FNUTS2CultImpactCalcType->AsInteger();
 }
 
 TExtended TElemCropProduction::CropYieldInUse()
@@ -265,7 +265,7 @@ bool TElemCropProduction::ChainNUTS2Values(TExtended &impact, TExtended &yield)
         return false;
     TDefVersion *version = DefaultsVersion();
     TElemFuelChain *chain = UpstreamChain();
-    if (!version || version->Methodology() <= 1 || !chain)
+    if (!version || !NUTS2DataApply(version->Methodology()) || !chain)
         return false;
     return chain->NUTS2CultivationValues(impact, yield);
 }
@@ -343,7 +343,7 @@ double TElemCropProduction::N2ODefaultRate()
     const QString databaseText = FN2OEmissionsRate->LastDefaultText();
     if (!databaseText.isEmpty()) {
         TDefVersion *version = DefaultsVersion();
-        if (!version || version->Methodology() < 2 || FFertilisers->IsDefault())
+        if (!version || version->Methodology() < mtRedReady2011 || FFertilisers->IsDefault())
             return StrToFloatDefInv(databaseText.trimmed(), 0.0);
     }
     double rate = 0.0;
@@ -395,7 +395,7 @@ void TElemCropProduction::CropYieldHintPart(TVYKProperty *property, int part, QS
 
 bool TElemCropProduction::KeyDataDefault()
 {
-    if (Methodology() > 2)
+    if (KeyDataAlwaysDefault(Methodology()))
         return true;
     return FCropYield->IsDefault() && FN2OEmissionsRate->IsDefault() && FFertilisers->IsDefault() &&
            FFuelperhectares->IsDefault() && FNUTS2CultImpactCalcType->IsDefault();

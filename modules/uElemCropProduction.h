@@ -70,7 +70,7 @@ public:
     virtual TExtended LandUseChangeEmissions();
 
     // --- which cultivation values are used ---
-    // 0 calculate, 1 NUTS2 values, 2 regional averages; always 0 below methodology 2.
+    // 0 calculate, 1 NUTS2 values, 2 regional averages; always 0 before the 2011 methodology.
     int CultImpactCalcType();
     TExtended CropYieldInUse();
     TExtended CultImpactInUse();
@@ -88,7 +88,7 @@ public:
     void CropYieldHintPart(TVYKProperty *property, int part, QString &text);
 
     // --- land-use change ---
-    // 1 below methodology 2, else R09LUCalcType: 0 none, 1 the module's value, 2 from carbon stocks.
+    // 1 before the 2011 methodology, else R09LUCalcType: 0 none, 1 the module's value, 2 from carbon stocks.
     int LandUseCalcType();
     // kg CO2e per ha and year; false when the carbon stocks cannot be computed.
     bool LandUseChangeValue(TExtended &value);

@@ -84,7 +84,7 @@ bool TElemCropProduction1::KeyDataDefault()
 {
     if (!TElemCropProduction::KeyDataDefault())
         return false;
-    return Methodology() > 2 || FResidues->IsDefault();
+    return KeyDataAlwaysDefault(Methodology()) || FResidues->IsDefault();
 }
 
 QString TElemCropProduction1::FieldText(const QString &name, bool display)

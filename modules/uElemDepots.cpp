@@ -93,7 +93,7 @@ TExtended TElemDepots::ModuleTotal()
 
 bool TElemDepots::KeyDataDefault()
 {
-    if (MethodologyOf(this) > 2)
+    if (KeyDataAlwaysDefault(MethodologyOf(this)))
         return true;
     return ElectricityUsed->IsDefault() && Fuelperbiofuels->IsDefault();
 }

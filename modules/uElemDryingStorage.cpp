@@ -95,9 +95,9 @@ bool TElemDryingStorage::ApplyInheritedDefaults(TDefVersion *version, bool force
 bool TElemDryingStorage::KeyDataDefault()
 {
     const int methodology = MethodologyOf(this);
-    if (methodology > 2)
+    if (KeyDataAlwaysDefault(methodology))
         return true;
-    if (methodology < 2)
+    if (methodology < mtRedReady2011)
         return Fuelpertfeedstocks->IsDefault();
     return Fuelpertfeedstocks->IsDefault() && Efficiency->IsDefault() && ElectricityUsed->IsDefault();
 }

@@ -3,16 +3,10 @@
 #include "uConversionSupport.h"
 #include "uModuleSupport.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-constexpr const char *kCompressed = "Compressed hydrogen - RFNBO";
-constexpr const char *kLiquid = "Liquid Hydrogen - RFNBO";
-
-} // namespace
 
 void TElemFillingStation::CreateProperties()
 {
@@ -31,7 +25,7 @@ void TElemFillingStation::AfterCreate()
     H2compression->AddDependent(ElectricityUsed);
 
     ElectricityEF->Handlers().OnFormatHint = [this](TVYKProperty *, int part, QString &text) {
-        if (part != hpWhole || !SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
+        if (part != hpWhole || !IsCompressedHydrogen(plant::ChainFuelTypeText(this)))
             return;
         TElemFuelChain *chain = plant::ChainOf(this);
         if (chain && SameTextIgnoringCase(chain->ProcessType->ItemText(), "w/ c production on retail site"))
@@ -43,9 +37,9 @@ void TElemFillingStation::AfterCreate()
             return;
         const QString fuel = plant::ChainFuelTypeText(this);
         QString description;
-        if (SameTextIgnoringCase(fuel, kCompressed) && CompressionLookup("H2ElecCompressionDesc", description))
+        if (IsCompressedHydrogen(fuel) && CompressionLookup("H2ElecCompressionDesc", description))
             text += QStringLiteral("<br>") + description.toHtmlEscaped();
-        else if (SameTextIgnoringCase(fuel, kLiquid))
+        else if (IsLiquidHydrogen(fuel))
             text += QStringLiteral("<br>") +
                     QStringLiteral("Liquified hydrogen pumped into vehicle tank and compressed at a maximum of 35 Mpa");
     };
@@ -77,7 +71,7 @@ bool TElemFillingStation::CompressionLookup(const char *lookup, QString &text)
 
 QVariant TElemFillingStation::CompressionElectricityDefault()
 {
-    if (!SameTextIgnoringCase(plant::ChainFuelTypeText(this), kCompressed))
+    if (!IsCompressedHydrogen(plant::ChainFuelTypeText(this)))
         return ElectricityUsed->GetStoredDefault();
     QString text;
     double value = 0;
@@ -89,8 +83,7 @@ QVariant TElemFillingStation::CompressionElectricityDefault()
 TExtended TElemFillingStation::HydrogenLeakage()
 {
     const QString fuel = plant::ChainFuelTypeText(this);
-    if (!FuelTypeProducedProperty() ||
-        (!SameTextIgnoringCase(fuel, kLiquid) && !SameTextIgnoringCase(fuel, kCompressed)))
+    if (!FuelTypeProducedProperty() || !IsRFNBOHydrogen(fuel))
         return 0;
     const TExtended ef =
         InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));

@@ -314,7 +314,7 @@ bool TElemFuelChain::ProcessUnknown()
 QVariant TElemFuelChain::AccuracyDefault()
 {
     int level = 0;
-    if (Methodology() >= 1) {
+    if (Methodology() >= mtRedReady2010) {
         level = DefaultAccuracyLevelWhenAlone->AsInteger();
         if (level == 0 && !FeedstockUnknown())
             ++level;
@@ -326,16 +326,25 @@ QVariant TElemFuelChain::AccuracyDefault()
     return level;
 }
 
+bool TElemFuelChain::IsRFNBO(TDefVersion *version)
+{
+    return FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
+}
+
 bool TElemFuelChain::RFNBOFrom2018()
 {
-    return IsFrom2018() && FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1");
+    return IsFrom2018() && IsRFNBO();
+}
+
+QString TElemFuelChain::RFNBOLandUseGuid(TSchemeType scheme)
+{
+    return QString::fromLatin1(scheme == stIrish ? FuelChainGuids::LandUseRFNBOIrish : FuelChainGuids::LandUseRFNBOUK);
 }
 
 QVariant TElemFuelChain::LandUseDefault()
 {
     if (RFNBOFrom2018())
-        return QString::fromLatin1(SchemeInForce(*this) == stIrish ? FuelChainGuids::LandUseRFNBOIrish
-                                                                   : FuelChainGuids::LandUseRFNBOUK);
+        return RFNBOLandUseGuid(SchemeInForce(*this));
     return LandUse301105->GetStoredDefault();
 }
 
@@ -519,7 +528,7 @@ QString TElemFuelChain::ResultsHint()
                QStringLiteral("GHG Saving: <b>") + none + QStringLiteral("</b> % <br>") + reason.toHtmlEscaped() +
                QStringLiteral("<br>");
     const TExtended ci = CarbonIntensity();
-    if (FuelTypeProduced->AsText().compare(QLatin1String(PowertrainHintFuelGuid), Qt::CaseInsensitive) != 0) {
+    if (!IsPowertrainHintFuel(FuelTypeProduced->AsText())) {
         hint += QStringLiteral("Carbon intensity: <b>") + FormatSignificant(3, none, ci) +
                 QStringLiteral("</b> grams(CO2e)/MJ <br>");
     } else {
@@ -534,7 +543,8 @@ QString TElemFuelChain::ResultsHint()
 
 QString TElemFuelChain::LandUseCaption(int methodology)
 {
-    return methodology == 0 ? QStringLiteral("Land use on 30 Nov 2005") : QStringLiteral("Land use on 01 Jan 2008");
+    return methodology == mtVantor ? QStringLiteral("Land use on 30 Nov 2005")
+                                   : QStringLiteral("Land use on 01 Jan 2008");
 }
 
 QString TElemFuelChain::EnvLevelText()
@@ -559,7 +569,7 @@ QString TElemFuelChain::FieldText(const QString &name, bool display)
     if (is("NUTS2Compliancy")) {
         quint8 status = 2;
         QString country, region;
-        if (Methodology() < 2 || IsByProduct() != 0)
+        if (!NUTS2DataApply(Methodology()) || IsByProduct() != 0)
             return QStringLiteral("0");
         CheckNUTS2(status, country, region);
         return status != 2 ? QStringLiteral("1") : QStringLiteral("0");

@@ -101,6 +101,13 @@ public:
     int ObligationYear() const;
     int CalendarYear() const;
     bool IsFrom2018() const;
+    // The fuel type is a renewable fuel of non-biological origin (its
+    // "RFNBO" column is 1) in the version, the chain's own without one.
+    bool IsRFNBO(TDefVersion *version = nullptr);
+    // An RFNBO from 2018 on: its land use and soil carbon are imposed.
+    bool RFNBOFrom2018();
+    // The land use imposed on an RFNBO from 2018 on, per scheme.
+    static QString RFNBOLandUseGuid(TSchemeType scheme);
     bool IsOtherFuel();
     QString EnvLevelText();
     QString SocialLevelText();
@@ -202,7 +209,6 @@ private:
     QVariant LandUseDefault();
     QVariant SoilCarbonDefault();
     bool ValidateProperty(TVYKProperty *property, QString &message);
-    bool RFNBOFrom2018();
     TElement *ProjectRoot();
     TvykStandard *Scheme(int i) const;
     int LandUseColumnInt(const char *column);

@@ -1,5 +1,6 @@
 #include "uElemLiquidFuelTrans.h"
 
+#include "uFuelChainRules.h"
 #include "uModuleSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -32,8 +33,8 @@ bool TElemLiquidFuelTrans::CanLinkTo(TElement *target)
 TExtended TElemLiquidFuelTrans::HydrogenLeakage()
 {
     TVYKList *fuel = FuelTypeProducedProperty();
-    const QString liquidHydrogen = QStringLiteral("Liquid Hydrogen - RFNBO");
-    if (!fuel || fuel->ItemText().compare(liquidHydrogen, Qt::CaseInsensitive) != 0)
+    const QString liquidHydrogen = QString::fromLatin1(FuelTypeTexts::LiquidHydrogenRFNBO);
+    if (!fuel || !IsLiquidHydrogen(fuel->ItemText()))
         return 0;
     const TExtended ef =
         InvariantNumber(MapCellText(QStringLiteral("Fueltype"), QStringLiteral("Hydrogen"), QStringLiteral("FuelEF")));

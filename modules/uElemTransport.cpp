@@ -106,13 +106,13 @@ int TElemTransport::AccuracyLevel()
     return KeyDataDefault() ? 0 : ModuleAccuracyLevel->AsInteger();
 }
 
-bool TElemTransport::TransportKeyDataDefault(bool belowTwoTrue)
+bool TElemTransport::TransportKeyDataDefault(bool defaultBefore2011)
 {
     const int methodology = MethodologyOf(this);
-    if (methodology > 2 || (methodology < 2 && belowTwoTrue))
+    if (KeyDataAlwaysDefault(methodology) || (methodology < mtRedReady2011 && defaultBefore2011))
         return true;
     const bool keyDefault = Distance->IsDefault() && EnergyIntensity->IsDefault() && Mode->IsDefault();
-    if (methodology < 2)
+    if (methodology < mtRedReady2011)
         return keyDefault;
     return keyDefault && Efficiency->IsDefault() && TransportFuels->IsDefault();
 }

@@ -49,9 +49,10 @@ protected:
     void CreateEnergyIntensity();
     // The transport set; EnergyIntensity only when not made before.
     void CreateTransportSet();
-    // Key data of the feedstock and liquid fuel transports at methodology
-    // index 2 and below.
-    bool TransportKeyDataDefault(bool belowTwoTrue);
+    // Key data of the feedstock and liquid fuel transports before the
+    // RED-compliant methodology; `defaultBefore2011` answers true before the
+    // 2011 one.
+    bool TransportKeyDataDefault(bool defaultBefore2011);
 };
 
 void RegisterTransportClasses();

@@ -414,7 +414,7 @@ int TElemFuelChain::NUTS2ComplianceCode()
 
 quint8 TElemFuelChain::NUTS2State(int methodology, int &code, int &effectiveCode)
 {
-    if (IsFrom2018() || methodology < 2 || IsByProduct() != 0) {
+    if (IsFrom2018() || !NUTS2DataApply(methodology) || IsByProduct() != 0) {
         code = 2;
         effectiveCode = 255;
         return 2;
@@ -598,7 +598,7 @@ bool TElemFuelChain::FillChainResults(int methodology, TREDResults &results)
 void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
 {
     const TDefaultsReading reading;
-    if (methodology < 3) {
+    if (methodology < mtRedCompliant) {
         GetREDResultsOld(methodology, results);
         return;
     }
@@ -615,7 +615,8 @@ void TElemFuelChain::GetREDResults(int methodology, TREDResults &results)
     const bool vsGHG = AnySchemeColumnIsOne(*this, "SchemeGHG");
     // The directive exempted the plants in operation on 23 January 2008 (code 1)
     // until 1 April 2013; no other.
-    const bool plant = methodology < 4 && PlantCodeOfPeriod(SchemeInForce(*this), PeriodIndex(), PlantCode(*this)) == 1;
+    const bool plant =
+        methodology < mt2013 && PlantCodeOfPeriod(SchemeInForce(*this), PeriodIndex(), PlantCode(*this)) == 1;
 
     const bool byData = (red09 && nutsOK) || (red09 && !nutsOK && (vsGHG || ghgType == 1 || ghgType == 2)) ||
                         (!red09 && (vsGHG || ghgType == 2));
@@ -632,7 +633,7 @@ void TElemFuelChain::GetREDResultsOld(int methodology, TREDResults &results)
     const bool met = FillChainResults(methodology, results);
 
     results.NUTS2Code = 2;
-    if (methodology < 2 || results.ByProduct != 0) {
+    if (!NUTS2DataApply(methodology) || results.ByProduct != 0) {
         results.NUTS2Status = 2;
     } else {
         results.NUTS2CountryText.clear();

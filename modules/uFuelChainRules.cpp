@@ -8,6 +8,16 @@
 
 namespace {
 
+const char *const PowertrainHintFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
+const char *const CompressedHydrogenChainFuelGuid = "6EE545B0-559B-42C1-A826-E6E9BD67C54B";
+
+// Hydrotreated vegetable oil, whole or the renewable part of a co-processed oil.
+bool IsHVO(const QString &fuelTypeText)
+{
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::BiodieselHVO, TTextCase::Ignored) ||
+           FuelTypeIs(fuelTypeText, FuelTypeTexts::CHVO, TTextCase::Ignored);
+}
+
 struct TPeriodDays
 {
     int y1, m1, d1, y2, m2, d2;
@@ -89,7 +99,7 @@ double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode)
     return table[size_t(periodIndex)][size_t(plantCode)];
 }
 
-int PlantCodeOfPeriod(int schemeType, int periodIndex, int plantCode)
+int PlantCodeOfPeriod(TSchemeType schemeType, int periodIndex, int plantCode)
 {
     // [period] -> the codes offered, UK and Irish
     static constexpr std::array<std::array<std::initializer_list<int>, 2>, PeriodCount> offered = {{
@@ -114,8 +124,7 @@ double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex)
 {
     if (periodIndex < 6)
         return -1;
-    if (!SameTextIgnoringCase(fuelTypeText, "Compressed hydrogen - RFNBO") &&
-        !SameTextIgnoringCase(fuelTypeText, "Liquid Hydrogen - RFNBO"))
+    if (!IsRFNBOHydrogen(fuelTypeText))
         return -1;
     return periodIndex == 6 ? 0.65 : 0.70;
 }
@@ -125,26 +134,108 @@ TChainFloat MaximumCarbonIntensityOf(TChainFloat comparator, double requiredSavi
     return comparator * (1.0L - TChainFloat(requiredSaving));
 }
 
+bool FuelTypeIs(const QString &fuelTypeText, const char *name, TTextCase textCase)
+{
+    return textCase == TTextCase::Counts ? fuelTypeText == QLatin1String(name)
+                                         : SameTextIgnoringCase(fuelTypeText, name);
+}
+
+bool IsRFNBOHydrogen(const QString &fuelTypeText)
+{
+    return IsCompressedHydrogen(fuelTypeText) || IsLiquidHydrogen(fuelTypeText);
+}
+
+bool IsLiquidHydrogen(const QString &fuelTypeText)
+{
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::LiquidHydrogenRFNBO, TTextCase::Ignored);
+}
+
+bool IsCompressedHydrogen(const QString &fuelTypeText)
+{
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::CompressedHydrogenRFNBO, TTextCase::Ignored);
+}
+
+bool IsHydrogenGas(const QString &fuelTypeText)
+{
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::Biohydrogen, TTextCase::Ignored) ||
+           IsCompressedHydrogen(fuelTypeText);
+}
+
+bool IsBiomethane(const QString &fuelTypeText)
+{
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::BiomethaneLiquid, TTextCase::Ignored) ||
+           FuelTypeIs(fuelTypeText, FuelTypeTexts::BiomethaneGaseous, TTextCase::Ignored);
+}
+
+bool NamesRFNBO(const QString &fuelTypeText)
+{
+    return fuelTypeText.contains(QLatin1String("RFNBO"));
+}
+
+bool FuelTypeHasEndUse(const QString &fuelTypeText)
+{
+    return IsHVO(fuelTypeText) || FuelTypeIs(fuelTypeText, FuelTypeTexts::BioGasoil, TTextCase::Ignored);
+}
+
 bool IsLiquidChainPowertrainFuel(const QString &fuelTypeText)
 {
-    return fuelTypeText == QLatin1String("Hydrogen - RFNBO");
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::HydrogenRFNBO, TTextCase::Counts);
 }
 
 bool IsGasChainPowertrainFuel(const QString &fuelTypeText)
 {
-    return fuelTypeText == QLatin1String("Liquid Hydrogen - RFNBO");
+    return FuelTypeIs(fuelTypeText, FuelTypeTexts::LiquidHydrogenRFNBO, TTextCase::Counts);
 }
 
 bool LiquidChainAllowsGasPlant(const QString &fuelTypeText)
 {
-    return fuelTypeText.isEmpty() || SameTextIgnoringCase(fuelTypeText, "Liquid Hydrogen - RFNBO");
+    return fuelTypeText.isEmpty() || IsLiquidHydrogen(fuelTypeText);
 }
 
 bool GasChainAllowsGasPlant(const QString &fuelTypeText)
 {
-    return fuelTypeText.isEmpty() || SameTextIgnoringCase(fuelTypeText, "Compressed hydrogen - RFNBO") ||
-           SameTextIgnoringCase(fuelTypeText, "RFNBO H2 - Intermediary") ||
-           SameTextIgnoringCase(fuelTypeText, "RFNBO H2 - Road (Gas)");
+    return fuelTypeText.isEmpty() || IsCompressedHydrogen(fuelTypeText) ||
+           FuelTypeIs(fuelTypeText, FuelTypeTexts::H2Intermediary, TTextCase::Ignored) ||
+           FuelTypeIs(fuelTypeText, FuelTypeTexts::H2RoadGas, TTextCase::Ignored);
+}
+
+bool IsPowertrainHintFuel(const QString &fuelTypeGuid)
+{
+    return SameTextIgnoringCase(fuelTypeGuid, PowertrainHintFuelGuid);
+}
+
+bool IsCompressedHydrogenChainFuel(const QString &fuelTypeGuid)
+{
+    return SameTextIgnoringCase(fuelTypeGuid, CompressedHydrogenChainFuelGuid);
+}
+
+bool ManureCreditChain(int periodIndex, const QString &feedstockText, const QString &fuelTypeText)
+{
+    return periodIndex >= 6 && feedstockText == QLatin1String(WetManureText) && IsBiomethane(fuelTypeText);
+}
+
+bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code)
+{
+    return code <= 7 && PlantCodeOfPeriod(scheme, periodIndex, code) == code;
+}
+
+QString PlantInOpRenamed(TSchemeType scheme, int periodIndex, const QString &itemText)
+{
+    if (scheme == stIrish && periodIndex == 7 && SameTextIgnoringCase(itemText, "After 05/10/2015"))
+        return QStringLiteral("Between 6/10/2015 and 31/12/2020");
+    return {};
+}
+
+bool EndUseAllowed(const QString &fuelTypeText, int code)
+{
+    if ((code == 0 || code == 2) && IsHVO(fuelTypeText))
+        return true;
+    return (code == 1 || code == 2) && FuelTypeIs(fuelTypeText, FuelTypeTexts::BioGasoil, TTextCase::Ignored);
+}
+
+bool FeedstockAllowed(const QString &fuelTypeText, const QString &feedstockCode)
+{
+    return !NamesRFNBO(fuelTypeText) || SameTextIgnoringCase(feedstockCode, "ELEC");
 }
 
 bool IsNotApplicableCode(const QString &code)

@@ -2,8 +2,8 @@
 
 // The fixed rules of a fuel chain that need no element: the eight periods
 // of minimum-saving rules, the table of required savings, the fuel-type
-// texts that switch the hydrogen rules and the small code tests of the
-// compliance results.
+// texts that switch rules in the modules, forms and reports, the fuel
+// chain's pick lists and the small code tests of the compliance results.
 
 #include "uCalendar.h"
 #include "uClassRegistry.h"
@@ -51,7 +51,7 @@ double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode);
 // The plant code a chain of a period counts with: the code itself when the
 // editor offers it in that period for the scheme, else 0 (no date chosen).
 // A code the period does not know can still arrive through an import.
-int PlantCodeOfPeriod(int schemeType, int periodIndex, int plantCode);
+int PlantCodeOfPeriod(TSchemeType schemeType, int periodIndex, int plantCode);
 
 // The plant codes the monthly CSV tells apart in a period: the UK file
 // answers "Yes" for the code of the plant age threshold in force and "No"
@@ -60,14 +60,56 @@ int PlantCodeOfPeriod(int schemeType, int periodIndex, int plantCode);
 int PlantThresholdCode(int periodIndex);
 int PlantAfterThresholdCode(int periodIndex);
 
-// The saving required from period 6 on for the compressed and liquid
-// hydrogen fuels; a negative value when the fuel has no such rule then.
+// The saving required from period 6 on for the RFNBO hydrogen fuels; a
+// negative value when the fuel has no such rule then.
 double HydrogenRequiredSaving(const QString &fuelTypeText, int periodIndex);
 
 // comparator × (1 − required saving).
 TChainFloat MaximumCarbonIntensityOf(TChainFloat comparator, double requiredSaving);
 
-// --- hydrogen fuel-type texts -----------------------------------------------
+// --- fuel-type texts ---------------------------------------------------------
+
+// Item texts of the "FuelTypeProduced" value list that switch rules. Whether
+// case counts belongs to each rule; the rules below say it, and the rest of
+// the program asks them instead of comparing texts.
+namespace FuelTypeTexts {
+inline constexpr const char *HydrogenRFNBO = "Hydrogen - RFNBO";
+inline constexpr const char *LiquidHydrogenRFNBO = "Liquid Hydrogen - RFNBO";
+inline constexpr const char *CompressedHydrogenRFNBO = "Compressed hydrogen - RFNBO";
+inline constexpr const char *H2Intermediary = "RFNBO H2 - Intermediary";
+inline constexpr const char *H2RoadGas = "RFNBO H2 - Road (Gas)";
+inline constexpr const char *Biohydrogen = "Biohydrogen";
+inline constexpr const char *BiomethaneLiquid = "Biomethane (liquid)";
+inline constexpr const char *BiomethaneGaseous = "Biomethane (gaseous)";
+inline constexpr const char *PyrolysisOil = "Pyrolysis oil (biogenic)";
+inline constexpr const char *BiodieselHVO = "Biodiesel HVO";
+inline constexpr const char *CHVO = "CHVO (renewable portion)";
+inline constexpr const char *BioGasoil = "Bio-gasoil";
+} // namespace FuelTypeTexts
+
+// The feedstock item whose manure earns the credit of a biomethane plant.
+inline constexpr const char *WetManureText = "Wet manure";
+
+enum class TTextCase { Counts, Ignored };
+
+// The one comparison of a fuel-type text with one of the names above.
+bool FuelTypeIs(const QString &fuelTypeText, const char *name, TTextCase textCase);
+
+// Liquid or compressed RFNBO hydrogen (case ignored): the fuels with a
+// required saving of their own, hydrogen leakage at the filling station and
+// electricity of their own at the plant.
+bool IsRFNBOHydrogen(const QString &fuelTypeText);
+bool IsLiquidHydrogen(const QString &fuelTypeText);     // case ignored
+bool IsCompressedHydrogen(const QString &fuelTypeText); // case ignored
+// Hydrogen carried as a gas: biohydrogen or compressed RFNBO hydrogen (case ignored).
+bool IsHydrogenGas(const QString &fuelTypeText);
+// Liquid or gaseous biomethane (case ignored).
+bool IsBiomethane(const QString &fuelTypeText);
+// A fuel type whose text names RFNBO (case counts): its feedstock is
+// electricity and its process is narrowed by the default chains.
+bool NamesRFNBO(const QString &fuelTypeText);
+// The Irish fuel types reported with an end use (case ignored).
+bool FuelTypeHasEndUse(const QString &fuelTypeText);
 
 // The powertrain efficiency factor of hydrogen fuel cell vehicles.
 inline constexpr TChainFloat HydrogenPowertrainFactor = 0.4L;
@@ -82,8 +124,29 @@ bool LiquidChainAllowsGasPlant(const QString &fuelTypeText);
 // Gaseous chain: the same question.
 bool GasChainAllowsGasPlant(const QString &fuelTypeText);
 
-// The fuel-type item whose results hint shows the powertrain factor.
-inline constexpr const char *PowertrainHintFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
+// The fuel-type item whose results show the powertrain factor (GUID, case
+// ignored).
+bool IsPowertrainHintFuel(const QString &fuelTypeGuid);
+// The fuel-type item whose second gaseous transport compresses the hydrogen
+// (GUID, case ignored).
+bool IsCompressedHydrogenChainFuel(const QString &fuelTypeGuid);
+
+// A chain of the period, feedstock and fuel type whose biomethane plant
+// earns the manure credit: from period 6, wet manure (case counts), biomethane.
+bool ManureCreditChain(int periodIndex, const QString &feedstockText, const QString &fuelTypeText);
+
+// --- pick lists of the fuel chain --------------------------------------------
+
+// A plant-in-operation code offered in the regulatory period (0..7) for the scheme.
+bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code);
+// The caption a plant-in-operation item is offered with when it is not its
+// own text: in period 7 the Irish scheme bounds "After 05/10/2015" (case
+// ignored) by the end of 2020. Empty for every other item.
+QString PlantInOpRenamed(TSchemeType scheme, int periodIndex, const QString &itemText);
+// An end-use code offered for the fuel type's text.
+bool EndUseAllowed(const QString &fuelTypeText, int code);
+// A feedstock offered for the fuel type's text: an RFNBO fuel takes only electricity.
+bool FeedstockAllowed(const QString &fuelTypeText, const QString &feedstockCode);
 
 // --- codes of the compliance results -----------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "uElemGaseousFuelTrans.h"
 #include "uElemTransport.h"
+#include "uFuelChainRules.h"
 #include "uModuleSupport.h"
 
 using namespace Qt::StringLiterals;
@@ -17,12 +18,6 @@ const TFuelRowColumns kColumns = {
     {"Unit", 80, TColumnAlignment::Left, TColumnEditorKind::UnitCombo, 0},
     {"Total emissions", 80, TColumnAlignment::Right, TColumnEditorKind::None, 0},
 };
-
-bool isHydrogenGas(const QString &fuelText)
-{
-    return fuelText.compare(QStringLiteral("Biohydrogen"), Qt::CaseInsensitive) == 0 ||
-           fuelText.compare(QStringLiteral("Compressed hydrogen - RFNBO"), Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -96,7 +91,7 @@ bool TvykTransportFuel::UsesModeDefaults() const
     TVYKList *fuel = module ? module->FuelTypeProducedProperty() : nullptr;
     if (!fuel)
         return false;
-    return !isHydrogenGas(fuel->ItemText()) || !dynamic_cast<TElemGaseousFuelTrans *>(module);
+    return !IsHydrogenGas(fuel->ItemText()) || !dynamic_cast<TElemGaseousFuelTrans *>(module);
 }
 
 void TvykTransportFuel::WireFuelDefaults()

@@ -7,6 +7,7 @@
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uElemProject.h"
+#include "uFuelChainRules.h"
 #include "uElemYear.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
@@ -103,11 +104,11 @@ TMonthlyCSVColumns MonthlyCSVColumnSet(TSchemeType scheme, int methodology, TCom
     TMonthlyCSVColumns set;
     if (scheme == stIrish) {
         set = Range(0, 7) | Range(11, 15) | MakeColumnSet({mcsvFGHGdataType, mcsvFPlantInOperation}) | Range(20, 32);
-    } else if (methodology <= 1) {
+    } else if (methodology < mtRedReady2011) {
         set = MakeColumnSet({mcsvFInternalBatch, mcsvFFuelTypeProducedCode, mcsvFQuantityFuel, mcsvFFeedstockTypeCode,
                              mcsvFCountryOriginCode, mcsvFStandardCode, mcsvFEnvLevel, mcsvFSocialLevel,
                              mcsvFLandUseCode, mcsvFCarbonIntensity, mcsvFAccuracyLevel});
-    } else if (methodology == 2) {
+    } else if (methodology == mtRedReady2011) {
         set = Range(1, 10) | Range(14, 16) | MakeColumnSet({mcsvFPlantInOperation, mcsvFEquivalenceTrading}) |
               Range(21, 24);
     } else {
@@ -122,7 +123,7 @@ const TMonthlyCSVTitles &MonthlyCSVTitlesInForce(TSchemeType scheme, int methodo
 {
     if (scheme == stIrish)
         return MonthlyCSVTitlesIrish;
-    return methodology >= 3 ? MonthlyCSVTitlesUK : MonthlyCSVTitlesEarly;
+    return methodology >= mtRedCompliant ? MonthlyCSVTitlesUK : MonthlyCSVTitlesEarly;
 }
 
 QString CSVFieldOf(TMonthlyCSVField field)
@@ -150,7 +151,7 @@ void ApplyColumnSet(TMemTable &table, TSchemeType scheme, int methodology, TComp
 
 bool MonthlyCSVHasHeader(int methodology)
 {
-    return methodology > 1;
+    return methodology >= mtRedReady2011;
 }
 
 QString CSVQuoteField(const QString &value)
@@ -247,8 +248,7 @@ QString FuelTypeCode(TElemFuelChain *chain, TDefVersion *version, TSchemeType sc
 {
     if (scheme == stIrish && version) {
         const QString fuel = chain->FuelTypeProduced->ItemText();
-        if (SameTextIgnoringCase(fuel, "Biodiesel HVO") || SameTextIgnoringCase(fuel, "CHVO (renewable portion)") ||
-            SameTextIgnoringCase(fuel, "Bio-gasoil")) {
+        if (FuelTypeHasEndUse(fuel)) {
             const TDefLookup *lookup = version->Lookups->LookupByIdent(QStringLiteral("EndUseCode"));
             const TAInteger wanted{chain->FuelTypeProduced->ItemIndexIn(version), chain->EndUse->ItemIndexIn(version)};
             int line = -1;
@@ -336,7 +336,7 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
     put(mcsvFCountryOriginCode, Code(chain->CountryOrigin, version));
     put(mcsvFCountryPurchaseCode, Code(chain->CountryPurchase, version));
     put(mcsvFLandUseCode, Code(chain->LandUse301105, version));
-    if (methodology < 3) {
+    if (!VoluntarySchemesReported(methodology)) {
         put(mcsvFStandardCode, Code(chain->Standard, version));
         put(mcsvFEnvLevel, chain->EnvLevelText());
         put(mcsvFSocialLevel, chain->SocialLevelText());
@@ -346,7 +346,7 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
         put(mcsvFCarbonIntensity, double(RoundHalfAway(red.ChainCI, 1)));
     put(mcsvFAccuracyLevel, red.Accuracy);
 
-    if (methodology >= 2) {
+    if (methodology >= mtRedReady2011) {
         put(mcsvFProcessTypeCode, Code(chain->ProcessType, version));
         QString nuts = QStringLiteral("N/A");
         if (scheme != stIrish) {
@@ -361,14 +361,13 @@ QVariantList RowValues(TElemFuelChain *chain, int methodology, TSchemeType schem
         put(mcsvFCstockReady, YesNo(red.CarbonStock));
         put(mcsvFREDready, YesNo(red.REDReady));
         put(mscvFDefaultWarning, YesNo(chain->DefaultCIWithoutNUTS2()));
-        const bool rfnbo = chain->FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
-        put(mscvFRFNBOelec, rfnbo ? AnswerText(chain->ElectricityRFNBO) : QStringLiteral("n/a"));
+        put(mscvFRFNBOelec, chain->IsRFNBO(version) ? AnswerText(chain->ElectricityRFNBO) : QStringLiteral("n/a"));
     }
-    if (methodology == 2) {
+    if (methodology == mtRedReady2011) {
         put(mcsvFPlantInOperation, YesNo(chain->PlantInOperationOn080123->AsBoolean()));
         put(mcsvFEquivalenceTrading, YesNo(chain->EquivalenceTrading->AsBoolean()));
     }
-    if (methodology >= 3) {
+    if (VoluntarySchemesReported(methodology)) {
         put(mcsvFAdmConsigmntNo, chain->AdmConsigmntNo->AsText());
         put(mcsvFPlantInOperation, PlantInOperation(chain, version, scheme));
         put(mcsvFVoluntaryScheme1, Code(chain->VoluntaryScheme1, version));
@@ -551,7 +550,7 @@ void TMonthlyCSVReport::AddChainRow(TElemFuelChain *chain, const TProjectEntry &
         missing.Reason = chain->NotComputableReason();
         m_withoutResult << missing;
     }
-    if (m_methodology >= 2 && !m_missingInformation) {
+    if (m_methodology >= mtRedReady2011 && !m_missingInformation) {
         auto text = [&](TMonthlyCSVField f) { return m_table.text(row, CSVFieldOf(f)); };
         const QString dash = QStringLiteral("-");
         m_missingInformation = (text(mcsvFVoluntaryScheme1) == dash && text(mcsvFVoluntaryScheme2) == dash &&

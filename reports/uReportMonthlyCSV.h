@@ -42,7 +42,7 @@ void CreateMonthlyCSVFields(TMemTable &table);
 // field from the title table in force.
 void ApplyColumnSet(TMemTable &table, TSchemeType scheme, int methodology, TCompanyType companyType);
 
-// Files hold no header below methodology index 2.
+// Files hold no header before the 2011 methodology.
 bool MonthlyCSVHasHeader(int methodology);
 
 // A field as written: unchanged, or in double quotes (inner quotes doubled)

@@ -89,7 +89,7 @@ void CreateAnnualReportFields(TMemTable &fuels, TMemTable &feedstocks)
 
 void ShowAnnualReportColumns(TMemTable &fuels, TMemTable &feedstocks, int methodology)
 {
-    const bool standards = methodology < 3;
+    const bool standards = !VoluntarySchemesReported(methodology);
     for (const char *name : {"MeetingStandardsPercent", "MeetingSocStdPercent"})
         fuels.setFieldVisible(QLatin1String(name), standards);
     fuels.setFieldVisible(QStringLiteral("MeetingVScPercent"), !standards);
@@ -150,7 +150,7 @@ bool NewGroup(const QString &name, QString &last, bool first)
 void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCode, const QString &nothingToReport)
 {
     const int index = TDefVersion::MethodologyOfCode(yearCode);
-    const bool standards = index < 3;
+    const bool standards = !VoluntarySchemesReported(index);
     const int year = yearCode / 10;
     TExcel2003Worksheet *sheet = workbook.AddWorksheet(QStringLiteral("Table 1"));
     sheet->DefaultColumnWidth = 100;
@@ -251,7 +251,7 @@ void ExportTable1(TExcel2003Export &workbook, const TMemTable &fuels, int yearCo
 void ExportTable2(TExcel2003Export &workbook, const TMemTable &feedstocks, int yearCode, const QString &nothingToReport)
 {
     const int index = TDefVersion::MethodologyOfCode(yearCode);
-    const bool standards = index < 3;
+    const bool standards = !VoluntarySchemesReported(index);
     TExcel2003Worksheet *sheet = workbook.AddWorksheet(QStringLiteral("Table 2"));
     sheet->DefaultColumnWidth = 100;
     sheet->AddColumn();

@@ -3,6 +3,7 @@
 #include "ReportEngine.h"
 #include "ReportLayoutSupport.h"
 #include "uElement.h"
+#include "uMethodology.h"
 
 #include <QHash>
 
@@ -371,7 +372,7 @@ QStringList ModuleReportBands(const TModuleFieldReader &module, bool simpleFuelC
                                   : QStringLiteral("FuelChainNoResult");
         if (simpleFuelChain) {
             b << QStringLiteral("FuelChainSimple");
-            if (method >= 2)
+            if (ProcessTypeChosen(method))
                 b << QStringLiteral("FuelChainSimpleProcess");
             b << total;
             return b;
@@ -384,14 +385,14 @@ QStringList ModuleReportBands(const TModuleFieldReader &module, bool simpleFuelC
         if (company == 0 || company == 1)
             b << QStringLiteral("FuelChainVantor");
         b << QStringLiteral("FuelChainDefault");
-        if (method >= 2) {
+        if (ProcessTypeChosen(method)) {
             b << QStringLiteral("FuelChainProcess");
             if (Number(module, "NUTS2Compliancy") != 0)
                 b << QStringLiteral("FuelChainNUTS2");
         }
-        if (method == 2)
+        if (method == mtRedReady2011)
             b << QStringLiteral("FuelChainStandards") << QStringLiteral("FuelChainOther2008");
-        else if (method >= 3)
+        else if (VoluntarySchemesReported(method))
             b << QStringLiteral("FuelChainSchemes") << QStringLiteral("FuelChainOtherSchemes");
         // The chain's result closes it at every methodology, as it closes the short form.
         b << total;

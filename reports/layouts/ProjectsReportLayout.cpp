@@ -1,6 +1,7 @@
 #include "ProjectsReportLayout.h"
 
 #include "ReportEngine.h"
+#include "uMethodology.h"
 #include "uProjectsReport.h"
 
 #include <QLocale>
@@ -395,12 +396,13 @@ void TProjectsReportLayout::BuildDetailed(TReportPage &page)
         {"deVantorQty", DVantorQty, FieldNumber(QStringLiteral("VantorQty"), 0), true},
         {"deFeedstock", DFeedstock, FieldText(QStringLiteral("Feedstock")), false},
         {"deOrigin", DOrigin, FieldText(QStringLiteral("Origin")), false},
-        // The standard, or from methodology index 3 on the voluntary scheme.
+        // The standard, or the voluntary scheme once those are reported.
         {"deStandard", DStandard,
          [](const TReportContext &ctx) {
              return ctx
-                 .field(ctx.field(QStringLiteral("method")).toInt() >= 3 ? QStringLiteral("VScLevel")
-                                                                         : QStringLiteral("Standard"))
+                 .field(VoluntarySchemesReported(ctx.field(QStringLiteral("method")).toInt())
+                            ? QStringLiteral("VScLevel")
+                            : QStringLiteral("Standard"))
                  .toString();
          },
          false},
@@ -420,7 +422,7 @@ void TProjectsReportLayout::BuildDetailed(TReportPage &page)
 
 void TProjectsReportLayout::ArrangeDetail(int methodology)
 {
-    const bool schemes = methodology >= 3;
+    const bool schemes = VoluntarySchemesReported(methodology);
     double hidden = 0;
     for (int column : {DEnv, DSocial, DAccuracy}) {
         m_detailColumns.SetWidth(column, schemes ? 0 : kDetailWidths[size_t(column)]);

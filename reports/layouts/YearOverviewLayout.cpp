@@ -346,7 +346,7 @@ void TYearOverviewLayout::BuildTable2(TReportPage &page)
 
 void TYearOverviewLayout::Arrange(const TReportContext &ctx)
 {
-    const bool schemes = ctx.variable(QStringLiteral("method")).toInt() >= 3;
+    const bool schemes = VoluntarySchemesReported(ctx.variable(QStringLiteral("method")).toInt());
 
     // Table 1: the voluntary schemes take the environmental column, widened,
     // and the social column goes.

@@ -172,3 +172,54 @@ TEST(FuelChainRules, FuelTypeAllowedPerChainAndCompany)
 }
 
 } // namespace
+
+// The rules the modules and the forms share: each keeps the case rule the
+// place that asks it always had, so a unifying edit cannot slip through.
+TEST(FuelChainRules, SharedFuelTypeRulesKeepTheirCase)
+{
+    struct Case
+    {
+        const char *text;
+        bool rfnboHydrogen, hydrogenGas, biomethane, namesRFNBO, endUse;
+    };
+    const Case cases[] = {
+        {"Liquid Hydrogen - RFNBO", true, false, false, true, false},
+        {"COMPRESSED HYDROGEN - rfnbo", true, true, false, false, false},
+        {"Hydrogen - RFNBO", false, false, false, true, false},
+        {"biohydrogen", false, true, false, false, false},
+        {"Biomethane (Liquid)", false, false, true, false, false},
+        {"biomethane (gaseous)", false, false, true, false, false},
+        {"chvo (renewable portion)", false, false, false, false, true},
+        {"Bio-Gasoil", false, false, false, false, true},
+        {"", false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        const QString t = QString::fromLatin1(c.text);
+        EXPECT_EQ(IsRFNBOHydrogen(t), c.rfnboHydrogen) << c.text;
+        EXPECT_EQ(IsHydrogenGas(t), c.hydrogenGas) << c.text;
+        EXPECT_EQ(IsBiomethane(t), c.biomethane) << c.text;
+        EXPECT_EQ(NamesRFNBO(t), c.namesRFNBO) << c.text;
+        EXPECT_EQ(FuelTypeHasEndUse(t), c.endUse) << c.text;
+    }
+    EXPECT_TRUE(FuelTypeIs(QStringLiteral("Biomethane (liquid)"), FuelTypeTexts::BiomethaneLiquid, TTextCase::Counts));
+    EXPECT_FALSE(FuelTypeIs(QStringLiteral("biomethane (liquid)"), FuelTypeTexts::BiomethaneLiquid, TTextCase::Counts));
+    EXPECT_TRUE(FuelTypeIs(QStringLiteral("biomethane (liquid)"), FuelTypeTexts::BiomethaneLiquid, TTextCase::Ignored));
+}
+
+TEST(FuelChainRules, ManureCreditFromPeriodSixForWetManureBiomethane)
+{
+    struct Case
+    {
+        int period;
+        const char *feedstock, *fuel;
+        bool credit;
+    };
+    const Case cases[] = {
+        {6, "Wet manure", "Biomethane (gaseous)", true},  {7, "Wet manure", "BIOMETHANE (LIQUID)", true},
+        {5, "Wet manure", "Biomethane (gaseous)", false}, {6, "wet manure", "Biomethane (gaseous)", false},
+        {6, "Wet manure", "Bioethanol", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ManureCreditChain(c.period, QString::fromLatin1(c.feedstock), QString::fromLatin1(c.fuel)), c.credit)
+            << c.period << " " << c.feedstock << " " << c.fuel;
+}

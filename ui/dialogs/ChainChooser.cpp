@@ -181,8 +181,8 @@ void TChainChooser::FillChains()
         {m_chosen[cfFuelType], m_chosen[cfCountry], m_chosen[cfFeedstock], m_chosen[cfProcess]}, m_templates);
     for (int i = 0; i < m_templates.size(); ++i) {
         const TChainInfo &info = m_templates[i];
-        m_chains.append(
-            {QString(info.Modules).replace(u',', QStringLiteral(" -> ")), i, info.RED09 && m_methodology == 2});
+        m_chains.append({QString(info.Modules).replace(u',', QStringLiteral(" -> ")), i,
+                         info.RED09 && m_methodology == mtRedReady2011});
     }
     std::stable_sort(m_chains.begin(), m_chains.end(), [](const TChainItem &a, const TChainItem &b) {
         return a.Caption.compare(b.Caption, Qt::CaseInsensitive) < 0;
@@ -199,7 +199,7 @@ QString TChainChooser::LoadWarning(int tag) const
 QString NonRED09ChainWarning(int methodology)
 {
     switch (methodology) {
-    case 2:
+    case mtRedReady2011:
         return QStringLiteral(
             "For the pre-RED implementation period of reporting\r\nyear 2011/2012, you are permitted to use the "
             "fuel\r\n"
@@ -208,17 +208,17 @@ QString NonRED09ChainWarning(int methodology)
             "reporting purposes.\r\n\r\nOnly default values for fuel chains included in Annex\r\nV of the RED and "
             "subsequent updates to this annex\r\ncan be used for reporting. Please consult the Technical\r\nGuidance "
             "for more information on what to do if your\r\nfuel chain is not included in Annex V of the RED.");
-    case 3:
+    case mtRedCompliant:
         return QStringLiteral(
             "The carbon default for this fuel chain does not meet the required 35% GHG saving threshold; however the "
             "use of actual data in the calculation may increase the GHG savings above the threshold.\r\n\r\n"
             "Alternatively this biofuel may be grandfathered.");
-    case 4:
+    case mt2013:
         return QStringLiteral(
             "The carbon default for this fuel chain does not meet the required 35% GHG saving threshold; however the "
             "use of actual data in the calculation may increase the GHG savings above the threshold.");
-    case 5:
-    case 6:
+    case mt2021:
+    case mt2023:
         return QStringLiteral(
             "The carbon default for this fuel chain may not meet the required GHG savings; however, the use of actual "
             "data in the calculation and/or voluntary scheme approval may improve this. Note, RFNBO hydrogen chains "
@@ -228,7 +228,7 @@ QString NonRED09ChainWarning(int methodology)
     }
 }
 
-TLinkNote ChainGuidanceNote(int schemeType)
+TLinkNote ChainGuidanceNote(TSchemeType schemeType)
 {
     TLinkNote note;
     if (schemeType == stIrish) {

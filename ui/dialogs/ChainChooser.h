@@ -11,6 +11,7 @@
 //   chooser.Chains();                               // captions sorted, each with its template
 //   chooser.LoadWarning(chooser.Chains()[0].Tag);   // empty for a RED09 template
 
+#include "uCalendar.h"
 #include "uDefaults.h"
 
 #include <QList>
@@ -51,8 +52,8 @@ public:
     TChainChooser(TDefVersion *version, int fuelType, int country, bool bioliquidsOnly);
 
     int Methodology() const { return m_methodology; }
-    // The production process is chosen above methodology 1 only.
-    bool ShowsProcess() const { return m_methodology > 1; }
+    // The production process is chosen from the 2011 methodology on.
+    bool ShowsProcess() const { return ProcessTypeChosen(m_methodology); }
 
     const TCombo &Combo(TFilter filter) const { return m_combos[filter]; }
     // The item index chosen in the combo; -1 for any.
@@ -101,7 +102,7 @@ struct TLinkNote
     QString Message = {};
     QString Address = {};
 };
-TLinkNote ChainGuidanceNote(int schemeType);
+TLinkNote ChainGuidanceNote(TSchemeType schemeType);
 
 // Where the UK scheme's compliance guidance lives; empty until one is known.
 extern const QString UKGuidanceAddress;

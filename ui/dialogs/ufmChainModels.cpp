@@ -35,8 +35,8 @@ constexpr std::array<TComboDesign, TChainChooser::FilterCount> ComboDesigns{{
 
 } // namespace
 
-TfmChainModels::TfmChainModels(TDefVersion *version, int fuelType, int country, bool bioliquidsOnly, int schemeType,
-                               QWidget *parent)
+TfmChainModels::TfmChainModels(TDefVersion *version, int fuelType, int country, bool bioliquidsOnly,
+                               TSchemeType schemeType, QWidget *parent)
     : QDialog(parent), m_chooser(version, fuelType, country, bioliquidsOnly), m_schemeType(schemeType)
 {
     setObjectName(QStringLiteral("fmChainModels"));

@@ -41,7 +41,7 @@ class TfmChainModels : public QDialog
     Q_OBJECT
 
 public:
-    TfmChainModels(TDefVersion *version, int fuelType, int country, bool bioliquidsOnly, int schemeType,
+    TfmChainModels(TDefVersion *version, int fuelType, int country, bool bioliquidsOnly, TSchemeType schemeType,
                    QWidget *parent = nullptr);
 
     const TChainChooser &Chooser() const { return m_chooser; }
@@ -55,7 +55,7 @@ private:
     void LoadClick();
 
     TChainChooser m_chooser;
-    int m_schemeType;
+    TSchemeType m_schemeType;
     std::array<QComboBox *, TChainChooser::FilterCount> m_combos{};
     QFormLayout *m_filters;
     QTreeWidget *lvChains;

@@ -647,7 +647,7 @@ void TfmDefaults::FillChains()
     TTableFill fill;
     for (const char *id : {"idFuelTypeProduced", "idCountry", "idFeedstockType", "idProcessType"})
         fill.Add({QLatin1String(id), TMemFieldType::Integer, 0, {}, false});
-    const bool laterRules = Version && Version->Methodology() > 1;
+    const bool laterRules = Version && Version->Methodology() >= mtRedReady2011;
     fill.Add({QStringLiteral("FuelTypeProduced"), TMemFieldType::String, 80, QStringLiteral("Biofuel types")});
     fill.Add({QStringLiteral("Country"), TMemFieldType::String, 40, QStringLiteral("Countries")});
     fill.Add({QStringLiteral("FeedstockType"), TMemFieldType::String, 80, QStringLiteral("Biofuel feedstocks")});

@@ -89,9 +89,9 @@ bool BrowserOverviewFieldShown(const QString &field, int methodology)
 {
     for (const char *name : {"MeetingStandardsPercent", "MeetingSocStdPercent", "Standard", "EnvLevel", "SocLevel"})
         if (field == QLatin1String(name))
-            return methodology < 3;
+            return !VoluntarySchemesReported(methodology);
     if (field == u"MeetingVScPercent" || field == u"VScLevel")
-        return methodology >= 3;
+        return VoluntarySchemesReported(methodology);
     return true;
 }
 

@@ -2,22 +2,13 @@
 
 #include "uElemConversion.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-
-namespace {
-
-bool IsBiomethane(const QString &fuelType)
-{
-    return SameTextIgnoringCase(fuelType, "Biomethane (liquid)") ||
-           SameTextIgnoringCase(fuelType, "Biomethane (gaseous)");
-}
-
-} // namespace
 
 TfmConversion::TfmConversion(TElement *element, QWidget *parent) : TfmModuleForm(parent)
 {
@@ -99,8 +90,9 @@ TfmConversion::TfmConversion(TElement *element, QWidget *parent) : TfmModuleForm
 void TfmConversion::FormShown()
 {
     const TKind k = FElement->Kind();
-    const bool gas = k == TKind::Conversion3 ||
-                     (k == TKind::Conversion1 && SameTextIgnoringCase(FuelTypeText(), "Biomethane (liquid)"));
+    const bool gas =
+        k == TKind::Conversion3 ||
+        (k == TKind::Conversion1 && FuelTypeIs(FuelTypeText(), FuelTypeTexts::BiomethaneLiquid, TTextCase::Ignored));
     FPlantYield.SetVisible(TKindSet{TKind::Conversion1, TKind::Conversion2, TKind::Conversion3}.Contains(k));
     paEthanolInput->setVisible(k == TKind::ConversionETBE);
     if (gas)
@@ -113,10 +105,10 @@ void TfmConversion::FormShown()
     QString help;
     if (FElement->FuelChain() && k == TKind::Conversion1) {
         const QString fuelType = FuelTypeText();
-        if (SameTextIgnoringCase(fuelType, "Pyrolysis oil (biogenic)"))
+        if (FuelTypeIs(fuelType, FuelTypeTexts::PyrolysisOil, TTextCase::Ignored))
             help =
                 QStringLiteral("This processing module covers shredding of tyres and conversion into pyrolysis oil.");
-        else if (SameTextIgnoringCase(fuelType, "Biomethane (liquid)"))
+        else if (FuelTypeIs(fuelType, FuelTypeTexts::BiomethaneLiquid, TTextCase::Ignored))
             help = QStringLiteral("This module covers liquefaction of biomethane");
     }
     SetDefaultHelp(help);
@@ -125,8 +117,8 @@ void TfmConversion::FormShown()
 bool TfmConversion::ManureCreditOffered()
 {
     auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
-    return chain && chain->PeriodIndex() > 5 && chain->FeedstockType->ItemText() == QLatin1String("Wet manure") &&
-           IsBiomethane(FuelTypeText()) && !FElement->FindUpstream({TKind::Conversion3}, false);
+    return chain && ManureCreditChain(chain->PeriodIndex(), chain->FeedstockType->ItemText(), FuelTypeText()) &&
+           !FElement->FindUpstream({TKind::Conversion3}, false);
 }
 
 void TfmConversion::Refresh(TfmAncestor &binding, bool warnings)
@@ -156,14 +148,13 @@ void TfmConversion::Refresh(TfmAncestor &binding, bool warnings)
     laManureCreditNotAPossibleAnymore->setVisible(!irish);
 
     const int m = Methodology();
-    FAllReportedDataActual.SetVisible(m > 1);
-    paConservativeFactor->setVisible(m != 0);
+    FAllReportedDataActual.SetVisible(AllDataActualAsked(m));
+    paConservativeFactor->setVisible(m != mtVantor);
     RefreshAccuracyPanel();
 
     const QString fuelType = FuelTypeText();
     const bool noYield =
-        SameTextIgnoringCase(fuelType, "Compressed hydrogen - RFNBO") ||
-        (SameTextIgnoringCase(fuelType, "Liquid Hydrogen - RFNBO") && plant->Kind() == TKind::Conversion3);
+        IsCompressedHydrogen(fuelType) || (IsLiquidHydrogen(fuelType) && plant->Kind() == TKind::Conversion3);
     for (QWidget *control :
          {static_cast<QWidget *>(FPlantYield.label), FPlantYield.editor, static_cast<QWidget *>(FPlantYield.unitCombo)})
         if (control)

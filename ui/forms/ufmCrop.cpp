@@ -281,7 +281,8 @@ void TfmCrop::ReloadAll()
         FR09CropManagement2R09CropInput = lookup("R09CropManagement2R09CropInput");
         FR09LU2R09EcoZone = lookup("R09LU2R09EcoZone");
         FR09LU2R09Continent = lookup("R09LU2R09Continent");
-        if (m > 1) {
+        // The regional cultivation and land-use choices of the 2011 methodology.
+        if (m >= mtRedReady2011) {
             const int calcType = crop->FindProperty(QStringLiteral("NUTS2CultImpactCalcType"))->AsInteger();
             rbNUTS2CultImpactByGHGcalc->setChecked(calcType == 0);
             rbNUTS2CultImpactByLookup->setChecked(calcType == 1);
@@ -403,11 +404,11 @@ void TfmCrop::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersion *v
     const int m = version ? version->Methodology() : -1;
     const int cascade = CascadeIndex(combo);
     TPickItems items;
-    if (m >= 2 && cascade >= 0 && !(cascade == csLandUse && !FFilterRefLandUse))
+    if (LandUseChangeComputed(m) && cascade >= 0 && !(cascade == csLandUse && !FFilterRefLandUse))
         property->FillPickListByIndices(items, version, 0, FAllowedIndices[size_t(cascade)]);
     else
         property->FillPickList(items, version);
-    if (m >= 3)
+    if (m >= mtRedCompliant)
         ReplaceUnknownItem(&items, QStringLiteral("-"));
     FillCombo(combo, items);
     if (!items.isEmpty()) {
@@ -492,7 +493,7 @@ void TfmCrop::Refresh(TfmAncestor &binding, bool warnings)
     if (!crop)
         return;
     const int m = Methodology();
-    const bool cascades = m >= 2;
+    const bool cascades = m >= mtRedReady2011;
     paLandCalculation->setVisible(cascades);
     for (QRadioButton *radio : {rb__R09LUCalcTypeNoChange, rb__R09LUCalcTypeActual, rb__R09LUCalcTypeRED09Calc})
         radio->setVisible(cascades);

@@ -2,6 +2,7 @@
 
 #include "uElemDepots.h"
 #include "uElemFuelChain.h"
+#include "uFuelChainRules.h"
 #include "uHelpers.h"
 
 #include <QComboBox>
@@ -32,8 +33,9 @@ TfmDepots::TfmDepots(TElement *element, QWidget *parent) : TfmModuleForm(parent)
 void TfmDepots::FormShown()
 {
     auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
-    const bool biohydrogen = FElement->Kind() == TKind::FillingStation && chain &&
-                             chain->FuelTypeProduced->ItemText() == QLatin1String("Biohydrogen");
+    const bool biohydrogen =
+        FElement->Kind() == TKind::FillingStation && chain &&
+        FuelTypeIs(chain->FuelTypeProduced->ItemText(), FuelTypeTexts::Biohydrogen, TTextCase::Counts);
     SetDefaultHelp(biohydrogen ? QStringLiteral("Refuelling at 350 bar") : QString());
 }
 
@@ -47,8 +49,8 @@ void TfmDepots::Refresh(TfmAncestor &binding, bool warnings)
     laTotalFuelperbiofuels->setText(SubtotalText(depot->FuelEmissions(), 2));
     laTotalElectricityEFemm->setText(SubtotalText(depot->ElectricityEmissions(), 2));
     const QString fuelType = FuelTypeText();
-    const bool compressed = SameTextIgnoringCase(fuelType, "Compressed hydrogen - RFNBO");
-    paH2->setVisible(compressed || SameTextIgnoringCase(fuelType, "Liquid Hydrogen - RFNBO"));
+    const bool compressed = IsCompressedHydrogen(fuelType);
+    paH2->setVisible(IsRFNBOHydrogen(fuelType));
     FH2Compression.SetVisible(compressed);
     RefreshAccuracyPanel();
 }

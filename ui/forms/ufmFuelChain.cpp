@@ -31,19 +31,8 @@ const QStringList YesNoItems = {QStringLiteral("-"), QStringLiteral("no"), QStri
 const QStringList LevelItems = {QStringLiteral("None"), QStringLiteral("Qualifying Standard"),
                                 QStringLiteral("Vantor Meta-Standard")};
 
-const char *const TotalsHydrogenFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
 const QColor IndicatorRed(234, 55, 55);
 const QColor IndicatorGreen(131, 205, 40);
-
-bool Same(const QString &a, const char *b)
-{
-    return SameTextIgnoringCase(a, b);
-}
-
-bool IsRFNBOText(const QString &fuelTypeText)
-{
-    return fuelTypeText.contains(QLatin1String("RFNBO"));
-}
 
 // A chain drawn by hand: no default-chain template has its modules, so no
 // template fixes its feedstock or narrows its countries and processes, and
@@ -100,25 +89,7 @@ void SetIndicator(QLabel *label, bool good)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Pick-list rules
-
-bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code)
-{
-    return code <= 7 && PlantCodeOfPeriod(scheme, periodIndex, code) == code;
-}
-
-bool EndUseAllowed(const QString &fuelTypeText, int code)
-{
-    if ((code == 0 || code == 2) &&
-        (Same(fuelTypeText, "Biodiesel HVO") || Same(fuelTypeText, "CHVO (renewable portion)")))
-        return true;
-    return (code == 1 || code == 2) && Same(fuelTypeText, "Bio-gasoil");
-}
-
-bool FeedstockAllowed(const QString &fuelTypeText, const QString &feedstockCode)
-{
-    return !IsRFNBOText(fuelTypeText) || Same(feedstockCode, "ELEC");
-}
+// Texts
 
 QString SchemeSiteLink(const TSchemeData &scheme)
 {
@@ -381,25 +352,25 @@ void TfmFuelChain::LayOut()
     auto label = [this](const char *name) { return findChild<QLabel *>(QStringLiteral("la__") + QLatin1String(name)); };
     auto row = [&label](const char *name, bool visible) { ShowRow(label(name), visible); };
 
-    // Other information: the 2008 check boxes for methodology 2, the plant
-    // date and soil carbon after it.
-    grOtherEuro2011->setVisible(!bioliquids && m > 1);
-    if (m > 2) {
+    // Other information: the 2008 check boxes for the 2011 methodology, the
+    // plant date and soil carbon after it.
+    grOtherEuro2011->setVisible(!bioliquids && m >= mtRedReady2011);
+    if (m >= mtRedCompliant) {
         for (const char *name : {"PlantInOperationOn080123", "EquivalenceTrading"})
             row(name, false);
         ckPlantInOperationOn080123->hide();
         ckEquivalenceTrading->hide();
-    } else if (m == 2) {
+    } else if (m == mtRedReady2011) {
         for (const char *name : {"PlantInOp", "SoilCarbonAccumulation"})
             row(name, false);
         cbPlantInOp->hide();
         cbSoilCarbonAccumulation->hide();
     }
-    paREdReady->setVisible(!bioliquids && m > 1);
+    paREdReady->setVisible(!bioliquids && m >= mtRedReady2011);
 
-    // Sustainability: standard and levels up to methodology 2, the schemes after.
+    // Sustainability: standard and levels, or the voluntary schemes.
     grSustainabilityInformation->setVisible(!bioliquids);
-    if (m > 2) {
+    if (VoluntarySchemesReported(m)) {
         for (const char *name : {"Standard", "EnvLevel", "SocialLevel"})
             row(name, false);
         cbStandard->hide();
@@ -421,7 +392,7 @@ void TfmFuelChain::LayOut()
     RefreshAllowedLists();
     edAdmConsigmntNoManual->setText(FChain->AdmConsigmntNo->AsText());
 
-    if (m > 2) {
+    if (m >= mtRedCompliant) {
         la__REDCompliant->setText(irish ? QStringLiteral("  RED compliant (indicative)")
                                         : QStringLiteral("  Vantor compliant"));
     } else {
@@ -454,7 +425,7 @@ void TfmFuelChain::RefreshAllowedLists()
     FAllowedCountries.clear();
     FAllowedProcesses.clear();
     TDefVersion *version = FChain ? FChain->DefaultsVersion() : nullptr;
-    if (!version || version->Methodology() <= 1)
+    if (!version || !ProcessTypeChosen(version->Methodology()))
         return;
     const QString modules = FChain->ModuleTagList();
     const std::array<int, 4> key{
@@ -482,15 +453,15 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
     const int m = version ? version->Methodology() : 0;
     const QString fuelType = FChain->FuelTypeProduced->ItemText();
     TPickFilter filter;
-    if (combo == cbCountryOrigin && m >= 2) {
+    if (combo == cbCountryOrigin && ProcessTypeChosen(m)) {
         const bool free = FChain->HasNoModules() || DrawnByHand(FChain, version);
         const QString current = FChain->CountryOrigin->ItemText();
         filter = [this, free, current](TDefMap *, int, const QString &text) {
             return free || text.compare(current, Qt::CaseInsensitive) == 0 ||
                    FAllowedCountries.contains(text, Qt::CaseInsensitive);
         };
-    } else if (combo == cbProcessType && m >= 2) {
-        const bool narrowed = IsRFNBOText(fuelType) || (!FChain->HasNoModules() && !DrawnByHand(FChain, version));
+    } else if (combo == cbProcessType && ProcessTypeChosen(m)) {
+        const bool narrowed = NamesRFNBO(fuelType) || (!FChain->HasNoModules() && !DrawnByHand(FChain, version));
         const QString current = FChain->ProcessType->ItemText();
         filter = [this, narrowed, current](TDefMap *, int, const QString &text) {
             return !narrowed || text.compare(current, Qt::CaseInsensitive) == 0 ||
@@ -518,14 +489,16 @@ void TfmFuelChain::FillListCombo(TVYKList *property, QComboBox *combo, TDefVersi
     combo->setEnabled(false);
     TPickItems items;
     property->FillPickList(items, version, filter);
-    if (combo == cbPlantInOp && SchemeOf(FChain) == stIrish && FChain->PeriodIndex() == 7) {
+    if (combo == cbPlantInOp) {
+        const TSchemeType scheme = SchemeOf(FChain);
+        const int period = FChain->PeriodIndex();
         for (TPickItem &item : items)
-            if (Same(item.Text, "After 05/10/2015")) {
-                item.Text = QStringLiteral("Between 6/10/2015 and 31/12/2020");
+            if (const QString caption = PlantInOpRenamed(scheme, period, item.Text); !caption.isEmpty()) {
+                item.Text = caption;
                 break;
             }
     }
-    if (m > 2)
+    if (m >= mtRedCompliant)
         ReplaceUnknownItem(&items, QStringLiteral("-"));
     {
         auto quiet = FBinding.Updating();
@@ -551,7 +524,7 @@ void TfmFuelChain::RefillListCombos(TfmAncestor &binding, TDefVersion *version)
 void TfmFuelChain::FillAccuracyCombo(TDefVersion *version)
 {
     const int m = version ? version->Methodology() : 0;
-    if (!FChain || m >= 3)
+    if (!FChain || !AccuracyLevelsReported(m))
         return;
     {
         auto quiet = FBinding.Updating();
@@ -570,7 +543,7 @@ void TfmFuelChain::FillAccuracyCombo(TDefVersion *version)
 
 void TfmFuelChain::ShowAccuracyCombo()
 {
-    if (!FChain || Methodology() >= 3)
+    if (!FChain || !AccuracyLevelsReported(Methodology()))
         return;
     auto quiet = FBinding.Updating();
     cbModuleAccuracyLevel->setCurrentIndex(cbModuleAccuracyLevel->findData(FChain->AccuracyLevel()));
@@ -648,7 +621,7 @@ void TfmFuelChain::FocusIfEnabled(QWidget *control)
 
 void TfmFuelChain::CountryChanged(QWidget *control)
 {
-    if (Methodology() > 1)
+    if (NUTS2DataApply(Methodology()))
         FChain->NUTS2Region->ResetToDefault();
     OnDetailValueChange(control);
     ReDefault();
@@ -683,11 +656,8 @@ void TfmFuelChain::FuelTypeChanged(QWidget *control)
     ReDefault();
     ShowAccuracyCombo();
     FocusIfEnabled(cbFuelTypeProduced);
-    if (FChain->IsFrom2018() &&
-        FChain->FuelTypeProduced->ColumnText(nullptr, QStringLiteral("RFNBO")) == QLatin1String("1")) {
-        const bool irish = SchemeOf(FChain) == stIrish;
-        FChain->LandUse301105->SetAsText(
-            QString::fromLatin1(irish ? FuelChainGuids::LandUseRFNBOIrish : FuelChainGuids::LandUseRFNBOUK));
+    if (FChain->RFNBOFrom2018()) {
+        FChain->LandUse301105->SetAsText(TElemFuelChain::RFNBOLandUseGuid(SchemeOf(FChain)));
         FChain->SoilCarbonAccumulation->SetAsInteger(3);
         ReloadAll();
     }
@@ -732,7 +702,7 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     grOtherEuro2011Irish->setVisible(irish);
     enableField("SupportConsignmentInfo", FChain->SupportConsignment->IsValue(2));
 
-    const bool rfnbo = FChain->FuelTypeProduced->ColumnText(version, QStringLiteral("RFNBO")) == QLatin1String("1");
+    const bool rfnbo = FChain->IsRFNBO(version);
     enableField("ElectricityRFNBO", rfnbo);
     EnableCombo(cbElectricityRFNBO, rfnbo);
     const bool imposed = FChain->IsFrom2018() && rfnbo;
@@ -742,9 +712,9 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     EnableCombo(cbFuelTypeProduced, noModules);
     // A feedstock not yet named is never reported as unknown for want of a way to name it.
     EnableCombo(cbFeedstockType, noModules || FChain->FeedstockUnknown() || DrawnByHand(FChain, version));
-    EnableCombo(cbCountryOrigin, noModules || m > 1);
+    EnableCombo(cbCountryOrigin, noModules || ProcessTypeChosen(m));
     paOtherFuel->setVisible(FChain->IsOtherFuel());
-    ShowRow(label("ProcessType"), m > 1);
+    ShowRow(label("ProcessType"), ProcessTypeChosen(m));
 
     TREDResults results;
     FChain->GetREDResults(m, results);
@@ -757,11 +727,11 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
 
     ShowRow(label("CountryPurchase"), irish);
     laElementSummary->setText(QStringLiteral("<b>Intermediate results:</b><br>") + FChain->ResultsHint());
-    paTotals->setMinimumHeight(Same(FChain->FuelTypeProduced->ValidGuid(), TotalsHydrogenFuelGuid) ? 90 : 80);
+    paTotals->setMinimumHeight(IsPowertrainHintFuel(FChain->FuelTypeProduced->ValidGuid()) ? 90 : 80);
 
-    paAccuracyLevel->setVisible(m <= 2);
-    paGHGdataType->setVisible(m > 2);
-    if (m <= 2) {
+    paAccuracyLevel->setVisible(AccuracyLevelsReported(m));
+    paGHGdataType->setVisible(!AccuracyLevelsReported(m));
+    if (AccuracyLevelsReported(m)) {
         const int level = FChain->ModuleAccuracyLevel->GetDefaultValue().toInt();
         QRadioButton *radios[] = {rbModuleAcc0, rbModuleAcc1, rbModuleAcc2};
         if (level >= 0 && level <= 2)
@@ -789,6 +759,5 @@ void TfmFuelChain::Refresh(TfmAncestor &binding, bool warnings)
     }
 
     const QString fuelType = FChain->FuelTypeProduced->ItemText();
-    paEndUse->setVisible(irish && (Same(fuelType, "Biodiesel HVO") || Same(fuelType, "CHVO (renewable portion)") ||
-                                   Same(fuelType, "Bio-gasoil")));
+    paEndUse->setVisible(irish && FuelTypeHasEndUse(fuelType));
 }

@@ -9,6 +9,7 @@
 // chain's defaults; the results show with traffic-light indicators.
 
 #include "uCalendar.h"
+#include "uFuelChainRules.h"
 #include "ufmSimpleModule.h"
 
 #include <QStringList>
@@ -19,14 +20,6 @@ class QFormLayout;
 class QLineEdit;
 class RadioGroup;
 class TElemFuelChain;
-
-// The pick-list rules of the form, free of any form.
-// A plant-in-operation code offered in the regulatory period (0..7) for the scheme.
-bool PlantInOpAllowed(TSchemeType scheme, int periodIndex, int code);
-// An end-use code offered for the fuel type's text.
-bool EndUseAllowed(const QString &fuelTypeText, int code);
-// A feedstock offered for the fuel type's text: an RFNBO fuel takes only electricity.
-bool FeedstockAllowed(const QString &fuelTypeText, const QString &feedstockCode);
 
 // The scheme's web site as a link; its caption alone when it has no address.
 QString SchemeSiteLink(const TSchemeData &scheme);

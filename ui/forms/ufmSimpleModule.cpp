@@ -451,7 +451,7 @@ void TfmSimpleModule::SetAccuracyRadio(QRadioButton *button, int level, bool vis
     if (!caption.isEmpty())
         button->setText(caption);
     button->setVisible(visible && !caption.isEmpty());
-    button->setEnabled(enabled || methodology < 2);
+    button->setEnabled(enabled || methodology < mtRedReady2011);
 }
 
 void TfmSimpleModule::AttachValuePopup()

@@ -2,15 +2,9 @@
 
 #include "uElemFuelChain.h"
 #include "uElemTransport.h"
+#include "uFuelChainRules.h"
 
 #include <QLabel>
-
-namespace {
-
-// The fuel type whose second gaseous transport compresses the hydrogen.
-const QString kCompressedHydrogenChain = QStringLiteral("6EE545B0-559B-42C1-A826-E6E9BD67C54B");
-
-} // namespace
 
 TfmTransport::TfmTransport(TElement *element, QWidget *parent) : TfmModuleForm(parent)
 {
@@ -41,7 +35,7 @@ void TfmTransport::FormShown()
     QString help;
     auto *chain = dynamic_cast<TElemFuelChain *>(FElement->FuelChain());
     if (FElement->Kind() == TKind::GaseousFuelTrans && chain &&
-        chain->FuelTypeProduced->AsText().compare(kCompressedHydrogenChain, Qt::CaseInsensitive) == 0 &&
+        IsCompressedHydrogenChainFuel(chain->FuelTypeProduced->AsText()) &&
         FElement->OccurrenceNumber({TKind::GaseousFuelTrans}, true) == 2)
         help = QStringLiteral("This module covers compression to 500 bar and transport of hydrogen");
     SetDefaultHelp(help);
@@ -57,7 +51,7 @@ void TfmTransport::Refresh(TfmAncestor &binding, bool warnings)
     laTotalTransportFuel->setText(SubtotalText(transport->TransportFuelEmissions(), 2));
     // Exact texts: these two fuel types are told apart by case.
     const QString fuelType = FuelTypeText();
-    paGas->setVisible(fuelType == QLatin1String("Biomethane (liquid)"));
-    paH2->setVisible(fuelType == QLatin1String("Liquid Hydrogen - RFNBO"));
+    paGas->setVisible(FuelTypeIs(fuelType, FuelTypeTexts::BiomethaneLiquid, TTextCase::Counts));
+    paH2->setVisible(FuelTypeIs(fuelType, FuelTypeTexts::LiquidHydrogenRFNBO, TTextCase::Counts));
     RefreshAccuracyPanel();
 }

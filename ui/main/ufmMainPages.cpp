@@ -118,7 +118,7 @@ TComboItems YearComboItems(TSchemeType schemeType, int currentYear)
 bool YearOverviewFieldShown(const QString &field, int methodology, int companyType)
 {
     const bool generator = companyType == ctBioliquidsGenerator;
-    const bool standards = methodology < 3;
+    const bool standards = !VoluntarySchemesReported(methodology);
     if (field == u"OverallVolumePercentage")
         return false;
     if (field == u"DataReportedPercent")
