@@ -287,6 +287,12 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
         const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
         if (!cls || !cls->CreateElement)
             continue;
+        // Only the project, a year and a month hold elements: one written
+        // inside a module (a damaged or forged document) would be a module
+        // outside any diagram, and a copy's UID filed again would take the
+        // links meant for the module of the month.
+        if (!TKindSet{TKind::Project, TKind::Year, TKind::Month}.Contains(Kind()))
+            continue;
         // Without a map the element takes the UID the file gives it.
         t_uidFromFile = !map;
         TElement *element = nullptr;

@@ -160,6 +160,25 @@ TEST_F(ElementTransfer, AMonthDocumentOffersItsModules)
     EXPECT_EQ(other->ChildCount(), 2) << "the modules, not the month";
 }
 
+// A module left open around a second copy of the modules (a damaged or
+// forged clipboard text): the copies inside it make nothing, and the links
+// of the paste stay among the pasted modules.
+TEST_F(ElementTransfer, ModulesInsideAModuleMakeNothing)
+{
+    TElemMonth *month = Month(20150, 0);
+    const TClipboardContent clip = ParseClipboardText(
+        QStringLiteral("<?xml version=\"1.0\"?><vykclipboard cliptype=\"modules\" xmlversion=\"4\">"
+                       "<FuelChain1 UID=\"1\" linkedto=\"2\"/>"
+                       "<Conversion1 UID=\"2\"><FuelChain1 UID=\"1\" linkedto=\"2\"/><Conversion1 UID=\"2\"/>"
+                       "</Conversion1></vykclipboard>"));
+    const QList<TElement *> pasted = LoadModuleCopies(month, ModulesOfClipboard(clip), clip.Version());
+    ASSERT_EQ(pasted.size(), 2);
+    EXPECT_EQ(pasted[1]->ChildCount(), 0);
+    EXPECT_EQ(pasted[0]->Downstream(), QList<TElement *>{pasted[1]});
+    EXPECT_EQ(pasted[1]->Upstream(), QList<TElement *>{pasted[0]});
+    EXPECT_EQ(month->ChildCount(), 2);
+}
+
 TEST_F(ElementTransfer, AbstractTypesInADocumentMakeNothing)
 {
     TElemMonth *month = Month(20150, 0);
