@@ -139,7 +139,10 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
         return;
     }
     const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(name.data(), name.size()));
-    if (!cls || !cls->CreateElement) {
+    // Only the project, a year and a month hold elements: a module written
+    // inside a module would be outside any diagram, its UID filed again.
+    if (!cls || !cls->CreateElement ||
+        !TKindSet{TKind::Project, TKind::Year, TKind::Month}.Contains(parent.Element->Kind())) {
         ++m_skipDepth;
         return;
     }

@@ -236,6 +236,19 @@ TEST_F(HostileContent, LinksToWhatHoldsModulesAreDroppedAndTold)
     }
 }
 
+// A module written inside a module (a damaged or forged file) is not read:
+// only the project, a year and a month hold elements, and the link meant for
+// the month's module keeps going to it.
+TEST_F(HostileContent, AModuleInsideAModuleIsNotRead)
+{
+    Open(MonthFile("", "<Generic UID=\"C\" linkedto=\"D\"/><Generic UID=\"D\"><Generic UID=\"C\"/>"
+                       "<Generic UID=\"D\"/></Generic>"));
+    TElement *month = dm->Project()->ChildElement(0)->ChildElement(0);
+    ASSERT_EQ(month->ChildCount(), 2);
+    EXPECT_EQ(month->ChildElement(1)->ChildCount(), 0);
+    EXPECT_EQ(month->ChildElement(0)->Downstream(), QList<TElement *>{month->ChildElement(1)});
+}
+
 // Values that are no numbers take the default's value as before, and one
 // message lists each with its element and property.
 TEST_F(HostileContent, ValuesThatAreNoNumbersAreListedInOneMessage)
