@@ -255,17 +255,7 @@ void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &passwor
         return;
     }
     reader.RaiseFailure();
-    const int version = reader.Version();
-    // As LoadFromDocument goes on once the elements are read.
-    if (version < 3 && FCompanyType->IsDefault())
-        FCompanyType->SetAsInteger(ctRenewableSupplier);
-    TUidMap map;
-    CollectUids(map);
-    ResolveLinks(&map);
-    AfterLoad(&map);
-    if (FScheme == stUK && version < 4)
-        RenumberOldUKMonths();
-    ApplyDefaults(false);
+    AfterElementsRead(reader.Version());
     FReadNotes = notes.Notes();
     FPassword.clear();
 }
@@ -303,6 +293,13 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
 
     FScheme = TSchemeType(elem->IntAttribute(QStringLiteral("scheme"), stUK));
     LoadFromXML(elem, version, nullptr);
+    AfterElementsRead(version);
+    FReadNotes = notes.Notes();
+}
+
+// Once every element of a file is read, whichever reader read it.
+void TElemProject::AfterElementsRead(int version)
+{
     // Files before version 3 knew only renewable fuel suppliers. A company
     // type read from the file (also from a version 1 "GeneralInfo") stays.
     if (version < 3 && FCompanyType->IsDefault())
@@ -316,7 +313,6 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
     if (FScheme == stUK && version < 4)
         RenumberOldUKMonths();
     ApplyDefaults(false);
-    FReadNotes = notes.Notes();
 }
 
 bool TElemProject::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)

@@ -124,6 +124,8 @@ public:
                            int &counter);
 
 private:
+    // Once every element of a file is read, whichever reader read it.
+    void AfterElementsRead(int version);
     // A parsed file: a "vyk" document, or one inside the protected layer.
     void LoadFromFileDocument(TSimpleXml &document, const QString &password);
     // Files older than version 4 number the UK months after 2018 from April.
