@@ -796,7 +796,7 @@ void TVYKValueProperty<V>::RefreshDefault()
 template <class V>
 QVariant TVYKValueProperty<V>::GetStoredDefault() const
 {
-    return FDefault;
+    return QVariant(static_cast<const V &>(FDefault));
 }
 
 template <class V>

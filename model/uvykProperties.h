@@ -10,6 +10,7 @@
 // both included below; uvykListProperties.h (choices from a value list).
 
 #include "uDefaults.h"
+#include "uSharedText.h"
 #include "uUnits.h"
 
 #include <QHash>
@@ -441,6 +442,19 @@ struct TListSpec
     QString caption{};
 };
 
+// How a value of type V is held. A text is held shared: most are a value
+// list's GUID, held by thousands of properties, or none at all.
+template <class V>
+struct TValueStore
+{
+    using type = V;
+};
+template <>
+struct TValueStore<QString>
+{
+    using type = TSharedText;
+};
+
 // What every property holding one value of type V does alike: the held
 // value, the stored default, adopting, refreshing and resetting them.
 template <class V>
@@ -460,8 +474,8 @@ protected:
     bool ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail, const QString &magnitude,
                               bool found);
 
-    V FValue{};
-    V FDefault;
+    typename TValueStore<V>::type FValue{};
+    typename TValueStore<V>::type FDefault;
 };
 
 // Integers and booleans: whole numbers as text and as floats.
