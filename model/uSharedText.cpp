@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <unordered_map>
 
 struct TSharedText::TEntry
 {
@@ -15,17 +14,12 @@ struct TSharedText::TEntry
 
 namespace {
 
-struct TViewHash
-{
-    size_t operator()(QStringView view) const noexcept { return size_t(qHash(view)); }
-};
-
 // Every text held, by its characters. An entry whose last holder let go is
 // never taken again: it leaves the table as soon as that holder gets the lock.
 struct TKeptTexts
 {
     std::mutex guard;
-    std::unordered_map<QStringView, TSharedText::TEntry *, TViewHash> byText;
+    QHash<QStringView, TSharedText::TEntry *> byText;
 };
 
 TKeptTexts &Kept()
@@ -67,6 +61,10 @@ const QString &TSharedText::Text() const
 
 void TSharedText::Assign(const QString &text)
 {
+    // A default worked out again is mostly the text held already.
+    if (m_entry && !text.isNull() && text.size() == m_entry->text.size() &&
+        (text.constData() == m_entry->text.constData() || text == m_entry->text))
+        return;
     TEntry *entry = nullptr;
     if (!text.isNull()) {
         TKeptTexts &kept = Kept();
@@ -75,17 +73,17 @@ void TSharedText::Assign(const QString &text)
         if (known != kept.byText.end()) {
             // Taken only while it still has a holder; a text let go is
             // replaced, and its last holder deletes it.
-            qsizetype holders = known->second->holders.load(std::memory_order_relaxed);
-            while (holders > 0 && !known->second->holders.compare_exchange_weak(holders, holders + 1))
+            qsizetype holders = known.value()->holders.load(std::memory_order_relaxed);
+            while (holders > 0 && !known.value()->holders.compare_exchange_weak(holders, holders + 1))
                 ;
             if (holders > 0)
-                entry = known->second;
+                entry = known.value();
             else
                 kept.byText.erase(known);
         }
         if (!entry) {
             entry = new TEntry(text);
-            kept.byText.emplace(QStringView(entry->text), entry);
+            kept.byText.insert(QStringView(entry->text), entry);
         }
     }
     Release();
@@ -108,7 +106,7 @@ void TSharedText::Release()
         TKeptTexts &kept = Kept();
         const std::lock_guard<std::mutex> lock(kept.guard);
         const auto known = kept.byText.find(QStringView(entry->text));
-        if (known != kept.byText.end() && known->second == entry)
+        if (known != kept.byText.end() && known.value() == entry)
             kept.byText.erase(known);
     }
     delete entry;
@@ -118,5 +116,5 @@ qsizetype TSharedText::KeptCount()
 {
     TKeptTexts &kept = Kept();
     const std::lock_guard<std::mutex> lock(kept.guard);
-    return qsizetype(kept.byText.size());
+    return kept.byText.size();
 }

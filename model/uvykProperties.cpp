@@ -334,17 +334,17 @@ const QString kNoText;
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return Tables() ? Tables()->lastDefaultText : kNoText;
+    return Tables() ? Tables()->lastDefaultText.Text() : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
 {
-    return Rare() ? Rare()->magnitude : kNoText;
+    return Rare() ? Rare()->magnitude.Text() : kNoText;
 }
 
 const QString &TVYKProperty::DefaultDetail() const
 {
-    return Rare() ? Rare()->defaultDetail : kNoText;
+    return Rare() ? Rare()->defaultDetail.Text() : kNoText;
 }
 
 const QList<TVYKProperty *> &TVYKProperty::Dependents() const

@@ -355,12 +355,13 @@ protected:
     {
         struct TTablesAndText
         {
-            QString lastDefaultText;
+            TSharedText lastDefaultText;
             QList<IVYKPropertyTable *> dependentArrays;
             QList<QPair<QString, IVYKPropertyTable *>> related;
         };
-        QString magnitude;
-        QString defaultDetail;
+        // Shared: a few texts of the defaults database, held by many properties.
+        TSharedText magnitude;
+        TSharedText defaultDetail;
         std::unique_ptr<TTablesAndText> tables;
     };
     // What few properties have: kept apart, so that the others pay one

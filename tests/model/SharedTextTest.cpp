@@ -30,7 +30,8 @@ TEST(SharedText, HoldsTheTextAsGiven)
         const TSharedText held(c.text);
         EXPECT_EQ(held.Text(), c.text);
         EXPECT_EQ(held.Text().isNull(), c.text.isNull());
-        TSharedText assigned;
+        // Over a text that differs only in being null or empty.
+        TSharedText assigned(c.text.isNull() ? u""_s : QString());
         assigned = c.text;
         EXPECT_EQ(assigned.Text(), c.text);
         EXPECT_EQ(assigned.Text().isNull(), c.text.isNull());
