@@ -126,13 +126,13 @@ TVYKArray *TVYKElement::Array(int i) const
 
 QString TVYKElement::ArrayName(int i) const
 {
-    return i >= 0 && i < ArrayCount() ? FArrays[size_t(i)].first : QString();
+    return i >= 0 && i < ArrayCount() ? FArrays[size_t(i)].first.Text() : QString();
 }
 
 TVYKArray *TVYKElement::FindArray(const QString &name) const
 {
     for (const auto &a : FArrays)
-        if (SameTextIgnoringCase(a.first, name))
+        if (SameTextIgnoringCase(a.first.Text(), name))
             return a.second.get();
     return nullptr;
 }
@@ -140,7 +140,7 @@ TVYKArray *TVYKElement::FindArray(const QString &name) const
 TVYKArray *TVYKElement::FindArray(QLatin1StringView name) const
 {
     for (const auto &a : FArrays)
-        if (SameTextIgnoringCase(a.first, name))
+        if (SameTextIgnoringCase(a.first.Text(), name))
             return a.second.get();
     return nullptr;
 }

@@ -274,7 +274,8 @@ private:
     // reads these few words rather than every property object.
     std::vector<quint32> FNameKeys;
     std::vector<TVYKProperty *> FUnlisted;
-    std::vector<std::pair<QString, std::unique_ptr<TVYKArray>>> FArrays;
+    // Names shared: every element of a class has the same tables.
+    std::vector<std::pair<TSharedText, std::unique_ptr<TVYKArray>>> FArrays;
     std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;
 
     template <class T>

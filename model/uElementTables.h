@@ -176,8 +176,9 @@ private:
 
     TElement *FOwner;
     TRowFactory FRowClass;
-    QString FCaption;
-    mutable QString FRowType;
+    // Shared: every element of a class has the same tables.
+    TSharedText FCaption;
+    mutable TSharedText FRowType;
     std::vector<std::unique_ptr<TArrayElement>> FRows;
     bool FIsDefault = true;
     bool FIsCalcDefault = false;

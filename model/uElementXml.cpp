@@ -162,7 +162,7 @@ void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
     // skipped rather than adopted. The first row made names the class, so
     // that no sample row is made for every table read.
     const auto ofRowClass = [table](const TSimpleXmlElem *child) {
-        return SameTextIgnoringCase(child->Name(), table->FRowType);
+        return SameTextIgnoringCase(child->Name(), table->FRowType.Text());
     };
     for (int i = 0; i < elem->ChildCount(); ++i) {
         TSimpleXmlElem *child = elem->Child(i);

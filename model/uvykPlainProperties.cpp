@@ -48,7 +48,7 @@ void TVYKString::SetDefaultValueAsString(const QString &text)
 
 QString TVYKString::AsText() const
 {
-    return FIsDefault ? GetDefaultValue().toString() : FValue;
+    return FIsDefault ? GetDefaultValue().toString() : FValue.Text();
 }
 
 int TVYKString::AsInteger() const

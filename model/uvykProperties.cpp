@@ -290,26 +290,46 @@ void EndBeside(T *part, bool inOwner)
 
 } // namespace
 
+void TVYKProperty::MakePart(bool handlers)
+{
+    bool inOwner = false;
+    if (!FMore) {
+        FMore = handlers ? static_cast<void *>(MakeBeside<TPropertyHandlers>(this, inOwner))
+                         : static_cast<void *>(MakeBeside<TSeldomUsed>(this, inOwner));
+    } else {
+        // The part the property has moves in beside the new one.
+        auto *both = MakeBeside<TBothParts>(this, inOwner);
+        if (FHasHandlers) {
+            both->handlers = std::move(*HandlersPart());
+            EndBeside(static_cast<TPropertyHandlers *>(FMore), FMoreInOwner);
+        } else {
+            both->seldom = std::move(*SeldomPart());
+            EndBeside(static_cast<TSeldomUsed *>(FMore), FMoreInOwner);
+        }
+        FMore = both;
+    }
+    FMoreInOwner = inOwner;
+    if (handlers)
+        FHasHandlers = true;
+    else
+        FHasSeldom = true;
+}
+
 TPropertyHandlers &TVYKProperty::Handlers()
 {
-    if (!FHandlers) {
-        bool inOwner = false;
-        FHandlers = MakeBeside<TPropertyHandlers>(this, inOwner);
-        FHandlersInOwner = inOwner;
-    }
+    if (!FHasHandlers)
+        MakePart(true);
+    TPropertyHandlers *handlers = HandlersPart();
     // The caller may set another default handler: what the last one answered no longer holds.
-    FHandlers->keptAt = 0;
-    return *FHandlers;
+    handlers->keptAt = 0;
+    return *handlers;
 }
 
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
 {
-    if (!FSeldom) {
-        bool inOwner = false;
-        FSeldom = MakeBeside<TSeldomUsed>(this, inOwner);
-        FSeldomInOwner = inOwner;
-    }
-    return *FSeldom;
+    if (!FHasSeldom)
+        MakePart(false);
+    return *SeldomPart();
 }
 
 TVYKProperty::TRarelyUsed &TVYKProperty::RarelyUsed()
@@ -334,23 +354,24 @@ const QString kNoText;
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return Tables() ? Tables()->lastDefaultText : kNoText;
+    return Tables() ? Tables()->lastDefaultText.Text() : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
 {
-    return Rare() ? Rare()->magnitude : kNoText;
+    return Rare() ? Rare()->magnitude.Text() : kNoText;
 }
 
 const QString &TVYKProperty::DefaultDetail() const
 {
-    return Rare() ? Rare()->defaultDetail : kNoText;
+    return Rare() ? Rare()->defaultDetail.Text() : kNoText;
 }
 
 const QList<TVYKProperty *> &TVYKProperty::Dependents() const
 {
     static const QList<TVYKProperty *> none;
-    return FSeldom ? FSeldom->dependents : none;
+    const TSeldomUsed *seldom = SeldomPart();
+    return seldom ? seldom->dependents : none;
 }
 
 const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
@@ -383,10 +404,12 @@ void TVYKProperty::SetLastDefaultText(const QString &text)
 
 TVYKProperty::~TVYKProperty()
 {
-    if (FHandlers)
-        EndBeside(FHandlers, FHandlersInOwner);
-    if (FSeldom)
-        EndBeside(FSeldom, FSeldomInOwner);
+    if (FHasHandlers && FHasSeldom)
+        EndBeside(static_cast<TBothParts *>(FMore), FMoreInOwner);
+    else if (FHasHandlers)
+        EndBeside(static_cast<TPropertyHandlers *>(FMore), FMoreInOwner);
+    else if (FHasSeldom)
+        EndBeside(static_cast<TSeldomUsed *>(FMore), FMoreInOwner);
     // Its address may come back as another property.
     TDefaultsReading::ForgetAll();
 }
@@ -402,15 +425,16 @@ QVariant TVYKProperty::GetDefaultValue() const
 {
     if (!HasDefaultHandler())
         return GetStoredDefault();
+    TPropertyHandlers *handlers = HandlersPart();
     const quint64 before = g_changes.load(std::memory_order_relaxed);
-    if (FHandlers->keptAt == before)
-        return FHandlers->keptDefault;
+    if (handlers->keptAt == before)
+        return handlers->keptDefault;
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
-    QVariant answer = FHandlers->OnGetDefault(const_cast<TVYKProperty *>(this));
+    QVariant answer = handlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     if (g_changes.load(std::memory_order_relaxed) == before) {
-        FHandlers->keptDefault = answer;
-        FHandlers->keptAt = before;
+        handlers->keptDefault = answer;
+        handlers->keptAt = before;
     }
     return answer;
 }
@@ -488,8 +512,8 @@ void TVYKProperty::NotifyDependents()
 {
     TDefaultsReading::ForgetAll();
     // One level only: RefreshDefault never notifies further.
-    if (FSeldom)
-        for (TVYKProperty *dependent : FSeldom->dependents)
+    if (const TSeldomUsed *seldom = SeldomPart())
+        for (TVYKProperty *dependent : seldom->dependents)
             dependent->RefreshDefault();
 }
 
@@ -514,16 +538,16 @@ bool TVYKProperty::NeedsActualData() const
 {
     if (Related().isEmpty())
         return false;
-    if (FHandlers && FHandlers->OnIsIncomplete)
-        return FHandlers->OnIsIncomplete(const_cast<TVYKProperty *>(this));
+    if (const TPropertyHandlers *handlers = HandlersPart(); handlers && handlers->OnIsIncomplete)
+        return handlers->OnIsIncomplete(const_cast<TVYKProperty *>(this));
     return FIsDefault && HasActualData();
 }
 
 bool TVYKProperty::Validate(QString &message) const
 {
     message.clear();
-    if (FHandlers && FHandlers->OnValidate)
-        return FHandlers->OnValidate(const_cast<TVYKProperty *>(this), message);
+    if (const TPropertyHandlers *handlers = HandlersPart(); handlers && handlers->OnValidate)
+        return handlers->OnValidate(const_cast<TVYKProperty *>(this), message);
     return false;
 }
 
@@ -572,8 +596,8 @@ QString TVYKProperty::MagnitudeText() const
 QString TVYKProperty::FormatHintPart(int part, const QString &text) const
 {
     QString result = text;
-    if (FHandlers && FHandlers->OnFormatHint)
-        FHandlers->OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
+    if (const TPropertyHandlers *handlers = HandlersPart(); handlers && handlers->OnFormatHint)
+        handlers->OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
     return result;
 }
 
@@ -796,7 +820,7 @@ void TVYKValueProperty<V>::RefreshDefault()
 template <class V>
 QVariant TVYKValueProperty<V>::GetStoredDefault() const
 {
-    return FDefault;
+    return QVariant(static_cast<const V &>(FDefault));
 }
 
 template <class V>

@@ -10,6 +10,7 @@
 // both included below; uvykListProperties.h (choices from a value list).
 
 #include "uDefaults.h"
+#include "uSharedText.h"
 #include "uUnits.h"
 
 #include <QHash>
@@ -331,7 +332,11 @@ public:
     // Most properties have none and pay one pointer. Asking for them forgets
     // the default the handler last worked out.
     TPropertyHandlers &Handlers();
-    bool HasDefaultHandler() const { return FHandlers && FHandlers->OnGetDefault; }
+    bool HasDefaultHandler() const
+    {
+        const TPropertyHandlers *handlers = HandlersPart();
+        return handlers && handlers->OnGetDefault;
+    }
 
 protected:
     // Steps shared by every class's ApplyNewDefaultFromString once the class
@@ -354,12 +359,13 @@ protected:
     {
         struct TTablesAndText
         {
-            QString lastDefaultText;
+            TSharedText lastDefaultText;
             QList<IVYKPropertyTable *> dependentArrays;
             QList<QPair<QString, IVYKPropertyTable *>> related;
         };
-        QString magnitude;
-        QString defaultDetail;
+        // Shared: a few texts of the defaults database, held by many properties.
+        TSharedText magnitude;
+        TSharedText defaultDetail;
         std::unique_ptr<TTablesAndText> tables;
     };
     // What few properties have: kept apart, so that the others pay one
@@ -369,17 +375,37 @@ protected:
         QList<TVYKProperty *> dependents;
         std::unique_ptr<TRarelyUsed> rare;
     };
+    // A property with handlers and seldom used parts holds both in one block.
+    struct TBothParts
+    {
+        TPropertyHandlers handlers;
+        TSeldomUsed seldom;
+    };
+    TPropertyHandlers *HandlersPart() const
+    {
+        if (!FHasHandlers)
+            return nullptr;
+        return FHasSeldom ? &static_cast<TBothParts *>(FMore)->handlers : static_cast<TPropertyHandlers *>(FMore);
+    }
+    TSeldomUsed *SeldomPart() const
+    {
+        if (!FHasSeldom)
+            return nullptr;
+        return FHasHandlers ? &static_cast<TBothParts *>(FMore)->seldom : static_cast<TSeldomUsed *>(FMore);
+    }
+    // Makes the handlers (else the seldom used parts), which the property lacks.
+    void MakePart(bool handlers);
     TSeldomUsed &SeldomUsed();
     TRarelyUsed &RarelyUsed();
     TRarelyUsed::TTablesAndText &TablesAndText();
-    const TRarelyUsed *Rare() const { return FSeldom ? FSeldom->rare.get() : nullptr; }
+    const TRarelyUsed *Rare() const { return FHasSeldom ? SeldomPart()->rare.get() : nullptr; }
     const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
 
     const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
-    // Both in the owner's memory when it had room (see PropertyMemory), else on the heap.
-    TSeldomUsed *FSeldom = nullptr;
-    TPropertyHandlers *FHandlers = nullptr;
+    // The handlers, the seldom used parts or both (see TBothParts), in the
+    // owner's memory when it had room (see PropertyMemory), else on the heap.
+    void *FMore = nullptr;
     int FReferenceIndex = -1;
     // One byte for the flags, so that they share the reference index's word.
     bool FIsDefault : 1 = true;
@@ -387,8 +413,9 @@ protected:
     bool FDefaultAccepted : 1 = false;
     bool FReportable : 1 = true;
     bool FKeepsLastDefaultText : 1 = false;
-    bool FSeldomInOwner : 1 = false;
-    bool FHandlersInOwner : 1 = false;
+    bool FHasHandlers : 1 = false;
+    bool FHasSeldom : 1 = false;
+    bool FMoreInOwner : 1 = false;
 };
 
 // What a new property is, by named fields, so that a declaration reads like
@@ -441,6 +468,19 @@ struct TListSpec
     QString caption{};
 };
 
+// How a value of type V is held. A text is held shared: most are a value
+// list's GUID, held by thousands of properties, or none at all.
+template <class V>
+struct TValueStore
+{
+    using type = V;
+};
+template <>
+struct TValueStore<QString>
+{
+    using type = TSharedText;
+};
+
 // What every property holding one value of type V does alike: the held
 // value, the stored default, adopting, refreshing and resetting them.
 template <class V>
@@ -460,8 +500,8 @@ protected:
     bool ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail, const QString &magnitude,
                               bool found);
 
-    V FValue{};
-    V FDefault;
+    typename TValueStore<V>::type FValue{};
+    typename TValueStore<V>::type FDefault;
 };
 
 // Integers and booleans: whole numbers as text and as floats.

@@ -1,0 +1,120 @@
+#include "uSharedText.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <mutex>
+
+struct TSharedText::TEntry
+{
+    explicit TEntry(const QString &t) : text(t) {}
+    const QString text;
+    std::atomic<qsizetype> holders{1};
+};
+
+namespace {
+
+// Every text held, by its characters. An entry whose last holder let go is
+// never taken again: it leaves the table as soon as that holder gets the lock.
+struct TKeptTexts
+{
+    std::mutex guard;
+    QHash<QStringView, TSharedText::TEntry *> byText;
+};
+
+TKeptTexts &Kept()
+{
+    // Never destroyed: texts may be held by objects that outlive every static.
+    static auto *kept = new TKeptTexts;
+    return *kept;
+}
+
+} // namespace
+
+TSharedText &TSharedText::operator=(const TSharedText &other)
+{
+    if (m_entry != other.m_entry) {
+        TEntry *old = m_entry;
+        m_entry = other.m_entry;
+        Retain();
+        TSharedText released;
+        released.m_entry = old;
+    }
+    return *this;
+}
+
+TSharedText &TSharedText::operator=(TSharedText &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_entry = other.m_entry;
+        other.m_entry = nullptr;
+    }
+    return *this;
+}
+
+const QString &TSharedText::Text() const
+{
+    static const QString none;
+    return m_entry ? m_entry->text : none;
+}
+
+void TSharedText::Assign(const QString &text)
+{
+    // A default worked out again is mostly the text held already.
+    if (m_entry && !text.isNull() && text.size() == m_entry->text.size() &&
+        (text.constData() == m_entry->text.constData() || text == m_entry->text))
+        return;
+    TEntry *entry = nullptr;
+    if (!text.isNull()) {
+        TKeptTexts &kept = Kept();
+        const std::lock_guard<std::mutex> lock(kept.guard);
+        const auto known = kept.byText.find(QStringView(text));
+        if (known != kept.byText.end()) {
+            // Taken only while it still has a holder; a text let go is
+            // replaced, and its last holder deletes it.
+            qsizetype holders = known.value()->holders.load(std::memory_order_relaxed);
+            while (holders > 0 && !known.value()->holders.compare_exchange_weak(holders, holders + 1))
+                ;
+            if (holders > 0)
+                entry = known.value();
+            else
+                kept.byText.erase(known);
+        }
+        if (!entry) {
+            entry = new TEntry(text);
+            kept.byText.insert(QStringView(entry->text), entry);
+        }
+    }
+    Release();
+    m_entry = entry;
+}
+
+void TSharedText::Retain()
+{
+    if (m_entry)
+        m_entry->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TSharedText::Release()
+{
+    TEntry *entry = m_entry;
+    m_entry = nullptr;
+    if (!entry || entry->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    {
+        TKeptTexts &kept = Kept();
+        const std::lock_guard<std::mutex> lock(kept.guard);
+        const auto known = kept.byText.find(QStringView(entry->text));
+        if (known != kept.byText.end() && known.value() == entry)
+            kept.byText.erase(known);
+    }
+    delete entry;
+}
+
+qsizetype TSharedText::KeptCount()
+{
+    TKeptTexts &kept = Kept();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    return kept.byText.size();
+}

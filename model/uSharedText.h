@@ -1,0 +1,44 @@
+#pragma once
+
+// A text held at the cost of one pointer: equal texts are kept once, for
+// all that hold them (a value list's GUID is held by thousands of list
+// properties), and no text costs nothing.
+
+#include <QString>
+
+class TSharedText
+{
+public:
+    TSharedText() = default;
+    TSharedText(const QString &text) { Assign(text); }
+    TSharedText(const TSharedText &other) : m_entry(other.m_entry) { Retain(); }
+    TSharedText(TSharedText &&other) noexcept : m_entry(other.m_entry) { other.m_entry = nullptr; }
+    ~TSharedText() { Release(); }
+
+    TSharedText &operator=(const TSharedText &other);
+    TSharedText &operator=(TSharedText &&other) noexcept;
+    TSharedText &operator=(const QString &text)
+    {
+        Assign(text);
+        return *this;
+    }
+
+    // The text as it was given: a null text stays null, an empty one empty.
+    const QString &Text() const;
+    operator const QString &() const { return Text(); }
+    bool isEmpty() const { return Text().isEmpty(); }
+    void clear() { Assign(QString()); }
+
+    // Texts kept now; for tests.
+    static qsizetype KeptCount();
+
+    // Opaque: one kept text and how many hold it.
+    struct TEntry;
+
+private:
+    void Assign(const QString &text);
+    void Retain();
+    void Release();
+
+    TEntry *m_entry = nullptr;
+};

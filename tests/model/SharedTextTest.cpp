@@ -1,0 +1,95 @@
+#include "uSharedText.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct HeldCase
+{
+    const char *label;
+    QString text;
+};
+
+TEST(SharedText, HoldsTheTextAsGiven)
+{
+    const HeldCase cases[] = {
+        {"null", QString()},
+        {"empty", u""_s},
+        {"guid", u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}"_s},
+        {"not ASCII", u"Kraftstoffmenge \u00b5g \u00e9t\u00e9"_s},
+    };
+    for (const HeldCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const TSharedText held(c.text);
+        EXPECT_EQ(held.Text(), c.text);
+        EXPECT_EQ(held.Text().isNull(), c.text.isNull());
+        // Over a text that differs only in being null or empty.
+        TSharedText assigned(c.text.isNull() ? u""_s : QString());
+        assigned = c.text;
+        EXPECT_EQ(assigned.Text(), c.text);
+        EXPECT_EQ(assigned.Text().isNull(), c.text.isNull());
+    }
+}
+
+TEST(SharedText, EqualTextsAreKeptOnceWhileHeld)
+{
+    const qsizetype before = TSharedText::KeptCount();
+    {
+        // Two texts built apart, as two attributes of a file are.
+        TSharedText a(u"item-"_s + QString::number(41));
+        TSharedText b(u"item-4"_s + u"1"_s);
+        EXPECT_EQ(&a.Text(), &b.Text());
+        EXPECT_EQ(TSharedText::KeptCount(), before + 1);
+
+        TSharedText copy(a);
+        TSharedText moved(std::move(b));
+        a = u"other"_s;
+        EXPECT_EQ(copy.Text(), u"item-41"_s);
+        EXPECT_EQ(moved.Text(), u"item-41"_s);
+        EXPECT_EQ(TSharedText::KeptCount(), before + 2);
+
+        copy = copy;
+        moved = copy;
+        copy.clear();
+        EXPECT_TRUE(copy.Text().isNull());
+        EXPECT_EQ(moved.Text(), u"item-41"_s);
+        moved = TSharedText();
+        // The last holder let go: the text is no longer kept, and is kept anew when held again.
+        EXPECT_EQ(TSharedText::KeptCount(), before + 1);
+        TSharedText again(u"item-41"_s);
+        EXPECT_EQ(again.Text(), u"item-41"_s);
+        EXPECT_EQ(TSharedText::KeptCount(), before + 2);
+    }
+    EXPECT_EQ(TSharedText::KeptCount(), before);
+}
+
+TEST(SharedText, HoldersOnManyThreadsLeaveNothingBehind)
+{
+    const qsizetype before = TSharedText::KeptCount();
+    const QStringList texts = {u"a"_s, u"b"_s, u"c"_s};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&texts, t] {
+            std::vector<TSharedText> held(8);
+            for (int i = 0; i < 20000; ++i) {
+                TSharedText &slot = held[size_t(i + t) % held.size()];
+                if (i % 3 == 0)
+                    slot = held[size_t(i * 7) % held.size()];
+                else
+                    slot = texts[(i + t) % texts.size()];
+                ASSERT_TRUE(slot.Text().isEmpty() || texts.contains(slot.Text()));
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(TSharedText::KeptCount(), before);
+}
+
+} // namespace
