@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 class TDefMap;
 class TDefMaps;
@@ -277,6 +278,7 @@ public:
     // Exact match of the items' indices; empty when none.
     QString ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
     bool TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const;
+    bool TryFloatByGuids(TDefMaps *maps, const TAString &names, std::span<const QString> guids, double &value) const;
 
     // Table queries; -1 in a wanted index or a table cell matches any item.
     // The index table is built once per (result list, query names).
@@ -297,7 +299,7 @@ private:
     TParsedLines<TParsed> m_parsed;
 
     // The first line whose key has the alternative the GUIDs name; -1 when none.
-    int LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
+    int LineOfGuids(TDefMaps *maps, const TAString &names, std::span<const QString> guids) const;
     const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
     TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
 

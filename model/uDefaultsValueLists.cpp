@@ -148,6 +148,8 @@ struct TDefMap::TTable
     // property holds the list's own text of its item, found so without
     // hashing the text.
     QHash<const QChar *, int> ByPlace;
+    // What an empty GUID finds: a list property without a value asks often.
+    int EmptyGuidIndex = -1;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
     // Each column name asked for, as spelt, to its numbers; null for no such column.
@@ -242,6 +244,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
             }
             table.Fields.append(fields);
         }
+        table.EmptyGuidIndex = table.ByExact.value(QString(), table.ByGuid.value(CaseKey(QString()), -1));
         return table;
     });
 }
@@ -284,6 +287,8 @@ int TDefMap::IndexOfGuid(const QString &guid) const
     if (Lines.isEmpty())
         return -1;
     const std::shared_ptr<TTable> &table = Table();
+    if (guid.isEmpty())
+        return table->EmptyGuidIndex;
     // The list's own text: the same characters in the same place.
     if (const auto placed = table->ByPlace.constFind(guid.constData());
         placed != table->ByPlace.constEnd() && table->Guids.at(*placed).size() == guid.size())
