@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace defaultsinternal;
 
@@ -126,6 +127,50 @@ size_t HomeOfPlace(const QChar *at, size_t slots)
 
 constexpr size_t kPlaceProbes = 4;
 
+// Item indices by where their GUID's text lies: every list property asks,
+// and a probe of a few slots costs less than a general hash.
+class TGuidPlaces
+{
+public:
+    void Reserve(qsizetype count)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        m_slots.assign(size, TSlot());
+        m_mask = size - 1;
+    }
+    // A place met again takes the new index.
+    void Insert(const QChar *at, int index)
+    {
+        size_t i = HomeOfPlace(at, m_mask + 1);
+        while (m_slots[i].at && m_slots[i].at != at)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {at, index};
+    }
+    // -1 when no GUID lies there.
+    int Find(const QChar *at) const
+    {
+        if (m_slots.empty() || !at)
+            return -1;
+        for (size_t i = HomeOfPlace(at, m_mask + 1);; i = (i + 1) & m_mask) {
+            if (m_slots[i].at == at)
+                return m_slots[i].index;
+            if (!m_slots[i].at)
+                return -1;
+        }
+    }
+
+private:
+    struct TSlot
+    {
+        const QChar *at = nullptr;
+        int index = -1;
+    };
+    std::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+};
+
 } // namespace
 
 // A value list's lines split once: GUIDs, unescaped fields, a GUID index and
@@ -147,7 +192,7 @@ struct TDefMap::TTable
     // Where each GUID's text lies, to the index ByExact gives it: a list
     // property holds the list's own text of its item, found so without
     // hashing the text.
-    QHash<const QChar *, int> ByPlace;
+    TGuidPlaces ByPlace;
     // What an empty GUID finds: a list property without a value asks often.
     int EmptyGuidIndex = -1;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
@@ -222,6 +267,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
         const int n = int(lines.size());
         table.Guids.reserve(n);
         table.Fields.reserve(n);
+        table.ByPlace.Reserve(n);
         for (int i = 0; i < n; ++i) {
             const QString &line = lines.at(i);
             const QString guid = KeyOf(line);
@@ -234,7 +280,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
             if (!table.ByExact.contains(guid))
                 table.ByExact.insert(guid, first);
             if (!guid.isEmpty())
-                table.ByPlace.insert(table.Guids.constLast().constData(), table.ByExact.value(guid));
+                table.ByPlace.Insert(table.Guids.constLast().constData(), table.ByExact.value(guid));
             const QString value = ValueOf(line);
             TAString fields;
             if (!value.isEmpty()) {
@@ -290,9 +336,9 @@ int TDefMap::IndexOfGuid(const QString &guid) const
     if (guid.isEmpty())
         return table->EmptyGuidIndex;
     // The list's own text: the same characters in the same place.
-    if (const auto placed = table->ByPlace.constFind(guid.constData());
-        placed != table->ByPlace.constEnd() && table->Guids.at(*placed).size() == guid.size())
-        return *placed;
+    if (const int placed = table->ByPlace.Find(guid.constData());
+        placed >= 0 && table->Guids.at(placed).size() == guid.size())
+        return placed;
     const auto exact = table->ByExact.constFind(guid);
     return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
 }
