@@ -195,6 +195,14 @@ struct TDefMap::TTable
     TGuidPlaces ByPlace;
     // What an empty GUID finds: a list property without a value asks often.
     int EmptyGuidIndex = -1;
+    // GUID texts that lie elsewhere (another version's list, say), by where
+    // they lie once hashed; the copy keeps the text there.
+    struct TForeignPlace
+    {
+        QString guid;
+        int index = -1;
+    };
+    std::array<TForeignPlace, 64> ForeignPlaces;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
     // Each column name asked for, as spelt, to its numbers; null for no such column.
@@ -339,8 +347,25 @@ int TDefMap::IndexOfGuid(const QString &guid) const
     if (const int placed = table->ByPlace.Find(guid.constData());
         placed >= 0 && table->Guids.at(placed).size() == guid.size())
         return placed;
+    // Only a text of its own stays where it lies while the copy holds it.
+    const bool owned = guid.data_ptr().isMutable();
+    constexpr size_t mask = std::tuple_size_v<decltype(table->ForeignPlaces)> - 1;
+    const size_t home = HomeOfPlace(guid.constData(), mask + 1);
+    size_t free = home;
+    for (size_t probe = 0, slot = home; owned && probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TTable::TForeignPlace &foreign = table->ForeignPlaces[slot];
+        if (foreign.guid.isNull()) {
+            free = slot;
+            break;
+        }
+        if (foreign.guid.constData() == guid.constData() && foreign.guid.size() == guid.size())
+            return foreign.index;
+    }
     const auto exact = table->ByExact.constFind(guid);
-    return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
+    const int index = exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
+    if (owned)
+        table->ForeignPlaces[free] = {guid, index};
+    return index;
 }
 
 TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const
