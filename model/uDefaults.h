@@ -100,12 +100,10 @@ public:
     template <class Parse>
     const std::shared_ptr<T> &Get(const TAString &lines, const TAString &columns, Parse parse) const
     {
+        // Asked on every read of a list: the check stays in the caller, the parse apart.
         if (!m_parsed || m_lines.constData() != lines.constData() || m_lines.size() != lines.size() ||
-            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) {
-            m_lines = lines;
-            m_columns = columns;
-            m_parsed = std::make_shared<T>(parse(lines, columns));
-        }
+            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) [[unlikely]]
+            Reparse(lines, columns, parse);
         return m_parsed;
     }
     void Clear()
@@ -116,6 +114,14 @@ public:
     }
 
 private:
+    template <class Parse>
+    [[gnu::noinline]] void Reparse(const TAString &lines, const TAString &columns, Parse parse) const
+    {
+        m_lines = lines;
+        m_columns = columns;
+        m_parsed = std::make_shared<T>(parse(lines, columns));
+    }
+
     mutable TAString m_lines;
     mutable TAString m_columns;
     mutable std::shared_ptr<T> m_parsed;
