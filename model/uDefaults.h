@@ -178,6 +178,7 @@ private:
     };
     static size_t SlotOf(const QString &name);
     std::array<TPlaced, 32> m_placed;
+    size_t m_nextVictim = 0; // of the slots in reach of a name, the one given up next
 };
 
 // What a value list's cell reads as in the arithmetic, parsed once.

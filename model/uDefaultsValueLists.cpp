@@ -535,8 +535,13 @@ void TPlacedChildren::Remember(const TBaseElemList *list, const QString &name, T
     if (name.isEmpty() || !child)
         return;
     constexpr size_t mask = std::tuple_size_v<decltype(m_placed)> - 1;
-    size_t slot = SlotOf(name);
-    for (size_t probe = 0, at = slot; probe < kPlaceProbes; ++probe, at = (at + 1) & mask)
+    const size_t home = SlotOf(name);
+    // With every slot in reach taken, each turn gives up another one: two
+    // names of one home then stay side by side instead of pushing each other
+    // out at every ask, and names no longer asked for make room in time.
+    size_t slot = (home + m_nextVictim) & mask;
+    m_nextVictim = (m_nextVictim + 1) % kPlaceProbes;
+    for (size_t probe = 0, at = home; probe < kPlaceProbes; ++probe, at = (at + 1) & mask)
         if (!m_placed[at].child || m_placed[at].name.constData() == name.constData()) {
             slot = at;
             break;
