@@ -527,17 +527,19 @@ QString TElemFuelChain::ResultsHint()
         return hint + QStringLiteral("Carbon intensity: <b>") + none + QStringLiteral("</b> grams(CO2e)/MJ <br>") +
                QStringLiteral("GHG Saving: <b>") + none + QStringLiteral("</b> % <br>") + reason.toHtmlEscaped() +
                QStringLiteral("<br>");
+    // The chain has a result here: a carbon intensity or saving of 0 is one.
+    const QString zero = QStringLiteral("0");
     const TExtended ci = CarbonIntensity();
     if (!IsPowertrainHintFuel(FuelTypeProduced->AsText())) {
-        hint += QStringLiteral("Carbon intensity: <b>") + FormatSignificant(3, none, ci) +
+        hint += QStringLiteral("Carbon intensity: <b>") + FormatSignificant(3, zero, ci) +
                 QStringLiteral("</b> grams(CO2e)/MJ <br>");
     } else {
-        hint += QStringLiteral("Carbon intensity: <b>") + FormatSignificant(3, none, ci / HydrogenPowertrainFactor) +
+        hint += QStringLiteral("Carbon intensity: <b>") + FormatSignificant(3, zero, ci / HydrogenPowertrainFactor) +
                 QStringLiteral("</b> grams(CO2e)/MJ <br>") +
                 QStringLiteral("Carbon intensity (inc. powertrain efficiency factor): <b>") +
-                FormatSignificant(3, none, ci) + QStringLiteral("</b> grams(CO2e)/MJ <br>");
+                FormatSignificant(3, zero, ci) + QStringLiteral("</b> grams(CO2e)/MJ <br>");
     }
-    return hint + QStringLiteral("GHG Saving: <b>") + FormatSignificant(3, none, GHGSavingOf(ci) * 100) +
+    return hint + QStringLiteral("GHG Saving: <b>") + FormatSignificant(3, zero, GHGSavingOf(ci) * 100) +
            QStringLiteral("</b> % <br>");
 }
 

@@ -186,7 +186,9 @@ TAloneFigure AloneFigure(TElemFuelChain *chain, const TChainFilter &filter)
     if (!ShowsDefault(chain->TotalContributionMJWhenAlone))
         return TAloneFigure::Published;
     TDefValues *set = filter.Version ? chain->ModuleDefaultValues(filter.Version) : nullptr;
-    if (!set || !filter.Found)
+    // Without its fuel or feedstock a chain's key matches every line of the
+    // rest: none of them is published for it.
+    if (!set || !filter.Found || filter.Wanted[1] < 0 || filter.Wanted[2] < 0)
         return TAloneFigure::None;
     // Asked by position: a query by name would add the entry it misses.
     for (int e = 0; e < set->Count(); ++e) {
@@ -228,12 +230,14 @@ QString UnpublishedDefaultReason(TElemFuelChain *chain)
     const TChainFilter filter = FilterOf(chain);
     const bool unknownFeedstock = chain->FeedstockUnknown();
     if (chain->HasNoModules()) {
+        // A feedstock not chosen is as unknown as the "unknown" one.
+        const bool noFeedstock = unknownFeedstock || filter.Wanted[2] < 0;
         const TAloneFigure figure = AloneFigure(chain, filter);
         if (figure == TAloneFigure::Published)
             return QString();
         const QString value = QLatin1Char('"') + chain->TotalContributionMJWhenAlone->Caption() +
                               QStringLiteral("\", or link the modules of the chain");
-        return MissingFigureReason({chain, value}, unknownFeedstock,
+        return MissingFigureReason({chain, value}, noFeedstock,
                                    figure == TAloneFigure::NotForProcessOrOrigin
                                        ? ProcessOrOrigin
                                        : QStringLiteral("the biofuel and feedstock of the chain"));

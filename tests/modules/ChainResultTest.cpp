@@ -135,19 +135,29 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
              "modules of the chain."_s,
          0},
         {"alone, its carbon intensity entered", "Unknown", "Process unknown", false, 42, {}, 42},
+        {"alone, an entered 0 is a result", "Rapeseed", "Process unknown", false, 0, {}, 0},
+        // Without a feedstock every line of the fuel would match: none is the chain's.
+        {"alone, no feedstock chosen", nullptr, "Natural gas boiler", false, -1,
+         u"Fuel chain Liquid: "_s + unknownFeedstock +
+             u"\"Fuel chain default carbon intensity\", or link the "
+             "modules of the chain."_s,
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
         Pick(chain->FuelTypeProduced, "Biodiesel");
         Pick(chain->CountryOrigin, "Spain");
-        Pick(chain->FeedstockType, c.feedstock);
+        if (c.feedstock)
+            Pick(chain->FeedstockType, c.feedstock);
         Pick(chain->ProcessType, c.process);
         TestStep *step = c.step ? CreateElement<TestStep>(month, dmNone) : nullptr;
         if (step) {
             ASSERT_TRUE(chain->LinkTo(step));
         }
         month->ApplyDefaults(false);
+        if (!c.feedstock)
+            chain->FeedstockType->SetAsText(QString());
         if (c.entered >= 0)
             (step ? static_cast<TVYKProperty *>(step->emissions) : chain->TotalContributionMJWhenAlone)
                 ->SetAsFloat(c.entered);
@@ -159,8 +169,11 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
         const QString hint = chain->ResultsHint();
         if (c.reason.isEmpty()) {
             EXPECT_NEAR(double(chain->CarbonIntensity()), c.ci, 1e-9);
+            // A result of 0 reads as 0, never as the no-result dashes.
+            EXPECT_TRUE(hint.contains(u"Carbon intensity: <b>%1</b>"_s.arg(FormatSignificant(3, u"0"_s, c.ci))))
+                << hint.toStdString();
             EXPECT_TRUE(
-                hint.contains(u"GHG Saving: <b>%1</b>"_s.arg(FormatSignificant(3, u"---"_s, (94 - c.ci) / 94 * 100))))
+                hint.contains(u"GHG Saving: <b>%1</b>"_s.arg(FormatSignificant(3, u"0"_s, (94 - c.ci) / 94 * 100))))
                 << hint.toStdString();
         } else {
             // Neither number, and why.
