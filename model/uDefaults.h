@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 class TDefMap;
 class TDefMaps;
@@ -99,12 +100,10 @@ public:
     template <class Parse>
     const std::shared_ptr<T> &Get(const TAString &lines, const TAString &columns, Parse parse) const
     {
+        // Asked on every read of a list: the check stays in the caller, the parse apart.
         if (!m_parsed || m_lines.constData() != lines.constData() || m_lines.size() != lines.size() ||
-            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) {
-            m_lines = lines;
-            m_columns = columns;
-            m_parsed = std::make_shared<T>(parse(lines, columns));
-        }
+            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) [[unlikely]]
+            Reparse(lines, columns, parse);
         return m_parsed;
     }
     void Clear()
@@ -115,6 +114,14 @@ public:
     }
 
 private:
+    template <class Parse>
+    [[gnu::noinline]] void Reparse(const TAString &lines, const TAString &columns, Parse parse) const
+    {
+        m_lines = lines;
+        m_columns = columns;
+        m_parsed = std::make_shared<T>(parse(lines, columns));
+    }
+
     mutable TAString m_lines;
     mutable TAString m_columns;
     mutable std::shared_ptr<T> m_parsed;
@@ -171,6 +178,7 @@ private:
     };
     static size_t SlotOf(const QString &name);
     std::array<TPlaced, 32> m_placed;
+    size_t m_nextVictim = 0; // of the slots in reach of a name, the one given up next
 };
 
 // What a value list's cell reads as in the arithmetic, parsed once.
@@ -277,6 +285,7 @@ public:
     // Exact match of the items' indices; empty when none.
     QString ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
     bool TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const;
+    bool TryFloatByGuids(TDefMaps *maps, const TAString &names, std::span<const QString> guids, double &value) const;
 
     // Table queries; -1 in a wanted index or a table cell matches any item.
     // The index table is built once per (result list, query names).
@@ -297,7 +306,7 @@ private:
     TParsedLines<TParsed> m_parsed;
 
     // The first line whose key has the alternative the GUIDs name; -1 when none.
-    int LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const;
+    int LineOfGuids(TDefMaps *maps, const TAString &names, std::span<const QString> guids) const;
     const TAAInteger &TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
     TAAInteger BuildTable(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const;
 

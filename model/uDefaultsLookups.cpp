@@ -97,10 +97,10 @@ QString TDefLookup::LineIndexText(int i, const QString &filterList) const
     return k < fields.size() ? fields.at(k) : QString();
 }
 
-int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
+int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, std::span<const QString> guids) const
 {
     const int n = FilterLists.size();
-    if (!maps || n == 0 || names.size() != n || guids.size() != n)
+    if (!maps || n == 0 || names.size() != n || qsizetype(guids.size()) != n)
         return -1;
     // Asked for each co-product and region of every chain: no heap for the
     // usual few names.
@@ -113,7 +113,7 @@ int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, const TAStrin
         if (k < 0 || filled[k])
             return -1;
         filled[k] = true;
-        indices[k] = maps->MapIndexOfGuid(names.at(j), guids.at(j));
+        indices[k] = maps->MapIndexOfGuid(names.at(j), guids[j]);
     }
     // The wanted alternative, "i,j,...".
     QVarLengthArray<QChar, 64> wanted;
@@ -134,11 +134,17 @@ int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, const TAStrin
 
 QString TDefLookup::ValueByGuids(TDefMaps *maps, const TAString &names, const TAString &guids) const
 {
-    const int line = LineOfGuids(maps, names, guids);
+    const int line = LineOfGuids(maps, names, {guids.constData(), size_t(guids.size())});
     return line >= 0 ? Parsed()->Values.at(line).Value : QString();
 }
 
 bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, const TAString &guids, double &value) const
+{
+    return TryFloatByGuids(maps, names, {guids.constData(), size_t(guids.size())}, value);
+}
+
+bool TDefLookup::TryFloatByGuids(TDefMaps *maps, const TAString &names, std::span<const QString> guids,
+                                 double &value) const
 {
     const int line = LineOfGuids(maps, names, guids);
     if (line < 0)

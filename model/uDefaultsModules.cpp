@@ -276,9 +276,12 @@ TDefValues *TDefModule::ValuesByNumber(int number, bool create)
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
     const QLatin1StringView ident(digits, written.ptr);
+    // The name first: it rules out all but one child without a cast.
     for (int i = 0; i < Count(); ++i) {
-        TDefValues *values = Values(i);
-        if (values && values->Ident == ident)
+        TBaseElem *child = Item(i);
+        if (!child || child->Ident != ident)
+            continue;
+        if (auto *values = dynamic_cast<TDefValues *>(child))
             return values;
     }
     if (!create)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 using namespace defaultsinternal;
 
@@ -126,6 +127,50 @@ size_t HomeOfPlace(const QChar *at, size_t slots)
 
 constexpr size_t kPlaceProbes = 4;
 
+// Item indices by where their GUID's text lies: every list property asks,
+// and a probe of a few slots costs less than a general hash.
+class TGuidPlaces
+{
+public:
+    void Reserve(qsizetype count)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size *= 2;
+        m_slots.assign(size, TSlot());
+        m_mask = size - 1;
+    }
+    // A place met again takes the new index.
+    void Insert(const QChar *at, int index)
+    {
+        size_t i = HomeOfPlace(at, m_mask + 1);
+        while (m_slots[i].at && m_slots[i].at != at)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {at, index};
+    }
+    // -1 when no GUID lies there.
+    int Find(const QChar *at) const
+    {
+        if (m_slots.empty() || !at)
+            return -1;
+        for (size_t i = HomeOfPlace(at, m_mask + 1);; i = (i + 1) & m_mask) {
+            if (m_slots[i].at == at)
+                return m_slots[i].index;
+            if (!m_slots[i].at)
+                return -1;
+        }
+    }
+
+private:
+    struct TSlot
+    {
+        const QChar *at = nullptr;
+        int index = -1;
+    };
+    std::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+};
+
 } // namespace
 
 // A value list's lines split once: GUIDs, unescaped fields, a GUID index and
@@ -147,7 +192,17 @@ struct TDefMap::TTable
     // Where each GUID's text lies, to the index ByExact gives it: a list
     // property holds the list's own text of its item, found so without
     // hashing the text.
-    QHash<const QChar *, int> ByPlace;
+    TGuidPlaces ByPlace;
+    // What an empty GUID finds: a list property without a value asks often.
+    int EmptyGuidIndex = -1;
+    // GUID texts that lie elsewhere (another version's list, say), by where
+    // they lie once hashed; the copy keeps the text there.
+    struct TForeignPlace
+    {
+        QString guid;
+        int index = -1;
+    };
+    std::array<TForeignPlace, 64> ForeignPlaces;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
     std::map<int, QList<TItemNumber>> Numbers; // by column, each item's number
     // Each column name asked for, as spelt, to its numbers; null for no such column.
@@ -220,6 +275,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
         const int n = int(lines.size());
         table.Guids.reserve(n);
         table.Fields.reserve(n);
+        table.ByPlace.Reserve(n);
         for (int i = 0; i < n; ++i) {
             const QString &line = lines.at(i);
             const QString guid = KeyOf(line);
@@ -232,7 +288,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
             if (!table.ByExact.contains(guid))
                 table.ByExact.insert(guid, first);
             if (!guid.isEmpty())
-                table.ByPlace.insert(table.Guids.constLast().constData(), table.ByExact.value(guid));
+                table.ByPlace.Insert(table.Guids.constLast().constData(), table.ByExact.value(guid));
             const QString value = ValueOf(line);
             TAString fields;
             if (!value.isEmpty()) {
@@ -242,6 +298,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
             }
             table.Fields.append(fields);
         }
+        table.EmptyGuidIndex = table.ByExact.value(QString(), table.ByGuid.value(CaseKey(QString()), -1));
         return table;
     });
 }
@@ -284,12 +341,31 @@ int TDefMap::IndexOfGuid(const QString &guid) const
     if (Lines.isEmpty())
         return -1;
     const std::shared_ptr<TTable> &table = Table();
+    if (guid.isEmpty())
+        return table->EmptyGuidIndex;
     // The list's own text: the same characters in the same place.
-    if (const auto placed = table->ByPlace.constFind(guid.constData());
-        placed != table->ByPlace.constEnd() && table->Guids.at(*placed).size() == guid.size())
-        return *placed;
+    if (const int placed = table->ByPlace.Find(guid.constData());
+        placed >= 0 && table->Guids.at(placed).size() == guid.size())
+        return placed;
+    // Only a text of its own stays where it lies while the copy holds it.
+    const bool owned = guid.data_ptr().isMutable();
+    constexpr size_t mask = std::tuple_size_v<decltype(table->ForeignPlaces)> - 1;
+    const size_t home = HomeOfPlace(guid.constData(), mask + 1);
+    size_t free = home;
+    for (size_t probe = 0, slot = home; owned && probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TTable::TForeignPlace &foreign = table->ForeignPlaces[slot];
+        if (foreign.guid.isNull()) {
+            free = slot;
+            break;
+        }
+        if (foreign.guid.constData() == guid.constData() && foreign.guid.size() == guid.size())
+            return foreign.index;
+    }
     const auto exact = table->ByExact.constFind(guid);
-    return exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
+    const int index = exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
+    if (owned)
+        table->ForeignPlaces[free] = {guid, index};
+    return index;
 }
 
 TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const
@@ -459,8 +535,13 @@ void TPlacedChildren::Remember(const TBaseElemList *list, const QString &name, T
     if (name.isEmpty() || !child)
         return;
     constexpr size_t mask = std::tuple_size_v<decltype(m_placed)> - 1;
-    size_t slot = SlotOf(name);
-    for (size_t probe = 0, at = slot; probe < kPlaceProbes; ++probe, at = (at + 1) & mask)
+    const size_t home = SlotOf(name);
+    // With every slot in reach taken, each turn gives up another one: two
+    // names of one home then stay side by side instead of pushing each other
+    // out at every ask, and names no longer asked for make room in time.
+    size_t slot = (home + m_nextVictim) & mask;
+    m_nextVictim = (m_nextVictim + 1) % kPlaceProbes;
+    for (size_t probe = 0, at = home; probe < kPlaceProbes; ++probe, at = (at + 1) & mask)
         if (!m_placed[at].child || m_placed[at].name.constData() == name.constData()) {
             slot = at;
             break;

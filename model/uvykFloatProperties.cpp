@@ -60,7 +60,12 @@ int TVYKfloat::AsInteger() const
 
 double TVYKfloat::AsFloat() const
 {
-    return FIsDefault ? VariantToFloat(GetDefaultValue()) : FValue;
+    if (!FIsDefault)
+        return FValue;
+    // The stored default is the number itself: no round trip through a variant.
+    if (!HasDefaultHandler())
+        return FDefault;
+    return VariantToFloat(GetDefaultValue());
 }
 
 QVariant TVYKfloat::GetValue() const

@@ -48,7 +48,15 @@ void TVYKString::SetDefaultValueAsString(const QString &text)
 
 QString TVYKString::AsText() const
 {
-    return FIsDefault ? GetDefaultValue().toString() : FValue.Text();
+    if (!FIsDefault)
+        return FValue.Text();
+    // The stored default is the text itself: no round trip through a variant.
+    if (!HasDefaultHandler())
+        return FDefault.Text();
+    const QVariant value = GetDefaultValue();
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(value.constData());
+    return value.toString();
 }
 
 int TVYKString::AsInteger() const
@@ -172,7 +180,11 @@ void TVYKInteger::SetDefaultValueAsString(const QString &text)
 
 int TVYKInteger::AsInteger() const
 {
-    return FIsDefault ? VariantToInteger(GetDefaultValue()) : FValue;
+    if (!FIsDefault)
+        return FValue;
+    if (!HasDefaultHandler())
+        return FDefault;
+    return VariantToInteger(GetDefaultValue());
 }
 
 QVariant TVYKInteger::GetValue() const

@@ -96,6 +96,9 @@ int VariantToInteger(const QVariant &value)
 
 double VariantToFloat(const QVariant &value)
 {
+    // What default handlers answer: read in place.
+    if (value.metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double *>(value.constData());
     if (!value.isValid() || value.isNull())
         return 0;
     switch (value.typeId()) {

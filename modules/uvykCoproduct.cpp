@@ -62,7 +62,10 @@ TRowFactory TvykCoproduct::CloneClass() const
 
 TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
 {
-    auto *module = dynamic_cast<TElement *>(Owner());
+    // Rows belong to modules: the owner's element is the module itself, found
+    // without a cast across the class tree.
+    TVYKElement *owner = Owner();
+    IVYKOwnerElement *module = owner ? owner->OwnerElement() : nullptr;
     TDefVersion *version = module ? module->DefaultsVersion() : nullptr;
     if (!version)
         return 0;
@@ -72,11 +75,13 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
     static const TAString typeOnly{QStringLiteral("CoproductType")};
     static const TAString typeAndUse{QStringLiteral("CoproductType"), QStringLiteral("CoproductUse")};
     const TAString &names = withUse ? typeAndUse : typeOnly;
-    TAString guids{CoproductType->AsText()};
+    QString guids[2] = {CoproductType->AsText()};
     if (withUse)
-        guids << CoproductUse->AsText();
+        guids[1] = CoproductUse->AsText();
     double value = 0;
-    return table->TryFloatByGuids(version->Maps, names, guids, value) ? TExtended(value) : 0.0L;
+    return table->TryFloatByGuids(version->Maps, names, std::span<const QString>(guids, withUse ? 2 : 1), value)
+               ? TExtended(value)
+               : 0.0L;
 }
 
 TExtended TvykCoproduct::CreditTerm() const

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TDefVersion *Rich(TDefDefaults &db)
@@ -321,6 +323,44 @@ TEST(DefMap, AnItemHeldAsTheListsOwnTextFollowsEditedLines)
     EXPECT_EQ(map->ItemColumnNumber(1, ef).Value, 3.5) << "the column moved";
     map->SubCols = {QStringLiteral("Rate")};
     EXPECT_EQ(map->ItemColumnNumber(1, ef).Value, 0) << "the column is gone";
+}
+
+// A GUID text of its own (another version's list holds it, say) is found by
+// hashing and then remembered by where it lies; an empty GUID is answered at
+// once. Both must follow every edit of the lines, asked once or twice.
+TEST(DefMap, AGuidOfItsOwnAndAnEmptyGuidFollowEditedLines)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Maize", "Barley"});
+    TDefMap *map = v.Maps->MapByIdent("Crop");
+    const QString listText = map->ItemGuid(1);
+    const QString maize(listText.constData(), listText.size()); // same text, lying elsewhere
+    ASSERT_NE(maize.constData(), listText.constData());
+    struct Case
+    {
+        const char *edit;
+        std::function<void()> apply;
+        int maizeIndex;
+        int emptyIndex;
+    };
+    const Case cases[] = {
+        {"none", [] {}, 1, -1},
+        {"swapped", [&] { map->Lines.swapItemsAt(0, 1); }, 0, -1},
+        {"an empty GUID added", [&] { map->Lines << QStringLiteral("=|Blank"); }, 0, 3},
+        {"removed", [&] { map->Lines.removeAt(0); }, -1, 2},
+        {"back in another case", [&] { map->Lines << maize.toLower() + QStringLiteral("=|Maize"); }, 3, 2},
+        {"all new", [&] { map->Lines = {maize + QStringLiteral("=|Maize")}; }, 0, -1},
+        {"cleared", [&] { map->Lines.clear(); }, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        c.apply();
+        for (int ask = 0; ask < 2; ++ask) {
+            EXPECT_EQ(map->IndexOfGuid(maize), c.maizeIndex);
+            EXPECT_EQ(map->IndexOfGuid(QString()), c.emptyIndex);
+            EXPECT_EQ(map->IndexOfGuid(QStringLiteral("")), c.emptyIndex);
+        }
+    }
 }
 
 TEST(PickList, UnknownItemHelpers)
