@@ -152,7 +152,8 @@ inline double CpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// The CPU milliseconds of several rounds of one thing.
+// The CPU milliseconds of several rounds of one thing, or other figures
+// of several runs.
 class TRounds
 {
 public:
@@ -164,6 +165,8 @@ public:
         f();
         m_ms.push_back(CpuMs() - start);
     }
+    // One figure measured elsewhere (a child process, wall time, a ratio).
+    void Add(double value) { m_ms.push_back(value); }
     double Min() const { return m_ms.empty() ? 0 : *std::min_element(m_ms.begin(), m_ms.end()); }
     double Median() const
     {

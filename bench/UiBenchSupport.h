@@ -5,16 +5,36 @@
 // starts them, on the shipped defaults, with settings in a folder of its own.
 
 #include "Application.h"
+#include "SettingsStore.h"
 #include "uModuleClasses.h"
 #include "udmMarlo.h"
 #include "ufmMain.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace bench {
+
+// The environment of a program child with its settings in `config`, made
+// afresh: the given scheme, neither the scheme chooser nor the splash.
+// Offscreen unless QT_QPA_PLATFORM says otherwise.
+inline QProcessEnvironment FreshProgramEnvironment(const QString &config, int scheme)
+{
+    QDir(config).removeRecursively();
+    TSettingsStore settings(config + QStringLiteral("/Tessaly/Tessaly.conf"));
+    settings.WriteInteger(QStringLiteral("scheme\\type"), scheme);
+    settings.WriteBoolean(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), false);
+    settings.WriteBoolean(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"), false);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
 
 // The absolute path of the project file in argv[1], or an empty string
 // after printing the usage when there is none. Runs offscreen unless

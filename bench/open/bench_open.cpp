@@ -19,6 +19,7 @@
 // file is copied there as open.ruq.
 
 #include "../BenchSupport.h"
+#include "../UiBenchSupport.h"
 
 #include "Application.h"
 #include "SettingsStore.h"
@@ -149,17 +150,8 @@ QStringList RunChild(const QStringList &arguments, const QProcessEnvironment &en
 // Wall milliseconds from starting the program on `file` to its window shown; -1 when it never was.
 double TimeWindow(const QString &config, const QString &file)
 {
-    QDir(config).removeRecursively();
-    TSettingsStore settings(config + QStringLiteral("/Tessaly/Tessaly.conf"));
-    settings.WriteInteger(QStringLiteral("scheme\\type"), 0);
-    settings.WriteBoolean(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), false);
-    settings.WriteBoolean(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"), false);
-
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment env = bench::FreshProgramEnvironment(config, 0);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer clock;
@@ -176,28 +168,12 @@ double TimeWindow(const QString &config, const QString &file)
     return shown;
 }
 
-// A list of figures with its minimum and median.
-struct TFigures
-{
-    std::vector<double> Values;
-    double Min() const { return Values.empty() ? 0 : *std::min_element(Values.begin(), Values.end()); }
-    double Median() const
-    {
-        if (Values.empty())
-            return 0;
-        std::vector<double> s = Values;
-        std::sort(s.begin(), s.end());
-        const size_t n = s.size();
-        return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    }
-};
-
-void PrintFigures(const char *what, const TFigures &f, const char *unit)
+void PrintFigures(const char *what, const TRounds &f, const char *unit)
 {
     std::printf("  %-34s min %8.1f  median %8.1f %s\n", what, f.Min(), f.Median(), unit);
 }
 
-void PrintRatio(const char *what, const TFigures &a, const TFigures &b, const char *goal)
+void PrintRatio(const char *what, const TRounds &a, const TRounds &b, const char *goal)
 {
     std::printf("  %-34s min %8.2f  median %8.2f   (goal %s)\n", what, a.Min() / b.Min(), a.Median() / b.Median(),
                 goal);
@@ -229,7 +205,7 @@ int Parent(int argc, char **argv)
     std::printf("file: %s, %.1f MiB; %d runs of each\n", qPrintable(path), fileBytes / 1048576.0, runs);
 
     // A fresh process for each first open and each first bare parse, alternately.
-    TFigures openCpu, openWall, parseCpu, parseWall, held, rss, peak;
+    TRounds openCpu, openWall, parseCpu, parseWall, held, rss, peak;
     for (int r = 0; r < runs; ++r) {
         const QStringList open = RunChild({QStringLiteral("--first-open"), path});
         const QStringList parse = RunChild({QStringLiteral("--first-parse"), path});
@@ -237,13 +213,13 @@ int Parent(int argc, char **argv)
             std::printf("a child process failed\n");
             return 1;
         }
-        openCpu.Values.push_back(open[0].toDouble());
-        openWall.Values.push_back(open[1].toDouble());
-        held.Values.push_back(open[2].toDouble() / fileBytes);
-        rss.Values.push_back(open[3].toDouble() * 1024 / fileBytes);
-        peak.Values.push_back(open[4].toDouble() * 1024 / fileBytes);
-        parseCpu.Values.push_back(parse[0].toDouble());
-        parseWall.Values.push_back(parse[1].toDouble());
+        openCpu.Add(open[0].toDouble());
+        openWall.Add(open[1].toDouble());
+        held.Add(open[2].toDouble() / fileBytes);
+        rss.Add(open[3].toDouble() * 1024 / fileBytes);
+        peak.Add(open[4].toDouble() * 1024 / fileBytes);
+        parseCpu.Add(parse[0].toDouble());
+        parseWall.Add(parse[1].toDouble());
     }
     std::printf("First open, each in a fresh process:\n");
     PrintFigures("open (CPU)", openCpu, "ms");
@@ -254,7 +230,7 @@ int Parent(int argc, char **argv)
     PrintRatio("the same in wall time", openWall, parseWall, "<= 2");
 
     // Later opens in one process.
-    TFigures later, bare;
+    TRounds later, bare;
     {
         TBenchDefaults defaults;
         const QByteArray bytes = ReadAll(path);
@@ -263,12 +239,12 @@ int Parent(int argc, char **argv)
             defaults.Dm().SetOpenProject(loaded->AsOpenProject());
             double start = CpuMs();
             loaded->LoadFromBytes(bytes);
-            later.Values.push_back(CpuMs() - start);
+            later.Add(CpuMs() - start);
             defaults.Dm().SetOpenProject(nullptr);
             loaded.reset();
             start = CpuMs();
             BareParse(bytes);
-            bare.Values.push_back(CpuMs() - start);
+            bare.Add(CpuMs() - start);
         }
     }
     std::printf("Later opens, one process (CPU time, the file's bytes in memory):\n");
@@ -284,14 +260,14 @@ int Parent(int argc, char **argv)
     // The file type is registered once, as after the first start of a user.
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
     TimeWindow(home.filePath(QStringLiteral("config")), path);
-    TFigures window;
+    TRounds window;
     for (int r = 0; r < runs; ++r) {
         const double ms = TimeWindow(home.filePath(QStringLiteral("config")), path);
         if (ms < 0) {
             std::printf("the window was not shown with the project\n");
             return 1;
         }
-        window.Values.push_back(ms);
+        window.Add(ms);
     }
     std::printf("Program start + open to the window showing the project (wall time):\n");
     PrintFigures("start + open", window, "ms   (goal <= 1000 ms)");

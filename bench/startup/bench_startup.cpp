@@ -8,6 +8,8 @@
 // bench_startup [starts per scheme]   (default 7; offscreen unless
 // QT_QPA_PLATFORM says otherwise)
 
+#include "../UiBenchSupport.h"
+
 #include "Application.h"
 #include "SettingsStore.h"
 #include "uModuleClasses.h"
@@ -69,17 +71,8 @@ struct TStart
 
 TStart TimeOneStart(const QString &config, int scheme)
 {
-    QDir(config).removeRecursively();
-    TSettingsStore settings(config + QStringLiteral("/Tessaly/Tessaly.conf"));
-    settings.WriteInteger(QStringLiteral("scheme\\type"), scheme);
-    settings.WriteBoolean(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"), false);
-    settings.WriteBoolean(QStringLiteral("forms\\TfmMain\\meOptionShowsplashscreenOnStart.Checked"), false);
-
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QProcessEnvironment env = bench::FreshProgramEnvironment(config, scheme);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     TStart start;
