@@ -398,8 +398,7 @@ bool TDefMap::HasGuidAt(int index, const QString &guid) const
 {
     if (index < 0 || index >= Lines.size())
         return false;
-    const QString &own = Table()->Guids.at(index);
-    return own.size() == guid.size() && (own.constData() == guid.constData() || own == guid);
+    return SameCharacters(Table()->Guids.at(index), guid);
 }
 
 TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const

@@ -46,7 +46,8 @@ TDefMap *TVYKList::ItemRow(int &index) const
     // same and the version's list of the name still holds the same GUID there.
     const quint32 epoch = TDefMap::RowsEpoch();
     if (FRowEpoch == epoch && !guid.isEmpty() && version->Maps == FRowMap->Owner &&
-        FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch && FRowMap->Ident == MapName()) {
+        FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch &&
+        SameCharacters(FRowMap->Ident, MapName())) {
         map = FRowMap;
         index = FRowIndex;
     } else {
