@@ -220,12 +220,17 @@ struct TDefMap::TTable
     TGuidPlaces ByPlace;
     // What an empty GUID finds: a list property without a value asks often.
     int EmptyGuidIndex = -1;
-    // GUID texts that lie elsewhere (another version's list, say), by where
-    // they lie once hashed; the copy keeps the text there.
+    // GUID texts that lie elsewhere (another version's list, a project's
+    // value), by where they lie once hashed. A slot keeps the characters it
+    // was asked with, never the text: a project's texts go with it, and a text
+    // made or changed in the same place is told apart by its characters.
     struct TForeignPlace
     {
-        QString guid;
+        static constexpr qsizetype kLongest = 38; // a GUID in braces
+        const QChar *at = nullptr;
+        int size = 0;
         int index = -1;
+        std::array<char16_t, kLongest> text{};
     };
     std::array<TForeignPlace, 64> ForeignPlaces;
     std::map<int, TPickOrder> Orders;          // stays in place while a filter asks for another column
@@ -373,24 +378,32 @@ int TDefMap::IndexOfGuid(const QString &guid) const
     if (const int placed = table->ByPlace.Find(guid.constData());
         placed >= 0 && table->Guids.at(placed).size() == guid.size())
         return placed;
-    // Only a text of its own stays where it lies while the copy holds it.
-    const bool owned = guid.data_ptr().isMutable();
+    using TForeignPlace = TTable::TForeignPlace;
+    const qsizetype size = guid.size();
+    const auto *characters = reinterpret_cast<const char16_t *>(guid.constData());
+    const bool placeable = size <= TForeignPlace::kLongest;
     constexpr size_t mask = std::tuple_size_v<decltype(table->ForeignPlaces)> - 1;
     const size_t home = HomeOfPlace(guid.constData(), mask + 1);
     size_t free = home;
-    for (size_t probe = 0, slot = home; owned && probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
-        const TTable::TForeignPlace &foreign = table->ForeignPlaces[slot];
-        if (foreign.guid.isNull()) {
+    for (size_t probe = 0, slot = home; placeable && probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TForeignPlace &foreign = table->ForeignPlaces[slot];
+        if (!foreign.at) {
             free = slot;
             break;
         }
-        if (foreign.guid.constData() == guid.constData() && foreign.guid.size() == guid.size())
+        if (foreign.at == guid.constData() && foreign.size == size &&
+            std::equal(characters, characters + size, foreign.text.begin()))
             return foreign.index;
     }
     const auto exact = table->ByExact.constFind(guid);
     const int index = exact != table->ByExact.constEnd() ? *exact : table->ByGuid.value(CaseKey(guid), -1);
-    if (owned)
-        table->ForeignPlaces[free] = {guid, index};
+    if (placeable) {
+        TForeignPlace &placed = table->ForeignPlaces[free];
+        placed.at = guid.constData();
+        placed.size = int(size);
+        placed.index = index;
+        std::copy(characters, characters + size, placed.text.begin());
+    }
     return index;
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 const QString ProjectTag = QStringLiteral("Project");
 const QString PlainRoot = QStringLiteral("vyk");
-const QString ProtectedRoot = QStringLiteral("vykcrypt");
 
 // The last UK obligation year counted from April; later years are
 // calendar years.
@@ -244,36 +243,37 @@ void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &passwor
     // What could not be read as written, for whoever opened the file.
     TReadNotes notes;
     FReadNotes.clear();
-    // Read straight into the elements, without a tree of the document.
-    TProjectStreamReader reader(this, true);
-    StreamXmlBytes(bytes, reader);
-    if (reader.Protected()) {
-        // The protected layer is read whole, as is the document inside it.
-        TSimpleXml document;
-        document.LoadFromBytes(bytes);
-        LoadFromFileDocument(document, password);
-        return;
+    QString accepted;
+    if (!ReadDocument(bytes, true)) {
+        // The protected layer is read whole; the document inside it is read
+        // as a plain file is, once the password is accepted.
+        QByteArray inner;
+        {
+            TSimpleXml layer;
+            layer.LoadFromBytes(bytes);
+            TProtectedContent content = UnprotectDocument(*layer.Root(), KeySalt());
+            accepted =
+                AcceptPassword(content.PasswordDigest, password, [](QString &answer, const TPasswordTry &attempt) {
+                    return dmMarlo() && dmMarlo()->AskPassword(answer, attempt);
+                });
+            inner = std::move(content.Document);
+        }
+        ReadDocument(inner, false);
     }
-    reader.RaiseFailure();
-    AfterElementsRead(reader.Version());
     FReadNotes = notes.Notes();
-    FPassword.clear();
+    FPassword = accepted;
 }
 
-void TElemProject::LoadFromFileDocument(TSimpleXml &document, const QString &password)
+bool TElemProject::ReadDocument(const QByteArray &bytes, bool protectedRootStops)
 {
-    QString accepted;
-    if (document.Root()->Name().compare(ProtectedRoot, Qt::CaseInsensitive) == 0) {
-        const TProtectedContent content = UnprotectDocument(*document.Root(), KeySalt());
-        accepted = AcceptPassword(content.PasswordDigest, password, [](QString &answer, const TPasswordTry &attempt) {
-            return dmMarlo() && dmMarlo()->AskPassword(answer, attempt);
-        });
-        document.LoadFromBytes(content.Document);
-    }
-    if (document.Root()->Name().compare(PlainRoot, Qt::CaseInsensitive) != 0)
-        throw ETessaly(QString::fromLatin1(SInvalidFileContent));
-    LoadFromDocument(document);
-    FPassword = accepted;
+    // Read straight into the elements, without a tree of the document.
+    TProjectStreamReader reader(this, protectedRootStops);
+    StreamXmlBytes(bytes, reader);
+    if (reader.Protected())
+        return false;
+    reader.RaiseFailure();
+    AfterElementsRead(reader.Version());
+    return true;
 }
 
 void TElemProject::LoadFromDocument(const TSimpleXml &document)

@@ -126,8 +126,10 @@ public:
 private:
     // Once every element of a file is read, whichever reader read it.
     void AfterElementsRead(int version);
-    // A parsed file: a "vyk" document, or one inside the protected layer.
-    void LoadFromFileDocument(TSimpleXml &document, const QString &password);
+    // Reads a "vyk" document straight into the elements. With
+    // `protectedRootStops`, a protected layer's root ends the reading there:
+    // false, nothing read. Any other root is not a project file.
+    bool ReadDocument(const QByteArray &bytes, bool protectedRootStops);
     // Files older than version 4 number the UK months after 2018 from April.
     void RenumberOldUKMonths();
 

@@ -109,6 +109,11 @@ TVYKProperty *TVYKElement::FindProperty(QLatin1StringView name) const
     return FindByKey(FProperties, FNameKeys, name);
 }
 
+TVYKProperty *TVYKElement::FindProperty(QStringView name) const
+{
+    return FindByKey(FProperties, FNameKeys, name);
+}
+
 int TVYKElement::IndexOfProperty(const QString &name) const
 {
     return IndexByKey(FProperties, FNameKeys, name);

@@ -189,6 +189,9 @@ public:
     virtual TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs);
     virtual bool LoadContentFromXML(TSimpleXmlElem *elem, int version);
     virtual bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map);
+    // One attribute of the element's start tag, read as LoadContentFromXML
+    // reads it; `uid` is the UID the start tag gives, for a note.
+    void LoadXMLAttribute(QStringView name, QStringView value, QStringView uid);
     virtual void ResolveLinks(TUidMap *map);
     virtual void AfterLoad(TUidMap *map);
     virtual QString ElementType() const { return QStringLiteral("unknown"); }
@@ -226,6 +229,7 @@ public:
     // Names compare without case.
     TVYKProperty *FindProperty(const QString &name) const;
     TVYKProperty *FindProperty(QLatin1StringView name) const;
+    TVYKProperty *FindProperty(QStringView name) const;
     // The position FindProperty finds the property at; -1 when none.
     int IndexOfProperty(const QString &name) const;
     int PropertyCount() const { return int(FProperties.size()); }
@@ -258,11 +262,14 @@ protected:
     }
     // Registers a table made by TElement::AddArray.
     void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
+    // The values and tables a "prop" part holds.
+    void LoadPropFromXML(TSimpleXmlElem *prop, int version, QStringView uid);
 
     TVYKElement *FOwner = nullptr;
 
 private:
     void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
+    void LoadXMLValue(TVYKProperty *p, QStringView text, QStringView uid);
     // Room in the lists for one more property, so that listing it cannot fail.
     void ReserveListEntry(bool listed);
     void ListProperty(TVYKProperty *property) noexcept;
@@ -385,6 +392,15 @@ public:
     // --- overrides of TVYKElement ---
     TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs) override;
     bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map) override;
+    // Reading straight from a file, with no tree of the element's start tag
+    // (the project's reader): LoadXMLAttribute for each attribute in turn,
+    // their names differing in more than letter case, then this with the
+    // rest of the element's own part (its "prop" under a stand-in, or
+    // nullptr). `named` answers whether the start tag held an attribute of
+    // that name. Reads what LoadFromXML reads from the part as one tree,
+    // children aside.
+    void FinishFromXML(TSimpleXmlElem *rest, int version, const QString &uid,
+                       const std::function<bool(QStringView)> &named);
     void ResolveLinks(TUidMap *map) override;
     void AfterLoad(TUidMap *map) override;
     void CopyFrom(const TVYKElement &other) override;
@@ -486,6 +502,10 @@ protected:
     // The steps of the virtual constructor after the object exists.
     void ConstructElement(TElement *owner, TDefaultsMode defaultsMode);
 
+    // Once the element's own values are read from a file or a copy, before
+    // its children: `named` answers whether its start tag held an attribute
+    // of that name (letter case ignored).
+    virtual void AfterValuesRead(const std::function<bool(QStringView)> &named) { Q_UNUSED(named); }
     // Rounds to a whole number (ties to even) before the 2011 methodology.
     TExtended RoundForMethodology(TExtended value);
     // The base link rule, then only modules of the kinds given may follow.

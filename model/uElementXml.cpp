@@ -57,10 +57,10 @@ namespace {
 thread_local TReadNotes *t_readNotes = nullptr;
 
 // A value as a note shows it: a few hundred digits are no help.
-QString NoteValue(const QString &text)
+QString NoteValue(QStringView text)
 {
     constexpr qsizetype kShown = 40;
-    return text.size() <= kShown ? text : text.left(kShown) + QStringLiteral("...");
+    return text.size() <= kShown ? text.toString() : text.first(kShown).toString() + QStringLiteral("...");
 }
 
 } // namespace
@@ -127,28 +127,40 @@ bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
     if (!elem)
         return false;
     TDefaultsReading::ForgetAll();
-    // A value that is no number takes the default's; the reader is told.
-    const auto load = [this, elem](TVYKProperty *p, const QString &text) {
-        // The UID is the element's only once its content is read.
-        if (!p->LoadXMLText(text))
-            TReadNotes::Add(
-                QStringLiteral("%1, \"%2\": \"%3\" is not a number; the default's value was taken.")
-                    .arg(ElementNoteName(this, elem->Attribute(QStringLiteral("UID"))), p->Name(), NoteValue(text)));
-    };
+    // The UID is the element's only once its content is read.
+    const QString uid = elem->Attribute(QStringLiteral("UID"));
     for (int i = 0; i < elem->AttributeCount(); ++i)
         if (TVYKProperty *p = FindProperty(elem->AttributeName(i)))
-            load(p, elem->AttributeValue(i));
-    TSimpleXmlElem *prop = elem->FindChild(kProp);
+            LoadXMLValue(p, elem->AttributeValue(i), uid);
+    LoadPropFromXML(elem->FindChild(kProp), version, uid);
+    return true;
+}
+
+void TVYKElement::LoadXMLAttribute(QStringView name, QStringView value, QStringView uid)
+{
+    if (TVYKProperty *p = FindProperty(name))
+        LoadXMLValue(p, value, uid);
+}
+
+void TVYKElement::LoadXMLValue(TVYKProperty *p, QStringView text, QStringView uid)
+{
+    // A value that is no number takes the default's; the reader is told.
+    if (!p->LoadXMLText(text))
+        TReadNotes::Add(QStringLiteral("%1, \"%2\": \"%3\" is not a number; the default's value was taken.")
+                            .arg(ElementNoteName(this, uid.toString()), p->Name(), NoteValue(text)));
+}
+
+void TVYKElement::LoadPropFromXML(TSimpleXmlElem *prop, int version, QStringView uid)
+{
     if (!prop)
-        return true;
+        return;
     for (int i = 0; i < prop->ChildCount(); ++i) {
         TSimpleXmlElem *child = prop->Child(i);
         if (TVYKProperty *p = FindProperty(child->Name()))
-            load(p, child->Text());
+            LoadXMLValue(p, child->Text(), uid);
         else if (TVYKArray *table = FindArray(child->Name()))
             ReadTable(table, child, version);
     }
-    return true;
 }
 
 void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
@@ -274,7 +286,22 @@ bool TElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
         map->Add(fileUid, this);
     else
         FUID = fileUid;
+    AfterValuesRead([elem](QStringView name) {
+        for (int i = 0; i < elem->AttributeCount(); ++i)
+            if (SameTextIgnoringCase(elem->AttributeName(i), name))
+                return true;
+        return false;
+    });
     return LoadChildren(elem, version, map);
+}
+
+void TElement::FinishFromXML(TSimpleXmlElem *rest, int version, const QString &uid,
+                             const std::function<bool(QStringView)> &named)
+{
+    if (rest)
+        LoadPropFromXML(rest->FindChild(kProp), version, uid);
+    FUID = uid;
+    AfterValuesRead(named);
 }
 
 bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)

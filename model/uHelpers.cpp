@@ -288,6 +288,11 @@ bool ScanInvariantNumber(QStringView text, char *out, qsizetype capacity, qsizet
 
 bool TryStrToFloatInv(const QString &text, double &value)
 {
+    return TryStrToFloatInv(QStringView(text), value);
+}
+
+bool TryStrToFloatInv(QStringView text, double &value)
+{
     // Numbers are read by the million when a project opens: no expression
     // engine, and no heap for a number of ordinary length.
     QVarLengthArray<char, 64> buffer(text.size() + 1);
@@ -653,6 +658,11 @@ QString EscapeText(const QString &text, QChar escape, const QString &keep, const
         }
     }
     return out;
+}
+
+QString UnescapeText(QStringView text, QChar escape)
+{
+    return !text.isEmpty() && !text.contains(escape) ? text.toString() : UnescapeText(text.toString(), escape);
 }
 
 QString UnescapeText(const QString &text, QChar escape)

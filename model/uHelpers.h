@@ -52,6 +52,7 @@ QString FloatToStrInv(long double x);
 // group separators, no inf/nan). StrToFloatInv raises EConvertError.
 double StrToFloatInv(const QString &text);
 bool TryStrToFloatInv(const QString &text, double &value);
+bool TryStrToFloatInv(QStringView text, double &value);
 double StrToFloatDefInv(const QString &text, double defaultValue);
 
 // Dates stored as numbers: days since 1899-12-30, the time of day as the
@@ -113,6 +114,8 @@ QString MakeIdentifier(const QString &text, bool capitalise);
 // itself.
 QString EscapeText(const QString &text, QChar escape, const QString &keep, const QString &extra);
 QString UnescapeText(const QString &text, QChar escape);
+// The same for a view: copied once, when it holds no escape.
+QString UnescapeText(QStringView text, QChar escape);
 
 // 36 upper-case hexadecimal characters in groups 8-4-4-4-12, no braces.
 QString NewGuidText();

@@ -159,8 +159,47 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
         throw;
     }
     m_part.Clear();
-    m_part.StartElement(name, attributes);
+    const bool straight = ReadStartTag(*element, attributes);
+    // Else the start tag is gathered for the tree; the rest of its own part
+    // is gathered under it, or under a stand-in.
+    m_part.StartElement(name, straight ? QXmlStreamAttributes() : attributes);
     m_frames.push_back({TFrameKind::Element, element, true});
+    m_frames.back().Straight = straight;
+}
+
+bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttributes &attributes)
+{
+    // Names written twice (a later one takes the value, the first keeps
+    // its place) and start tags with many attributes go through the tree,
+    // which knows those rules.
+    constexpr qsizetype kFew = 64;
+    if (attributes.size() > kFew)
+        return false;
+    qsizetype kept = 0;
+    QStringView uid;
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.isDefault())
+            continue;
+        const QStringView name = a.qualifiedName();
+        for (qsizetype i = 0; i < kept; ++i)
+            if (SameTextIgnoringCase(m_names[size_t(i)], name))
+                return false;
+        if (size_t(kept) == m_names.size())
+            m_names.emplace_back();
+        // Each keeps its room from the tag before.
+        m_names[size_t(kept)].resize(0);
+        m_names[size_t(kept)].append(name);
+        ++kept;
+        if (SameTextIgnoringCase(name, u"UID"))
+            uid = a.value();
+    }
+    m_nameCount = kept;
+    m_uid = uid.toString();
+    TDefaultsReading::ForgetAll();
+    for (const QXmlStreamAttribute &a : attributes)
+        if (!a.isDefault())
+            element.LoadXMLAttribute(a.qualifiedName(), a.value(), uid);
+    return true;
 }
 
 void TProjectStreamReader::Flush(TFrame &frame)
@@ -168,6 +207,17 @@ void TProjectStreamReader::Flush(TFrame &frame)
     frame.Pending = false;
     m_part.EndElement();
     TSimpleXmlElem *part = m_part.Root();
+    if (frame.Straight) {
+        const auto named = [this](QStringView name) {
+            for (qsizetype i = 0; i < m_nameCount; ++i)
+                if (SameTextIgnoringCase(m_names[size_t(i)], name))
+                    return true;
+            return false;
+        };
+        frame.Element->FinishFromXML(part->ChildCount() ? part : nullptr, m_version, m_uid, named);
+        m_part.Clear();
+        return;
+    }
     if (frame.Element == m_project)
         m_project->SetScheme(TSchemeType(part->IntAttribute(QStringLiteral("scheme"), stUK)));
     frame.Element->LoadFromXML(part, m_version, nullptr);

@@ -48,10 +48,14 @@ private:
         bool Pending = false;  // its own part is still being gathered
         bool PropSeen = false; // its first "prop" child came
         bool InfoSeen = false; // its first "GeneralInfo" child came
+        bool Straight = false; // its start tag was read without a tree
     };
 
     void Start(QStringView name, const QXmlStreamAttributes &attributes);
     void StartChildOf(TFrame &parent, QStringView name, const QXmlStreamAttributes &attributes);
+    // Reads the start tag's attributes into `element` at once; false when
+    // they are for the tree to read.
+    bool ReadStartTag(TElement &element, const QXmlStreamAttributes &attributes);
     // Reads the gathered part into the element of `frame`.
     void Flush(TFrame &frame);
 
@@ -72,4 +76,9 @@ private:
     enum class TLate { None, Prop, Info };
     TSimpleXmlReader m_part;
     TLate m_late = TLate::None;
+    // The start tag of the one element pending, when read without a tree:
+    // its attribute names (the first m_nameCount) and its UID.
+    std::vector<QString> m_names;
+    qsizetype m_nameCount = 0;
+    QString m_uid;
 };

@@ -301,17 +301,23 @@ QString TVYKUnit::StoredSuffix() const
 
 QString TVYKUnit::SetFromStored(const QString &text)
 {
+    const QStringView value = SetFromStored(QStringView(text));
+    return value.size() == text.size() ? text : value.toString();
+}
+
+QStringView TVYKUnit::SetFromStored(QStringView text)
+{
     const qsizetype bar = text.indexOf(QLatin1Char('|'));
     if (bar < 0)
         return text;
-    const QString unit = text.mid(bar + 1);
+    const QStringView unit = text.sliced(bar + 1);
     for (int i = 0; i < UnitCount(); ++i) {
         if (UnitName(i, true).compare(unit, Qt::CaseInsensitive) == 0) {
             FCurrentIndex = i;
             break;
         }
     }
-    return text.left(bar);
+    return text.first(bar);
 }
 
 QString TVYKUnit::UnitName(int index, bool stored) const

@@ -60,6 +60,8 @@ public:
     // Takes "value|unit": selects the unit when its stored name is known and
     // returns the value part.
     QString SetFromStored(const QString &text);
+    // The same for a view; answers a part of it.
+    QStringView SetFromStored(QStringView text);
 
     QString CurrentUnitName(bool stored = false) const;
     QString UnitName(int index, bool stored = false) const;

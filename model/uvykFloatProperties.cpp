@@ -104,7 +104,7 @@ QString TVYKfloat::XMLText() const
     return FloatToStrInv(FValue);
 }
 
-bool TVYKfloat::SetFromXMLText(const QString &text)
+bool TVYKfloat::SetFromXMLText(QStringView text)
 {
     double value = 0;
     const bool read = TryStrToFloatInv(text, value);
@@ -229,11 +229,11 @@ QString TVYKfloatWithUnit::XMLText() const
     return (FIsDefault ? QString() : FloatToStrInv(FValue)) + Unit()->StoredSuffix();
 }
 
-bool TVYKfloatWithUnit::SetFromXMLText(const QString &text)
+bool TVYKfloatWithUnit::SetFromXMLText(QStringView text)
 {
     TDefaultsReading::ForgetAll();
     // The number in the file is always in the base unit.
-    const QString valueText = Unit()->SetFromStored(text);
+    const QStringView valueText = Unit()->SetFromStored(text);
     FIsDefault = valueText.isEmpty();
     return FIsDefault || TVYKfloat::SetFromXMLText(valueText);
 }

@@ -25,7 +25,7 @@ public:
     void SetAsFloat(double value) override;
     void SetValue(const QVariant &value) override;
     QString XMLText() const override;
-    bool SetFromXMLText(const QString &text) override;
+    bool SetFromXMLText(QStringView text) override;
     QString Hint() const override;
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
@@ -59,7 +59,7 @@ public:
     QVariant GetDisplayValue() const override;
     void SetDisplayValue(const QVariant &value) override;
     QString XMLText() const override;
-    bool SetFromXMLText(const QString &text) override;
+    bool SetFromXMLText(QStringView text) override;
     bool ResetToDefault() override;
     bool AlwaysStore() const override { return true; }
     QString DisplayText(bool storedName = false) const override;

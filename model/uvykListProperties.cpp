@@ -17,7 +17,7 @@ TDefMap *TVYKList::Map(TDefVersion *version) const
     return version ? version->Maps->MapByIdent(MapName()) : nullptr;
 }
 
-bool TVYKList::SetFromXMLText(const QString &text)
+bool TVYKList::SetFromXMLText(QStringView text)
 {
     QString guid = UnescapeText(text, QLatin1Char('\\'));
     // A file names the same few items over and over: hold the value list's

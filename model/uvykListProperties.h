@@ -16,7 +16,7 @@ public:
     void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
                              const QString &magnitude, TDefVersion *version = nullptr) override;
     QString DisplayText(bool storedName = false) const override;
-    bool SetFromXMLText(const QString &text) override;
+    bool SetFromXMLText(QStringView text) override;
 
     // Name of the value list: the class name less its "Tvyk".
     virtual QString MapName() const = 0;

@@ -206,7 +206,7 @@ void TVYKInteger::SetValue(const QVariant &value)
     SetAsInteger(VariantToInteger(value));
 }
 
-bool TVYKInteger::SetFromXMLText(const QString &text)
+bool TVYKInteger::SetFromXMLText(QStringView text)
 {
     int value = 0;
     const bool read = tryDecimalInt(text, value);
@@ -361,7 +361,7 @@ void TVYKBoolean::SetDisplayValue(const QVariant &value)
     SetAsInteger(VariantToInteger(value));
 }
 
-bool TVYKBoolean::SetFromXMLText(const QString &text)
+bool TVYKBoolean::SetFromXMLText(QStringView text)
 {
     int value = 0;
     const bool read = tryDecimalInt(text, value);

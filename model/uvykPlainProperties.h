@@ -36,7 +36,7 @@ public:
     QVariant GetValue() const override;
     void SetAsInteger(int value) override;
     void SetValue(const QVariant &value) override;
-    bool SetFromXMLText(const QString &text) override;
+    bool SetFromXMLText(QStringView text) override;
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
     QVariant DefaultFromDatabaseValue(bool &found) override;
@@ -83,7 +83,7 @@ public:
     void SetAsInteger(int value) override;
     void SetValue(const QVariant &value) override;
     void SetDisplayValue(const QVariant &value) override;
-    bool SetFromXMLText(const QString &text) override;
+    bool SetFromXMLText(QStringView text) override;
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
     QVariant DefaultFromDatabaseValue(bool &found) override;

@@ -417,7 +417,7 @@ TVYKProperty::~TVYKProperty()
     TDefaultsReading::ForgetAll();
 }
 
-bool TVYKProperty::SetFromXMLText(const QString &text)
+bool TVYKProperty::SetFromXMLText(QStringView text)
 {
     // SetAsText already tells the dependents.
     SetAsText(UnescapeText(text, QLatin1Char('\\')));
@@ -715,7 +715,7 @@ void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int refe
     NotifyDependents();
 }
 
-bool TVYKProperty::LoadXMLText(const QString &text)
+bool TVYKProperty::LoadXMLText(QStringView text)
 {
     TDefaultsReading::ForgetAll();
     FIsDefault = text.isEmpty();
@@ -723,7 +723,7 @@ bool TVYKProperty::LoadXMLText(const QString &text)
         return true;
     // Only a leading mark counts; a mark inside a user's text is stored escaped.
     FDefaultAccepted = text.startsWith(kAcceptedMark);
-    return SetFromXMLText(FDefaultAccepted ? text.mid(1) : text);
+    return SetFromXMLText(FDefaultAccepted ? text.sliced(1) : text);
 }
 
 void TVYKProperty::AcceptDefault()

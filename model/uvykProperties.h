@@ -243,7 +243,7 @@ public:
     virtual QString XMLText() const { return AsText(); }
     // False when the text is not a value of the property's kind (a number
     // that is no number): the property then takes its default's value.
-    virtual bool SetFromXMLText(const QString &text);
+    virtual bool SetFromXMLText(QStringView text);
     virtual QString Hint() const;
     virtual void Assign(const TVYKProperty &other);
     // Answers whether the property held a user value.
@@ -258,7 +258,7 @@ public:
     virtual void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
                                      const QString &magnitude, TDefVersion *version = nullptr);
     // False as SetFromXMLText is.
-    virtual bool LoadXMLText(const QString &text);
+    virtual bool LoadXMLText(QStringView text);
     virtual bool IsIncomplete() const;
     virtual QString Warning() const;
     // Written to XML even while the property shows its default.

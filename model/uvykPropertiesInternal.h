@@ -10,7 +10,7 @@
 
 namespace propertiesinternal {
 
-inline bool tryDecimalInt(const QString &text, int &value)
+inline bool tryDecimalInt(QStringView text, int &value)
 {
     bool ok = false;
     const int v = text.toInt(&ok, 10);

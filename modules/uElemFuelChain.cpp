@@ -644,26 +644,15 @@ TSimpleXmlElem *TElemFuelChain::SaveToXML(TSimpleXmlElem *parent, const QStringL
     return TElement::SaveToXML(parent, pairs);
 }
 
-bool TElemFuelChain::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
+void TElemFuelChain::AfterValuesRead(const std::function<bool(QStringView)> &named)
 {
-    const bool result = TElement::LoadFromXML(elem, version, map);
-    if (!elem)
-        return result;
-    bool hasPlantInOp = false;
-    bool hasOldAnswer = false;
-    for (int i = 0; i < elem->AttributeCount(); ++i) {
-        const QString name = elem->AttributeName(i);
-        hasPlantInOp = hasPlantInOp || SameTextIgnoringCase(name, "PlantInOp");
-        hasOldAnswer = hasOldAnswer || SameTextIgnoringCase(name, "PlantInOp2008");
-    }
-    if (!hasPlantInOp && hasOldAnswer) {
+    if (!named(u"PlantInOp") && named(u"PlantInOp2008")) {
         static const char *const mapped[] = {FuelChainGuids::PlantNoDate, FuelChainGuids::PlantBefore,
                                              FuelChainGuids::PlantAfter};
         const int answer = PlantInOp2008->AsInteger();
         if (answer >= 0 && answer <= 2)
             PlantInOp->SetAsText(QString::fromLatin1(mapped[answer]));
     }
-    return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -57,7 +57,6 @@ public:
     void CreateProperties() override;
     void AfterCreate() override;
     TSimpleXmlElem *SaveToXML(TSimpleXmlElem *parent, const QStringList *pairs) override;
-    bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map) override;
     QString ElementType() const override { return QStringLiteral("FuelChain"); }
     QString ModuleTitle() const override { return QString(); }
     double ConversionFactor(TFactorKind kind, double aDefault) const override;
@@ -190,6 +189,7 @@ protected:
     // Registers the properties; a liquid chain counts its quantities in
     // volume and registers them first.
     void CreateChainProperties(bool volumeQuantities);
+    void AfterValuesRead(const std::function<bool(QStringView)> &named) override;
     // The carbon intensity before any powertrain factor: the default of a
     // chain without modules, else the chain total over the heating value
     // (0 when there is none).

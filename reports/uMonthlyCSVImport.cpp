@@ -71,14 +71,16 @@ double FloatOrRaise(const QString &text)
     return value;
 }
 
-TDefMap *MapOf(TDefVersion *version, const char *name)
+// The names are literals: a list found by a name's place is found again
+// without hashing, and no copy of a name is made for every line.
+TDefMap *MapOf(TDefVersion *version, const QString &name)
 {
-    return version ? version->Maps->MapByIdent(QLatin1String(name)) : nullptr;
+    return version ? version->Maps->MapByIdent(name) : nullptr;
 }
 
 // The item whose code is the text; an empty text counts as "-", and "-"
 // also finds a "U/K" item.
-int IndexByCode(TDefVersion *version, const char *mapName, const QString &text)
+int IndexByCode(TDefVersion *version, const QString &mapName, const QString &text)
 {
     const TDefMap *map = MapOf(version, mapName);
     if (!map)
@@ -113,7 +115,7 @@ void NUTS2Values(const QString &text, TDefVersion *version, TCSVChainValues &v)
         v.NUTS2Compliant = 1;
     else
         region = text;
-    const TDefMap *map = MapOf(version, "NUTS2Region");
+    const TDefMap *map = MapOf(version, QStringLiteral("NUTS2Region"));
     v.NUTS2Region = map ? map->IndexOfColumnText(CodeColumn, region) : -1;
 }
 
@@ -228,17 +230,17 @@ QString ResolveBiofuelTypeCode(TDefVersion *version, TSchemeType scheme, const Q
             const QString what = QStringLiteral("end-use code %1").arg(code);
             const int fuelType = IntegerOrRaise(lookup->LineIndexText(line, QStringLiteral("FuelTypeProduced")), what);
             endUseIndex = IntegerOrRaise(lookup->LineIndexText(line, QStringLiteral("EndUse")), what);
-            return MapOf(version, "FuelTypeProduced")->ItemGuid(fuelType);
+            return MapOf(version, QStringLiteral("FuelTypeProduced"))->ItemGuid(fuelType);
         }
     }
-    const TDefMap *fuelTypes = MapOf(version, "FuelTypeProduced");
+    const TDefMap *fuelTypes = MapOf(version, QStringLiteral("FuelTypeProduced"));
     const int index = fuelTypes->IndexOfColumnText(CodeColumn, code);
     return index >= 0 && !code.isEmpty() ? fuelTypes->ItemGuid(index) : QString();
 }
 
 void FuelTypeIndexAndType(TDefVersion *version, const QString &guid, int &index, int &fuelTypeType)
 {
-    const TDefMap *fuelTypes = MapOf(version, "FuelTypeProduced");
+    const TDefMap *fuelTypes = MapOf(version, QStringLiteral("FuelTypeProduced"));
     index = fuelTypes ? fuelTypes->IndexOfGuid(guid) : -1;
     fuelTypeType = -1;
     if (index >= 0)
@@ -297,26 +299,26 @@ TCSVChainValues CSVChainValues(const TCSVSlots &slots, const TCSVImportContext &
     v.Liquid = fuelTypeType == 1;
 
     v.Quantity = FloatOrRaise(slot(mcsvFQuantityFuel));
-    v.Country = IndexByCode(version, "Country", slot(mcsvFCountryOriginCode));
-    v.Feedstock = IndexByCode(version, "FeedstockType", slot(mcsvFFeedstockTypeCode));
+    v.Country = IndexByCode(version, QStringLiteral("Country"), slot(mcsvFCountryOriginCode));
+    v.Feedstock = IndexByCode(version, QStringLiteral("FeedstockType"), slot(mcsvFFeedstockTypeCode));
     v.AdmConsigmntNo = slot(mcsvFAdmConsigmntNo);
     v.InternalBatch = slot(mcsvFInternalBatch);
-    v.LandUse = IndexByCode(version, "LandUse301105", slot(mcsvFLandUseCode));
-    v.Standard = IndexByCode(version, "Standard", slot(mcsvFStandardCode));
+    v.LandUse = IndexByCode(version, QStringLiteral("LandUse301105"), slot(mcsvFLandUseCode));
+    v.Standard = IndexByCode(version, QStringLiteral("Standard"), slot(mcsvFStandardCode));
     v.EnvLevel = VoluntarySchemeIndex(slot(mcsvFEnvLevel), 0);
     v.SocialLevel = VoluntarySchemeIndex(slot(mcsvFSocialLevel), 0);
     const TMonthlyCSVField schemes[] = {mcsvFVoluntaryScheme1, mcsvFVoluntaryScheme2, mcsvFVoluntaryScheme3};
     for (std::size_t i = 0; i < 3; ++i)
-        v.VoluntarySchemes[i] = IndexByCode(version, "Standard", slot(schemes[i]));
-    v.GHGdataType = IndexByCode(version, "GHGdataType", slot(mcsvFGHGdataType));
+        v.VoluntarySchemes[i] = IndexByCode(version, QStringLiteral("Standard"), slot(schemes[i]));
+    v.GHGdataType = IndexByCode(version, QStringLiteral("GHGdataType"), slot(mcsvFGHGdataType));
     v.CarbonIntensity = FloatOrRaise(slot(mcsvFCarbonIntensity));
     v.AccuracyLevel = IntegerOrZero(slot(mcsvFAccuracyLevel));
-    v.Process = IndexByCode(version, "ProcessType", slot(mcsvFProcessTypeCode));
+    v.Process = IndexByCode(version, QStringLiteral("ProcessType"), slot(mcsvFProcessTypeCode));
     if (v.Process < 0)
-        v.Process = IndexByCode(version, "ProcessType", QStringLiteral("N/A"));
+        v.Process = IndexByCode(version, QStringLiteral("ProcessType"), QStringLiteral("N/A"));
     const QString plant = slot(mcsvFPlantInOperation);
     v.PlantInOperation = SameText(plant, "Yes");
-    if (const TDefMap *plants = MapOf(version, "PlantInOp"))
+    if (const TDefMap *plants = MapOf(version, QStringLiteral("PlantInOp")))
         v.PlantInOp = plants->IndexOfColumnText(
             CodeColumn, QString::number(PlantCodeOfAnswer(plant, context.Scheme, context.Period)));
     v.EquivalenceTrading = SameText(slot(mcsvFEquivalenceTrading), "Yes");

@@ -363,6 +363,33 @@ TEST(DefMap, AGuidOfItsOwnAndAnEmptyGuidFollowEditedLines)
     }
 }
 
+// A GUID text of a project is remembered by where it lies but never held, so
+// that it goes with its project; a text changed in that place, or made anew
+// there, is told apart by its characters.
+TEST(DefMap, AGuidTextAskedForIsNotHeldAndIsToldApartWhereItLies)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Maize", "Barley"});
+    TDefMap *map = v.Maps->MapByIdent("Crop");
+    const QString wheat = map->ItemGuid(0);
+    QString guid(map->ItemGuid(1).constData(), map->ItemGuid(1).size());
+    ASSERT_EQ(wheat.size(), guid.size());
+    const QChar *at = guid.constData();
+
+    ASSERT_EQ(map->IndexOfGuid(guid), 1);
+    ASSERT_EQ(map->IndexOfGuid(guid), 1);
+    EXPECT_TRUE(guid.isDetached()) << "the list holds no copy of the text";
+
+    std::copy(wheat.cbegin(), wheat.cend(), guid.begin());
+    ASSERT_EQ(guid.constData(), at);
+    EXPECT_EQ(map->IndexOfGuid(guid), 0) << "another item's GUID in the same place";
+    guid[0] = u'#';
+    EXPECT_EQ(map->IndexOfGuid(guid), -1) << "no item's GUID in the same place";
+    const QString longer = guid + QStringLiteral("-and-more-than-a-guid");
+    EXPECT_EQ(map->IndexOfGuid(longer), -1);
+    EXPECT_EQ(map->IndexOfGuid(wheat.toLower() + QString()), 0);
+}
+
 TEST(PickList, UnknownItemHelpers)
 {
     for (const char *text : {"-", "unknown", "U/K", "u/k"})

@@ -4,6 +4,7 @@
 #include "FuelChainTestSupport.h"
 
 #include "SimpleXml.h"
+#include "uElemProject.h"
 
 #include <limits>
 
@@ -303,18 +304,37 @@ TEST_F(Element, OldPlantAnswerIsMigratedOnLoad)
         {"<FuelChain1 UID=\"u\" PlantInOp=\"30C9A4B0-7707-48E0-B34A-36D80DB0AF0B\" PlantInOp2008=\"2\"/>",
          "30C9A4B0-7707-48E0-B34A-36D80DB0AF0B"},
         {"<FuelChain1 UID=\"u\"/>", nullptr},
+        // A name written twice: the later value counts.
+        {"<FuelChain1 UID=\"u\" PlantInOp2008=\"0\" plantinop2008=\"2\"/>", FuelChainGuids::PlantAfter},
+        // Values in "prop" are read before the answer is looked at.
+        {"<FuelChain1 UID=\"u\" PlantInOp2008=\"0\"><prop><PlantInOp2008>1</PlantInOp2008></prop></FuelChain1>",
+         FuelChainGuids::PlantBefore},
+    };
+    const auto check = [](const TElemFuelChain1 *chain, const Case &c, const char *how) {
+        if (c.expected) {
+            EXPECT_EQ(chain->PlantInOp->AsText(), QString::fromLatin1(c.expected)) << c.xml << how;
+            EXPECT_FALSE(chain->PlantInOp->IsDefault()) << c.xml << how;
+        } else {
+            EXPECT_TRUE(chain->PlantInOp->IsDefault()) << c.xml << how;
+        }
     };
     for (const Case &c : cases) {
         TSimpleXml doc;
         doc.LoadFromString(QString::fromLatin1(c.xml));
         std::unique_ptr<TElemFuelChain1> chain(CreateElement<TElemFuelChain1>(nullptr, dmNone));
         ASSERT_TRUE(chain->LoadFromXML(doc.Root(), 0, nullptr));
-        if (c.expected) {
-            EXPECT_EQ(chain->PlantInOp->AsText(), QString::fromLatin1(c.expected)) << c.xml;
-            EXPECT_FALSE(chain->PlantInOp->IsDefault()) << c.xml;
-        } else {
-            EXPECT_TRUE(chain->PlantInOp->IsDefault()) << c.xml;
-        }
+        check(chain.get(), c, " (a tree)");
+
+        // A project file is read without a tree of the chain.
+        std::unique_ptr<TElemProject> file(CreateElement<TElemProject>(nullptr, dmNone));
+        file->LoadFromBytes(QByteArray("<vyk xmlversion=\"4\"><Project UID=\"P\"><Year UID=\"Y\" Caption=\"2019\">"
+                                       "<Month UID=\"M\" Caption=\"1\">") +
+                            c.xml + "</Month></Year></Project></vyk>");
+        const auto *read =
+            dynamic_cast<const TElemFuelChain1 *>(file->ChildElement(0)->ChildElement(0)->ChildElement(0));
+        ASSERT_NE(read, nullptr) << c.xml;
+        EXPECT_EQ(read->UID(), QStringLiteral("u"));
+        check(read, c, " (a file)");
     }
 }
 
