@@ -198,6 +198,7 @@ class TDefMap : public TBaseElem
 {
 public:
     explicit TDefMap(TBaseElem *owner = nullptr);
+    ~TDefMap() override;
     static QString ClassTagName() { return QStringLiteral("map"); }
     QString GetTagName() const override { return ClassTagName(); }
     bool LoadFromXML(const TSimpleXmlElem *elem) override;
@@ -212,6 +213,13 @@ public:
     QString ItemColumnTextDef(int index, const QString &columnName, const QString &def) const;
     QString ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const;
     int IndexOfGuid(const QString &guid) const;
+    // Whether the item at `index` has `guid`, spelt the same, as its GUID.
+    bool HasGuidAt(int index, const QString &guid) const;
+    // Counts what may give an item of any value list another row or end a
+    // list: a list made, read, cleared or freed, or its lines parsed anew.
+    // A row found while the count stays the same still holds, and the list
+    // is still there. Never 0.
+    static quint32 RowsEpoch();
     // The number of an item's column (as ItemColumnTextByGuid finds the
     // text), parsed when the column is first asked for; all 0 when none.
     TItemNumber ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const;

@@ -11,6 +11,10 @@ namespace defaultsinternal {
 
 inline const QChar kEscape = QLatin1Char('\\');
 
+// Moves TDefMap::RowsEpoch on: a list was made, read, cleared or freed, or
+// its lines were parsed anew.
+void NewRowsEpoch();
+
 // A whole decimal number, sign allowed, nothing else (no blanks).
 inline bool StrictInt(QStringView text, int &value)
 {

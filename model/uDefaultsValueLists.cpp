@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -112,8 +113,32 @@ quint8 PickRole(const QString &text)
 // ---------------------------------------------------------------------------
 // Value lists
 
+namespace {
+
+// Odd, so that it is never 0, which a list property keeps for no row.
+std::atomic<quint32> g_rowsEpoch{1};
+
+} // namespace
+
+void defaultsinternal::NewRowsEpoch()
+{
+    g_rowsEpoch.fetch_add(2, std::memory_order_relaxed);
+}
+
+quint32 TDefMap::RowsEpoch()
+{
+    return g_rowsEpoch.load(std::memory_order_relaxed);
+}
+
 TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
 {
+    // Another list of the same name may now be found first.
+    NewRowsEpoch();
+}
+
+TDefMap::~TDefMap()
+{
+    NewRowsEpoch();
 }
 
 namespace {
@@ -276,6 +301,7 @@ const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
 const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
 {
     return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
+        NewRowsEpoch();
         TTable table;
         const int n = int(lines.size());
         table.Guids.reserve(n);
@@ -379,6 +405,13 @@ int TDefMap::IndexOfGuid(const QString &guid) const
         std::copy(characters, characters + size, placed.text.begin());
     }
     return index;
+}
+
+bool TDefMap::HasGuidAt(int index, const QString &guid) const
+{
+    if (index < 0 || index >= Lines.size())
+        return false;
+    return SameCharacters(Table()->Guids.at(index), guid);
 }
 
 TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const

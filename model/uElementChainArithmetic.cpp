@@ -15,6 +15,19 @@ namespace {
 // total all ask for it.
 thread_local TKeptByAddress<TElement, TExtended> t_keptTotals;
 
+// Whether the methodology of the element's version rounds its figures.
+bool RoundsFigures(TElement *element)
+{
+    TDefVersion *version = element->DefaultsVersion();
+    return !(version && UnroundedChainFigures(version->Methodology()));
+}
+
+TExtended Rounded(TExtended value, bool rounds)
+{
+    // The default rounding mode rounds ties to the even neighbour.
+    return rounds ? std::nearbyint(value) : value;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -78,11 +91,7 @@ TExtended TElement::DownstreamYield()
 
 TExtended TElement::RoundForMethodology(TExtended value)
 {
-    TDefVersion *version = DefaultsVersion();
-    if (version && UnroundedChainFigures(version->Methodology()))
-        return value;
-    // The default rounding mode rounds ties to the even neighbour.
-    return std::nearbyint(value);
+    return Rounded(value, RoundsFigures(this));
 }
 
 TExtended TElement::Contribution()
@@ -104,16 +113,19 @@ TExtended TElement::ChainTotal()
         const auto below = ModulesBelow();
         if (below.empty())
             return RoundForMethodology(0.0L);
+        // Each module's rounding is asked for once, not at each of its sums.
+        QVarLengthArray<bool, 16> rounds(below.size());
+        for (qsizetype i = 0; i < below.size(); ++i)
+            rounds[i] = RoundsFigures(below[i]);
+        const bool selfRounds = RoundsFigures(this);
         TExtended allocation = 1.0L;
         TExtended inputShare = 1.0L;
         TExtended yield = 1.0L;
-        TExtended total = below.back()->RoundForMethodology(0.0L);
+        TExtended total = Rounded(0.0L, rounds.back());
         for (qsizetype i = below.size(); i-- > 0;) {
             TElement *next = below[i];
-            const TExtended contribution =
-                next->RoundForMethodology(next->ModuleTotal() * allocation * inputShare / yield);
-            TElement *above = i > 0 ? below[i - 1] : this;
-            total = above->RoundForMethodology(contribution + total);
+            const TExtended contribution = Rounded(next->ModuleTotal() * allocation * inputShare / yield, rounds[i]);
+            total = Rounded(contribution + total, i > 0 ? rounds[i - 1] : selfRounds);
             allocation = MulPresent(allocation, next->AllocationFactor());
             inputShare = MulPresent(inputShare, next->InputShare());
             yield = MulPresent(yield, next->Yield());

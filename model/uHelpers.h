@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
 // The shared dynamic arrays: value-like, implicitly shared; empty is "nothing".
 using TAString = QStringList;
 using TAAString = QList<TAString>;
@@ -64,6 +66,14 @@ QDateTime DoubleToDateTime(double value);
 // The user's locale's default text of a date and time: the short date
 // format, a blank, the long time format.
 QString DateTimeText(const QDateTime &dateTime);
+
+// The same characters, compared as memory: short texts asked over and over
+// (GUIDs, names) compare faster so than through the general comparison.
+inline bool SameCharacters(QStringView a, QStringView b)
+{
+    return a.size() == b.size() &&
+           (a.data() == b.data() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
 
 // ---------------------------------------------------------------------------
 // Texts equal but for letter case. Two meanings, one helper each: names the

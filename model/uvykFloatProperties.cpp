@@ -65,7 +65,8 @@ double TVYKfloat::AsFloat() const
     // The stored default is the number itself: no round trip through a variant.
     if (!HasDefaultHandler())
         return FDefault;
-    return VariantToFloat(GetDefaultValue());
+    QVariant spare;
+    return VariantToFloat(DefaultValueRef(spare));
 }
 
 QVariant TVYKfloat::GetValue() const

@@ -1,21 +1,6 @@
 #include "uvykListProperties.h"
 
 #include "uHelpers.h"
-#include "uKeptByAddress.h"
-
-namespace {
-
-// Where the items of list properties were found, kept for the change named
-// by TDefaultsReading::Serial(): a property's value, its owner's version and
-// the database change only with a change of the model, which ends them all.
-struct TKeptRow
-{
-    TDefMap *map = nullptr;
-    int index = -1;
-};
-thread_local TKeptByAddress<TVYKList, TKeptRow> t_keptRows;
-
-} // namespace
 
 TVYKList::TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec)
     : TVYKString(owner, {.name = spec.name, .caption = spec.caption})
@@ -49,18 +34,33 @@ bool TVYKList::SetFromXMLText(QStringView text)
 TDefMap *TVYKList::ItemRow(int &index) const
 {
     const quint64 serial = TDefaultsReading::Serial();
-    if (serial)
-        if (const TKeptRow *kept = t_keptRows.Find(this, serial)) {
-            index = kept->index;
-            return kept->map;
-        }
+    if (serial && FRowAt == serial) {
+        index = FRowIndex;
+        return FRowMap;
+    }
     TDefVersion *version = OwnerDefaultsVersion();
     const QString guid = version ? AsText() : QString();
-    TDefMap *map = guid.isEmpty() ? nullptr : Map(version);
-    index = map ? map->IndexOfGuid(guid) : -1;
+    TDefMap *map = nullptr;
+    index = -1;
+    // The row found before a change of the model: the value lists are the
+    // same and the version's list of the name still holds the same GUID there.
+    const quint32 epoch = TDefMap::RowsEpoch();
+    if (FRowEpoch == epoch && !guid.isEmpty() && version->Maps == FRowMap->Owner &&
+        FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch &&
+        SameCharacters(FRowMap->Ident, MapName())) {
+        map = FRowMap;
+        index = FRowIndex;
+    } else {
+        map = guid.isEmpty() ? nullptr : Map(version);
+        index = map ? map->IndexOfGuid(guid) : -1;
+        // Only a row found by the GUID as spelt is known again by it.
+        FRowEpoch = map && map->HasGuidAt(index, guid) ? TDefMap::RowsEpoch() : 0;
+        FRowMap = map;
+        FRowIndex = index;
+    }
     // Working out a default for the value may have changed something.
     if (serial && TDefaultsReading::Serial() == serial)
-        t_keptRows.Keep(this, {map, index}, serial);
+        FRowAt = serial;
     return map;
 }
 

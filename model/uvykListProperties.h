@@ -51,6 +51,16 @@ public:
 protected:
     TDefVersion *VersionOr(TDefVersion *version) const;
     TDefMap *Map(TDefVersion *version) const;
+
+private:
+    // Where ItemRow last found the item. It holds for the model's state
+    // FRowAt names (see TDefaultsReading::Serial()); past that, while no
+    // value list changed (FRowEpoch, 0 for never) and the owner's version
+    // and the GUID at the row are still the same.
+    mutable TDefMap *FRowMap = nullptr;
+    mutable quint64 FRowAt = 0;
+    mutable int FRowIndex = -1;
+    mutable quint32 FRowEpoch = 0;
 };
 
 // Each list class differs only in its name, which names its value list.

@@ -53,7 +53,8 @@ QString TVYKString::AsText() const
     // The stored default is the text itself: no round trip through a variant.
     if (!HasDefaultHandler())
         return FDefault.Text();
-    const QVariant value = GetDefaultValue();
+    QVariant spare;
+    const QVariant &value = DefaultValueRef(spare);
     if (value.metaType() == QMetaType::fromType<QString>())
         return *static_cast<const QString *>(value.constData());
     return value.toString();
@@ -184,7 +185,8 @@ int TVYKInteger::AsInteger() const
         return FValue;
     if (!HasDefaultHandler())
         return FDefault;
-    return VariantToInteger(GetDefaultValue());
+    QVariant spare;
+    return VariantToInteger(DefaultValueRef(spare));
 }
 
 QVariant TVYKInteger::GetValue() const

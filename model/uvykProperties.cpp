@@ -426,8 +426,17 @@ bool TVYKProperty::SetFromXMLText(QStringView text)
 
 QVariant TVYKProperty::GetDefaultValue() const
 {
-    if (!HasDefaultHandler())
-        return GetStoredDefault();
+    QVariant spare;
+    const QVariant &value = DefaultValueRef(spare);
+    return &value == &spare ? std::move(spare) : value;
+}
+
+const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
+{
+    if (!HasDefaultHandler()) {
+        spare = GetStoredDefault();
+        return spare;
+    }
     TPropertyHandlers *handlers = HandlersPart();
     const quint64 before = g_changes.load(std::memory_order_relaxed);
     if (handlers->keptAt == before)
@@ -435,11 +444,13 @@ QVariant TVYKProperty::GetDefaultValue() const
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
     QVariant answer = handlers->OnGetDefault(const_cast<TVYKProperty *>(this));
+    QVariant *home = &spare;
     if (g_changes.load(std::memory_order_relaxed) == before) {
-        handlers->keptDefault = answer;
+        home = &handlers->keptDefault;
         handlers->keptAt = before;
     }
-    return answer;
+    home->swap(answer);
+    return *home;
 }
 
 IVYKOwnerElement *TVYKProperty::OwnerElement() const

@@ -268,6 +268,9 @@ public:
     virtual QString DisplayText(bool storedName = false) const;
 
     QVariant GetDefaultValue() const;
+    // The same, read where it is kept: `spare` holds it when it is not.
+    // The answer holds until the next read of a default.
+    const QVariant &DefaultValueRef(QVariant &spare) const;
     IVYKPropertyOwner *Owner() const { return FOwner; }
     IVYKOwnerElement *OwnerElement() const;
     void NotifyOwnerModified();

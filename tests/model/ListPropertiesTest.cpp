@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -109,6 +110,56 @@ TEST_F(ListProperties, ItemTextColumnsAndIndex)
         EXPECT_EQ(p.ItemIndex(), c.index);
         EXPECT_EQ(p.ValidGuid(), c.index >= 0 ? c.value : QString());
     }
+}
+
+// Where an item was found is known again after a change of the model only
+// while it still holds: each edit below moves the item, ends its list or
+// gives the property another version or value.
+TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
+{
+    TDefDefaults other;
+    other.LoadFromXMLString(QString::fromUtf8(kDefaults));
+    TDefVersion *otherVersion = other.Versions->Version(0);
+    ASSERT_NE(otherVersion, nullptr);
+    otherVersion->Maps->MapByIdent(u"Country"_s)->Lines.move(2, 0);
+
+    struct Case
+    {
+        const char *edit;
+        std::function<void(TVYKList &p, TDefMap *countries)> apply;
+        int index; // of guid(2) (Barleyshire) after the edit
+    };
+    const Case cases[] = {
+        {"none", [](TVYKList &, TDefMap *) {}, 2},
+        {"lines swapped", [](TVYKList &, TDefMap *m) { m->Lines.swapItemsAt(2, 4); }, 4},
+        {"the same GUID in other letters first",
+         [](TVYKList &, TDefMap *m) { m->Lines.prepend(guid(2).toLower() + u"=|Early"_s); }, 0},
+        {"another value of the same length", [](TVYKList &p, TDefMap *) { p.SetAsText(guid(3)); }, 3},
+        {"another version", [&](TVYKList &, TDefMap *) { owner.version = otherVersion; }, 0},
+        {"the list renamed", [](TVYKList &, TDefMap *m) { m->Ident = u"Renamed"_s; }, -1},
+        {"the list freed", [](TVYKList &, TDefMap *m) { delete m; }, -1},
+        {"the lines read again", [](TVYKList &, TDefMap *m) { m->Lines = QStringList{guid(2) + u"=|Alone"_s}; }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        TDefDefaults fresh;
+        fresh.LoadFromXMLString(QString::fromUtf8(kDefaults));
+        owner.version = fresh.Versions->Version(0);
+        TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
+        p.SetAsText(guid(2));
+        for (int round = 0; round < 2; ++round) {
+            const TDefaultsReading reading;
+            EXPECT_EQ(p.ItemIndex(), 2);
+        }
+        c.apply(p, owner.version->Maps->MapByIdent(u"Country"_s));
+        TDefaultsReading::ForgetAll();
+        for (int round = 0; round < 2; ++round) {
+            const TDefaultsReading reading;
+            EXPECT_EQ(p.ItemIndex(), c.index);
+        }
+        EXPECT_EQ(p.ItemIndex(), c.index) << "with no reading open";
+    }
+    owner.version = version;
 }
 
 TEST_F(ListProperties, UnknownGuidIsKeptInTheFile)
