@@ -181,9 +181,8 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
         if (a.isDefault())
             continue;
         const QStringView name = a.qualifiedName();
-        for (qsizetype i = 0; i < kept; ++i)
-            if (SameTextIgnoringCase(m_names[size_t(i)], name))
-                return false;
+        if (StartTagNamed(name, kept))
+            return false;
         if (size_t(kept) == m_names.size())
             m_names.emplace_back();
         // Each keeps its room from the tag before.
@@ -202,18 +201,21 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
     return true;
 }
 
+bool TProjectStreamReader::StartTagNamed(QStringView name, qsizetype among) const
+{
+    for (qsizetype i = 0; i < among; ++i)
+        if (SameTextIgnoringCase(m_names[size_t(i)], name))
+            return true;
+    return false;
+}
+
 void TProjectStreamReader::Flush(TFrame &frame)
 {
     frame.Pending = false;
     m_part.EndElement();
     TSimpleXmlElem *part = m_part.Root();
     if (frame.Straight) {
-        const auto named = [this](QStringView name) {
-            for (qsizetype i = 0; i < m_nameCount; ++i)
-                if (SameTextIgnoringCase(m_names[size_t(i)], name))
-                    return true;
-            return false;
-        };
+        const auto named = [this](QStringView name) { return StartTagNamed(name, m_nameCount); };
         frame.Element->FinishFromXML(part->ChildCount() ? part : nullptr, m_version, m_uid, named);
         m_part.Clear();
         return;

@@ -56,6 +56,8 @@ private:
     // Reads the start tag's attributes into `element` at once; false when
     // they are for the tree to read.
     bool ReadStartTag(TElement &element, const QXmlStreamAttributes &attributes);
+    // Whether one of the first `among` names of that start tag is `name`, letter case ignored.
+    bool StartTagNamed(QStringView name, qsizetype among) const;
     // Reads the gathered part into the element of `frame`.
     void Flush(TFrame &frame);
 

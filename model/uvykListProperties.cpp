@@ -44,6 +44,7 @@ TDefMap *TVYKList::ItemRow(int &index) const
     index = -1;
     // The row found before a change of the model: the value lists are the
     // same and the version's list of the name still holds the same GUID there.
+    // The epoch is asked again after HasGuidAt, which may parse the lines anew.
     const quint32 epoch = TDefMap::RowsEpoch();
     if (FRowEpoch == epoch && !guid.isEmpty() && version->Maps == FRowMap->Owner &&
         FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch &&
