@@ -23,6 +23,8 @@ struct TPropertyShape
     size_t count = 0;
     size_t bytes = 0;
     std::vector<const TVYKElement::TPropertyList *> lists;
+    // The one the last element made shared: the next most likely follows it.
+    const TVYKElement::TPropertyList *last = nullptr;
 };
 
 // A class whose elements differ more than this lets each keep its own list.
@@ -261,8 +263,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
             shape.bytes = known->second.bytes;
             // Most likely what this element makes too: it is followed
             // while it holds, and given up at the first difference.
-            if (!known->second.lists.empty())
-                FShared = known->second.lists.front();
+            FShared = known->second.last;
         }
     }
     if (!FShared) {
@@ -283,8 +284,10 @@ void TVYKElement::NoteShape()
     // Elements of a class may declare more or fewer: size for the most.
     shape.count = std::max<size_t>(shape.count, FListedCount);
     shape.bytes = std::max(shape.bytes, FArena.Used());
-    if (FShared && FListedCount == FShared->listed.size() && FUnlistedCount == FShared->unlisted.size())
+    if (FShared && FListedCount == FShared->listed.size() && FUnlistedCount == FShared->unlisted.size()) {
+        shape.last = FShared;
         return;
+    }
     if (FShared)
         OwnList();
     // Places in the first block only: another block lies anywhere.
@@ -308,6 +311,7 @@ void TVYKElement::NoteShape()
     }
     FShared = shared;
     FOwn.reset();
+    shape.last = shared;
 }
 
 const TVYKElement::TPropertyList &TVYKElement::List() const
