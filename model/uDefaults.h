@@ -415,10 +415,36 @@ public:
 
     TDefModule *Module(int i) const;
     TDefModule *ModuleByName(const QString &name);
+    // The value set of a module type and occurrence, as TDefVersion::ModuleValues.
+    TDefValues *ValuesOf(const QString &moduleName, int occurrence, int fallback);
 
 private:
+    // A value set found before, known again while its module stands at the
+    // place it was found, under the same name, and every set of the module
+    // is the one it was, under the same name: each element of a chain asks
+    // on every change. The copies of the names hold their texts, so a name
+    // at the same place is the same name.
+    static constexpr int kKeptSets = 4;
+    struct TKeptValues
+    {
+        QString name; // the module name asked for, known by where its text lies
+        int occurrence = 0;
+        int fallback = 0;
+        int moduleAt = -1;
+        int setCount = 0;
+        QString moduleIdent;
+        TDefModule *module = nullptr; // nullptr: the slot is free
+        TDefValues *values = nullptr; // the answer, which may be no set
+        std::array<const TBaseElem *, kKeptSets> sets{};
+        std::array<QString, kKeptSets> setIdents;
+    };
+    // `known` tells a kept answer, which may be no set, from none kept.
+    TDefValues *KeptValues(const QString &moduleName, int occurrence, int fallback, size_t &slot, bool &known) const;
+
     TPlacedChildren m_placed;
     TChildNames m_names;
+    std::array<TKeptValues, 32> m_keptValues;
+    size_t m_nextKept = 0;
 };
 
 TDefCell DecodeCell(const QString &cell);

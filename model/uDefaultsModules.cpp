@@ -308,11 +308,89 @@ TDefModule *TDefModules::ModuleByName(const QString &name)
 // ---------------------------------------------------------------------------
 // Module defaults of a version
 
+namespace {
+
+constexpr size_t kKeptValuesProbes = 4;
+
+bool SamePlace(const QString &a, const QString &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+size_t HomeOfKeptValues(const QChar *name, int occurrence, size_t slots)
+{
+    const quint64 key = quint64(quintptr(name)) + quint64(quint32(occurrence));
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+}
+
+} // namespace
+
+TDefValues *TDefModules::KeptValues(const QString &moduleName, int occurrence, int fallback, size_t &slot,
+                                    bool &known) const
+{
+    known = false;
+    constexpr size_t mask = std::tuple_size_v<decltype(m_keptValues)> - 1;
+    const size_t home = HomeOfKeptValues(moduleName.constData(), occurrence, mask + 1);
+    slot = (home + m_nextKept) & mask;
+    for (size_t probe = 0, at = home; probe < kKeptValuesProbes; ++probe, at = (at + 1) & mask) {
+        const TKeptValues &kept = m_keptValues[at];
+        if (!kept.module) {
+            slot = at;
+            return nullptr;
+        }
+        if (!SamePlace(kept.name, moduleName) || kept.occurrence != occurrence || kept.fallback != fallback)
+            continue;
+        slot = at;
+        const TDefModule *module = kept.module;
+        if (kept.moduleAt >= Count() || Children.at(kept.moduleAt) != module ||
+            !SamePlace(module->Ident, kept.moduleIdent) || module->Count() != kept.setCount)
+            return nullptr;
+        for (int i = 0; i < kept.setCount; ++i) {
+            const TBaseElem *set = module->Children.at(i);
+            if (set != kept.sets[size_t(i)] || (set && !SamePlace(set->Ident, kept.setIdents[size_t(i)])))
+                return nullptr;
+        }
+        known = true;
+        return kept.values;
+    }
+    return nullptr;
+}
+
+TDefValues *TDefModules::ValuesOf(const QString &moduleName, int occurrence, int fallback)
+{
+    size_t slot = 0;
+    bool known = false;
+    TDefValues *kept = KeptValues(moduleName, occurrence, fallback, slot, known);
+    if (known)
+        return kept;
+    TDefModule *module = ModuleByName(moduleName);
+    const int count = module->Count();
+    const int number = occurrence >= 1 && occurrence <= count ? occurrence : fallback;
+    TDefValues *values = module->ValuesByNumber(number, false);
+    // The answer depends on every set of the module: it is kept for a few.
+    if (count <= kKeptSets) {
+        m_nextKept = (m_nextKept + 1) % kKeptValuesProbes;
+        TKeptValues &keep = m_keptValues[slot];
+        keep.name = moduleName;
+        keep.occurrence = occurrence;
+        keep.fallback = fallback;
+        keep.moduleAt = int(Children.indexOf(module));
+        keep.setCount = count;
+        keep.moduleIdent = module->Ident;
+        keep.module = module;
+        keep.values = values;
+        for (int i = 0; i < kKeptSets; ++i) {
+            const TBaseElem *set = i < count ? module->Children.at(i) : nullptr;
+            keep.sets[size_t(i)] = set;
+            keep.setIdents[size_t(i)] = set ? set->Ident : QString();
+        }
+    }
+    return values;
+}
+
 TDefValues *TDefVersion::ModuleValues(const QString &moduleName, int occurrence, int fallback)
 {
-    TDefModule *module = Modules->ModuleByName(moduleName);
-    const int number = occurrence >= 1 && occurrence <= module->Count() ? occurrence : fallback;
-    return module->ValuesByNumber(number, false);
+    return Modules->ValuesOf(moduleName, occurrence, fallback);
 }
 
 bool TDefVersion::FilterIndices(const TFilterGUID &filter, TFilterIndices &indices)

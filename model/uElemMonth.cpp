@@ -69,6 +69,11 @@ TDefVersion *TElemMonth::DefaultsVersion()
         return nullptr;
     if (FDefaultsVersion && FDefaultsGeneration == dm->DefaultsGeneration())
         return FDefaultsVersion;
+    return LookUpDefaultsVersion(dm);
+}
+
+[[gnu::noinline]] TDefVersion *TElemMonth::LookUpDefaultsVersion(TdmMarlo *dm)
+{
     if (!Owner())
         return dm->DefaultsVersionAt(0.0);
 

@@ -12,6 +12,7 @@
 #include <QDate>
 
 class TElemYear;
+class TdmMarlo;
 
 class TElemMonth : public TElement
 {
@@ -59,6 +60,8 @@ public:
     void FeedProjectReport(TProjectReport &report, int yearCode, int &counter);
 
 private:
+    // The version looked up afresh; kept apart so that the kept answer is read without its cost.
+    TDefVersion *LookUpDefaultsVersion(TdmMarlo *dm);
     TDefVersion *FDefaultsVersion = nullptr;
     // The database the cached version belongs to; a replaced or reloaded
     // database frees its versions.

@@ -312,7 +312,8 @@ void TElemProject::AfterElementsRead(int version)
 
     if (FScheme == stUK && version < 4)
         RenumberOldUKMonths();
-    ApplyDefaults(false);
+    if (!TDefaultsAppliedByOpener::Active())
+        ApplyDefaults(false);
 }
 
 bool TElemProject::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)

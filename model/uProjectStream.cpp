@@ -24,6 +24,24 @@ bool Named(QStringView name, const QString &tag)
 
 } // namespace
 
+namespace {
+thread_local bool t_defaultsByOpener = false;
+} // namespace
+
+TDefaultsAppliedByOpener::TDefaultsAppliedByOpener() : m_outer(std::exchange(t_defaultsByOpener, true))
+{
+}
+
+TDefaultsAppliedByOpener::~TDefaultsAppliedByOpener()
+{
+    t_defaultsByOpener = m_outer;
+}
+
+bool TDefaultsAppliedByOpener::Active()
+{
+    return t_defaultsByOpener;
+}
+
 int ProjectFileVersion(const TSimpleXmlElem &root)
 {
     const QString name = QStringLiteral("xmlversion");

@@ -20,6 +20,23 @@ class TElemProject;
 // not a whole number is refused as damaged.
 int ProjectFileVersion(const TSimpleXmlElem &root);
 
+// While one lives on this thread, a project read from a file is left
+// without its defaults applied: the one opening it reads the defaults of
+// the file's own scheme next and applies them once, not twice.
+class TDefaultsAppliedByOpener
+{
+public:
+    TDefaultsAppliedByOpener();
+    ~TDefaultsAppliedByOpener();
+    TDefaultsAppliedByOpener(const TDefaultsAppliedByOpener &) = delete;
+    TDefaultsAppliedByOpener &operator=(const TDefaultsAppliedByOpener &) = delete;
+
+    static bool Active();
+
+private:
+    bool m_outer;
+};
+
 class TProjectStreamReader : public TXmlStreamSink
 {
 public:

@@ -8,6 +8,7 @@
 #include "uElemProject.h"
 #include "uElemYear.h"
 #include "uHelpers.h"
+#include "uProjectStream.h"
 #include "uProtectedFile.h"
 #include "uVYKSharedTypes.h"
 #include "uvykListProperties.h"
@@ -549,8 +550,18 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
     std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr, dmNone));
     IOpenProject *previous = m_project;
     UseProject(loaded->AsOpenProject()); // the calendar and scheme of the file being read
+    // It is read without its defaults: the defaults of its scheme are read
+    // again below and applied once. A file of a scheme other than the one
+    // held takes the held ones first, as it always did.
+    bool heldDefaultsFit = false;
     try {
-        loaded->LoadFromFile(fileName);
+        {
+            TDefaultsAppliedByOpener once;
+            loaded->LoadFromFile(fileName);
+        }
+        heldDefaultsFit = m_defaults && loaded->Scheme() == m_defaultsScheme;
+        if (!heldDefaultsFit)
+            loaded->ApplyDefaults(false);
     } catch (const EAbort &) {
         // The user cancelled the password prompt: nothing to tell.
         loaded.reset();
@@ -576,6 +587,9 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
         // The project stays open; the user learns why it has no defaults.
         m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
+    // Defaults of its scheme that no longer read: what needs none still applies.
+    if (heldDefaultsFit && !m_defaults)
+        m_ownedProject->ApplyDefaults(false);
     m_ownedProject->ClearModified();
     m_ui->RebuildProjectTree();
     ReportReadNotes(fileName, m_ownedProject->ReadNotes());

@@ -153,39 +153,24 @@ bool VariantToBoolean(const QVariant &value)
 // ---------------------------------------------------------------------------
 // TVYKProperty
 
-namespace {
+std::atomic<quint64> TDefaultsReading::s_changes{1};
+constinit thread_local const TDefaultsReading *TDefaultsReading::s_reading = nullptr;
 
-// One number for the whole program rather than one per model: a change to
-// the defaults database or to a second model (an import's source) reaches
-// every model, and a property reaches its model only through its owners.
-// Only the main thread changes a model, so the bump is a plain increment;
-// other threads only read it.
-std::atomic<quint64> g_changes{1};
-
-thread_local const TDefaultsReading *t_reading = nullptr;
-
-} // namespace
-
-TDefaultsReading::TDefaultsReading() : m_outermost(t_reading == nullptr)
+TDefaultsReading::TDefaultsReading() : m_outermost(s_reading == nullptr)
 {
     if (m_outermost)
-        t_reading = this;
+        s_reading = this;
 }
 
 TDefaultsReading::~TDefaultsReading()
 {
     if (m_outermost)
-        t_reading = nullptr;
+        s_reading = nullptr;
 }
 
 void TDefaultsReading::ForgetAll()
 {
-    g_changes.store(g_changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-quint64 TDefaultsReading::Serial()
-{
-    return t_reading ? g_changes.load(std::memory_order_relaxed) : 0;
+    s_changes.store(s_changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 namespace {
@@ -452,14 +437,14 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
         return spare;
     }
     TPropertyHandlers *handlers = HandlersPart();
-    const quint64 before = g_changes.load(std::memory_order_relaxed);
+    const quint64 before = TDefaultsReading::s_changes.load(std::memory_order_relaxed);
     if (handlers->keptAt == before)
         return handlers->keptDefault;
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
     QVariant answer = handlers->OnGetDefault(const_cast<TVYKProperty *>(this));
     QVariant *home = &spare;
-    if (g_changes.load(std::memory_order_relaxed) == before) {
+    if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before) {
         home = &handlers->keptDefault;
         handlers->keptAt = before;
     }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -104,9 +105,20 @@ public:
     // Names the kept answers in force: 0 while no reading is open, else the
     // number of the model's state. A figure worked out under one number holds
     // while the number stays the same.
-    static quint64 Serial();
+    // Asked on every read of a default: inline, on a variable known to be
+    // initialized without code.
+    static quint64 Serial() { return s_reading ? s_changes.load(std::memory_order_relaxed) : 0; }
 
 private:
+    // Reading a handler's default keeps it under this number, reading open or not.
+    friend class TVYKProperty;
+    // One number for the whole program rather than one per model: a change
+    // to the defaults database or to a second model (an import's source)
+    // reaches every model, and a property reaches its model only through its
+    // owners. Only the main thread changes a model, so the bump is a plain
+    // increment; other threads only read it.
+    static std::atomic<quint64> s_changes;
+    static constinit thread_local const TDefaultsReading *s_reading;
     bool m_outermost;
 };
 

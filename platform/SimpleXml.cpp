@@ -474,18 +474,58 @@ void checkAttributeCounts(const QString &input)
     checkAttributeCounts(reinterpret_cast<const char16_t *>(input.utf16()), input.size());
 }
 
+// Hands the reader its input. Bytes go in pieces: given a whole document,
+// the reader decodes all of it into one string first, which takes twice
+// the file's size in fresh memory and about doubles the time of a pass.
+// The reader keeps its place between pieces, so it reads the same tokens,
+// lines and errors either way.
+class TReaderFeed
+{
+public:
+    explicit TReaderFeed(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit TReaderFeed(const QString &text) : m_text(&text) {}
+
+    // Gives the reader its first input.
+    void Start(QXmlStreamReader &reader)
+    {
+        if (m_text)
+            reader.addData(*m_text);
+        else
+            More(reader);
+    }
+    // Gives the reader its next piece, when it ran out of input and there is more.
+    bool More(QXmlStreamReader &reader)
+    {
+        if (m_text || m_next >= m_bytes.size() ||
+            (m_next > 0 && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError))
+            return false;
+        constexpr qsizetype kPiece = 64 * 1024;
+        const qsizetype n = std::min(kPiece, m_bytes.size() - m_next);
+        reader.addData(QByteArray(m_bytes.constData() + m_next, n));
+        m_next += n;
+        return true;
+    }
+
+private:
+    QByteArray m_bytes;
+    const QString *m_text = nullptr;
+    qsizetype m_next = 0;
+};
+
 // `input` is characters, or UTF-8 bytes that were checked to be valid.
 template <typename Input>
 void streamDocument(const Input &input, TXmlStreamSink &sink)
 {
     checkAttributeCounts(input);
-    QXmlStreamReader reader(input);
+    QXmlStreamReader reader;
     // Qualified names and xmlns attributes are kept as written.
     reader.setNamespaceProcessing(false);
+    TReaderFeed feed(input);
+    feed.Start(reader);
 
     size_t depth = 0;
     bool anyRoot = false;
-    while (!reader.atEnd()) {
+    while (!reader.atEnd() || feed.More(reader)) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             if (depth >= kMaxDepth)

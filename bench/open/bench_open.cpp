@@ -5,7 +5,8 @@
 //     QXmlStreamReader over it; the two kinds of child alternate, so that
 //     the machine's state counts alike for both. CPU time of that step in
 //     the child, and wall time beside it.
-//   later open / bare parse: both again and again in one process.
+//   later open / bare parse: both again and again in one process; beside
+//     it a bare pass given the bytes in pieces, as the program's reader is.
 //   memory held / file size: what the process grew by to hold the open
 //     project (resident memory, measured in a fresh process after the
 //     open), the part of it the heap hands out, and the peak beside it.
@@ -61,6 +62,28 @@ qint64 BareParse(const QByteArray &bytes)
     while (!reader.atEnd()) {
         reader.readNext();
         ++tokens;
+    }
+    return reader.hasError() ? -1 : tokens;
+}
+
+// The same pass with the bytes given in 64 KiB pieces, as the program's
+// reader gives them: whole, the reader first decodes all of it into one
+// string, which about doubles its time.
+qint64 BareParseInPieces(const QByteArray &bytes)
+{
+    QXmlStreamReader reader;
+    constexpr qsizetype kPiece = 64 * 1024;
+    qsizetype next = 0;
+    qint64 tokens = 0;
+    for (;;) {
+        while (!reader.atEnd())
+            if (reader.readNext() != QXmlStreamReader::Invalid)
+                ++tokens;
+        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || next >= bytes.size())
+            break;
+        const qsizetype n = std::min(kPiece, bytes.size() - next);
+        reader.addData(QByteArray(bytes.constData() + next, n));
+        next += n;
     }
     return reader.hasError() ? -1 : tokens;
 }
@@ -230,7 +253,7 @@ int Parent(int argc, char **argv)
     PrintRatio("the same in wall time", openWall, parseWall, "<= 2");
 
     // Later opens in one process.
-    TRounds later, bare;
+    TRounds later, bare, pieces;
     {
         TBenchDefaults defaults;
         const QByteArray bytes = ReadAll(path);
@@ -245,12 +268,17 @@ int Parent(int argc, char **argv)
             start = CpuMs();
             BareParse(bytes);
             bare.Add(CpuMs() - start);
+            start = CpuMs();
+            BareParseInPieces(bytes);
+            pieces.Add(CpuMs() - start);
         }
     }
     std::printf("Later opens, one process (CPU time, the file's bytes in memory):\n");
     PrintFigures("open", later, "ms");
     PrintFigures("bare parse", bare, "ms");
     PrintRatio("open / bare parse", later, bare, "<= 1.5");
+    PrintFigures("bare parse, in 64 KiB pieces", pieces, "ms");
+    PrintRatio("open / bare parse in pieces", later, pieces, "-");
 
     std::printf("Memory after the first open, in the fresh process, / file size:\n");
     PrintFigures("held (resident growth)", rss, "  (goal <= 5)");

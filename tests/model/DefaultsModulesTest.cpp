@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TFilterIndices Idx(int country, int fuel, int feedstock, int conv = -1, int process = -1)
@@ -223,6 +225,103 @@ TEST(DefModules, MissingNamesAddEmptyEntries)
     EXPECT_EQ(p->DefaultFor("Yield", Idx(0, 0, 0), 0).Value, "");
     EXPECT_NE(two->PropByName("Yield / ha"), p);
     EXPECT_EQ(two->Count(), 2);
+}
+
+// Every element of a chain asks for its value set on every change, by the
+// same name text: the set found is known again by it. Each edit of the
+// modules between two asks must show in the second.
+TEST(DefModules, ValueSetFoundBeforeFollowsEveryEdit)
+{
+    struct TModules
+    {
+        TDefVersion version;
+        TDefModule *generic = nullptr;
+        TDefValues *one = nullptr;
+        TDefValues *two = nullptr;
+    };
+    const auto addSet = [](TDefModule *module, const char *number) {
+        auto *set = static_cast<TDefValues *>(module->AddNew());
+        set->Ident = QString::fromLatin1(number);
+        return set;
+    };
+    const auto addModule = [&addSet](TDefModules *modules, const char *name) {
+        auto *module = static_cast<TDefModule *>(modules->AddNew());
+        module->Ident = QString::fromLatin1(name);
+        addSet(module, "1");
+        addSet(module, "2");
+        return module;
+    };
+    struct Case
+    {
+        const char *what;
+        int occurrence;                               // asked for with set 1 as the fallback
+        std::function<TDefValues *(TModules &)> edit; // the set expected after it, nullptr for none
+    };
+    const Case cases[] = {
+        {"nothing", 2, [](TModules &m) { return m.two; }},
+        {"the set renamed", 2,
+         [](TModules &m) {
+             m.two->Ident = QStringLiteral("3");
+             return nullptr;
+         }},
+        {"an earlier set renamed to its number", 2,
+         [](TModules &m) {
+             m.one->Ident = QStringLiteral("2");
+             return m.one;
+         }},
+        {"the same set renamed to the same name again", 2,
+         [](TModules &m) {
+             m.two->Ident = QString::fromLatin1("2");
+             return m.two;
+         }},
+        {"the set for the occurrence added", 3, [&addSet](TModules &m) { return addSet(m.generic, "3"); }},
+        {"the set freed", 2,
+         [](TModules &m) {
+             delete m.two;
+             return m.one;
+         }},
+        {"the sets swapped, both of the number", 2,
+         [](TModules &m) {
+             m.one->Ident = QStringLiteral("2");
+             m.generic->Exchange(0, 1);
+             return m.two;
+         }},
+        {"the module read anew", 2,
+         [](TModules &m) {
+             LoadSnippet(*m.generic, QStringLiteral("<module ident='Generic'><values ident='2'/></module>"));
+             return m.generic->Values(0);
+         }},
+        {"the module renamed", 2,
+         [](TModules &m) {
+             m.generic->Ident = QStringLiteral("Renamed");
+             return nullptr;
+         }},
+        {"the module freed and made again", 2,
+         [&addModule](TModules &m) {
+             delete m.generic;
+             return addModule(m.version.Modules, "Generic")->Values(1);
+         }},
+        {"a module of the name put before it", 2,
+         [&addModule](TModules &m) {
+             TDefModule *first = addModule(m.version.Modules, "GENERIC");
+             m.version.Modules->Children.move(m.version.Modules->Count() - 1, 0);
+             return first->Values(1);
+         }},
+    };
+    const QString name = QStringLiteral("Generic");
+    for (const Case &c : cases) {
+        TModules m;
+        m.version.Modules->AddNew()->Ident = QStringLiteral("Other");
+        m.generic = addModule(m.version.Modules, "Generic");
+        m.one = m.generic->Values(0);
+        m.two = m.generic->Values(1);
+        const TDefValues *before = c.occurrence == 2 ? m.two : m.one;
+        for (int ask = 0; ask < 2; ++ask)
+            ASSERT_EQ(m.version.ModuleValues(name, c.occurrence, 1), before) << c.what;
+        TDefValues *expected = c.edit(m);
+        for (int ask = 0; ask < 2; ++ask)
+            EXPECT_EQ(m.version.ModuleValues(name, c.occurrence, 1), expected) << c.what << ", ask " << ask;
+    }
 }
 
 TEST(DefModules, LoadingPermutesEntriesWithoutSortKey)

@@ -310,6 +310,39 @@ TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
     EXPECT_EQ(dm->FileName(), file);
 }
 
+// An opened project holds the defaults of its scheme; a file of a scheme
+// with no defaults here keeps those held when it was read.
+TEST_F(ProjectLifecycle, OpenAppliesTheDefaultsOfTheFilesScheme)
+{
+    for (const TSchemeType fileScheme : {stUK, stIrish}) {
+        ASSERT_TRUE(dm->NewProject(false));
+        TElemProject *made = dm->Project();
+        made->SetScheme(fileScheme);
+        made->CompanyTypeProp()->SetAsInteger(ctFossilSupplier);
+        TElemMonth *month = AddMonth(AddYear(made, 20150), QStringLiteral("1"));
+        auto *chain = CreateElement<TestFuelChain>(month);
+        chain->country->SetAsText(QStringLiteral("C0000000-0000-0000-0000-000000000001"));
+        chain->fuelType->SetAsText(QStringLiteral("F0000000-0000-0000-0000-000000000000"));
+        chain->feedstock->SetAsText(QStringLiteral("D0000000-0000-0000-0000-000000000001"));
+        chain->LinkTo(CreateElement<TestCrop>(month));
+        const QString file = FilePath(QStringLiteral("defaults-%1.ruq").arg(int(fileScheme)));
+        dm->SaveProject(file);
+        dm->CloseProject(false);
+        // The data module holds the UK defaults when the file is read.
+        dm->LoadDefaults(stUK);
+        ASSERT_NE(dm->Defaults(), nullptr);
+
+        ASSERT_EQ(dm->OpenProject(file), TOpenResult::Opened) << int(fileScheme);
+        auto *opened = dm->Project()->YearByCode(20150)->ChildElement(0)->ChildElement(1);
+        auto *crop = dynamic_cast<TestCrop *>(opened);
+        ASSERT_NE(crop, nullptr);
+        EXPECT_EQ(crop->cropYield->AsFloat(), 3.2) << int(fileScheme);
+        EXPECT_TRUE(crop->cropYield->IsDefault());
+        EXPECT_TRUE(crop->cropYield->HasDefault()) << int(fileScheme);
+        EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+    }
+}
+
 TEST_F(ProjectLifecycle, FailedOpenTellsWhyAndKeepsTheOpenProject)
 {
     const QString protectedFile = SavedProject(QStringLiteral("locked.ruq"), QStringLiteral("secret"));

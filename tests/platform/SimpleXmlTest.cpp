@@ -450,6 +450,44 @@ TEST(SimpleXml, ElementTextIsKeptExactly)
     }
 }
 
+// A document of megabytes is read from its bytes a piece at a time: names,
+// values, texts and multi-byte characters cut by a piece's end read as from
+// the whole text, and an error far into the file names its own line.
+TEST(SimpleXml, LongDocumentsReadAsWholeText)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VYK>\n");
+    for (int i = 0; text.size() < 400000; ++i) {
+        // Lengths that differ by one step every cut across every kind of token.
+        const QString pad(i % 97, QLatin1Char('x'));
+        text += QStringLiteral("<e%1 a=\"%2%3\" b=\"&amp;%1\">%3%2<![CDATA[%1]]></e%1>\n")
+                    .arg(i % 7)
+                    .arg(pad, kMixed.repeated(i % 5));
+    }
+    text += QStringLiteral("</VYK>");
+    const QByteArray bytes = text.toUtf8();
+    ASSERT_GT(bytes.size(), 4 * 64 * 1024);
+
+    TSimpleXml fromBytes, fromText;
+    fromBytes.LoadFromBytes(bytes);
+    fromText.LoadFromString(text);
+    EXPECT_GT(fromBytes.Root()->ChildCount(), 2000);
+    EXPECT_TRUE(dumpText(fromBytes.Root()) == dumpText(fromText.Root()));
+
+    const auto errorAt = [](const QByteArray &bad) -> std::pair<TXmlErrorKind, qint64> {
+        try {
+            TSimpleXml doc;
+            doc.LoadFromBytes(bad);
+        } catch (const EXmlError &e) {
+            return {e.Kind(), e.Line()};
+        }
+        return {TXmlErrorKind::NoRoot, -1};
+    };
+    const qint64 lines = bytes.count('\n');
+    // Cut off before its end, and broken on its last line.
+    EXPECT_EQ(errorAt(bytes.first(bytes.size() - 3)), std::make_pair(TXmlErrorKind::Syntax, lines + 1));
+    EXPECT_EQ(errorAt(QByteArray(bytes).replace("</VYK>", "</VY>")), std::make_pair(TXmlErrorKind::Syntax, lines + 1));
+}
+
 TEST(SimpleXml, SaveWritesDeclarationAndLayout)
 {
     TSimpleXml doc;

@@ -308,10 +308,14 @@ void TfmMain::ProjectControlChanged(QWidget *control)
 
 void TfmMain::CompanyTypeChecked(int companyType)
 {
+    // The project's defaults were applied for the type it holds: the page
+    // showing that type (as after an open) asks for no second pass over them.
+    bool changed = true;
     if (TElemProject *project = dmMarlo() ? dmMarlo()->Project() : nullptr) {
+        changed = project->CompanyTypeProp()->AsInteger() != companyType;
         // A choice of the person is data to save; the page showing the
         // stored type is not.
-        if (!Busy() && project->CompanyTypeProp()->AsInteger() != companyType)
+        if (!Busy() && changed)
             project->SetModified();
         project->CompanyTypeProp()->SetAsInteger(companyType);
     }
@@ -320,7 +324,8 @@ void TfmMain::CompanyTypeChecked(int companyType)
         UpdateUIState();
     }
     RefreshTreeCaptions();
-    ReapplyProjectDefaults();
+    if (changed)
+        ReapplyProjectDefaults();
 }
 
 void TfmMain::ReapplyProjectDefaults()
