@@ -34,42 +34,18 @@ TGridColumn &AddGridColumn(TGridColumns &grid, const QString &caption, TColumnCo
 namespace {
 
 template <class S>
-int IndexByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
+int IndexByKey(const std::vector<uintptr_t> &places, const std::vector<quint32> &keys, size_t count, uintptr_t base,
+               const S &name)
 {
     const quint32 key = PropertyNameKey(name);
-    for (size_t i = 0; i < properties.size(); ++i)
-        if ((key == 0 || keys[i] == 0 || keys[i] == key) && SameTextIgnoringCase(properties[i]->Name(), name))
+    for (size_t i = 0; i < count; ++i)
+        if ((key == 0 || keys[i] == 0 || keys[i] == key) &&
+            SameTextIgnoringCase(reinterpret_cast<const TVYKProperty *>(base + places[i])->Name(), name))
             return int(i);
     return -1;
 }
 
-template <class S>
-TVYKProperty *FindByKey(const std::vector<TVYKProperty *> &properties, const std::vector<quint32> &keys, const S &name)
-{
-    const int i = IndexByKey(properties, keys, name);
-    return i >= 0 ? properties[size_t(i)] : nullptr;
-}
-
 } // namespace
-
-void TVYKElement::ReserveListEntry(bool listed)
-{
-    // Past the class's known room the lists grow as usual, by doubling.
-    std::vector<TVYKProperty *> &list = listed ? FProperties : FUnlisted;
-    if (list.size() == list.capacity())
-        list.reserve(std::max<size_t>(4, 2 * list.size()));
-    FNameKeys.reserve(FProperties.capacity());
-}
-
-void TVYKElement::ListProperty(TVYKProperty *property) noexcept
-{
-    if (property->Name().isEmpty())
-        FUnlisted.push_back(property);
-    else {
-        FNameKeys.push_back(property->Description().nameKey);
-        FProperties.push_back(property);
-    }
-}
 
 TVYKString *TVYKElement::AddString(const TStringSpec &spec)
 {
@@ -101,27 +77,30 @@ void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray>
 
 TVYKProperty *TVYKElement::FindProperty(const QString &name) const
 {
-    return FindByKey(FProperties, FNameKeys, name);
+    const int i = IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
+    return i >= 0 ? ListedAt(size_t(i)) : nullptr;
 }
 
 TVYKProperty *TVYKElement::FindProperty(QLatin1StringView name) const
 {
-    return FindByKey(FProperties, FNameKeys, name);
+    const int i = IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
+    return i >= 0 ? ListedAt(size_t(i)) : nullptr;
 }
 
 TVYKProperty *TVYKElement::FindProperty(QStringView name) const
 {
-    return FindByKey(FProperties, FNameKeys, name);
+    const int i = IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
+    return i >= 0 ? ListedAt(size_t(i)) : nullptr;
 }
 
 int TVYKElement::IndexOfProperty(const QString &name) const
 {
-    return IndexByKey(FProperties, FNameKeys, name);
+    return IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
 }
 
 TVYKProperty *TVYKElement::Property(int i) const
 {
-    return i >= 0 && size_t(i) < FProperties.size() ? FProperties[size_t(i)] : nullptr;
+    return i >= 0 && quint32(i) < FListedCount ? ListedAt(size_t(i)) : nullptr;
 }
 
 TVYKArray *TVYKElement::Array(int i) const
@@ -190,9 +169,11 @@ TSchemeType TVYKElement::SchemeType() const
 
 void TVYKElement::CopyFrom(const TVYKElement &other)
 {
-    for (const auto &p : other.FProperties)
+    for (int i = 0; i < other.PropertyCount(); ++i) {
+        const TVYKProperty *p = other.Property(i);
         if (TVYKProperty *mine = FindProperty(p->Name()))
             mine->Assign(*p);
+    }
 }
 
 QString TVYKElement::FieldText(const QString &name, bool display)

@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -232,7 +233,7 @@ public:
     TVYKProperty *FindProperty(QStringView name) const;
     // The position FindProperty finds the property at; -1 when none.
     int IndexOfProperty(const QString &name) const;
-    int PropertyCount() const { return int(FProperties.size()); }
+    int PropertyCount() const { return int(FListedCount); }
     TVYKProperty *Property(int i) const;
 
     // Tables by name, in creation order; the element owns them.
@@ -241,6 +242,19 @@ public:
     QString ArrayName(int i) const;
     TVYKArray *FindArray(const QString &name) const;
     TVYKArray *FindArray(QLatin1StringView name) const;
+
+    // Where an element's properties lie in its memory (see FShared).
+    struct TPropertyList
+    {
+        // The listed properties, in the order they were made, with the
+        // case-blind keys of their names: a search reads these few words
+        // rather than every property object.
+        std::vector<uintptr_t> listed;
+        std::vector<quint32> keys;
+        std::vector<uintptr_t> unlisted;
+
+        bool operator==(const TPropertyList &) const = default;
+    };
 
 protected:
     TVYKElement() = default;
@@ -255,9 +269,13 @@ protected:
     P *NewProperty(const Spec &spec)
     {
         static_assert(alignof(P) <= TPropertyArena::kAlign);
-        ReserveListEntry(!spec.name.isEmpty());
         P *property = new (FArena.Allocate(sizeof(P))) P(this, spec);
-        ListProperty(property);
+        try {
+            ListProperty(property);
+        } catch (...) {
+            property->~P();
+            throw;
+        }
         return property;
     }
     // Registers a table made by TElement::AddArray.
@@ -270,17 +288,25 @@ protected:
 private:
     void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
     void LoadXMLValue(TVYKProperty *p, QStringView text, QStringView uid);
-    // Room in the lists for one more property, so that listing it cannot fail.
-    void ReserveListEntry(bool listed);
-    void ListProperty(TVYKProperty *property) noexcept;
+    void ListProperty(TVYKProperty *property);
+    // Where the element's properties are listed, and what a place there is
+    // added to for the property's address.
+    const TPropertyList &List() const;
+    uintptr_t ListBase() const;
+    TVYKProperty *ListedAt(size_t i) const;
+    // Gives up the shared list for one of the element's own.
+    void OwnList();
 
     // The properties live in FArena; the element destroys them.
     TPropertyArena FArena;
-    std::vector<TVYKProperty *> FProperties;
-    // The case-blind key of each listed property's name, beside it: a search
-    // reads these few words rather than every property object.
-    std::vector<quint32> FNameKeys;
-    std::vector<TVYKProperty *> FUnlisted;
+    // The elements of a class make the same properties in the same places
+    // of their memory: they share one list of those places and of the keys
+    // of the names. An element that differs lists its own.
+    const TPropertyList *FShared = nullptr;
+    std::unique_ptr<TPropertyList> FOwn;
+    // How many of the list's properties the element has made so far.
+    quint32 FListedCount = 0;
+    quint32 FUnlistedCount = 0;
     // Names shared: every element of a class has the same tables.
     std::vector<std::pair<TSharedText, std::unique_ptr<TVYKArray>>> FArrays;
     std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;

@@ -16,12 +16,19 @@
 namespace {
 
 // What the elements of one class needed for their properties: how many
-// they listed and the bytes of their memory.
+// they listed, the bytes of their memory and the lists of their properties'
+// places they share (kept for the program's life: elements point to them).
 struct TPropertyShape
 {
     size_t count = 0;
     size_t bytes = 0;
+    std::vector<const TVYKElement::TPropertyList *> lists;
+    // The one the last element made shared: the next most likely follows it.
+    const TVYKElement::TPropertyList *last = nullptr;
 };
+
+// A class whose elements differ more than this lets each keep its own list.
+constexpr size_t kMostSharedLists = 8;
 
 std::mutex &ShapeGuard()
 {
@@ -33,13 +40,6 @@ std::unordered_map<std::type_index, TPropertyShape> &Shapes()
 {
     static auto *shapes = new std::unordered_map<std::type_index, TPropertyShape>;
     return *shapes;
-}
-
-TPropertyShape KnownShape(const std::type_info &type)
-{
-    const std::lock_guard<std::mutex> lock(ShapeGuard());
-    const auto known = Shapes().find(std::type_index(type));
-    return known == Shapes().end() ? TPropertyShape() : known->second;
 }
 
 } // namespace
@@ -55,6 +55,7 @@ struct TPropertyArena::TBlock
     bool sealed;
 
     std::byte *Data() { return reinterpret_cast<std::byte *>(this) + Rounded(sizeof(TBlock)); }
+    const std::byte *Data() const { return reinterpret_cast<const std::byte *>(this) + Rounded(sizeof(TBlock)); }
 };
 
 namespace {
@@ -205,6 +206,26 @@ bool TPropertyArena::Holds(const void *at) const
     return false;
 }
 
+uintptr_t TPropertyArena::Base() const
+{
+    const TBlock *first = FBlocks;
+    while (first && first->next)
+        first = first->next;
+    return first ? reinterpret_cast<uintptr_t>(first->Data()) : 0;
+}
+
+bool TPropertyArena::InFirst(const void *at) const
+{
+    const TBlock *first = FBlocks;
+    while (first && first->next)
+        first = first->next;
+    if (!first)
+        return false;
+    const auto *byte = static_cast<const std::byte *>(at);
+    const std::byte *data = first->Data();
+    return byte >= data && byte < data + first->used;
+}
+
 size_t TPropertyArena::Used() const
 {
     size_t used = 0;
@@ -220,12 +241,13 @@ TVYKElement::~TVYKElement()
 {
     // Properties first, in the order they were made, then the tables with
     // their rows; the arena's memory goes last.
-    for (TVYKProperty *p : FProperties)
-        p->~TVYKProperty();
-    FProperties.clear();
-    for (TVYKProperty *p : FUnlisted)
-        p->~TVYKProperty();
-    FUnlisted.clear();
+    const TPropertyList &list = List();
+    const uintptr_t base = ListBase();
+    for (size_t i = 0; i < FListedCount; ++i)
+        reinterpret_cast<TVYKProperty *>(base + list.listed[i])->~TVYKProperty();
+    for (size_t i = 0; i < FUnlistedCount; ++i)
+        reinterpret_cast<TVYKProperty *>(base + list.unlisted[i])->~TVYKProperty();
+    FListedCount = FUnlistedCount = 0;
     FArrays.clear();
     FUnnamedArrays.clear();
 }
@@ -233,9 +255,22 @@ TVYKElement::~TVYKElement()
 void TVYKElement::ConstructElement(TVYKElement *owner)
 {
     FOwner = owner;
-    const TPropertyShape shape = KnownShape(typeid(*this));
-    FProperties.reserve(shape.count);
-    FNameKeys.reserve(shape.count);
+    TPropertyShape shape;
+    {
+        const std::lock_guard<std::mutex> lock(ShapeGuard());
+        if (const auto known = Shapes().find(std::type_index(typeid(*this))); known != Shapes().end()) {
+            shape.count = known->second.count;
+            shape.bytes = known->second.bytes;
+            // Most likely what this element makes too: it is followed
+            // while it holds, and given up at the first difference.
+            FShared = known->second.last;
+        }
+    }
+    if (!FShared) {
+        FOwn = std::make_unique<TPropertyList>();
+        FOwn->listed.reserve(shape.count);
+        FOwn->keys.reserve(shape.count);
+    }
     FArena.Reserve(shape.bytes);
     CreateProperties();
     AfterCreate();
@@ -247,10 +282,108 @@ void TVYKElement::NoteShape()
     const std::lock_guard<std::mutex> lock(ShapeGuard());
     TPropertyShape &shape = Shapes()[std::type_index(typeid(*this))];
     // Elements of a class may declare more or fewer: size for the most.
-    shape.count = std::max(shape.count, FProperties.size());
+    shape.count = std::max<size_t>(shape.count, FListedCount);
     shape.bytes = std::max(shape.bytes, FArena.Used());
+    if (FShared && FListedCount == FShared->listed.size() && FUnlistedCount == FShared->unlisted.size()) {
+        shape.last = FShared;
+        return;
+    }
+    if (FShared)
+        OwnList();
+    // Places in the first block only: another block lies anywhere.
+    TPropertyList places = *FOwn;
+    const uintptr_t base = FArena.Base();
+    for (std::vector<uintptr_t> *list : {&places.listed, &places.unlisted})
+        for (uintptr_t &at : *list) {
+            if (!FArena.InFirst(reinterpret_cast<const void *>(at)))
+                return;
+            at -= base;
+        }
+    const TPropertyList *shared = nullptr;
+    for (const TPropertyList *known : shape.lists)
+        if (*known == places)
+            shared = known;
+    if (!shared) {
+        if (shape.lists.size() >= kMostSharedLists)
+            return;
+        shared = new TPropertyList(std::move(places));
+        shape.lists.push_back(shared);
+    }
+    FShared = shared;
+    FOwn.reset();
+    shape.last = shared;
 }
 
+const TVYKElement::TPropertyList &TVYKElement::List() const
+{
+    static const TPropertyList none;
+    return FShared ? *FShared : FOwn ? *FOwn : none;
+}
+
+uintptr_t TVYKElement::ListBase() const
+{
+    return FShared ? FArena.Base() : 0;
+}
+
+TVYKProperty *TVYKElement::ListedAt(size_t i) const
+{
+    return reinterpret_cast<TVYKProperty *>(ListBase() + List().listed[i]);
+}
+
+void TVYKElement::OwnList()
+{
+    auto own = std::make_unique<TPropertyList>();
+    if (FShared) {
+        const uintptr_t base = FArena.Base();
+        own->listed.reserve(FShared->listed.size());
+        own->keys.reserve(FShared->listed.size());
+        for (size_t i = 0; i < FListedCount; ++i) {
+            own->listed.push_back(base + FShared->listed[i]);
+            own->keys.push_back(FShared->keys[i]);
+        }
+        for (size_t i = 0; i < FUnlistedCount; ++i)
+            own->unlisted.push_back(base + FShared->unlisted[i]);
+    }
+    FOwn = std::move(own);
+    FShared = nullptr;
+}
+
+void TVYKElement::ListProperty(TVYKProperty *property)
+{
+    const bool listed = !property->Name().isEmpty();
+    const quint32 key = property->Description().nameKey;
+    if (FShared) {
+        // Still as the shared list has it?
+        const uintptr_t at = reinterpret_cast<uintptr_t>(property) - FArena.Base();
+        if (listed) {
+            if (FListedCount < FShared->listed.size() && FShared->listed[FListedCount] == at &&
+                FShared->keys[FListedCount] == key && FArena.InFirst(property)) {
+                ++FListedCount;
+                return;
+            }
+        } else if (FUnlistedCount < FShared->unlisted.size() && FShared->unlisted[FUnlistedCount] == at &&
+                   FArena.InFirst(property)) {
+            ++FUnlistedCount;
+            return;
+        }
+        OwnList();
+    }
+    if (!FOwn)
+        FOwn = std::make_unique<TPropertyList>();
+    if (listed) {
+        FOwn->keys.push_back(key);
+        try {
+            FOwn->listed.push_back(reinterpret_cast<uintptr_t>(property));
+        } catch (...) {
+            FOwn->keys.pop_back();
+            throw;
+        }
+        ++FListedCount;
+    } else {
+        FOwn->unlisted.push_back(reinterpret_cast<uintptr_t>(property));
+        ++FUnlistedCount;
+    }
+}
 void *TVYKElement::PropertyMemory(const TVYKProperty *property, size_t bytes)
 {
     // Only the element's own properties: their parts must not outlive its memory.

@@ -3,6 +3,7 @@
 // The memory of an element's properties; uElement.h includes it.
 
 #include <cstddef>
+#include <cstdint>
 
 // Memory for the properties of one element, freed with the element once
 // they are destroyed: a property costs its size and no allocation of its
@@ -29,6 +30,10 @@ public:
     bool Holds(const void *at) const;
     // The bytes handed out so far.
     size_t Used() const;
+    // Where the first block's memory starts (0 before there is one), and
+    // whether `at` lies in that block's memory handed out so far.
+    uintptr_t Base() const;
+    bool InFirst(const void *at) const;
 
     // Properties hold pointers, doubles and strings: no more is needed, and
     // the heap's 16 would add 8 bytes to most of them.

@@ -227,27 +227,41 @@ bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &ma
 
 void TVYKArray::AddDependent(TVYKProperty *property)
 {
-    if (!property || FDependents.contains(property))
+    if (!property || Dependents().contains(property))
         return;
     if (property->Owner() != static_cast<IVYKPropertyOwner *>(FOwner))
         return;
-    FDependents.append(property);
+    if (!FLinks)
+        FLinks = std::make_unique<TLinks>();
+    FLinks->dependents.append(property);
+}
+
+const QList<TVYKProperty *> &TVYKArray::Dependents() const
+{
+    static const QList<TVYKProperty *> none;
+    return FLinks ? FLinks->dependents : none;
+}
+
+const QList<QPair<QString, TVYKProperty *>> &TVYKArray::Related() const
+{
+    static const QList<QPair<QString, TVYKProperty *>> none;
+    return FLinks ? FLinks->related : none;
 }
 
 void TVYKArray::NotifyDependents()
 {
     TDefaultsReading::ForgetAll();
-    for (TVYKProperty *p : FDependents)
+    for (TVYKProperty *p : Dependents())
         p->RefreshDefault();
 }
 
 bool TVYKArray::HasActualData() const
 {
-    if (FRelated.isEmpty())
+    if (Related().isEmpty())
         return false;
     if (!FIsDefault)
         return true;
-    for (const auto &r : FRelated)
+    for (const auto &r : Related())
         if (r.second && !r.second->IsDefault())
             return true;
     return false;
@@ -255,7 +269,7 @@ bool TVYKArray::HasActualData() const
 
 bool TVYKArray::IsIncomplete() const
 {
-    if (FRelated.isEmpty())
+    if (Related().isEmpty())
         return false;
     // A user table holds actual data itself; only a default table can be
     // missing data that a related item asks for.
@@ -268,10 +282,10 @@ bool TVYKArray::IsIncomplete() const
 
 QString TVYKArray::IncompleteMessage() const
 {
-    if (FRelated.isEmpty())
+    if (Related().isEmpty())
         return QString();
     QStringList captions;
-    for (const auto &r : FRelated)
+    for (const auto &r : Related())
         captions.append(r.first);
     return QStringLiteral("please also provide actual data for \"") + captions.join(QStringLiteral(", ")) +
            QLatin1Char('"');
@@ -290,8 +304,10 @@ IVYKPropertyOwner *TVYKArray::TableOwner() const
 
 void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *property)
 {
-    for (const auto &r : FRelated)
+    for (const auto &r : Related())
         if (r.second == property)
             return;
-    FRelated.append({caption, property});
+    if (!FLinks)
+        FLinks = std::make_unique<TLinks>();
+    FLinks->related.append({caption, property});
 }

@@ -146,7 +146,7 @@ public:
 
     void AddDependent(TVYKProperty *property);
     void NotifyDependents();
-    const QList<TVYKProperty *> &Dependents() const { return FDependents; }
+    const QList<TVYKProperty *> &Dependents() const;
 
     bool HasActualData() const;
     bool IsIncomplete() const;
@@ -161,7 +161,7 @@ public:
     IVYKPropertyOwner *TableOwner() const override;
     bool TableIsDefault() const override { return FIsDefault; }
     void AddRelatedProperty(const QString &caption, TVYKProperty *property) override;
-    const QList<QPair<QString, TVYKProperty *>> &Related() const { return FRelated; }
+    const QList<QPair<QString, TVYKProperty *>> &Related() const;
 
 private:
     friend class TVYKElement;
@@ -192,8 +192,14 @@ private:
     };
     const TDefaultTable &Defaults() const;
     std::unique_ptr<TDefaultTable> FDefaults;
-    QList<TVYKProperty *> FDependents;
-    QList<QPair<QString, TVYKProperty *>> FRelated;
+    // The properties worked out from the table and those that relate to
+    // it: few tables have either, so they are kept apart.
+    struct TLinks
+    {
+        QList<TVYKProperty *> dependents;
+        QList<QPair<QString, TVYKProperty *>> related;
+    };
+    std::unique_ptr<TLinks> FLinks;
 };
 
 template <class T>

@@ -104,9 +104,9 @@ TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList
         return nullptr;
     TSimpleXmlElem *elem = parent->AddChild(ElementType());
     // Room for every property, the UID and the defaults version an element adds.
-    elem->ReserveAttributes(int(FProperties.size()) + 2);
-    for (const auto &p : FProperties)
-        p->SaveToXML(elem);
+    elem->ReserveAttributes(PropertyCount() + 2);
+    for (int i = 0; i < PropertyCount(); ++i)
+        Property(i)->SaveToXML(elem);
     for (const auto &[name, table] : FArrays) {
         if (!table || (table->IsDefault() && !table->IsCalcDefault()))
             continue;

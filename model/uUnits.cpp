@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <span>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace {
@@ -174,15 +175,25 @@ TVYKUnit::TSpec parseSpec(const QString &spec)
 
 // The properties of a class give the same few specs over and over: each is
 // read once and kept for the program's life, every unit pointing into it.
-const TVYKUnit::TSpec *sharedSpec(const QString &spec)
+// The kept specs by number; a number once given is never given again, so
+// readers need no lock.
+constexpr size_t kMostSpecs = size_t(1) << 16;
+const TVYKUnit::TSpec *g_specs[kMostSpecs];
+
+quint16 sharedSpec(const QString &spec)
 {
     static std::mutex *guard = new std::mutex;
-    static auto *known = new std::unordered_map<QString, TVYKUnit::TSpec>;
+    static auto *known = new std::unordered_map<QString, quint16>;
     const std::lock_guard<std::mutex> lock(*guard);
-    auto parsed = known->find(spec);
-    if (parsed == known->end())
-        parsed = known->emplace(spec, parseSpec(spec)).first;
-    return &parsed->second;
+    if (const auto parsed = known->find(spec); parsed != known->end())
+        return parsed->second;
+    if (known->size() >= kMostSpecs)
+        throw std::length_error("too many unit specs");
+    const auto number = quint16(known->size());
+    // Never freed: units anywhere in the program read it, up to its exit.
+    g_specs[number] = new TVYKUnit::TSpec(parseSpec(spec));
+    known->emplace(spec, number);
+    return number;
 }
 
 const QStringList kNoNames;
@@ -245,30 +256,35 @@ void TVYKUnit::useNames(const QStringList &names)
     FNames = numberOfNames(names);
 }
 
-TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec)
-    : FOwner(owner), FSpec(sharedSpec(spec)), FCurrentIndex(FSpec->initial)
+TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner), FSpec(sharedSpec(spec))
 {
+    FCurrentIndex = Spec().initial;
+}
+
+const TVYKUnit::TSpec &TVYKUnit::Spec() const
+{
+    return *g_specs[FSpec];
 }
 
 int TVYKUnit::BaseIndex() const
 {
-    return FSpec->base;
+    return Spec().base;
 }
 
 int TVYKUnit::InitialIndex() const
 {
-    return FSpec->initial;
+    return Spec().initial;
 }
 
 const QStringList &TVYKUnit::Qualifiers() const
 {
-    return FSpec->qualifiers;
+    return Spec().qualifiers;
 }
 
 double TVYKUnit::ToBase(int index, double value) const
 {
     const int i = index == -1 ? FCurrentIndex : index;
-    const int base = FSpec->base;
+    const int base = Spec().base;
     if (i == base)
         return value;
     if (i != 0)
@@ -281,7 +297,7 @@ double TVYKUnit::ToBase(int index, double value) const
 double TVYKUnit::FromBase(int index, double value) const
 {
     const int i = index == -1 ? FCurrentIndex : index;
-    const int base = FSpec->base;
+    const int base = Spec().base;
     if (i == base)
         return value;
     if (base != 0)
@@ -294,7 +310,7 @@ double TVYKUnit::FromBase(int index, double value) const
 QString TVYKUnit::StoredSuffix() const
 {
     // A current unit outside the list has no name worth storing.
-    if (FCurrentIndex == FSpec->base || FCurrentIndex < 0 || FCurrentIndex >= UnitCount())
+    if (FCurrentIndex == Spec().base || FCurrentIndex < 0 || FCurrentIndex >= UnitCount())
         return QString();
     return QLatin1Char('|') + UnitName(FCurrentIndex, true);
 }
@@ -325,7 +341,7 @@ QString TVYKUnit::UnitName(int index, bool stored) const
     if (index < 0 || index >= UnitCount())
         return UnknownUnitName;
     const QString &name = UnitNames().at(index);
-    const QStringList &qualifiers = FSpec->qualifiers;
+    const QStringList &qualifiers = Spec().qualifiers;
     QString out;
     out.reserve(name.size());
     qsizetype q = 0;
@@ -348,7 +364,7 @@ QString TVYKUnit::CurrentUnitName(bool stored) const
 
 QString TVYKUnit::BaseUnitName() const
 {
-    return UnitName(FSpec->base, false);
+    return UnitName(Spec().base, false);
 }
 
 double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const

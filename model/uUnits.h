@@ -138,12 +138,15 @@ private:
         return -1;
     }
 
+    const TSpec &Spec() const;
+
     IVYKUnitOwner *FOwner;
-    const TSpec *FSpec;
     int FCurrentIndex = 0;
-    // The number of the family's name list among the few kept (see useNames),
-    // so that it shares a word with the current index.
+    // The number of the family's name list among the few kept (see useNames)
+    // and of the spec among those kept, so that they share a word with the
+    // current index.
     quint16 FNames = 0;
+    quint16 FSpec = 0;
 };
 
 // The class of a unit: the unit's virtual constructor.

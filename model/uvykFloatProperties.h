@@ -36,9 +36,9 @@ public:
 
     bool OutOfTolerance() const;
     QString ToleranceText() const;
-    bool HasTolerance() const { return FDescription->hasTolerance; }
-    double Tolerance() const { return FDescription->tolerance; }
-    int Digits() const { return FDescription->digits; }
+    bool HasTolerance() const { return Description().hasTolerance; }
+    double Tolerance() const { return Description().tolerance; }
+    int Digits() const { return Description().digits; }
 
 protected:
     TVYKfloat(IVYKPropertyOwner *owner, const TPropertyDescription *description);

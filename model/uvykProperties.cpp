@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -214,13 +215,25 @@ const TPropertyDescription *KeptDescription(const TPropertyDescription &descript
     const std::lock_guard<std::mutex> lock(*guard);
     if (const auto known = kept->find(description); known != kept->end())
         return &*known;
+    const quint32 index = quint32(kept->size());
+    constexpr quint32 chunkSize = 1u << TPropertyDescription::kChunkBits;
+    if (index >= (1u << TPropertyDescription::kIndexBits))
+        throw std::length_error("too many property descriptions");
     TPropertyDescription added = description;
     added.nameKey = PropertyNameKey(added.name);
+    added.index = index;
+    const TPropertyDescription **&chunk = TPropertyDescription::s_chunks[index / chunkSize];
+    if (!chunk)
+        chunk = new const TPropertyDescription *[chunkSize]();
     // Elements never move.
-    return &*kept->insert(std::move(added)).first;
+    const TPropertyDescription *made = &*kept->insert(std::move(added)).first;
+    chunk[index % chunkSize] = made;
+    return made;
 }
 
 } // namespace
+
+const TPropertyDescription **TPropertyDescription::s_chunks[1u << (kIndexBits - kChunkBits)] = {};
 
 const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescription &description)
 {
@@ -250,8 +263,9 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, con
 }
 
 TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description)
-    : FDescription(description), FOwner(owner)
+    : FOwner(owner), FDescriptionIndex(description->index)
 {
+    static_assert(sizeof(void *) != 8 || sizeof(TVYKProperty) == 32, "a property's flags share a word");
 }
 
 namespace {
@@ -635,9 +649,9 @@ void TVYKProperty::Assign(const TVYKProperty &other)
     if (&other == this || typeid(other) != typeid(*this))
         return;
     if (other.Name() != Name()) {
-        TPropertyDescription renamed = *FDescription;
+        TPropertyDescription renamed = Description();
         renamed.name = other.Name();
-        FDescription = TPropertyDescription::Shared(renamed);
+        FDescriptionIndex = TPropertyDescription::Shared(renamed)->index;
     }
     SetValue(other.GetValue());
     SetDefaultValue(other.GetDefaultValue());

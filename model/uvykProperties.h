@@ -175,6 +175,8 @@ struct TPropertyDescription
     double tolerance = 0; // a share of the default: 0.3 for "%30"
     // PropertyNameKey(name), worked out once when the description is kept.
     quint32 nameKey = 0;
+    // Its number among the kept descriptions (see At).
+    quint32 index = 0;
 
     bool operator==(const TPropertyDescription &other) const
     {
@@ -184,7 +186,20 @@ struct TPropertyDescription
 
     // The one kept description equal to `description`.
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
+    // The kept description numbered `index`. A property holds the number:
+    // three bytes beside its flags rather than a pointer of its own.
+    static const TPropertyDescription &At(quint32 index);
+
+    static constexpr quint32 kIndexBits = 24;
+    static constexpr quint32 kChunkBits = 10;
+    // The kept descriptions in chunks, which never move once made.
+    static const TPropertyDescription **s_chunks[1u << (kIndexBits - kChunkBits)];
 };
+
+inline const TPropertyDescription &TPropertyDescription::At(quint32 index)
+{
+    return *s_chunks[index >> kChunkBits][index & ((1u << kChunkBits) - 1)];
+}
 
 // A hash of an ASCII name with its letters folded; 0 for any other name, which
 // is then compared in full. Two names that compare equal ignoring case have
@@ -323,8 +338,8 @@ public:
         FDefaultAccepted = value;
         TDefaultsReading::ForgetAll();
     }
-    const QString &Name() const { return FDescription->name; }
-    const QString &Caption() const { return FDescription->caption; }
+    const QString &Name() const { return Description().name; }
+    const QString &Caption() const { return Description().caption; }
     // The text of the last default from the database, as it came; empty
     // unless the property keeps it (see KeepLastDefaultText).
     const QString &LastDefaultText() const;
@@ -340,7 +355,7 @@ public:
     const QList<TVYKProperty *> &Dependents() const;
     const QList<IVYKPropertyTable *> &DependentArrays() const;
     const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
-    const TPropertyDescription &Description() const { return *FDescription; }
+    const TPropertyDescription &Description() const { return TPropertyDescription::At(FDescriptionIndex); }
 
     // The element's handlers of this property, made when the first is set:
     //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
@@ -416,13 +431,13 @@ protected:
     const TRarelyUsed *Rare() const { return FHasSeldom ? SeldomPart()->rare.get() : nullptr; }
     const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
 
-    const TPropertyDescription *FDescription;
     IVYKPropertyOwner *FOwner;
     // The handlers, the seldom used parts or both (see TBothParts), in the
     // owner's memory when it had room (see PropertyMemory), else on the heap.
     void *FMore = nullptr;
     int FReferenceIndex = -1;
-    // One byte for the flags, so that they share the reference index's word.
+    // The description's number and the flags share one word.
+    quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;
     bool FIsDefault : 1 = true;
     bool FHasDefault : 1 = false;
     bool FDefaultAccepted : 1 = false;

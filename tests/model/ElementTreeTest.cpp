@@ -3,6 +3,8 @@
 
 #include "ElementTestClasses.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class ElementTree : public ElementTest
@@ -92,6 +94,65 @@ TEST_F(ElementTree, ElementsOfOneClassDeclaringMoreOrFewerPropertiesKeepEachValu
         }
         EXPECT_EQ(element->CaptionProp()->Name(), QStringLiteral("Caption"));
     }
+}
+
+// The elements of a class that made the same properties in the same places
+// share how they are listed. One that makes others in those same places
+// (other names), or adds one after it was made, must list its own, and each
+// must find, count and free exactly what it made.
+TEST_F(ElementTree, ElementsOfOneClassListWhatTheyMadeWhenOthersMadeOtherNamesInTheSamePlaces)
+{
+    static QString prefix;
+    class Named : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            AddString({.name = prefix + u"Text"_s, .caption = u"Text"_s});
+            AddFloat({.name = prefix + u"Number"_s});
+            AddString({.caption = u"Kept"_s}); // not listed
+            AddInteger({.name = prefix + u"Whole"_s});
+        }
+        TVYKString *AddLater(const QString &name) { return AddString({.name = name}); }
+    };
+
+    struct Made
+    {
+        Named *element;
+        QStringList names;
+    };
+    std::vector<Made> made;
+    for (const char *p : {"A", "A", "A", "B", "B", "A", "\u00e9", "\u00e9", "B"}) {
+        prefix = QString::fromUtf8(p);
+        Made m{Add<Named>(), {}};
+        for (const char *name : {"Text", "Number", "Whole"})
+            m.names << prefix + QLatin1StringView(name);
+        if (made.size() % 4 == 2) {
+            m.element->AddLater(prefix + u"Later"_s);
+            m.names << prefix + u"Later"_s;
+        }
+        for (int i = 0; i < m.names.size(); ++i)
+            m.element->FindProperty(m.names[i])->SetAsText(QString::number(10 * made.size() + i));
+        made.push_back(m);
+    }
+    for (size_t e = 0; e < made.size(); ++e) {
+        const auto &[element, names] = made[e];
+        ASSERT_EQ(element->PropertyCount(), names.size() + 5) << e;
+        for (int i = 0; i < names.size(); ++i) {
+            // The five every element has follow those its class makes;
+            // one added later comes last.
+            const int at = i < 3 ? i : i + 5;
+            EXPECT_EQ(element->Property(at)->Name(), names[i]) << e;
+            EXPECT_EQ(element->IndexOfProperty(names[i].toUpper()), at) << e;
+            EXPECT_EQ(element->FindProperty(names[i])->AsInteger(), int(10 * e) + i)
+                << e << " " << names[i].toStdString();
+        }
+        const QString other = names[0].startsWith(u'A') ? u"BText"_s : u"AText"_s;
+        EXPECT_EQ(element->FindProperty(other), nullptr) << e;
+    }
+    // Freed in an order other than made: each frees its own.
+    for (size_t e : {4u, 0u, 8u, 2u})
+        delete made[e].element;
 }
 
 // A property's handlers and dependents go into its element's memory while
