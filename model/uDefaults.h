@@ -101,11 +101,17 @@ public:
     const std::shared_ptr<T> &Get(const TAString &lines, const TAString &columns, Parse parse) const
     {
         // Asked on every read of a list: the check stays in the caller, the parse apart.
-        if (!m_parsed || m_lines.constData() != lines.constData() || m_lines.size() != lines.size() ||
-            m_columns.constData() != columns.constData() || m_columns.size() != columns.size()) [[unlikely]]
+        if (!Holds(lines, columns)) [[unlikely]]
             Reparse(lines, columns, parse);
         return m_parsed;
     }
+    // Whether the parsed form is that of `lines` and `columns`, and so Parsed() holds.
+    bool Holds(const TAString &lines, const TAString &columns) const
+    {
+        return m_parsed && m_lines.constData() == lines.constData() && m_lines.size() == lines.size() &&
+               m_columns.constData() == columns.constData() && m_columns.size() == columns.size();
+    }
+    const std::shared_ptr<T> &Parsed() const { return m_parsed; }
     void Clear()
     {
         m_parsed.reset();
@@ -243,7 +249,10 @@ public:
     struct TTable;
 
 private:
-    const std::shared_ptr<TTable> &Table() const;
+    // Asked on every read of a cell: the check inline, the parse apart.
+    const std::shared_ptr<TTable> &Table() const { return m_table.Holds(Lines, SubCols) ? m_table.Parsed() : Parse(); }
+    // The table parsed anew from the lines and columns.
+    const std::shared_ptr<TTable> &Parse() const;
     TParsedLines<TTable> m_table;
 };
 

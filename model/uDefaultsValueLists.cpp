@@ -298,7 +298,7 @@ const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
     return Numbers.emplace(column, std::move(numbers)).first->second;
 }
 
-const std::shared_ptr<TDefMap::TTable> &TDefMap::Table() const
+const std::shared_ptr<TDefMap::TTable> &TDefMap::Parse() const
 {
     return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
         NewRowsEpoch();
