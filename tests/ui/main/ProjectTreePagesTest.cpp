@@ -423,6 +423,39 @@ TEST_F(ProjectTreePages, ShowingAndSelectingNeverModifyTheProject)
 
 // The period list of the year page with today 10 June 2025: refilled when
 // the company type or the scheme changes, keeping the chosen year.
+// The company type chooses the months' periods and so their defaults: a
+// person choosing another type gets the project's defaults applied again,
+// and the page showing the type already held leaves the project as it is.
+TEST_F(ProjectTreePages, ChoosingAnotherCompanyTypeAppliesTheDefaultsAgain)
+{
+    ReadyForYears(ctRenewableSupplier);
+    TElemMonth *month = AddMonth(AddYear(20150), 2);
+    auto *chain = CreateElement<TElemFuelChain1>(month);
+    auto *transport = CreateElement<TElemFeedstockTrans>(month);
+    chain->LinkTo(transport);
+    project().ApplyDefaults(false);
+    ASSERT_EQ(month->DefaultsVersion()->Ident, QStringLiteral("20150510000000"));
+    ASSERT_EQ(transport->Distance->AsFloat(), 100);
+    window->ShowProjectPage();
+    ASSERT_TRUE(Find<QRadioButton>("rbCompanyType__CTHO930")->isChecked());
+
+    // A default gone stale, as if the database had changed under it.
+    transport->Distance->SetDefaultValue(7.0);
+    ASSERT_EQ(transport->Distance->AsFloat(), 7);
+    project().ClearModified();
+    window->ShowProjectPage();
+    EXPECT_FALSE(project().IsModifiedDeep()) << "showing the type held is no change";
+
+    Find<QRadioButton>("rbCompanyType__CTHO10")->click();
+    EXPECT_EQ(project().CompanyTypeProp()->AsInteger(), ctFossilSupplier);
+    EXPECT_NE(transport->Distance->AsFloat(), 7) << "the fossil supplier's defaults applied";
+    Find<QRadioButton>("rbCompanyType__CTHO930")->click();
+    EXPECT_EQ(project().CompanyTypeProp()->AsInteger(), ctRenewableSupplier);
+    EXPECT_EQ(transport->Distance->AsFloat(), 100);
+    EXPECT_TRUE(transport->Distance->IsDefault());
+    EXPECT_TRUE(project().IsModifiedDeep());
+}
+
 TEST_F(ProjectTreePages, YearListFollowsCompanyTypeAndKeepsTheChosenYear)
 {
     auto *years = Find<QComboBox>("cbYears");
