@@ -190,6 +190,15 @@ protected:
         year->SortChildren();
         return month;
     }
+    // A feedstock transport in a fuel chain of `month`, the defaults applied.
+    TElemFeedstockTrans *ChainedTransport(TElemMonth *month)
+    {
+        auto *chain = CreateElement<TElemFuelChain1>(month);
+        auto *transport = CreateElement<TElemFeedstockTrans>(month);
+        chain->LinkTo(transport);
+        project().ApplyDefaults(false);
+        return transport;
+    }
     // The tree's texts, depth first, a month indented.
     QStringList Nodes() const
     {
@@ -430,10 +439,7 @@ TEST_F(ProjectTreePages, ChoosingAnotherCompanyTypeAppliesTheDefaultsAgain)
 {
     ReadyForYears(ctRenewableSupplier);
     TElemMonth *month = AddMonth(AddYear(20150), 2);
-    auto *chain = CreateElement<TElemFuelChain1>(month);
-    auto *transport = CreateElement<TElemFeedstockTrans>(month);
-    chain->LinkTo(transport);
-    project().ApplyDefaults(false);
+    TElemFeedstockTrans *transport = ChainedTransport(month);
     ASSERT_EQ(month->DefaultsVersion()->Ident, QStringLiteral("20150510000000"));
     ASSERT_EQ(transport->Distance->AsFloat(), 100);
     window->ShowProjectPage();
@@ -626,10 +632,7 @@ TEST_F(ProjectTreePages, OkMovingAMonthAcrossVersionsAppliesTheNewVersion)
 {
     ReadyForYears(ctRenewableSupplier);
     TElemMonth *month = AddMonth(AddYear(20150), 1);
-    auto *chain = CreateElement<TElemFuelChain1>(month);
-    auto *transport = CreateElement<TElemFeedstockTrans>(month);
-    chain->LinkTo(transport);
-    project().ApplyDefaults(false);
+    TElemFeedstockTrans *transport = ChainedTransport(month);
     ASSERT_EQ(month->DefaultsVersion()->Ident, QStringLiteral("20150415000000"));
     ASSERT_EQ(transport->Distance->AsFloat(), 0);
     window->RefreshProjectTree(month);
