@@ -173,12 +173,13 @@ TVYKUnit::TSpec parseSpec(const QString &spec)
     return parsed;
 }
 
-// The properties of a class give the same few specs over and over: each is
-// read once and kept for the program's life, every unit pointing into it.
-// The kept specs by number; a number once given is never given again, so
-// readers need no lock.
-constexpr size_t kMostSpecs = size_t(1) << 16;
-const TVYKUnit::TSpec *g_specs[kMostSpecs];
+// The properties of a class give the same few unit texts over and over:
+// each is read once and kept for the program's life, every unit holding its
+// number.
+// The unit texts as read, by number; a number once given is never given
+// again, so readers need no lock.
+constexpr size_t kMostUnitTexts = size_t(1) << 16;
+const TVYKUnit::TSpec *g_unitTexts[kMostUnitTexts];
 
 quint16 sharedSpec(const QString &spec)
 {
@@ -187,11 +188,11 @@ quint16 sharedSpec(const QString &spec)
     const std::lock_guard<std::mutex> lock(*guard);
     if (const auto parsed = known->find(spec); parsed != known->end())
         return parsed->second;
-    if (known->size() >= kMostSpecs)
-        throw std::length_error("too many unit specs");
+    if (known->size() >= kMostUnitTexts)
+        throw std::length_error("too many unit texts");
     const auto number = quint16(known->size());
     // Never freed: units anywhere in the program read it, up to its exit.
-    g_specs[number] = new TVYKUnit::TSpec(parseSpec(spec));
+    g_unitTexts[number] = new TVYKUnit::TSpec(parseSpec(spec));
     known->emplace(spec, number);
     return number;
 }
@@ -263,7 +264,7 @@ TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner), F
 
 const TVYKUnit::TSpec &TVYKUnit::Spec() const
 {
-    return *g_specs[FSpec];
+    return *g_unitTexts[FSpec];
 }
 
 int TVYKUnit::BaseIndex() const

@@ -143,8 +143,8 @@ private:
     IVYKUnitOwner *FOwner;
     int FCurrentIndex = 0;
     // The number of the family's name list among the few kept (see useNames)
-    // and of the spec among those kept, so that they share a word with the
-    // current index.
+    // and that of the unit text as read, among those kept, so that they share
+    // a word with the current index.
     quint16 FNames = 0;
     quint16 FSpec = 0;
 };
