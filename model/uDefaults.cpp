@@ -63,8 +63,7 @@ int TDefVersion::Methodology() const
 {
     // Every rounding of every module asks: worked out once per name. The
     // kept copy shares the name's text, which so cannot change in place.
-    if (!m_methodologyOf.isNull() && m_methodologyOf.constData() == Ident.constData() &&
-        m_methodologyOf.size() == Ident.size())
+    if (!m_methodologyOf.isNull() && SamePlace(m_methodologyOf, Ident))
         return m_methodology;
     const QStringView ident(Ident);
     int year = 0;

@@ -108,8 +108,7 @@ public:
     // Whether the parsed form is that of `lines` and `columns`, and so Parsed() holds.
     bool Holds(const TAString &lines, const TAString &columns) const
     {
-        return m_parsed && m_lines.constData() == lines.constData() && m_lines.size() == lines.size() &&
-               m_columns.constData() == columns.constData() && m_columns.size() == columns.size();
+        return m_parsed && SamePlace(m_lines, lines) && SamePlace(m_columns, columns);
     }
     const std::shared_ptr<T> &Parsed() const { return m_parsed; }
     void Clear()

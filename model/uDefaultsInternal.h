@@ -15,6 +15,16 @@ inline const QChar kEscape = QLatin1Char('\\');
 // its lines were parsed anew.
 void NewRowsEpoch();
 
+// The first of the places a text's place is sought in, in a table of
+// `slots` (a power of two) remembered places; the next few follow it.
+// `salt` tells apart answers kept for one text and different numbers.
+inline size_t HomeOfPlace(const QChar *at, size_t slots, quint32 salt = 0)
+{
+    return size_t(((quint64(quintptr(at)) + salt) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
+}
+
+constexpr size_t kPlaceProbes = 4;
+
 // A whole decimal number, sign allowed, nothing else (no blanks).
 inline bool StrictInt(QStringView text, int &value)
 {

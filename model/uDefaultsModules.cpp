@@ -308,31 +308,14 @@ TDefModule *TDefModules::ModuleByName(const QString &name)
 // ---------------------------------------------------------------------------
 // Module defaults of a version
 
-namespace {
-
-constexpr size_t kKeptValuesProbes = 4;
-
-bool SamePlace(const QString &a, const QString &b)
-{
-    return a.constData() == b.constData() && a.size() == b.size();
-}
-
-size_t HomeOfKeptValues(const QChar *name, int occurrence, size_t slots)
-{
-    const quint64 key = quint64(quintptr(name)) + quint64(quint32(occurrence));
-    return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
-}
-
-} // namespace
-
 TDefValues *TDefModules::KeptValues(const QString &moduleName, int occurrence, int fallback, size_t &slot,
                                     bool &known) const
 {
     known = false;
     constexpr size_t mask = std::tuple_size_v<decltype(m_keptValues)> - 1;
-    const size_t home = HomeOfKeptValues(moduleName.constData(), occurrence, mask + 1);
+    const size_t home = HomeOfPlace(moduleName.constData(), mask + 1, quint32(occurrence));
     slot = (home + m_nextKept) & mask;
-    for (size_t probe = 0, at = home; probe < kKeptValuesProbes; ++probe, at = (at + 1) & mask) {
+    for (size_t probe = 0, at = home; probe < kPlaceProbes; ++probe, at = (at + 1) & mask) {
         const TKeptValues &kept = m_keptValues[at];
         if (!kept.module) {
             slot = at;
@@ -369,7 +352,7 @@ TDefValues *TDefModules::ValuesOf(const QString &moduleName, int occurrence, int
     TDefValues *values = module->ValuesByNumber(number, false);
     // The answer depends on every set of the module: it is kept for a few.
     if (count <= kKeptSets) {
-        m_nextKept = (m_nextKept + 1) % kKeptValuesProbes;
+        m_nextKept = (m_nextKept + 1) % kPlaceProbes;
         TKeptValues &keep = m_keptValues[slot];
         keep.name = moduleName;
         keep.occurrence = occurrence;

@@ -143,15 +143,6 @@ TDefMap::~TDefMap()
 
 namespace {
 
-// The first of the places a text's place is sought in, in a table of
-// `slots` (a power of two) remembered places; the next few follow it.
-size_t HomeOfPlace(const QChar *at, size_t slots)
-{
-    return size_t((quint64(quintptr(at)) * 0x9E3779B97F4A7C15ull) >> 40) & (slots - 1);
-}
-
-constexpr size_t kPlaceProbes = 4;
-
 // Item indices by where their GUID's text lies: every list property asks,
 // and a probe of a few slots costs less than a general hash.
 class TGuidPlaces
@@ -435,7 +426,7 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
             free = slot;
             break;
         }
-        if (placed.name.constData() == columnName.constData() && placed.name.size() == columnName.size())
+        if (SamePlace(placed.name, columnName))
             return placed.numbers ? placed.numbers->at(index) : TItemNumber();
     }
     auto known = table.NumbersByName.constFind(columnName);
@@ -564,12 +555,11 @@ TBaseElem *TPlacedChildren::Find(const TBaseElemList *list, const QString &name)
         const TPlaced &placed = m_placed[slot];
         if (!placed.child)
             return nullptr;
-        if (placed.name.constData() != name.constData() || placed.name.size() != name.size())
+        if (!SamePlace(placed.name, name))
             continue;
         // The child must still be there, under the same name: children are
         // added, removed and renamed by reading and editing the database.
-        if (list->Item(placed.index) == placed.child && placed.child->Ident.constData() == placed.ident.constData() &&
-            placed.child->Ident.size() == placed.ident.size())
+        if (list->Item(placed.index) == placed.child && SamePlace(placed.child->Ident, placed.ident))
             return placed.child;
         return nullptr;
     }

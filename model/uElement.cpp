@@ -77,20 +77,17 @@ void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray>
 
 TVYKProperty *TVYKElement::FindProperty(const QString &name) const
 {
-    const int i = IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
-    return i >= 0 ? ListedAt(size_t(i)) : nullptr;
+    return Property(IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name));
 }
 
 TVYKProperty *TVYKElement::FindProperty(QLatin1StringView name) const
 {
-    const int i = IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
-    return i >= 0 ? ListedAt(size_t(i)) : nullptr;
+    return Property(IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name));
 }
 
 TVYKProperty *TVYKElement::FindProperty(QStringView name) const
 {
-    const int i = IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);
-    return i >= 0 ? ListedAt(size_t(i)) : nullptr;
+    return Property(IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name));
 }
 
 int TVYKElement::IndexOfProperty(const QString &name) const

@@ -206,19 +206,24 @@ bool TPropertyArena::Holds(const void *at) const
     return false;
 }
 
-uintptr_t TPropertyArena::Base() const
+const TPropertyArena::TBlock *TPropertyArena::FirstBlock() const
 {
+    // The newest block leads the chain.
     const TBlock *first = FBlocks;
     while (first && first->next)
         first = first->next;
+    return first;
+}
+
+uintptr_t TPropertyArena::Base() const
+{
+    const TBlock *first = FirstBlock();
     return first ? reinterpret_cast<uintptr_t>(first->Data()) : 0;
 }
 
 bool TPropertyArena::InFirst(const void *at) const
 {
-    const TBlock *first = FBlocks;
-    while (first && first->next)
-        first = first->next;
+    const TBlock *first = FirstBlock();
     if (!first)
         return false;
     const auto *byte = static_cast<const std::byte *>(at);

@@ -42,5 +42,6 @@ public:
 
 private:
     struct TBlock;
+    const TBlock *FirstBlock() const;
     TBlock *FBlocks = nullptr;
 };

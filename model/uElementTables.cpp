@@ -231,9 +231,14 @@ void TVYKArray::AddDependent(TVYKProperty *property)
         return;
     if (property->Owner() != static_cast<IVYKPropertyOwner *>(FOwner))
         return;
+    Links().dependents.append(property);
+}
+
+TVYKArray::TLinks &TVYKArray::Links()
+{
     if (!FLinks)
         FLinks = std::make_unique<TLinks>();
-    FLinks->dependents.append(property);
+    return *FLinks;
 }
 
 const QList<TVYKProperty *> &TVYKArray::Dependents() const
@@ -307,7 +312,5 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
     for (const auto &r : Related())
         if (r.second == property)
             return;
-    if (!FLinks)
-        FLinks = std::make_unique<TLinks>();
-    FLinks->related.append({caption, property});
+    Links().related.append({caption, property});
 }

@@ -200,6 +200,8 @@ private:
         QList<QPair<QString, TVYKProperty *>> related;
     };
     std::unique_ptr<TLinks> FLinks;
+    // Made when the first is added.
+    TLinks &Links();
 };
 
 template <class T>

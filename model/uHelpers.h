@@ -75,6 +75,15 @@ inline bool SameCharacters(QStringView a, QStringView b)
            (a.data() == b.data() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
+// The same text (or list) at the same place: a kept copy shares its data
+// until the original is changed, so this tells an unchanged one without
+// reading it.
+template <class T>
+bool SamePlace(const T &a, const T &b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
 // ---------------------------------------------------------------------------
 // Texts equal but for letter case. Two meanings, one helper each: names the
 // program itself writes and sorts (tags, keys of the defaults database) fold
