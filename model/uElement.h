@@ -553,14 +553,15 @@ private:
     // is the one it was worked out for.
     struct TLinkMemo
     {
-        quint64 Generation = 0;
-        const TElement *Top = nullptr;
+        quint64 Stamp = 0;                  // the state of the links it was worked out in
         TElement *FuelChain = nullptr;      // the nearest of ksFuelChains, this element included
         TElement *FuelTypeSource = nullptr; // the nearest with a fuel type property of its own
-        std::array<int, 32> KindCounts{};   // elements of each kind from the top down to this one
+        int Occurrence = 0;                 // elements of this one's kind from the top down to it
     };
     const TLinkMemo &LinkMemo();
-    static int KindCount(const TLinkMemo &memo, TKindSet kinds);
+    const TLinkMemo &WorkOutLinkMemo(quint64 stamp);
+    // Elements of the kinds given from the top down to this one.
+    int KindCountFromTop(TKindSet kinds);
     void CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen);
     // Appends what lies below in depth-first order, each element that
     // `isNew(element)` lets through, and walks on below it.

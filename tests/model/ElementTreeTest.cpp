@@ -424,6 +424,7 @@ TEST_F(ElementTree, UpwardAnswersFollowEveryLinkChange)
     TestTransport *first = Add<TestTransport>();
     TestTransport *second = Add<TestTransport>();
     TestTransport *last = Add<TestTransport>();
+    TestTransport *extra = Add<TestTransport>();
     struct Step
     {
         const char *name;
@@ -437,6 +438,8 @@ TEST_F(ElementTree, UpwardAnswersFollowEveryLinkChange)
         {"one more above it", [&] { first->LinkTo(second); }, nullptr, 3, first},
         {"then below a fuel chain", [&] { chain->LinkTo(first); }, chain, 3, chain},
         {"cut in the middle", [&] { first->UnlinkFrom(second); }, nullptr, 2, second},
+        {"another one above the top", [&] { extra->LinkTo(second); }, nullptr, 3, extra},
+        {"and taken off again", [&] { extra->UnlinkFrom(second); }, nullptr, 2, second},
         {"below another chain", [&] { other->LinkTo(second); }, other, 2, other},
         {"that chain deleted", [&] { delete other; }, nullptr, 2, second},
         {"joined again", [&] { first->LinkTo(second); }, chain, 3, chain},
@@ -449,6 +452,9 @@ TEST_F(ElementTree, UpwardAnswersFollowEveryLinkChange)
         EXPECT_EQ(last->FuelTypeProducedProperty(), chainOf ? chainOf->fuelType : nullptr);
         EXPECT_EQ(last->OccurrenceNumber(TKindSet{TKind::FeedstockTrans}, true), s.transports);
         EXPECT_EQ(last->OccurrenceNumber(TKindSet{TKind::FeedstockTrans}, false), s.transports - 1);
+        EXPECT_EQ(second->OccurrenceNumber(TKindSet{TKind::FeedstockTrans}, true), s.transports - 1) << "above it";
+        EXPECT_EQ(last->OccurrenceNumber(TKindSet{TKind::FeedstockTrans, TKind::FuelChain1}, true),
+                  s.transports + (s.fuelChain ? 1 : 0));
         EXPECT_EQ(last->LinkTop(), s.top);
         EXPECT_TRUE(s.top->Reaches(last));
         EXPECT_FALSE(last->LinkTo(s.top)) << "a loop";
