@@ -108,6 +108,78 @@ public:
     int finalCalls = 0;
 };
 
+// A transport whose properties differ from one element to the next, as
+// `nextShape` says when it is made: the value set's entries must reach each
+// element's own properties whatever another element of the class holds.
+class ShapedTransport : public TestModule
+{
+public:
+    enum TShape { plain, swapped, extraList };
+    static inline TShape nextShape = plain;
+
+    QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
+    void CreateProperties() override
+    {
+        const TShape shape = nextShape;
+        if (shape == extraList)
+            haulage = AddList<TvykMode>({.name = QStringLiteral("Haulage"), .caption = QStringLiteral("Haulage")});
+        if (shape == swapped)
+            mode = AddList<TvykMode>({.name = QStringLiteral("Mode"), .caption = QStringLiteral("Mode")});
+        distance = AddFloat({.name = QStringLiteral("Distance"), .caption = QStringLiteral("Distance")});
+        if (shape != swapped)
+            mode = AddList<TvykMode>({.name = QStringLiteral("Mode"), .caption = QStringLiteral("Mode")});
+    }
+
+    TVYKfloat *distance = nullptr;
+    TvykMode *mode = nullptr;
+    TvykMode *haulage = nullptr;
+};
+
+TEST_F(ElementDefaults, ElementsOfOneClassTakeTheirOwnPropertiesDefaults)
+{
+    using S = ShapedTransport;
+    const struct
+    {
+        const char *label;
+        std::vector<S::TShape> shapes; // one chain each, applied in this order in one pass
+    } cases[] = {
+        {"plain, then swapped", {S::plain, S::swapped}},
+        {"swapped, then plain", {S::swapped, S::plain}},
+        {"plain, then one more list", {S::plain, S::extraList}},
+        {"one more list, then plain, then swapped", {S::extraList, S::plain, S::swapped}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        month.reset(CreateElement<TestMonth>(nullptr));
+        month->version = current;
+        std::vector<S *> transports;
+        for (const S::TShape shape : c.shapes) {
+            TestFuelChain *head = NewChain(1, 0, 0);
+            S::nextShape = shape;
+            transports.push_back(CreateElement<S>(month.get()));
+            ASSERT_TRUE(head->LinkTo(transports.back()));
+        }
+        S::nextShape = S::plain;
+        month->ApplyDefaults(false);
+
+        for (size_t i = 0; i < transports.size(); ++i) {
+            SCOPED_TRACE(i);
+            const S *t = transports[i];
+            // Value set 1, the France line; the list it names by item number.
+            EXPECT_EQ(t->distance->AsFloat(), 80.0);
+            EXPECT_EQ(t->distance->Magnitude(), QStringLiteral("T"));
+            EXPECT_EQ(t->mode->AsText(), Guid("Mode", 0));
+            EXPECT_TRUE(t->mode->HasDefault());
+            // A list the set does not name takes the first item of its pick list.
+            if (t->haulage) {
+                EXPECT_EQ(t->haulage->AsText(), Guid("Mode", 2));
+                EXPECT_FALSE(t->haulage->HasDefault());
+            }
+        }
+    }
+}
+
 TEST_F(ElementDefaults, ModulesOutsideAChainGetNoDefaults)
 {
     auto *loose = CreateElement<HookedTransport>(month.get());
