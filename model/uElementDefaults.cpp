@@ -93,6 +93,25 @@ public:
 
     // The plans of the pass running on this thread; nullptr outside one.
     static TPassPlans *Current() { return t_plans; }
+    // The item indices of a filter's GUIDs in `version`, as FilterIndices
+    // gives them. The elements of a chain follow one another in a pass and
+    // share their chain's filter: the last answer is kept.
+    bool FilterIndices(TDefVersion *version, const TFilterGUID &filter, TFilterIndices &indices)
+    {
+        const auto same = [](const TFilterGUID &a, const TFilterGUID &b) {
+            return a.Country == b.Country && a.FuelTypeProduced == b.FuelTypeProduced &&
+                   a.FeedstockType == b.FeedstockType && a.ConvProduct == b.ConvProduct &&
+                   a.ProcessType == b.ProcessType;
+        };
+        if (!m_lastVersion || m_lastVersion != version || !same(m_lastFilter, filter)) {
+            m_lastVersion = nullptr;
+            m_lastFound = version->FilterIndices(filter, m_lastIndices);
+            m_lastFilter = filter;
+            m_lastVersion = version;
+        }
+        indices = m_lastIndices;
+        return m_lastFound;
+    }
     // The plan kept for the pair; `made` says it is new and still to be
     // worked out. A kept plan never changes: an element may apply the
     // defaults of another while it goes through its plan.
@@ -112,6 +131,13 @@ private:
         }
     };
     std::unordered_map<std::pair<const TDefValues *, const std::type_info *>, TSetPlan, TKeyHash> m_plans;
+    // A pass gives the same GUIDs and texts of the defaults database to
+    // property after property.
+    TSharedText::TRecentTexts m_texts;
+    TDefVersion *m_lastVersion = nullptr;
+    TFilterGUID m_lastFilter;
+    TFilterIndices m_lastIndices{};
+    bool m_lastFound = false;
     TPassPlans *m_outer;
     static thread_local TPassPlans *t_plans;
 };
@@ -191,7 +217,9 @@ bool TElement::ApplyModuleDefaults(TDefVersion *version, bool force)
     bool changed = ApplyInheritedDefaults(version, force, filter);
     TDefValues *set = ModuleDefaultValues(version);
     TFilterIndices indices;
-    if (set && version && version->FilterIndices(filter, indices))
+    TPassPlans *plans = TPassPlans::Current();
+    if (set && version &&
+        (plans ? plans->FilterIndices(version, filter, indices) : version->FilterIndices(filter, indices)))
         changed = ApplyDefaultValues(set, version, indices, force) || changed;
     if (ApplyFinalDefaults(version, force, filter))
         changed = true;
