@@ -13,6 +13,7 @@
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -41,10 +42,107 @@ TVYKList *AsList(TVYKProperty *property)
 
 int ReferenceOf(const QString &text)
 {
+    // Most cells name no reference.
+    if (text.isEmpty())
+        return -1;
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok ? n : -1;
 }
+
+// How the entries of one value set meet the properties of one class of
+// element. Every element of the class meets them alike, so a pass works it
+// out once for the pair, not once for every element: the search of each
+// entry's property by name, and which lists no entry names.
+using TProperties = QVarLengthArray<TVYKProperty *, 64>;
+
+struct TSetPlan
+{
+    // What the plan was made for: the number of the set's entries, and the
+    // description and class of each property of the element, in order. An
+    // element that differs is planned anew.
+    int entryCount = 0;
+    std::vector<std::pair<const TPropertyDescription *, const std::type_info *>> shape;
+    // The set's entries in order, each with the position of its property;
+    // -1 when none has its name (it may name a table).
+    std::vector<std::pair<TDefProperty *, int>> entries;
+    // By position: the lists no entry names whose value is not kept.
+    std::vector<bool> unnamedList;
+
+    bool Fits(const TDefValues *set, const TProperties &properties) const
+    {
+        if (set->Count() != entryCount || size_t(properties.size()) != shape.size())
+            return false;
+        for (size_t i = 0; i < shape.size(); ++i)
+            if (&properties[i]->Description() != shape[i].first || &typeid(*properties[i]) != shape[i].second)
+                return false;
+        return true;
+    }
+};
+
+// The plans of one defaults pass, by set and element class. They hold
+// entries of the defaults database, which no pass changes: they live while
+// the outermost pass on the thread runs.
+class TPassPlans
+{
+public:
+    TPassPlans() : m_outer(t_plans) { t_plans = this; }
+    ~TPassPlans() { t_plans = m_outer; }
+    TPassPlans(const TPassPlans &) = delete;
+    TPassPlans &operator=(const TPassPlans &) = delete;
+
+    // The plans of the pass running on this thread; nullptr outside one.
+    static TPassPlans *Current() { return t_plans; }
+    // The item indices of a filter's GUIDs in `version`, as FilterIndices
+    // gives them. The elements of a chain follow one another in a pass and
+    // share their chain's filter: the last answer is kept.
+    bool FilterIndices(TDefVersion *version, const TFilterGUID &filter, TFilterIndices &indices)
+    {
+        const auto same = [](const TFilterGUID &a, const TFilterGUID &b) {
+            return a.Country == b.Country && a.FuelTypeProduced == b.FuelTypeProduced &&
+                   a.FeedstockType == b.FeedstockType && a.ConvProduct == b.ConvProduct &&
+                   a.ProcessType == b.ProcessType;
+        };
+        if (!m_lastVersion || m_lastVersion != version || !same(m_lastFilter, filter)) {
+            m_lastVersion = nullptr;
+            m_lastFound = version->FilterIndices(filter, m_lastIndices);
+            m_lastFilter = filter;
+            m_lastVersion = version;
+        }
+        indices = m_lastIndices;
+        return m_lastFound;
+    }
+    // The plan kept for the pair; `made` says it is new and still to be
+    // worked out. A kept plan never changes: an element may apply the
+    // defaults of another while it goes through its plan.
+    TSetPlan &PlanFor(const TDefValues *set, const std::type_info *elementClass, bool &made)
+    {
+        const auto [at, inserted] = m_plans.try_emplace({set, elementClass});
+        made = inserted;
+        return at->second;
+    }
+
+private:
+    struct TKeyHash
+    {
+        size_t operator()(const std::pair<const TDefValues *, const std::type_info *> &key) const noexcept
+        {
+            return std::hash<const void *>()(key.first) ^ (std::hash<const void *>()(key.second) << 1);
+        }
+    };
+    std::unordered_map<std::pair<const TDefValues *, const std::type_info *>, TSetPlan, TKeyHash> m_plans;
+    // A pass gives the same GUIDs and texts of the defaults database to
+    // property after property.
+    TSharedText::TRecentTexts m_texts;
+    TDefVersion *m_lastVersion = nullptr;
+    TFilterGUID m_lastFilter;
+    TFilterIndices m_lastIndices{};
+    bool m_lastFound = false;
+    TPassPlans *m_outer;
+    static thread_local TPassPlans *t_plans;
+};
+
+thread_local TPassPlans *TPassPlans::t_plans = nullptr;
 
 thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
 
@@ -119,7 +217,9 @@ bool TElement::ApplyModuleDefaults(TDefVersion *version, bool force)
     bool changed = ApplyInheritedDefaults(version, force, filter);
     TDefValues *set = ModuleDefaultValues(version);
     TFilterIndices indices;
-    if (set && version && version->FilterIndices(filter, indices))
+    TPassPlans *plans = TPassPlans::Current();
+    if (set && version &&
+        (plans ? plans->FilterIndices(version, filter, indices) : version->FilterIndices(filter, indices)))
         changed = ApplyDefaultValues(set, version, indices, force) || changed;
     if (ApplyFinalDefaults(version, force, filter))
         changed = true;
@@ -132,40 +232,58 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
         return false;
     bool changed = false;
 
-    // The list properties by position; a list the value set names is done
-    // when its entry is met, the others after every entry.
-    const int count = PropertyCount();
-    QVarLengthArray<TVYKList *, 64> lists(count);
-    QVarLengthArray<bool, 64> named(count);
-    for (int i = 0; i < count; ++i) {
-        lists[i] = AsList(Property(i));
-        named[i] = false;
+    TProperties properties(PropertyCount());
+    for (int i = 0; i < properties.size(); ++i)
+        properties[i] = Property(i);
+
+    TSetPlan local;
+    bool made = true;
+    TPassPlans *plans = TPassPlans::Current();
+    TSetPlan *kept = plans ? &plans->PlanFor(set, &typeid(*this), made) : nullptr;
+    TSetPlan &plan = kept && (made || kept->Fits(set, properties)) ? *kept : local;
+    if (made || &plan == &local) {
+        plan.entries.clear();
+        std::vector<bool> named(size_t(properties.size()), false);
+        for (int e = 0; e < set->Count(); ++e) {
+            TDefProperty *entry = set->Prop(e);
+            if (!entry)
+                continue;
+            const int i = IndexOfProperty(entry->Ident);
+            plan.entries.emplace_back(entry, i);
+            if (i >= 0)
+                named[size_t(i)] = true;
+        }
+        plan.unnamedList.assign(size_t(properties.size()), false);
+        for (qsizetype i = 0; i < properties.size(); ++i)
+            plan.unnamedList[size_t(i)] =
+                AsList(properties[i]) && !named[size_t(i)] && !KeepsListValue(properties[i]->Name());
+        // Last: only a plan worked out to the end fits an element.
+        plan.entryCount = set->Count();
+        plan.shape.clear();
+        for (TVYKProperty *p : properties)
+            plan.shape.emplace_back(&p->Description(), &typeid(*p));
     }
 
-    std::vector<std::pair<TVYKProperty *, TDefProperty *>> scalars;
-    for (int e = 0; e < set->Count(); ++e) {
-        TDefProperty *entry = set->Prop(e);
-        if (!entry)
-            continue;
-        if (const int i = IndexOfProperty(entry->Ident); i >= 0) {
-            if (TVYKList *list = lists[i]) {
+    // A list the value set names is done when its entry is met, the other
+    // lists after every entry, then the other properties the set names.
+    QVarLengthArray<std::pair<TVYKProperty *, TDefProperty *>, 32> scalars;
+    for (const auto &[entry, i] : plan.entries) {
+        if (i >= 0) {
+            if (TVYKList *list = AsList(properties[i]))
                 ApplyListDefault(list, entry, version, indices, force, changed);
-                named[i] = true;
-            } else {
-                scalars.emplace_back(Property(i), entry);
-            }
+            else
+                scalars.emplace_back(properties[i], entry);
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
             ApplyArrayDefault(table, entry, indices, force, changed);
         }
     }
-    for (int i = 0; i < count; ++i)
-        if (lists[i] && !named[i] && !KeepsListValue(lists[i]->Name()))
-            ApplyListDefault(lists[i], nullptr, version, indices, force, changed);
+    for (qsizetype i = 0; i < properties.size(); ++i)
+        if (plan.unnamedList[size_t(i)])
+            ApplyListDefault(static_cast<TVYKList *>(properties[i]), nullptr, version, indices, force, changed);
     for (const auto &[p, entry] : scalars)
         ApplyScalarDefault(p, entry, indices, force, changed);
 
-    for (int i = 0; i < PropertyCount(); ++i) {
-        TVYKProperty *p = Property(i);
+    for (TVYKProperty *p : properties) {
         const bool heldUserValue = !p->IsDefault();
         if ((force && heldUserValue) || (p->IsDefault() && p->HasDefaultHandler())) {
             p->ResetToDefault();
@@ -182,7 +300,7 @@ void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVer
     if (entry)
         cell = entry->DefaultFor(property->Name(), indices, 0);
     bool isIndex = false;
-    const int index = cell.Value.trimmed().toInt(&isIndex);
+    const int index = cell.Value.isEmpty() ? 0 : cell.Value.trimmed().toInt(&isIndex);
     const QString guid = isIndex ? property->ItemGuidOfIndex(index, version)
                                  : property->DefaultItemGuid(version, 0, PickFilterKey(property));
     if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
@@ -217,6 +335,9 @@ void TElement::ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, c
 
 bool TElement::ApplyDefaults(bool force)
 {
+    std::optional<TPassPlans> plans;
+    if (!TPassPlans::Current())
+        plans.emplace();
     bool changed = ApplyModuleDefaults(DefaultsVersion(), force);
     // A child may remove or add children while its defaults are applied;
     // index the list afresh at every step.
@@ -260,6 +381,9 @@ void TElement::CollectDefaultsOrder(QList<TElement *> &list)
 
 bool TElement::ApplyMonthDefaults(bool force)
 {
+    std::optional<TPassPlans> plans;
+    if (!TPassPlans::Current())
+        plans.emplace();
     bool changed = ApplyModuleDefaults(DefaultsVersion(), false);
     QList<TElement *> order;
     CollectDefaultsOrder(order);

@@ -29,7 +29,30 @@ TKeptTexts &Kept()
     return *kept;
 }
 
+constexpr size_t kRecentSlots = 256;
+
+thread_local TSharedText::TRecentTexts *t_recent = nullptr;
+
 } // namespace
+
+// A string given lately, and the kept text it was given as. The string is
+// held: while it is, no other characters can lie where it lies, so a string
+// at the same place and of the same length is the same text.
+struct TSharedText::TRecentTexts::TSlot
+{
+    QString given;
+    TSharedText held;
+};
+
+TSharedText::TRecentTexts::TRecentTexts() : m_slots(new TSlot[kRecentSlots]), m_outer(t_recent)
+{
+    t_recent = this;
+}
+
+TSharedText::TRecentTexts::~TRecentTexts()
+{
+    t_recent = m_outer;
+}
 
 TSharedText &TSharedText::operator=(const TSharedText &other)
 {
@@ -65,6 +88,21 @@ void TSharedText::Assign(const QString &text)
     if (m_entry && !text.isNull() && text.size() == m_entry->text.size() &&
         (text.constData() == m_entry->text.constData() || text == m_entry->text))
         return;
+    TRecentTexts::TSlot *slot = nullptr;
+    if (t_recent && !text.isNull()) {
+        const quintptr at = quintptr(text.constData());
+        slot = &t_recent->m_slots[((at >> 4) ^ (at >> 12) ^ quintptr(text.size())) % kRecentSlots];
+        if (TEntry *recent = slot->held.m_entry;
+            recent && slot->given.constData() == text.constData() && slot->given.size() == text.size()) {
+            recent->holders.fetch_add(1, std::memory_order_relaxed);
+            Release();
+            m_entry = recent;
+            return;
+        }
+        // Only a string that owns its characters keeps them where they lie.
+        if (text.capacity() == 0)
+            slot = nullptr;
+    }
     TEntry *entry = nullptr;
     if (!text.isNull()) {
         TKeptTexts &kept = Kept();
@@ -88,6 +126,10 @@ void TSharedText::Assign(const QString &text)
     }
     Release();
     m_entry = entry;
+    if (slot) {
+        slot->given = text;
+        slot->held = *this;
+    }
 }
 
 void TSharedText::Retain()

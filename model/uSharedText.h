@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class TSharedText
 {
 public:
@@ -34,6 +36,25 @@ public:
 
     // Opaque: one kept text and how many hold it.
     struct TEntry;
+
+    // While one lives on a thread, a text given there again in the same
+    // string (a value list's GUID, a text of the defaults database) is found
+    // without the lock and the search of every kept text: for passes that
+    // give the same few texts to many holders. What it holds goes with it.
+    class TRecentTexts
+    {
+    public:
+        TRecentTexts();
+        ~TRecentTexts();
+        TRecentTexts(const TRecentTexts &) = delete;
+        TRecentTexts &operator=(const TRecentTexts &) = delete;
+
+    private:
+        friend class TSharedText;
+        struct TSlot;
+        std::unique_ptr<TSlot[]> m_slots;
+        TRecentTexts *m_outer;
+    };
 
 private:
     void Assign(const QString &text);

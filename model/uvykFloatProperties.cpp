@@ -128,7 +128,10 @@ bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int r
                                           const QString &magnitude, bool found)
 {
     SetLastDefaultText(text);
-    const double value = StrToFloatDefInv(text, VariantToFloat(GetDefaultValue()));
+    // The default in force is worked out only for a text that is no number.
+    double value = 0;
+    if (!TryStrToFloatInv(text, value))
+        value = VariantToFloat(GetDefaultValue());
     return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 

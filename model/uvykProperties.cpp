@@ -693,22 +693,6 @@ bool TVYKProperty::ApplyNewDefaultFromString(const QString &, bool, int referenc
     return false;
 }
 
-bool TVYKProperty::ApplyNewDefault(const QVariant &newDefault, bool force, int referenceIndex, const QString &detail,
-                                   const QString &magnitude, bool found, const std::function<void()> &clearHeld)
-{
-    const bool heldUserValue = !FIsDefault;
-    FHasDefault = found;
-    SetProvenance(referenceIndex, detail, magnitude);
-    SetDefaultValue(newDefault);
-    // A user value survives a new default unless forced.
-    if (force || FIsDefault) {
-        clearHeld();
-        FIsDefault = true;
-    }
-    NotifyDependents();
-    return heldUserValue;
-}
-
 void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
                                        const QString &magnitude, TDefVersion *)
 {
@@ -846,7 +830,19 @@ template <class V>
 bool TVYKValueProperty<V>::ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail,
                                                 const QString &magnitude, bool found)
 {
-    return ApplyNewDefault(value, force, referenceIndex, detail, magnitude, found, [this] { FValue = V(); });
+    const bool heldUserValue = !FIsDefault;
+    FHasDefault = found;
+    SetProvenance(referenceIndex, detail, magnitude);
+    FDefault = std::move(value);
+    // A user value survives a new default unless forced.
+    if (force || FIsDefault) {
+        FValue = V();
+        FIsDefault = true;
+    }
+    // The dependents are told once, when the value they read is in place:
+    // a defaults pass does this for every property of every element.
+    NotifyDependents();
+    return heldUserValue;
 }
 
 template <class V>

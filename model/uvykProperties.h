@@ -374,10 +374,6 @@ public:
     }
 
 protected:
-    // Steps shared by every class's ApplyNewDefaultFromString once the class
-    // has turned the text into its default; `clearHeld` empties the held value.
-    bool ApplyNewDefault(const QVariant &newDefault, bool force, int referenceIndex, const QString &detail,
-                         const QString &magnitude, bool found, const std::function<void()> &clearHeld);
     // The base reset with the class's way of emptying its held value.
     bool ResetWith(const std::function<void()> &clearHeld);
     // Hint with the range part in between (float properties supply it).

@@ -4,6 +4,8 @@
 
 #include "ElementTestClasses.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class ElementDefaults : public ElementDefaultsTest
@@ -107,6 +109,94 @@ public:
     int inheritedCalls = 0;
     int finalCalls = 0;
 };
+
+// A transport whose properties differ from one element to the next, as
+// `nextShape` says when it is made: the value set's entries must reach each
+// element's own properties whatever another element of the class holds.
+class ShapedTransport : public TestModule
+{
+public:
+    enum TShape { plain, swapped, extraList };
+    static inline TShape nextShape = plain;
+
+    QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
+    void CreateProperties() override
+    {
+        const TShape shape = nextShape;
+        if (shape == extraList)
+            haulage = AddList<TvykMode>({.name = QStringLiteral("Haulage"), .caption = QStringLiteral("Haulage")});
+        if (shape == swapped)
+            mode = AddList<TvykMode>({.name = QStringLiteral("Mode"), .caption = QStringLiteral("Mode")});
+        distance = AddFloat({.name = QStringLiteral("Distance"), .caption = QStringLiteral("Distance")});
+        if (shape != swapped)
+            mode = AddList<TvykMode>({.name = QStringLiteral("Mode"), .caption = QStringLiteral("Mode")});
+    }
+
+    TVYKfloat *distance = nullptr;
+    TvykMode *mode = nullptr;
+    TvykMode *haulage = nullptr;
+};
+
+TEST_F(ElementDefaults, ElementsOfOneClassTakeTheirOwnChainsAndPropertiesDefaults)
+{
+    using S = ShapedTransport;
+    struct Transport
+    {
+        S::TShape shape;
+        int country; // of its own chain; -1: in no chain
+    };
+    const struct
+    {
+        const char *label;
+        std::vector<Transport> transports; // applied in this order in one pass
+    } cases[] = {
+        {"plain, then swapped", {{S::plain, 1}, {S::swapped, 1}}},
+        {"swapped, then plain", {{S::swapped, 1}, {S::plain, 1}}},
+        {"plain, then one more list", {{S::plain, 1}, {S::extraList, 1}}},
+        {"one more list, then plain, then swapped", {{S::extraList, 1}, {S::plain, 1}, {S::swapped, 1}}},
+        {"chains of two countries in turn", {{S::plain, 1}, {S::plain, 0}, {S::swapped, 1}, {S::plain, 0}}},
+        {"one in no chain between two chains", {{S::plain, 0}, {S::plain, -1}, {S::plain, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        month.reset(CreateElement<TestMonth>(nullptr));
+        month->version = current;
+        std::vector<S *> made;
+        for (const Transport &t : c.transports) {
+            TestFuelChain *head = t.country >= 0 ? NewChain(t.country, 0, 0) : nullptr;
+            S::nextShape = t.shape;
+            made.push_back(CreateElement<S>(month.get()));
+            if (head)
+                ASSERT_TRUE(head->LinkTo(made.back()));
+        }
+        S::nextShape = S::plain;
+        month->ApplyDefaults(false);
+
+        for (size_t i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(i);
+            const S *t = made[i];
+            const int country = c.transports[i].country;
+            if (country < 0) {
+                EXPECT_EQ(t->distance->AsFloat(), 0.0);
+                EXPECT_FALSE(t->distance->HasDefault());
+                EXPECT_EQ(t->mode->AsText(), QString());
+                continue;
+            }
+            // Value set 1: the France line, else the line for any country;
+            // the list it names by item number.
+            EXPECT_EQ(t->distance->AsFloat(), country == 1 ? 80.0 : 100.0);
+            EXPECT_EQ(t->distance->Magnitude(), country == 1 ? u"T"_s : u"L"_s);
+            EXPECT_EQ(t->mode->AsText(), Guid("Mode", 0));
+            EXPECT_TRUE(t->mode->HasDefault());
+            // A list the set does not name takes the first item of its pick list.
+            if (t->haulage) {
+                EXPECT_EQ(t->haulage->AsText(), Guid("Mode", 2));
+                EXPECT_FALSE(t->haulage->HasDefault());
+            }
+        }
+    }
+}
 
 TEST_F(ElementDefaults, ModulesOutsideAChainGetNoDefaults)
 {

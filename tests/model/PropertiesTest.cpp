@@ -369,6 +369,60 @@ TEST(PropertyDependents, RefreshedOnceAndOnlyOneLevelDeep)
     EXPECT_EQ(bAsked, 1);
 }
 
+TEST(PropertyDependents, NewDefaultRefreshesThemOnceWithTheValueInPlace)
+{
+    // A dependent's default is worked out from what the property shows after
+    // the new default: the default itself, or a user value that survives.
+    const struct
+    {
+        const char *label;
+        std::function<std::unique_ptr<TVYKProperty>(IVYKPropertyOwner *)> make;
+        QString userText;
+        bool force;
+        QString shown; // what the dependent must have read
+        QString defaultText = u"7.5"_s;
+    } cases[] = {
+        {"float, default", [](IVYKPropertyOwner *o) { return std::make_unique<TVYKfloat>(o, TFloatSpec{.name = u"A"_s}); },
+         QString(), false, u"7.5"_s},
+        {"float, user value kept",
+         [](IVYKPropertyOwner *o) { return std::make_unique<TVYKfloat>(o, TFloatSpec{.name = u"A"_s}); }, u"2"_s, false,
+         u"2"_s},
+        {"float, user value forced out",
+         [](IVYKPropertyOwner *o) { return std::make_unique<TVYKfloat>(o, TFloatSpec{.name = u"A"_s}); }, u"2"_s, true,
+         u"7.5"_s},
+        {"integer, user value forced out",
+         [](IVYKPropertyOwner *o) { return std::make_unique<TVYKInteger>(o, TIntegerSpec{.name = u"A"_s}); }, u"2"_s,
+         true, u"7"_s, u"7"_s},
+        {"yes/no, user value forced out",
+         [](IVYKPropertyOwner *o) { return std::make_unique<TVYKBoolean>(o, TBooleanSpec{.name = u"A"_s}); }, u"0"_s,
+         true, u"1"_s, u"1"_s},
+        {"text, user value kept",
+         [](IVYKPropertyOwner *o) { return std::make_unique<TVYKString>(o, TStringSpec{.name = u"A"_s}); }, u"own"_s,
+         false, u"own"_s},
+        {"text, user value forced out",
+         [](IVYKPropertyOwner *o) { return std::make_unique<TVYKString>(o, TStringSpec{.name = u"A"_s}); }, u"own"_s,
+         true, u"7.5"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        FakePropertyOwner owner;
+        auto a = c.make(&owner);
+        TVYKString b(&owner, {.name = u"B"_s});
+        int asked = 0;
+        b.Handlers().OnGetDefault = [&](TVYKProperty *) {
+            ++asked;
+            return QVariant(a->AsText());
+        };
+        a->AddDependent(&b);
+        if (!c.userText.isNull())
+            a->SetAsText(c.userText);
+        asked = 0;
+        a->ApplyNewDefaultFromString(c.defaultText, c.force, -1, QString(), QString(), true);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(b.GetStoredDefault().toString(), c.shown);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Conversions
 

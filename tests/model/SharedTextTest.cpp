@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,50 @@ TEST(SharedText, EqualTextsAreKeptOnceWhileHeld)
         EXPECT_EQ(again.Text(), u"item-41"_s);
         EXPECT_EQ(TSharedText::KeptCount(), before + 2);
     }
+    EXPECT_EQ(TSharedText::KeptCount(), before);
+}
+
+TEST(SharedText, RecentTextsGiveTheTextAsItIsNow)
+{
+    const qsizetype before = TSharedText::KeptCount();
+    std::vector<char16_t> buffer(u"item-41", u"item-41" + 7);
+    {
+        const TSharedText::TRecentTexts recent;
+        const struct
+        {
+            const char *label;
+            std::function<QString()> make; // a string as it lies now
+            QString expected;
+        } cases[] = {
+            {"a text", [] { return u"item-"_s + QString::number(41); }, u"item-41"_s},
+            {"another of the same length", [] { return u"item-"_s + QString::number(42); }, u"item-42"_s},
+            {"characters of no string's own",
+             [&] { return QString::fromRawData(reinterpret_cast<const QChar *>(buffer.data()), 7); }, u"item-41"_s},
+            {"the same characters changed in place",
+             [&] {
+                 buffer[6] = u'3';
+                 return QString::fromRawData(reinterpret_cast<const QChar *>(buffer.data()), 7);
+             },
+             u"item-43"_s},
+            {"null", [] { return QString(); }, QString()},
+        };
+        std::vector<TSharedText> held;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.label);
+            // Given twice over, and once more in the same string.
+            const QString text = c.make();
+            held.emplace_back(text);
+            held.emplace_back(c.make());
+            TSharedText again;
+            again = text;
+            for (const TSharedText *h : {&held[held.size() - 2], &held.back(), &again}) {
+                EXPECT_EQ(h->Text(), c.expected);
+                EXPECT_EQ(h->Text().isNull(), c.expected.isNull());
+            }
+            EXPECT_EQ(&held.back().Text(), &again.Text()) << "kept once";
+        }
+    }
+    // Nothing stays held once the holders and the recent texts are gone.
     EXPECT_EQ(TSharedText::KeptCount(), before);
 }
 
