@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -143,8 +144,13 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
     // plain file: what is not (a pipe) is read when it is opened, as before.
     const QString startupFile = parts.OpenFile.isEmpty() ? QString() : QFileInfo(parts.OpenFile).absoluteFilePath();
     std::shared_future<QByteArray> startupBytes;
-    if (!startupFile.isEmpty() && QFileInfo(startupFile).isFile())
-        startupBytes = std::async(std::launch::async, [startupFile] { return ReadXmlFile(startupFile); }).share();
+    if (!startupFile.isEmpty() && QFileInfo(startupFile).isFile()) {
+        try {
+            startupBytes = std::async(std::launch::async, [startupFile] { return ReadXmlFile(startupFile); }).share();
+        } catch (const std::system_error &) {
+            // No thread to spare: the open reads the file itself.
+        }
+    }
 
     TfmMain window(settingsFile);
     TdmMarlo dm(&window.Ui(), locations);
@@ -153,9 +159,11 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
     if (parts.EditorFactory)
         SetEditorFactory(parts.EditorFactory);
     if (!startupFile.isEmpty()) {
+        // The window holds the only handle, given up when the bytes are
+        // taken: they go as soon as the open has read them.
         std::function<QByteArray()> bytes;
         if (startupBytes.valid())
-            bytes = [startupBytes] { return startupBytes.get(); };
+            bytes = [read = std::move(startupBytes)]() mutable { return std::exchange(read, {}).get(); };
         window.SetStartupFile(startupFile, std::move(bytes));
     }
     try {
