@@ -47,7 +47,40 @@ struct TDefLookup::TParsed
     enum : quint8 { kNotRead, kNumber, kNoNumber };
     QList<quint8> NumberRead;
     QList<double> Numbers;
+    // Where each list of names asked for stands in the filter lists (which
+    // the parse was made with), for the few lists the arithmetic asks with.
+    // The kept copy holds the names in place: the same place is the same
+    // names. A place of -1 stands for names that match no line.
+    struct TNamesPlaces
+    {
+        TAString Names;
+        QVarLengthArray<int, 4> Places;
+    };
+    QVarLengthArray<TNamesPlaces, 4> PlacesOfNames;
+    const TNamesPlaces &PlacesOf(const TAString &names, const TAString &filterLists);
 };
+
+const TDefLookup::TParsed::TNamesPlaces &TDefLookup::TParsed::PlacesOf(const TAString &names,
+                                                                       const TAString &filterLists)
+{
+    for (const TNamesPlaces &known : std::as_const(PlacesOfNames))
+        if (SamePlace(known.Names, names))
+            return known;
+    TNamesPlaces found{names, {}};
+    const qsizetype n = filterLists.size();
+    QVarLengthArray<bool, 8> filled(n, false);
+    for (const QString &name : names) {
+        const int k = IndexOfText(filterLists, name, -1);
+        const bool fits = k >= 0 && !filled[k];
+        if (fits)
+            filled[k] = true;
+        found.Places.append(fits ? k : -1);
+    }
+    if (PlacesOfNames.size() == PlacesOfNames.capacity())
+        PlacesOfNames.remove(0);
+    PlacesOfNames.append(std::move(found));
+    return PlacesOfNames.last();
+}
 
 std::shared_ptr<TDefLookup::TParsed> TDefLookup::Parsed() const
 {
@@ -102,24 +135,24 @@ int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, std::span<con
     const int n = FilterLists.size();
     if (!maps || n == 0 || names.size() != n || qsizetype(guids.size()) != n)
         return -1;
+    const std::shared_ptr<TParsed> parsed = Parsed();
+    const TParsed::TNamesPlaces &places = parsed->PlacesOf(names, FilterLists);
     // Asked for each co-product and region of every chain: no heap for the
     // usual few names.
     QVarLengthArray<int, 8> indices(n);
-    QVarLengthArray<bool, 8> filled(n);
-    std::fill(indices.begin(), indices.end(), 0);
-    std::fill(filled.begin(), filled.end(), false);
     for (int j = 0; j < n; ++j) {
-        const int k = IndexOfText(FilterLists, names.at(j), -1);
-        if (k < 0 || filled[k])
+        const int k = places.Places.at(j);
+        if (k < 0)
             return -1;
-        filled[k] = true;
-        indices[k] = maps->MapIndexOfGuid(names.at(j), guids[j]);
+        // No line has an item that is not there.
+        const int index = maps->MapIndexOfGuid(names.at(j), guids[j]);
+        if (index < 0)
+            return -1;
+        indices[k] = index;
     }
     // The wanted alternative, "i,j,...".
     QVarLengthArray<QChar, 64> wanted;
     for (int index : std::as_const(indices)) {
-        if (index < 0)
-            return -1;
         char digits[16];
         const auto written = std::to_chars(digits, digits + sizeof digits, index);
         if (!wanted.isEmpty())
@@ -127,7 +160,6 @@ int TDefLookup::LineOfGuids(TDefMaps *maps, const TAString &names, std::span<con
         for (const char *c = digits; c != written.ptr; ++c)
             wanted.append(QLatin1Char(*c));
     }
-    const std::shared_ptr<TParsed> parsed = Parsed();
     const auto line = parsed->LineOfAlternative.constFind(QString::fromRawData(wanted.constData(), wanted.size()));
     return line != parsed->LineOfAlternative.constEnd() ? *line : -1;
 }

@@ -252,6 +252,9 @@ public:
         std::vector<uintptr_t> listed;
         std::vector<quint32> keys;
         std::vector<uintptr_t> unlisted;
+        // The description of each property, listed or not, in the order
+        // made: the next element of the class expects the same.
+        std::vector<quint32> descriptions;
 
         bool operator==(const TPropertyList &) const = default;
     };
@@ -269,7 +272,9 @@ protected:
     P *NewProperty(const Spec &spec)
     {
         static_assert(alignof(P) <= TPropertyArena::kAlign);
+        ExpectNextDescription();
         P *property = new (FArena.Allocate(sizeof(P))) P(this, spec);
+        TPropertyDescription::Expect(TPropertyDescription::kNoneExpected);
         try {
             ListProperty(property);
         } catch (...) {
@@ -289,6 +294,8 @@ private:
     void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
     void LoadXMLValue(TVYKProperty *p, QStringView text, QStringView uid);
     void ListProperty(TVYKProperty *property);
+    // Tells the description the shared list names for the next property made.
+    void ExpectNextDescription() const;
     // Where the element's properties are listed, and what a place there is
     // added to for the property's address.
     const TPropertyList &List() const;
@@ -546,14 +553,15 @@ private:
     // is the one it was worked out for.
     struct TLinkMemo
     {
-        quint64 Generation = 0;
-        const TElement *Top = nullptr;
+        quint64 Stamp = 0;                  // the state of the links it was worked out in
         TElement *FuelChain = nullptr;      // the nearest of ksFuelChains, this element included
         TElement *FuelTypeSource = nullptr; // the nearest with a fuel type property of its own
-        std::array<int, 32> KindCounts{};   // elements of each kind from the top down to this one
+        int Occurrence = 0;                 // elements of this one's kind from the top down to it
     };
     const TLinkMemo &LinkMemo();
-    static int KindCount(const TLinkMemo &memo, TKindSet kinds);
+    const TLinkMemo &WorkOutLinkMemo(quint64 stamp);
+    // Elements of the kinds given from the top down to this one.
+    int KindCountFromTop(TKindSet kinds);
     void CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen);
     // Appends what lies below in depth-first order, each element that
     // `isNew(element)` lets through, and walks on below it.

@@ -81,7 +81,7 @@ void TElement::ChainFilterGuids(TFilterGUID &filter)
 
 int TElement::OccurrenceNumber(TKindSet kinds, bool includeSelf)
 {
-    const int counted = KindCount(LinkMemo(), kinds);
+    const int counted = KindCountFromTop(kinds);
     return !includeSelf && kinds.Contains(Kind()) ? counted - 1 : counted;
 }
 

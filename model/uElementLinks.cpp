@@ -8,18 +8,32 @@
 #include <QVarLengthArray>
 
 #include <atomic>
-#include <bit>
 
 namespace {
 
-// Removing a link (or an element) makes every remembered link answer stale
-// at once. Adding one only hangs a tree below another: the answers of the
-// tree that moved name their old top, which is how they are found stale.
+// Removing a link (or an element) makes every remembered link parent stale
+// at once. Adding one only hangs a tree below another, which a parent
+// pointing at the old top still finds.
 std::atomic<quint64> g_linkGeneration{1};
 
 quint64 LinkGeneration()
 {
     return g_linkGeneration.load(std::memory_order_relaxed);
+}
+
+// Every link made or removed: the upward answers hold only for the state
+// they were worked out in. Links change seldom, and a chain's answers are
+// worked out again in one walk down it.
+std::atomic<quint64> g_linkStamp{1};
+
+quint64 LinkStamp()
+{
+    return g_linkStamp.load(std::memory_order_relaxed);
+}
+
+void NextLinkStamp()
+{
+    g_linkStamp.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -29,6 +43,7 @@ namespace elementinternal {
 void ForgetLinkAnswers()
 {
     g_linkGeneration.fetch_add(1, std::memory_order_relaxed);
+    NextLinkStamp();
 }
 
 } // namespace elementinternal
@@ -67,6 +82,7 @@ bool TElement::LinkTo(TElement *target)
     target->FUpstream.append(this);
     target->FLinkParent = this;
     target->FLinkParentGeneration = LinkGeneration();
+    NextLinkStamp();
     TCountryAnswers::ForgetAll();
     TDefaultsReading::ForgetAll();
     return true;
@@ -107,28 +123,41 @@ TElement *TElement::LinkTop() const
 
 const TElement::TLinkMemo &TElement::LinkMemo()
 {
-    const quint64 generation = LinkGeneration();
-    const TElement *top = LinkTop();
-    auto current = [generation, top](const TElement *e) {
-        return e->FLinkMemo && e->FLinkMemo->Generation == generation && e->FLinkMemo->Top == top;
-    };
-    // Up to the first element whose answers still hold, then down again.
-    std::vector<TElement *> stale;
+    const quint64 stamp = LinkStamp();
+    if (FLinkMemo && FLinkMemo->Stamp == stamp) [[likely]]
+        return *FLinkMemo;
+    return WorkOutLinkMemo(stamp);
+}
+
+const TElement::TLinkMemo &TElement::WorkOutLinkMemo(quint64 stamp)
+{
+    // An answer of the current state was worked out from those above it,
+    // which hold as well: up to the first such, then down again.
+    auto current = [stamp](const TElement *e) { return e->FLinkMemo && e->FLinkMemo->Stamp == stamp; };
+    QVarLengthArray<TElement *, 16> stale;
     for (TElement *e = this; e && !current(e); e = e->FirstUpstream())
-        stale.push_back(e);
+        stale.append(e);
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
         TElement *e = *it;
         const TElement *up = e->FirstUpstream();
-        TLinkMemo memo = up ? *up->FLinkMemo : TLinkMemo();
-        memo.Generation = generation;
-        memo.Top = top;
-        const int kind = int(e->Kind());
-        if (kind >= 0 && kind < int(memo.KindCounts.size()))
-            ++memo.KindCounts[size_t(kind)];
-        if (ksFuelChains.Contains(e->Kind()))
+        TLinkMemo memo;
+        memo.Stamp = stamp;
+        if (up) {
+            memo.FuelChain = up->FLinkMemo->FuelChain;
+            memo.FuelTypeSource = up->FLinkMemo->FuelTypeSource;
+        }
+        const TKind kind = e->Kind();
+        if (ksFuelChains.Contains(kind))
             memo.FuelChain = e;
         if (e->OwnFuelTypeProducedProperty())
             memo.FuelTypeSource = e;
+        // One more than the nearest of the kind above, whose answer holds.
+        // Each element is passed once per kind below it, so a chain is still
+        // worked out in linear time.
+        const TElement *same = up;
+        while (same && same->Kind() != kind)
+            same = same->FirstUpstream();
+        memo.Occurrence = same ? same->FLinkMemo->Occurrence + 1 : 1;
         if (!e->FLinkMemo)
             e->FLinkMemo = std::make_unique<TLinkMemo>();
         *e->FLinkMemo = memo;
@@ -136,13 +165,17 @@ const TElement::TLinkMemo &TElement::LinkMemo()
     return *FLinkMemo;
 }
 
-int TElement::KindCount(const TLinkMemo &memo, TKindSet kinds)
+int TElement::KindCountFromTop(TKindSet kinds)
 {
-    // Only the kinds in the set: most sets hold one.
-    static_assert(std::tuple_size_v<decltype(memo.KindCounts)> == 32);
+    // Defaults ask for their own kind, which is remembered; other sets are
+    // counted along the way up.
+    static_assert(TClassRegistry::KindCount <= 32, "a kind set holds each kind");
+    if (kinds == TKindSet{Kind()})
+        return LinkMemo().Occurrence;
     int count = 0;
-    for (quint32 bits = kinds.Bits(); bits; bits &= bits - 1)
-        count += memo.KindCounts[size_t(std::countr_zero(bits))];
+    for (const TElement *e = this; e; e = e->FirstUpstream())
+        if (kinds.Contains(e->Kind()))
+            ++count;
     return count;
 }
 
@@ -167,11 +200,8 @@ TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
     TElement *start = includeSelf ? this : FirstUpstream();
     if (!start)
         return nullptr;
-    const TLinkMemo &memo = start->LinkMemo();
     if (kinds == ksFuelChains)
-        return memo.FuelChain;
-    if (KindCount(memo, kinds) == 0)
-        return nullptr;
+        return start->LinkMemo().FuelChain;
     for (TElement *e = start; e; e = e->FirstUpstream())
         if (kinds.Contains(e->Kind()))
             return e;

@@ -30,7 +30,11 @@ int ClampToInt(qint64 x)
 
 long double RoundHalfAway(long double x, int decimals)
 {
-    const long double p = std::pow(10.0L, decimals);
+    // Figures round to a few decimals, on every read: their powers of ten
+    // are held exactly, without a call of pow.
+    static constexpr long double kPowers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L};
+    const long double p =
+        decimals >= 0 && decimals < int(std::size(kPowers)) ? kPowers[decimals] : std::pow(10.0L, decimals);
     const long double half = x > 0 ? 0.5L : (x < 0 ? -0.5L : 0.0L);
     return std::trunc(x * p + half) / p;
 }

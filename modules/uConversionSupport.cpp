@@ -1,6 +1,8 @@
 #include "uConversionSupport.h"
 
 #include "uElemFuelChain.h"
+#include "uElemFuelChain1.h"
+#include "uElemFuelChain2.h"
 #include "uHelpers.h"
 #include "uModuleSupport.h"
 
@@ -19,7 +21,7 @@ QString ChainFuelTypeText(TElement *element)
 
 TElemFuelChain *ChainOf(TElement *element)
 {
-    return element ? dynamic_cast<TElemFuelChain *>(element->FuelChain()) : nullptr;
+    return element ? CastDown<TElemFuelChain, TElemFuelChain1, TElemFuelChain2>(element->FuelChain()) : nullptr;
 }
 
 QString CountryFromUpstreamOf(TElement *element, const TvykCountry *country, const QString &upstreamGuid)

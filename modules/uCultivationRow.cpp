@@ -1,6 +1,8 @@
 #include "uCultivationRow.h"
 
 #include "uElemCropProduction.h"
+#include "uElemCropProduction1.h"
+#include "uElemCropProduction2.h"
 #include "uHelpers.h"
 #include "uModuleSupport.h"
 
@@ -9,7 +11,7 @@
 
 TElemCropProduction *TCultivationRow::CropOwner() const
 {
-    return dynamic_cast<TElemCropProduction *>(FOwner);
+    return CastDown<TElemCropProduction, TElemCropProduction1, TElemCropProduction2>(FOwner);
 }
 
 double TCultivationRow::OwnerCropYield() const

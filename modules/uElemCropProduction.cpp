@@ -2,7 +2,10 @@
 
 #include "uElemCropProduction1.h"
 #include "uElemCropProduction2.h"
+#include "uElemFuelChain1.h"
+#include "uElemFuelChain2.h"
 #include "uHelpers.h"
+#include "uModuleSupport.h"
 #include "uvykFertiliser.h"
 #include "uvykFuelperhectare.h"
 #include "uvykOtherInput.h"
@@ -153,7 +156,7 @@ TElementFactory TElemCropProduction::ElementClass() const
 
 TVYKList *TElemCropProduction::FeedstockProperty()
 {
-    TElemFuelChain *chain = UpstreamChain();
+    auto *chain = CastDown<TElemFuelChain, TElemFuelChain1, TElemFuelChain2>(FindUpstream(ksFuelChains, true));
     return chain ? chain->FeedstockType : nullptr;
 }
 

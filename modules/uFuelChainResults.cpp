@@ -68,10 +68,14 @@ const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, con
     };
     struct TKeyHash
     {
+        // Asked for every module of every chain, for a handful of keys that
+        // the table's prime number of buckets spreads well enough.
         size_t operator()(const TKey &k) const noexcept
         {
-            return qHashMulti(0, k.Set, k.Wanted[0], k.Wanted[1], k.Wanted[2], k.Wanted[3], k.Wanted[4],
-                              k.AnyFeedstock);
+            size_t h = size_t(quintptr(k.Set));
+            for (const int w : k.Wanted)
+                h = h * 31 + size_t(uint(w));
+            return h * 2 + size_t(k.AnyFeedstock);
         }
     };
     thread_local std::unordered_map<TKey, QList<const TDefProperty *>, TKeyHash> kept;

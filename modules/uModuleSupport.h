@@ -7,6 +7,22 @@
 #include "uElement.h"
 #include "uvykListProperties.h"
 
+#include <typeinfo>
+
+// The object as class T (nullptr when it is none). The classes it is most
+// often are told by its type at once: a dynamic_cast walks the whole tree
+// of an element's bases, and the arithmetic asks on every read.
+template <class T, class... Likely, class From>
+T *CastDown(From *from)
+{
+    if (!from)
+        return nullptr;
+    const std::type_info &type = typeid(*from);
+    T *found = nullptr;
+    (void)((type == typeid(Likely) && (found = static_cast<Likely *>(from), true)) || ...);
+    return found ? found : dynamic_cast<T *>(from);
+}
+
 // Methodology index of the element's defaults version; 0 without one.
 int MethodologyOf(TElement *element);
 

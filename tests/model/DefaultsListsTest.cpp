@@ -449,6 +449,49 @@ TEST(DefLookup, ValueByGuidsNeedsTheExactIndices)
         endUse->TryFloatByGuids(v->Maps, {"FuelTypeProduced"}, {v->ItemGuidByIndex("FuelTypeProduced", 2)}, value));
 }
 
+// Where the names asked with stand in the filter lists is kept per list of
+// names: each edit between two asks shows in the answer.
+TEST(DefLookup, PlacesOfNamesFollowEveryEdit)
+{
+    struct Case
+    {
+        const char *edit;
+        std::function<void(TDefLookup *, QStringList &)> change;
+        const char *after; // for the same items, given in the order of the names
+    };
+    const Case cases[] = {
+        {"nothing", [](TDefLookup *, QStringList &) {}, "1250"},
+        {"the filter lists swapped",
+         [](TDefLookup *luc, QStringList &) {
+             luc->FilterLists = {"FeedstockType", "Country"};
+         },
+         ""},
+        {"a filter list renamed", [](TDefLookup *luc, QStringList &) { luc->FilterLists[1] = "Mode"; }, ""},
+        {"the names swapped in place",
+         [](TDefLookup *, QStringList &names) {
+             names[0] = "FeedstockType";
+             names[1] = "Country";
+         },
+         "1250"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.edit);
+        auto db = LoadUkFixture();
+        TDefVersion *v = Rich(*db);
+        TDefLookup *luc = v->Lookups->LookupByIdent("LandUseChangeImpact");
+        QStringList names{"Country", "FeedstockType"};
+        const QString country = v->ItemGuidByIndex("Country", 2);
+        const QString feedstock = v->ItemGuidByIndex("FeedstockType", 0);
+        const QStringList before{country, feedstock};
+        for (int ask = 0; ask < 2; ++ask)
+            ASSERT_EQ(luc->ValueByGuids(v->Maps, names, before), "1250");
+        c.change(luc, names);
+        const bool countryFirst = names[0] == QStringLiteral("Country");
+        const QStringList after = countryFirst ? QStringList{country, feedstock} : QStringList{feedstock, country};
+        EXPECT_EQ(luc->ValueByGuids(v->Maps, names, after), c.after);
+    }
+}
+
 TEST(DefLookup, LineParts)
 {
     auto db = LoadUkFixture();

@@ -1,4 +1,6 @@
 #include "CropTestSupport.h"
+#include "uElemFuelChain2.h"
+#include "uModuleSupport.h"
 
 #include <functional>
 
@@ -129,6 +131,26 @@ TEST_F(CultivationRows, RowOutsideACropModuleHasNoEmissionsAndNoDefaults)
         EXPECT_EQ(row->FieldText(QStringLiteral("Emissions"), true), QStringLiteral("0"));
     }
     EXPECT_EQ(orphan->FertNcontent->AsFloat(), 0.0);
+}
+
+// A row finds its crop module, and a module its chain, by the classes they
+// usually are; each of those and every other class answers as a
+// dynamic_cast does, where the object lies behind several bases.
+TEST_F(CultivationRows, CastDownAnswersAsADynamicCastDoes)
+{
+    auto *crop2 = CreateElement<TElemCropProduction2>(month.get());
+    auto *other = CreateElement<KindModule>(month.get());
+    auto *gas = CreateElement<TElemFuelChain2>(month.get());
+    for (TElement *e :
+         {static_cast<TElement *>(crop), static_cast<TElement *>(crop2), static_cast<TElement *>(other),
+          static_cast<TElement *>(chain), static_cast<TElement *>(gas), static_cast<TElement *>(nullptr)}) {
+        EXPECT_EQ((CastDown<TElemCropProduction, TElemCropProduction1, TElemCropProduction2>(e)),
+                  dynamic_cast<TElemCropProduction *>(e));
+        // The gas chain is left to the dynamic_cast.
+        EXPECT_EQ((CastDown<TElemFuelChain, TElemFuelChain1>(e)), dynamic_cast<TElemFuelChain *>(e));
+        std::unique_ptr<TvykFertiliser> row(CreateRow<TvykFertiliser>(e));
+        EXPECT_EQ(row->CropOwner(), dynamic_cast<TElemCropProduction *>(e));
+    }
 }
 
 TEST_F(CultivationRows, DefaultsFollowTheSelectedItem)
