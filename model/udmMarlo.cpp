@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "SimpleXml.h"
 #include "WholeFile.h"
+#include "XmlStream.h"
 #include "uDefaults.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
@@ -539,7 +540,7 @@ bool TdmMarlo::SaveProject(const QString &fileName)
     return true;
 }
 
-TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
+TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName, const TOpenInput &input)
 {
     if (!ConfirmClose(true))
         return TOpenResult::Abandoned;
@@ -557,7 +558,7 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
     try {
         {
             TDefaultsAppliedByOpener once;
-            loaded->LoadFromFile(fileName);
+            loaded->LoadFromBytes(input.Bytes ? input.Bytes() : ReadXmlFile(fileName));
         }
         heldDefaultsFit = m_defaults && loaded->Scheme() == m_defaultsScheme;
         if (!heldDefaultsFit)
@@ -582,7 +583,12 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName)
     UseProject(m_ownedProject->AsOpenProject());
     m_fileName = fileName;
     try {
-        LoadDefaults(SchemeType());
+        if (input.KeepHeldDefaults && heldDefaultsFit) {
+            DefaultsReplaced();
+            m_ownedProject->ApplyDefaults(false);
+        } else {
+            LoadDefaults(SchemeType());
+        }
     } catch (const std::exception &e) {
         // The project stays open; the user learns why it has no defaults.
         m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);

@@ -14,10 +14,12 @@
 #include "uUserInterface.h"
 #include "uVYKSharedTypes.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TDefDefaults;
@@ -26,6 +28,18 @@ class TElement;
 class TElemProject;
 class TMemTable;
 class TSimpleXml;
+
+// What an open may be handed instead of doing it itself. By default it
+// reads the file and then the defaults of the file's scheme again (a
+// newer per-user copy may have come since they were read). The program's
+// start hands over the file's bytes, read while the window was built
+// (reading raises as ReadXmlFile does), and keeps the defaults it read
+// a moment before.
+struct TOpenInput
+{
+    std::function<QByteArray()> Bytes = nullptr;
+    bool KeepHeldDefaults = false;
+};
 
 // What the data module reads and writes of the open project.
 class IOpenProject
@@ -189,7 +203,7 @@ public:
     // project. A file that cannot be opened is reported to the user (a
     // cancelled password prompt silently) and leaves the open project as it
     // was (a new project when none was open).
-    TOpenResult OpenProject(const QString &fileName);
+    TOpenResult OpenProject(const QString &fileName, const TOpenInput &input = {});
     // Another project for the project browser, from the open dialog; the
     // caller owns it. nullptr when cancelled or unreadable; an unreadable
     // file is reported as OpenProject does (a cancelled password prompt

@@ -706,13 +706,13 @@ void TfmMain::FileOpenClick()
         OpenProjectFile(fileName);
 }
 
-void TfmMain::OpenProjectFile(const QString &fileName)
+void TfmMain::OpenProjectFile(const QString &fileName, const TOpenInput &input)
 {
     {
         TBusyClearing busy(*this);
         // The name heads the list also when the user kept the open project at
         // the save question; a file that could not be opened leaves the list.
-        if (dmMarlo()->OpenProject(fileName) != TdmMarlo::TOpenResult::Failed) {
+        if (dmMarlo()->OpenProject(fileName, input) != TdmMarlo::TOpenResult::Failed) {
             m_recent.MoveToHead(fileName);
             RecentFilesChanged();
         }

@@ -211,7 +211,13 @@ public:
     bool StartupRefused() const { return m_startupRefused; }
     // A project file to open at start-up in place of the last project (the
     // command line's); its scheme is the file's, so no scheme chooser asks.
-    void SetStartupFile(const QString &fileName) { m_startupFile = fileName; }
+    // `bytes`, when given, answers the file's bytes read beforehand (raising
+    // as reading the file does).
+    void SetStartupFile(const QString &fileName, std::function<QByteArray()> bytes = nullptr)
+    {
+        m_startupFile = fileName;
+        m_startupBytes = std::move(bytes);
+    }
 
     // --- Busy ---
     bool Busy() const { return m_busy; }
@@ -276,7 +282,7 @@ public:
     QAction *Action(const QString &designName) const;
 
     // --- projects ---
-    void OpenProjectFile(const QString &fileName);
+    void OpenProjectFile(const QString &fileName, const TOpenInput &input = {});
     void StartNewProject(bool ask) override;
     const TRecentFiles &RecentFiles() const { return m_recent; }
 
@@ -508,6 +514,7 @@ private:
     bool m_shown = false;
     bool m_startupRefused = false;
     QString m_startupFile;
+    std::function<QByteArray()> m_startupBytes;
     bool m_editModules = false;
     int m_clipboardKind = 0; // kept up to date by the clipboard's change signal
     double m_lastDefaultsCheck = 0;

@@ -12,6 +12,7 @@
 #include "uHelpers.h"
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
+#include "XmlStream.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +31,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -135,14 +138,34 @@ TReminderQuestion ReminderQuestion(double now, double lastUpgradeCheck, double l
 
 int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &locations, TProgramParts parts)
 {
+    // The file to open is read on a second thread while the window and the
+    // data module are made. That thread touches nothing but its own file
+    // object and the bytes it answers, which the future hands over. Only a
+    // plain file: what is not (a pipe) is read when it is opened, as before.
+    const QString startupFile = parts.OpenFile.isEmpty() ? QString() : QFileInfo(parts.OpenFile).absoluteFilePath();
+    std::shared_future<QByteArray> startupBytes;
+    if (!startupFile.isEmpty() && QFileInfo(startupFile).isFile()) {
+        try {
+            startupBytes = std::async(std::launch::async, [startupFile] { return ReadXmlFile(startupFile); }).share();
+        } catch (const std::system_error &) {
+            // No thread to spare: the open reads the file itself.
+        }
+    }
+
     TfmMain window(settingsFile);
     TdmMarlo dm(&window.Ui(), locations);
     if (parts.Checks)
         window.SetUpdateChecks(std::move(parts.Checks));
     if (parts.EditorFactory)
         SetEditorFactory(parts.EditorFactory);
-    if (!parts.OpenFile.isEmpty())
-        window.SetStartupFile(QFileInfo(parts.OpenFile).absoluteFilePath());
+    if (!startupFile.isEmpty()) {
+        // The window holds the only handle, given up when the bytes are
+        // taken: they go as soon as the open has read them.
+        std::function<QByteArray()> bytes;
+        if (startupBytes.valid())
+            bytes = [read = std::move(startupBytes)]() mutable { return std::exchange(read, {}).get(); };
+        window.SetStartupFile(startupFile, std::move(bytes));
+    }
     try {
         window.show();
     } catch (const std::exception &e) {
@@ -245,21 +268,25 @@ void TfmMain::RunStartup()
         }
     }
 
-    // There is a project in every case, also before a reopen that fails.
-    dm.NewProject(false);
     FillZoomSelector();
     RestoreFormStorage();
     // The design's printer query (a page layout for a diagram nothing
     // prints) is left out: start-up never waits on the print system.
     // A file named on the command line is opened as File > Open would, also
-    // when it cannot be (the user is told why).
+    // when it cannot be (the user is told why). There is a project in every
+    // case: a new one when no file is opened, or when it cannot be (the open
+    // makes it then). The defaults the data module read a moment ago serve
+    // the open; they are not read again.
+    const TOpenInput input{.Bytes = std::exchange(m_startupBytes, nullptr), .KeepHeldDefaults = true};
     if (!m_startupFile.isEmpty()) {
-        OpenProjectFile(m_startupFile);
+        OpenProjectFile(m_startupFile, input);
     } else if (reopenLast && QFileInfo(m_recent.First()).isFile()) {
         settings.WriteString(ReopeningKey, m_recent.First()); // on the disk at once
-        OpenProjectFile(m_recent.First());
+        OpenProjectFile(m_recent.First(), {.KeepHeldDefaults = true});
         // Once the window has shown the reopened project, the start came back.
         QMetaObject::invokeMethod(this, &TfmMain::ForgetReopening, Qt::QueuedConnection);
+    } else {
+        dm.NewProject(false);
     }
     ShowProjectPage();
 

@@ -7,6 +7,8 @@
 #include "MainWindowSupport.h"
 #include "ScriptedPrompter.h"
 #include "SettingsFileSupport.h"
+#include "SimpleXml.h"
+#include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "uElemProject.h"
 #include "ufmAbout.h"
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +26,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -182,60 +187,93 @@ TEST(MainWindowStartup, ReopensTheLastProjectWhenItStillExists)
 // A file named on the command line (the desktop's "Open with") opens as
 // File > Open would: the password prompt, the error that names a file that
 // cannot be opened, the recent-files list. The file's scheme is its own, so
-// neither the scheme chooser nor the splash before it asks first.
+// neither the scheme chooser nor the splash before it asks first. The
+// program body reads the file while it builds the window; the open then
+// comes out as the window's own would.
 TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
 {
     const struct
     {
         const char *name;
         const char *file; // in the program folder; "protected.ruq" has the password "right"
-        bool opens;
+        const char *told; // part of the message when it cannot be opened ("%1": the file); null: it opens
     } cases[] = {
-        {"plain", "plain.ruq", true},
-        {"protected", "protected.ruq", true},
-        {"missing", "gone.ruq", false},
+        {"plain", "plain.ruq", nullptr},
+        {"protected", "protected.ruq", nullptr},
+        {"missing", "gone.ruq", "The project \"%1\" could not be opened."},
+        {"larger than any project", "huge.ruq", "The file \"%1\" is too large to be a document of this program"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TManualClock clock;
-        MainWindowProgram program;
-        const QString older = program.FilePath(QStringLiteral("older.ruq"));
-        for (const char *saved : {"plain.ruq", "protected.ruq"}) {
-            TdmMarlo dm(nullptr, program.Locations());
-            dm.NewProject(false);
-            dm.Project()->CaptionProp()->SetAsText(QStringLiteral("From the desktop"));
-            if (QLatin1String(saved) == QLatin1String("protected.ruq"))
-                dm.Project()->SetPassword(QStringLiteral("right"));
-            dm.SaveProject(program.FilePath(QLatin1String(saved)));
-        }
-        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
-        program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), older);
-        const QString file = program.FilePath(QLatin1String(c.file));
+    for (const bool programBody : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (programBody ? ", by the program body" : ", by the window"));
+            TManualClock clock;
+            MainWindowProgram program;
+            const QString older = program.FilePath(QStringLiteral("older.ruq"));
+            for (const char *saved : {"plain.ruq", "protected.ruq"}) {
+                TdmMarlo dm(nullptr, program.Locations());
+                dm.NewProject(false);
+                dm.Project()->CaptionProp()->SetAsText(QStringLiteral("From the desktop"));
+                if (QLatin1String(saved) == QLatin1String("protected.ruq"))
+                    dm.Project()->SetPassword(QStringLiteral("right"));
+                dm.SaveProject(program.FilePath(QLatin1String(saved)));
+            }
+            testsupport::writeAll(program.FilePath(QStringLiteral("huge.ruq")), "<vyk>");
+            ASSERT_TRUE(QFile::resize(program.FilePath(QStringLiteral("huge.ruq")), MaxDocumentSize + 1));
+            program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
+            program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), older);
+            const QString file = program.FilePath(QLatin1String(c.file));
 
-        ScriptedPrompter prompts;
-        if (QLatin1String(c.file) == QLatin1String("protected.ruq"))
-            prompts.ExpectDialog(QStringLiteral("fmGetPassword"), [](QDialog &d) {
-                Type(d, "edPass", QStringLiteral("right"));
-                return Click(d, "bbOk");
-            });
-        if (!c.opens)
-            prompts.ExpectMessageContaining(QStringLiteral("The project \"%1\" could not be opened.").arg(file));
-        program.Create();
-        program.window->SetStartupFile(file);
-        program.window->show();
-        EXPECT_TRUE(prompts.Done());
-        EXPECT_FALSE(program.window->Busy());
-        EXPECT_EQ(program.dm->FileName(), c.opens ? file : QString());
-        EXPECT_EQ(program.dm->Project()->CaptionProp()->AsText(),
-                  c.opens ? QStringLiteral("From the desktop") : QStringLiteral("My project name"));
-        EXPECT_EQ(program.window->RecentFiles().Items(), c.opens ? QStringList({file, older}) : QStringList({older}));
-        EXPECT_TRUE(program.window->windowTitle().endsWith(c.opens ? file : QStringLiteral("UK version")))
-            << program.window->windowTitle().toStdString();
-        // The splash the start-up option asks for comes once the loop runs.
-        prompts.ExpectDialog(QStringLiteral("fmAbout"), Splash(clock));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(prompts.Done());
-    }
+            ScriptedPrompter prompts;
+            if (QLatin1String(c.file) == QLatin1String("protected.ruq"))
+                prompts.ExpectDialog(QStringLiteral("fmGetPassword"), [](QDialog &d) {
+                    Type(d, "edPass", QStringLiteral("right"));
+                    return Click(d, "bbOk");
+                });
+            const bool opens = c.told == nullptr;
+            if (!opens)
+                prompts.ExpectMessageContaining(QString::fromUtf8(c.told).arg(file));
+
+            // What the window shows once the start-up is over.
+            struct
+            {
+                bool busy = true;
+                QString fileName, caption, title;
+                QStringList recent;
+            } shown;
+            const auto look = [&shown] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (const auto *window = qobject_cast<TfmMain *>(w); window && window->isVisible())
+                        shown = {window->Busy(), dmMarlo()->FileName(), dmMarlo()->Project()->CaptionProp()->AsText(),
+                                 window->windowTitle(), window->RecentFiles().Items()};
+            };
+            if (programBody) {
+                program.QuietStart();
+                QTimer::singleShot(0, [&look] {
+                    look();
+                    QCoreApplication::quit();
+                });
+                EXPECT_EQ(RunTessaly(program.SettingsFile(), program.Locations(),
+                                     {.Checks = std::make_unique<FakeUpdateChecks>(), .OpenFile = file}),
+                          0);
+            } else {
+                program.Create();
+                program.window->SetStartupFile(file);
+                program.window->show();
+                look();
+            }
+            EXPECT_TRUE(prompts.Done());
+            EXPECT_FALSE(shown.busy);
+            EXPECT_EQ(shown.fileName, opens ? file : QString());
+            EXPECT_EQ(shown.caption, opens ? QStringLiteral("From the desktop") : QStringLiteral("My project name"));
+            EXPECT_EQ(shown.recent, opens ? QStringList({file, older}) : QStringList({older}));
+            EXPECT_TRUE(shown.title.endsWith(opens ? file : QStringLiteral("UK version"))) << shown.title.toStdString();
+            if (!programBody) {
+                // The splash the start-up option asks for comes once the loop runs.
+                prompts.ExpectDialog(QStringLiteral("fmAbout"), Splash(clock));
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(prompts.Done());
+            }
+        }
 }
 
 // A start that reopens the last project marks it in the settings file
