@@ -253,6 +253,9 @@ public:
         std::vector<uintptr_t> listed;
         std::vector<quint32> keys;
         std::vector<uintptr_t> unlisted;
+        // The description of each property, listed or not, in the order
+        // made: the next element of the class expects the same.
+        std::vector<quint32> descriptions;
 
         bool operator==(const TPropertyList &) const = default;
     };
@@ -270,7 +273,9 @@ protected:
     P *NewProperty(const Spec &spec)
     {
         static_assert(alignof(P) <= TPropertyArena::kAlign);
+        ExpectNextDescription();
         P *property = new (FArena.Allocate(sizeof(P), this)) P(this, spec);
+        TPropertyDescription::Expect(TPropertyDescription::kNoneExpected);
         try {
             ListProperty(property);
         } catch (...) {
@@ -290,6 +295,8 @@ private:
     void ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version);
     void LoadXMLValue(TVYKProperty *p, QStringView text, QStringView uid);
     void ListProperty(TVYKProperty *property);
+    // Tells the description the shared list names for the next property made.
+    void ExpectNextDescription() const;
     // Where the element's properties are listed, and what a place there is
     // added to for the property's address.
     const TPropertyList &List() const;

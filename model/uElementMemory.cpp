@@ -358,46 +358,67 @@ void TVYKElement::OwnList()
         }
         for (size_t i = 0; i < FUnlistedCount; ++i)
             own->unlisted.push_back(base + FShared->unlisted[i]);
+        own->descriptions.assign(FShared->descriptions.begin(),
+                                 FShared->descriptions.begin() + ptrdiff_t(FListedCount + FUnlistedCount));
     }
     FOwn = std::move(own);
     FShared = nullptr;
+}
+
+void TVYKElement::ExpectNextDescription() const
+{
+    const size_t made = size_t(FListedCount) + FUnlistedCount;
+    if (FShared && made < FShared->descriptions.size())
+        TPropertyDescription::Expect(FShared->descriptions[made]);
 }
 
 void TVYKElement::ListProperty(TVYKProperty *property)
 {
     const bool listed = !property->Name().isEmpty();
     const quint32 key = property->Description().nameKey;
+    const quint32 description = property->Description().index;
     if (FShared) {
         // Still as the shared list has it?
         const uintptr_t at = reinterpret_cast<uintptr_t>(property) - FArena.Base();
-        if (listed) {
-            if (FListedCount < FShared->listed.size() && FShared->listed[FListedCount] == at &&
-                FShared->keys[FListedCount] == key && FArena.InFirst(property)) {
-                ++FListedCount;
+        const size_t made = size_t(FListedCount) + FUnlistedCount;
+        if (made < FShared->descriptions.size() && FShared->descriptions[made] == description) {
+            if (listed) {
+                if (FListedCount < FShared->listed.size() && FShared->listed[FListedCount] == at &&
+                    FShared->keys[FListedCount] == key && FArena.InFirst(property)) {
+                    ++FListedCount;
+                    return;
+                }
+            } else if (FUnlistedCount < FShared->unlisted.size() && FShared->unlisted[FUnlistedCount] == at &&
+                       FArena.InFirst(property)) {
+                ++FUnlistedCount;
                 return;
             }
-        } else if (FUnlistedCount < FShared->unlisted.size() && FShared->unlisted[FUnlistedCount] == at &&
-                   FArena.InFirst(property)) {
-            ++FUnlistedCount;
-            return;
         }
         OwnList();
     }
     if (!FOwn)
         FOwn = std::make_unique<TPropertyList>();
-    if (listed) {
-        FOwn->keys.push_back(key);
-        try {
-            FOwn->listed.push_back(reinterpret_cast<uintptr_t>(property));
-        } catch (...) {
-            FOwn->keys.pop_back();
-            throw;
+    FOwn->descriptions.push_back(description);
+    try {
+        if (listed) {
+            FOwn->keys.push_back(key);
+            try {
+                FOwn->listed.push_back(reinterpret_cast<uintptr_t>(property));
+            } catch (...) {
+                FOwn->keys.pop_back();
+                throw;
+            }
+        } else {
+            FOwn->unlisted.push_back(reinterpret_cast<uintptr_t>(property));
         }
-        ++FListedCount;
-    } else {
-        FOwn->unlisted.push_back(reinterpret_cast<uintptr_t>(property));
-        ++FUnlistedCount;
+    } catch (...) {
+        FOwn->descriptions.pop_back();
+        throw;
     }
+    if (listed)
+        ++FListedCount;
+    else
+        ++FUnlistedCount;
 }
 void *TVYKElement::PropertyMemory(const TVYKProperty *property, size_t bytes)
 {

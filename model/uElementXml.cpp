@@ -340,12 +340,20 @@ void TElement::ResolveLinks(TUidMap *map)
     if (map) {
         // Links are made in their stored order: the first stored link is the
         // one the chain arithmetic follows, before and after a reopen.
-        const QStringList uids = FLinkedToProp->AsText().split(QLatin1Char(','));
-        for (const QString &text : uids) {
-            const QString uid = TrimBlanks(text);
+        const QString text = FLinkedToProp->AsText();
+        for (qsizetype from = 0; from <= text.size();) {
+            qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = text.size();
+            QStringView uid = QStringView(text).sliced(from, comma - from);
+            from = comma + 1;
+            while (!uid.isEmpty() && (uid.front() == u' ' || uid.front() == u'\t'))
+                uid = uid.sliced(1);
+            while (!uid.isEmpty() && (uid.back() == u' ' || uid.back() == u'\t'))
+                uid.chop(1);
             if (uid.isEmpty())
                 continue;
-            TElement *target = map->Find(uid);
+            TElement *target = map->Find(uid.toString());
             if (!target)
                 continue;
             // Only modules link: a link to the project, a year or a month
@@ -368,7 +376,9 @@ void TElement::ResolveLinks(TUidMap *map)
     QString all;
     QString kept;
     LinkedUids(nullptr, all, kept);
-    FLinkedToProp->SetAsText(all);
+    // Most files hold the links as they are made: nothing to tell then.
+    if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != all)
+        FLinkedToProp->SetAsText(all);
     for (const auto &c : FChildren)
         c->ResolveLinks(map);
 }

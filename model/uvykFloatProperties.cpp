@@ -26,9 +26,14 @@ const TPropertyDescription *TVYKfloat::Describe(const QString &name, const QStri
                                                 const QString &tolerance)
 {
     TPropertyDescription description{.name = name, .caption = caption, .digits = digits};
-    const QString trimmed = TrimBlanks(tolerance);
+    // Read in place: every property of every element made asks again.
+    QStringView trimmed(tolerance);
+    while (!trimmed.isEmpty() && (trimmed.front() == u' ' || trimmed.front() == u'\t'))
+        trimmed = trimmed.sliced(1);
+    while (!trimmed.isEmpty() && (trimmed.back() == u' ' || trimmed.back() == u'\t'))
+        trimmed.chop(1);
     double percent = 0;
-    if (trimmed.startsWith(QLatin1Char('%')) && TryStrToFloatInv(trimmed.mid(1), percent)) {
+    if (trimmed.startsWith(u'%') && TryStrToFloatInv(trimmed.sliced(1), percent)) {
         description.hasTolerance = true;
         description.tolerance = percent / 100;
     }

@@ -240,7 +240,13 @@ const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescript
     // Every element made asks again for the descriptions of its class: this
     // thread remembers them by where their texts lie, which spares hashing
     // the texts and the lock. A place is only a hint: what it finds must
-    // equal the description asked for, or the kept set answers.
+    // equal the description asked for, or the kept set answers. The one
+    // expected, when the caller knows it, spares even the search.
+    if (const quint32 expected = std::exchange(s_expected, kNoneExpected); expected != kNoneExpected) {
+        const TPropertyDescription &known = At(expected);
+        if (known == description)
+            return &known;
+    }
     thread_local std::unordered_map<TDescriptionPlace, const TPropertyDescription *, TDescriptionPlaceHash> byPlace;
     const TDescriptionPlace place{
         description.name.constData(), description.caption.constData(),

@@ -312,6 +312,10 @@ struct TPropertyDescription
 
     // The one kept description equal to `description`.
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
+    // The kept description the next Shared on this thread most likely asks
+    // for, compared first; it answers only if it is equal.
+    static void Expect(quint32 index) { s_expected = index; }
+    static constexpr quint32 kNoneExpected = ~0u;
     // The kept description numbered `index`. A property holds the number:
     // three bytes beside its flags rather than a pointer of its own.
     static const TPropertyDescription &At(quint32 index);
@@ -320,6 +324,7 @@ struct TPropertyDescription
     static constexpr quint32 kChunkBits = 10;
     // The kept descriptions in chunks, which never move once made.
     static const TPropertyDescription **s_chunks[1u << (kIndexBits - kChunkBits)];
+    static inline constinit thread_local quint32 s_expected = kNoneExpected;
 };
 
 inline const TPropertyDescription &TPropertyDescription::At(quint32 index)

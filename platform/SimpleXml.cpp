@@ -400,58 +400,66 @@ constexpr size_t kMaxDepth = 1000;
 // have a handful; far more than that is refused before the reader starts.
 constexpr qsizetype kMaxAttributes = 256;
 
+// The first `c` in [from, end), or end. Bytes are searched a word at a time.
+template <typename Char>
+const Char *findChar(const Char *from, const Char *end, Char c)
+{
+    if constexpr (sizeof(Char) == 1) {
+        const void *at = std::memchr(from, c, size_t(end - from));
+        return at ? static_cast<const Char *>(at) : end;
+    } else {
+        return std::find(from, end, c);
+    }
+}
+
 // One pass over the markup counting the attributes of each start tag (an
 // equals sign outside quotes); comments, character data and processing
 // instructions are passed over. A document type ends the pass: the reader
-// refuses it before any element.
+// refuses it before any element. Lines are counted only for the error.
 template <typename Char>
 void checkAttributeCounts(const Char *p, qsizetype n)
 {
-    qint64 line = 1;
-    qsizetype i = 0;
-    const auto startsWith = [&](const char *s) {
+    const Char *const end = p + n;
+    const Char *at = p;
+    const auto startsWith = [&](const Char *from, const char *s) {
         for (qsizetype k = 0; s[k]; ++k)
-            if (i + k >= n || p[i + k] != Char(s[k]))
+            if (from + k >= end || from[k] != Char(s[k]))
                 return false;
         return true;
     };
-    const auto skipPast = [&](const char *end) {
-        while (i < n && !startsWith(end)) {
-            if (p[i] == Char('\n'))
-                ++line;
-            ++i;
+    // Moves past the first `close` at or after `at`; to the end when there is none.
+    const auto skipPast = [&](const char *close) {
+        for (;;) {
+            at = findChar(at, end, Char(close[0]));
+            if (at == end)
+                return;
+            if (startsWith(at, close)) {
+                at += std::strlen(close);
+                return;
+            }
+            ++at;
         }
-        i += qsizetype(std::strlen(end));
     };
-    while (i < n) {
-        if (p[i] != Char('<')) {
-            if (p[i] == Char('\n'))
-                ++line;
-            ++i;
-            continue;
-        }
-        if (startsWith("<!--")) {
+    while ((at = findChar(at, end, Char('<'))) != end) {
+        if (startsWith(at, "<!--")) {
             skipPast("-->");
-        } else if (startsWith("<![CDATA[")) {
+        } else if (startsWith(at, "<![CDATA[")) {
             skipPast("]]>");
-        } else if (startsWith("<!")) {
+        } else if (startsWith(at, "<!")) {
             return;
-        } else if (startsWith("<?")) {
+        } else if (startsWith(at, "<?")) {
             skipPast("?>");
         } else {
-            const qint64 tagLine = line;
+            const Char *const tag = at;
             qsizetype count = 0;
-            Char quote = 0;
-            for (++i; i < n && (quote || p[i] != Char('>')); ++i) {
-                const Char c = p[i];
-                if (c == Char('\n'))
-                    ++line;
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == Char('"') || c == Char('\'')) {
-                    quote = c;
+            for (++at; at < end && *at != Char('>'); ++at) {
+                const Char c = *at;
+                if (c == Char('"') || c == Char('\'')) {
+                    at = findChar(at + 1, end, c);
+                    if (at == end)
+                        break;
                 } else if (c == Char('=') && ++count > kMaxAttributes) {
+                    const qint64 tagLine = 1 + std::count(p, tag, Char('\n'));
                     throw EXmlError(TXmlErrorKind::TooManyAttributes,
                                     QStringLiteral("XML error in line %1: an element has more than %2 attributes, "
                                                    "far more than any file of this program holds.")

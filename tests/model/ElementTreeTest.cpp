@@ -157,6 +157,74 @@ TEST_F(ElementTree, ElementsOfOneClassListWhatTheyMadeWhenOthersMadeOtherNamesIn
         delete made[e].element;
 }
 
+// The next element of a class expects the descriptions the last one's
+// properties had. Elements that make the same names in the same places but
+// with other captions, digits or tolerances (read from texts made at run
+// time, or from other literals) must each keep their own.
+TEST_F(ElementTree, ElementsOfOneClassKeepTheirOwnCaptionsDigitsAndTolerances)
+{
+    struct TLook
+    {
+        QString caption;
+        int digits;
+        QString tolerance;
+        QString hidden;
+    };
+    static TLook look;
+    class Described : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            text = AddString({.name = u"Text"_s, .caption = look.caption});
+            number = AddFloat(
+                {.name = u"Number"_s, .caption = look.caption, .digits = look.digits, .tolerance = look.tolerance});
+            hidden = AddString({.caption = look.hidden}); // not listed
+            weight = AddFloatWithUnit({.name = u"Weight"_s,
+                                       .tolerance = look.tolerance,
+                                       .unitSpec = u"0:(CO2e)"_s,
+                                       .unit = UnitOf<TVYKUnitMassPerArea>});
+        }
+        TVYKString *text = nullptr;
+        TVYKfloat *number = nullptr;
+        TVYKString *hidden = nullptr;
+        TVYKfloatWithUnit *weight = nullptr;
+    };
+
+    const TLook looks[] = {
+        {u"Plain"_s, 3, QString(), u"Kept"_s},
+        {u"Plain"_s, 3, QString(), u"Kept"_s},
+        {QStringLiteral("Plain"), 3, QStringLiteral(" %30 "), u"Kept"_s}, // same texts, another place
+        {u"Plain"_s, 5, u"%30"_s, u"Kept"_s},
+        {QString::number(42), 3, QString(), u"Kept"_s}, // made at run time
+        {QString::number(43), 3, QString(), u"Kept"_s},
+        {u"Plain"_s, 3, u"%50"_s, QString::number(7)},
+        {u"Plain"_s, 3, u"%x"_s, u"Kept"_s}, // no number: no tolerance
+        {u"Plain"_s, 3, QString(), u"Kept"_s},
+    };
+    std::vector<Described *> made;
+    for (const TLook &l : looks) {
+        look = l;
+        made.push_back(Add<Described>());
+    }
+    for (size_t e = 0; e < made.size(); ++e) {
+        const TLook &l = looks[e];
+        const Described *d = made[e];
+        const bool hasTolerance = l.tolerance.trimmed().startsWith(u'%') && l.tolerance != u"%x"_s;
+        const double tolerance = hasTolerance ? l.tolerance.trimmed().sliced(1).toDouble() / 100 : 0;
+        EXPECT_EQ(d->text->Caption(), l.caption) << e;
+        EXPECT_EQ(d->number->Caption(), l.caption) << e;
+        EXPECT_EQ(d->number->Digits(), l.digits) << e;
+        EXPECT_EQ(d->number->HasTolerance(), hasTolerance) << e;
+        EXPECT_EQ(d->number->Tolerance(), tolerance) << e;
+        EXPECT_EQ(d->weight->HasTolerance(), hasTolerance) << e;
+        EXPECT_EQ(d->weight->Tolerance(), tolerance) << e;
+        EXPECT_EQ(d->hidden->Caption(), l.hidden) << e;
+        EXPECT_EQ(d->FindProperty(u"number"_s), d->number) << e;
+        EXPECT_EQ(d->FindProperty(u"WEIGHT"_s), d->weight) << e;
+    }
+}
+
 // A property's handlers and dependents go into its element's memory while
 // it has room, on the heap after. Handlers hung while an element is made and
 // after it, on elements of one class that hang more or fewer, must each
