@@ -208,6 +208,7 @@ public:
     IVYKOwnerElement *OwnerElement() override;
     TSchemeType SchemeType() const override;
     void *PropertyMemory(const TVYKProperty *property, size_t bytes) override;
+    const TPropertyHome *HomeOf(const TVYKProperty *property) const override;
 
     // Properties, in registration order; the element owns them and answers
     // the new one. A property without a name is kept but not listed.
@@ -273,7 +274,7 @@ protected:
     {
         static_assert(alignof(P) <= TPropertyArena::kAlign);
         ExpectNextDescription();
-        P *property = new (FArena.Allocate(sizeof(P))) P(this, spec);
+        P *property = new (FArena.Allocate(sizeof(P), this)) P(this, spec);
         TPropertyDescription::Expect(TPropertyDescription::kNoneExpected);
         try {
             ListProperty(property);

@@ -49,6 +49,7 @@ std::unordered_map<std::type_index, TPropertyShape> &Shapes()
 
 struct TPropertyArena::TBlock
 {
+    TPropertyHome home;
     TBlock *next;
     quint32 size;
     quint32 used;
@@ -162,33 +163,33 @@ TPropertyArena::~TPropertyArena()
     }
 }
 
-void TPropertyArena::Reserve(size_t bytes)
+void TPropertyArena::Reserve(size_t bytes, IVYKPropertyOwner *owner)
 {
     bytes = Rounded(bytes);
     if (bytes == 0 || (FBlocks && FBlocks->size - FBlocks->used >= bytes))
         return;
     if (bytes > std::numeric_limits<quint32>::max())
         throw std::bad_alloc();
-    auto *block = static_cast<TBlock *>(BlockPool().Take(Rounded(sizeof(TBlock)) + bytes));
-    *block = TBlock{FBlocks, quint32(bytes), 0, false};
+    auto *block = new (BlockPool().Take(Rounded(sizeof(TBlock)) + bytes))
+        TBlock{TPropertyHome{owner}, FBlocks, quint32(bytes), 0, false};
     FBlocks = block;
 }
 
-void *TPropertyArena::Allocate(size_t bytes)
+void *TPropertyArena::Allocate(size_t bytes, IVYKPropertyOwner *owner)
 {
     bytes = Rounded(bytes);
     if (!FBlocks || FBlocks->size - FBlocks->used < bytes)
-        Reserve(std::max(bytes, kFirstBlockBytes));
+        Reserve(std::max(bytes, kFirstBlockBytes), owner);
     void *at = FBlocks->Data() + FBlocks->used;
     FBlocks->used += bytes;
     return at;
 }
 
-void *TPropertyArena::AllocateBeside(size_t bytes)
+void *TPropertyArena::AllocateBeside(size_t bytes, IVYKPropertyOwner *owner)
 {
     if (FBlocks && FBlocks->sealed && FBlocks->size - FBlocks->used < Rounded(bytes))
         return nullptr;
-    return Allocate(bytes);
+    return Allocate(bytes, owner);
 }
 
 void TPropertyArena::Seal()
@@ -204,6 +205,15 @@ bool TPropertyArena::Holds(const void *at) const
         if (byte >= block->Data() && byte < block->Data() + block->used)
             return true;
     return false;
+}
+
+const TPropertyHome *TPropertyArena::HomeOf(const void *at) const
+{
+    const auto *byte = static_cast<const std::byte *>(at);
+    for (const TBlock *block = FBlocks; block; block = block->next)
+        if (byte >= block->Data() && byte < block->Data() + block->used)
+            return &block->home;
+    return nullptr;
 }
 
 const TPropertyArena::TBlock *TPropertyArena::FirstBlock() const
@@ -276,7 +286,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         FOwn->listed.reserve(shape.count);
         FOwn->keys.reserve(shape.count);
     }
-    FArena.Reserve(shape.bytes);
+    FArena.Reserve(shape.bytes, this);
     CreateProperties();
     AfterCreate();
 }
@@ -413,5 +423,10 @@ void TVYKElement::ListProperty(TVYKProperty *property)
 void *TVYKElement::PropertyMemory(const TVYKProperty *property, size_t bytes)
 {
     // Only the element's own properties: their parts must not outlive its memory.
-    return FArena.Holds(property) ? FArena.AllocateBeside(bytes) : nullptr;
+    return FArena.Holds(property) ? FArena.AllocateBeside(bytes, this) : nullptr;
+}
+
+const TPropertyHome *TVYKElement::HomeOf(const TVYKProperty *property) const
+{
+    return FArena.HomeOf(property);
 }

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class IVYKPropertyOwner;
+struct TPropertyHome;
+
 // Memory for the properties of one element, freed with the element once
 // they are destroyed: a property costs its size and no allocation of its
 // own. One block sized from what the element's class needed before; more
@@ -17,17 +20,20 @@ public:
     TPropertyArena(const TPropertyArena &) = delete;
     TPropertyArena &operator=(const TPropertyArena &) = delete;
 
-    // Room for `bytes` before another block is needed.
-    void Reserve(size_t bytes);
+    // Room for `bytes` before another block is needed. Each block's head
+    // names `owner`, the element whose properties it holds.
+    void Reserve(size_t bytes, IVYKPropertyOwner *owner);
     // `bytes` aligned for any property.
-    void *Allocate(size_t bytes);
+    void *Allocate(size_t bytes, IVYKPropertyOwner *owner);
     // After Seal, `bytes` only when the block in use has room for them,
     // else nullptr; before, as Allocate.
-    void *AllocateBeside(size_t bytes);
+    void *AllocateBeside(size_t bytes, IVYKPropertyOwner *owner);
     // Ends the making of an element's properties: what the class needed is known.
     void Seal();
     // Whether `at` lies in memory handed out here.
     bool Holds(const void *at) const;
+    // The head of the block `at` lies in; nullptr when none here holds it.
+    const TPropertyHome *HomeOf(const void *at) const;
     // The bytes handed out so far.
     size_t Used() const;
     // Where the first block's memory starts (0 before there is one), and

@@ -210,6 +210,9 @@ struct TNameLists
     std::mutex guard;
 };
 
+// A unit holds the number of its list in a byte.
+static_assert(TNameLists::kMost <= 0x100);
+
 TNameLists &nameLists()
 {
     static TNameLists *kept = [] {
@@ -254,12 +257,59 @@ const QStringList &TVYKUnit::UnitNames() const
 
 void TVYKUnit::useNames(const QStringList &names)
 {
-    FNames = numberOfNames(names);
+    FNames = quint8(numberOfNames(names));
 }
 
-TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FOwner(owner), FSpec(sharedSpec(spec))
+namespace {
+
+// The owners of units made far from them: units made alone, a few.
+struct TUnitOwnersApart
 {
+    std::mutex guard;
+    std::unordered_map<const TVYKUnit *, IVYKUnitOwner *> owners;
+};
+
+TUnitOwnersApart &unitOwnersApart()
+{
+    // Never destroyed: units may outlive every static.
+    static auto *apart = new TUnitOwnersApart;
+    return *apart;
+}
+
+} // namespace
+
+TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FSpec(sharedSpec(spec))
+{
+    static_assert(sizeof(void *) != 8 || sizeof(TVYKUnit) == 16, "a unit's numbers share a word");
     FCurrentIndex = Spec().initial;
+    if (!owner)
+        return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(this);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(owner);
+    if (at > from && (at - from) % kOwnerStep == 0 && (at - from) / kOwnerStep <= 0xff) {
+        FOwnerSteps = quint8((at - from) / kOwnerStep);
+        return;
+    }
+    TUnitOwnersApart &apart = unitOwnersApart();
+    const std::lock_guard<std::mutex> lock(apart.guard);
+    apart.owners[this] = owner;
+}
+
+TVYKUnit::~TVYKUnit()
+{
+    if (FOwnerSteps != 0)
+        return;
+    TUnitOwnersApart &apart = unitOwnersApart();
+    const std::lock_guard<std::mutex> lock(apart.guard);
+    apart.owners.erase(this);
+}
+
+IVYKUnitOwner *TVYKUnit::OwnerApart() const
+{
+    TUnitOwnersApart &apart = unitOwnersApart();
+    const std::lock_guard<std::mutex> lock(apart.guard);
+    const auto found = apart.owners.find(this);
+    return found != apart.owners.end() ? found->second : nullptr;
 }
 
 const TVYKUnit::TSpec &TVYKUnit::Spec() const
@@ -370,7 +420,8 @@ QString TVYKUnit::BaseUnitName() const
 
 double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 {
-    return FOwner ? FOwner->OwnerConversionFactor(kind, aDefault) : aDefault;
+    const IVYKUnitOwner *owner = Owner();
+    return owner ? owner->OwnerConversionFactor(kind, aDefault) : aDefault;
 }
 
 // ---------------------------------------------------------------- families whose factors are constants

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -41,7 +42,7 @@ class TVYKUnit
 {
 public:
     TVYKUnit(IVYKUnitOwner *owner, const QString &spec);
-    virtual ~TVYKUnit() = default;
+    virtual ~TVYKUnit();
     TVYKUnit(const TVYKUnit &) = delete;
     TVYKUnit &operator=(const TVYKUnit &) = delete;
 
@@ -74,7 +75,12 @@ public:
     int UnitCount() const { return int(UnitNames().size()); }
     const QStringList &Qualifiers() const;
     const QStringList &UnitNames() const;
-    IVYKUnitOwner *Owner() const { return FOwner; }
+    IVYKUnitOwner *Owner() const
+    {
+        if (FOwnerSteps == 0)
+            return OwnerApart();
+        return reinterpret_cast<IVYKUnitOwner *>(reinterpret_cast<uintptr_t>(this) - FOwnerSteps * kOwnerStep);
+    }
 
     // A unit spec as read: the part every unit given the same spec shares.
     struct TSpec;
@@ -139,14 +145,20 @@ private:
     }
 
     const TSpec &Spec() const;
+    // The owner of a unit made far from it, kept apart.
+    IVYKUnitOwner *OwnerApart() const;
 
-    IVYKUnitOwner *FOwner;
     int FCurrentIndex = 0;
-    // The number of the family's name list among the few kept (see useNames)
-    // and that of the unit text as read, among those kept, so that they share
-    // a word with the current index.
-    quint16 FNames = 0;
+    // The number of the unit text as read, among those kept, and that of
+    // the family's name list among the few kept (see useNames), so that they
+    // share a word with the current index.
     quint16 FSpec = 0;
+    quint8 FNames = 0;
+    // The owner lies this many steps of 8 bytes before the unit: a float
+    // property makes its unit inside itself. 0 when it lies elsewhere (kept
+    // apart) or there is none.
+    static constexpr uintptr_t kOwnerStep = 8;
+    quint8 FOwnerSteps = 0;
 };
 
 // The class of a unit: the unit's virtual constructor.

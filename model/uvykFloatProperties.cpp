@@ -211,8 +211,8 @@ double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefaul
 
 TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
-    if (FOwner)
-        return FOwner->SchemeType();
+    if (IVYKPropertyOwner *owner = Owner())
+        return owner->SchemeType();
     const TdmMarlo *dm = dmMarlo();
     return dm ? dm->SchemeType() : stUK;
 }

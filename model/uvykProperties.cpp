@@ -268,10 +268,75 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, con
 {
 }
 
-TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description)
-    : FOwner(owner), FDescriptionIndex(description->index)
+namespace {
+
+// The owners of properties made outside their owners' memory: a few, made
+// one by one (tests, a value worked on alone); and reference numbers too
+// large to be held beside the flags, which a defaults database never has.
+struct TOwnersApart
 {
-    static_assert(sizeof(void *) != 8 || sizeof(TVYKProperty) == 32, "a property's flags share a word");
+    std::mutex guard;
+    std::unordered_map<const TVYKProperty *, IVYKPropertyOwner *> owners;
+    std::unordered_map<const TVYKProperty *, int> references;
+};
+
+TOwnersApart &OwnersApart()
+{
+    // Never destroyed: properties may outlive every static.
+    static auto *apart = new TOwnersApart;
+    return *apart;
+}
+
+} // namespace
+
+TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description)
+    : FDescriptionIndex(description->index)
+{
+    static_assert(sizeof(void *) != 8 || sizeof(TVYKProperty) == 24, "a property's flags share a word");
+    static_assert(std::is_standard_layout_v<TPropertyHome>);
+    if (!owner)
+        return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(this);
+    if (const TPropertyHome *home = owner->HomeOf(this); home && home->owner == owner) {
+        const uintptr_t from = reinterpret_cast<uintptr_t>(home);
+        if (at > from && (at - from) % kHomeStep == 0 && (at - from) / kHomeStep <= 0xffff) {
+            FHomeDistance = quint16((at - from) / kHomeStep);
+            return;
+        }
+    }
+    TOwnersApart &apart = OwnersApart();
+    const std::lock_guard<std::mutex> lock(apart.guard);
+    apart.owners[this] = owner;
+}
+
+IVYKPropertyOwner *TVYKProperty::OwnerApart() const
+{
+    TOwnersApart &apart = OwnersApart();
+    const std::lock_guard<std::mutex> lock(apart.guard);
+    const auto found = apart.owners.find(this);
+    return found != apart.owners.end() ? found->second : nullptr;
+}
+
+void TVYKProperty::SetReferenceIndex(int referenceIndex)
+{
+    const bool apart = referenceIndex < -1 || referenceIndex >= kReferenceApart;
+    if (apart || FReferenceIndex == kReferenceApart) {
+        TOwnersApart &kept = OwnersApart();
+        const std::lock_guard<std::mutex> lock(kept.guard);
+        if (apart)
+            kept.references[this] = referenceIndex;
+        else
+            kept.references.erase(this);
+    }
+    FReferenceIndex = apart ? kReferenceApart : qint16(referenceIndex);
+}
+
+int TVYKProperty::ReferenceApart() const
+{
+    TOwnersApart &kept = OwnersApart();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    const auto found = kept.references.find(this);
+    return found != kept.references.end() ? found->second : -1;
 }
 
 namespace {
@@ -396,7 +461,7 @@ const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
 {
-    FReferenceIndex = referenceIndex;
+    SetReferenceIndex(referenceIndex);
     if (!Rare() && detail.isEmpty() && magnitude.isEmpty())
         return;
     TRarelyUsed &rare = RarelyUsed();
@@ -418,6 +483,12 @@ TVYKProperty::~TVYKProperty()
         EndBeside(static_cast<TPropertyHandlers *>(FMore), FMoreInOwner);
     else if (FHasSeldom)
         EndBeside(static_cast<TSeldomUsed *>(FMore), FMoreInOwner);
+    if (FHomeDistance == 0 || FReferenceIndex == kReferenceApart) {
+        TOwnersApart &apart = OwnersApart();
+        const std::lock_guard<std::mutex> lock(apart.guard);
+        apart.owners.erase(this);
+        apart.references.erase(this);
+    }
     // Its address may come back as another property.
     TDefaultsReading::ForgetAll();
 }
@@ -460,13 +531,14 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
 
 IVYKOwnerElement *TVYKProperty::OwnerElement() const
 {
-    return FOwner ? FOwner->OwnerElement() : nullptr;
+    IVYKPropertyOwner *owner = Owner();
+    return owner ? owner->OwnerElement() : nullptr;
 }
 
 void TVYKProperty::NotifyOwnerModified()
 {
-    if (FOwner)
-        FOwner->SetModified();
+    if (IVYKPropertyOwner *owner = Owner())
+        owner->SetModified();
 }
 
 TDefVersion *TVYKProperty::OwnerDefaultsVersion() const
@@ -506,19 +578,19 @@ bool TVYKProperty::DefaultFromDatabase(QString &text) const
 
 void TVYKProperty::AddDependent(TVYKProperty *property)
 {
-    if (property && property != this && property->FOwner == FOwner && !Dependents().contains(property))
+    if (property && property != this && property->Owner() == Owner() && !Dependents().contains(property))
         SeldomUsed().dependents.append(property);
 }
 
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
-    if (table && table->TableOwner() == FOwner && !DependentArrays().contains(table))
+    if (table && table->TableOwner() == Owner() && !DependentArrays().contains(table))
         TablesAndText().dependentArrays.append(table);
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
 {
-    if (!table || table->TableOwner() != FOwner)
+    if (!table || table->TableOwner() != Owner())
         return;
     const QPair<QString, IVYKPropertyTable *> entry(message, table);
     if (Related().contains(entry))
@@ -538,7 +610,8 @@ void TVYKProperty::NotifyDependents()
 
 double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) const
 {
-    return FOwner ? FOwner->ConversionFactor(kind, aDefault) : aDefault;
+    IVYKPropertyOwner *owner = Owner();
+    return owner ? owner->ConversionFactor(kind, aDefault) : aDefault;
 }
 
 bool TVYKProperty::HasActualData() const
@@ -631,9 +704,9 @@ QString TVYKProperty::BuildHint(const QString &rangePart) const
                                             : QStringLiteral(", magnitude: ") + MagnitudeText().toHtmlEscaped());
     hint += FormatHintPart(hpRange, rangePart);
     QString reference;
-    if (FReferenceIndex != -1) {
+    if (const int referenceIndex = ReferenceIndex(); referenceIndex != -1) {
         if (TDefVersion *version = OwnerDefaultsVersion()) {
-            const QString line = version->ReferenceText(FReferenceIndex);
+            const QString line = version->ReferenceText(referenceIndex);
             if (!line.isEmpty())
                 reference = kBr + QStringLiteral("reference: ") + line.toHtmlEscaped();
         }

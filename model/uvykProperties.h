@@ -20,11 +20,24 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 class TSimpleXmlElem;
 class TVYKProperty;
+class IVYKPropertyOwner;
+
+// The head of a piece of memory an owner makes its properties in. A
+// property made there finds its owner here, a short way back from its own
+// place, rather than holding a pointer of its own.
+struct TPropertyHome
+{
+    IVYKPropertyOwner *owner = nullptr;
+};
 
 // The module element a property belongs to, as far as defaults go. The
 // element class implements it; a property reaches it through its owner.
@@ -62,6 +75,13 @@ public:
     {
         Q_UNUSED(property);
         Q_UNUSED(bytes);
+        return nullptr;
+    }
+    // The head of the owner's memory that holds `property` (one being made
+    // there), or nullptr when the owner made it elsewhere.
+    virtual const TPropertyHome *HomeOf(const TVYKProperty *property) const
+    {
+        Q_UNUSED(property);
         return nullptr;
     }
 
@@ -162,6 +182,112 @@ private:
     std::unique_ptr<std::function<Signature>> m_function;
 };
 
+// The default handler, which most properties with handlers have and which
+// mostly remembers only its element: a callable of one word is held in
+// place, a larger one on the heap. Half the size of a std::function.
+template <class Signature>
+class TCompactHandler;
+
+template <class R, class... A>
+class TCompactHandler<R(A...)>
+{
+public:
+    TCompactHandler() = default;
+    ~TCompactHandler() { Reset(); }
+    TCompactHandler(const TCompactHandler &) = delete;
+    TCompactHandler &operator=(const TCompactHandler &) = delete;
+    TCompactHandler(TCompactHandler &&other) noexcept { Take(other); }
+    TCompactHandler &operator=(TCompactHandler &&other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            Take(other);
+        }
+        return *this;
+    }
+
+    // An empty callable (an empty std::function, a null function pointer)
+    // leaves no handler.
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, TCompactHandler>) TCompactHandler &operator=(F &&f)
+    {
+        using D = std::decay_t<F>;
+        if constexpr (std::is_constructible_v<bool, const D &>) {
+            if (!static_cast<bool>(f)) {
+                Reset();
+                return *this;
+            }
+        }
+        Reset();
+        if constexpr (kInPlace<D>) {
+            new (m_storage) D(std::forward<F>(f));
+            static constexpr TOps ops{&CallInPlace<D>, nullptr};
+            m_ops = &ops;
+        } else {
+            D *held = new D(std::forward<F>(f));
+            std::memcpy(m_storage, &held, sizeof held);
+            static constexpr TOps ops{&CallHeld<D>, &EndHeld<D>};
+            m_ops = &ops;
+        }
+        return *this;
+    }
+    explicit operator bool() const { return m_ops != nullptr; }
+    R operator()(A... args) const { return m_ops->call(m_storage, std::forward<A>(args)...); }
+
+private:
+    struct TOps
+    {
+        R (*call)(const std::byte *storage, A... args);
+        void (*end)(std::byte *storage); // nullptr: nothing to end
+    };
+    // Held in place: what fits a word and is copied and ended as plain bytes.
+    template <class D>
+    static constexpr bool kInPlace =
+        sizeof(D) <= sizeof(void *) &&
+        alignof(D) <= alignof(void *) && std::is_trivially_copyable_v<D> &&std::is_trivially_destructible_v<D>;
+
+    template <class D>
+    static R CallInPlace(const std::byte *storage, A... args)
+    {
+        return (*std::launder(reinterpret_cast<const D *>(storage)))(std::forward<A>(args)...);
+    }
+    template <class D>
+    static D *Held(const std::byte *storage)
+    {
+        D *held;
+        std::memcpy(&held, storage, sizeof held);
+        return held;
+    }
+    template <class D>
+    static R CallHeld(const std::byte *storage, A... args)
+    {
+        return (*Held<D>(storage))(std::forward<A>(args)...);
+    }
+    template <class D>
+    static void EndHeld(std::byte *storage)
+    {
+        delete Held<D>(storage);
+    }
+
+    void Reset()
+    {
+        if (m_ops && m_ops->end)
+            m_ops->end(m_storage);
+        m_ops = nullptr;
+    }
+    // Both kinds move as plain bytes: in place they are trivially copyable,
+    // on the heap a pointer.
+    void Take(TCompactHandler &other)
+    {
+        m_ops = other.m_ops;
+        std::memcpy(m_storage, other.m_storage, sizeof m_storage);
+        other.m_ops = nullptr;
+    }
+
+    const TOps *m_ops = nullptr;
+    alignas(void *) std::byte m_storage[sizeof(void *)];
+};
+
 // What every property of one declaration shares: its name, caption and the
 // number settings of its spec. Each distinct description is made once and
 // kept for the life of the program, so that a property holds one pointer to
@@ -228,7 +354,7 @@ quint32 PropertyNameKey(const S &name)
 // handlers have a default handler and no other: it is held in place.
 struct TPropertyHandlers
 {
-    using TGetDefaultEvent = std::function<QVariant(TVYKProperty *property)>;
+    using TGetDefaultEvent = TCompactHandler<QVariant(TVYKProperty *property)>;
     using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
     // True = the value is incomplete; the message becomes the warning.
     using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
@@ -303,7 +429,14 @@ public:
     // The same, read where it is kept: `spare` holds it when it is not.
     // The answer holds until the next read of a default.
     const QVariant &DefaultValueRef(QVariant &spare) const;
-    IVYKPropertyOwner *Owner() const { return FOwner; }
+    IVYKPropertyOwner *Owner() const
+    {
+        if (FHomeDistance == 0)
+            return OwnerApart();
+        return reinterpret_cast<const TPropertyHome *>(reinterpret_cast<uintptr_t>(this) -
+                                                       uintptr_t(FHomeDistance) * kHomeStep)
+            ->owner;
+    }
     IVYKOwnerElement *OwnerElement() const;
     void NotifyOwnerModified();
     TDefVersion *OwnerDefaultsVersion() const;
@@ -356,7 +489,7 @@ public:
     void SetReportable(bool value) { FReportable = value; }
     const QString &Magnitude() const;
     const QString &DefaultDetail() const;
-    int ReferenceIndex() const { return FReferenceIndex; }
+    int ReferenceIndex() const { return FReferenceIndex != kReferenceApart ? FReferenceIndex : ReferenceApart(); }
     const QList<TVYKProperty *> &Dependents() const;
     const QList<IVYKPropertyTable *> &DependentArrays() const;
     const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
@@ -432,11 +565,12 @@ protected:
     const TRarelyUsed *Rare() const { return FHasSeldom ? SeldomPart()->rare.get() : nullptr; }
     const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
 
-    IVYKPropertyOwner *FOwner;
+    // Where the default came from, as ReferenceIndex answers it.
+    void SetReferenceIndex(int referenceIndex);
+
     // The handlers, the seldom used parts or both (see TBothParts), in the
     // owner's memory when it had room (see PropertyMemory), else on the heap.
     void *FMore = nullptr;
-    int FReferenceIndex = -1;
     // The description's number and the flags share one word.
     quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;
     bool FIsDefault : 1 = true;
@@ -447,6 +581,20 @@ protected:
     bool FHasHandlers : 1 = false;
     bool FHasSeldom : 1 = false;
     bool FMoreInOwner : 1 = false;
+
+private:
+    // The owner of a property made outside its owner's memory, kept apart.
+    IVYKPropertyOwner *OwnerApart() const;
+    int ReferenceApart() const;
+
+    // A property is made at most this many steps of 8 bytes after its home
+    // (see TPropertyHome); 0 when it has none and its owner is kept apart.
+    static constexpr uintptr_t kHomeStep = 8;
+    quint16 FHomeDistance = 0;
+    // The reference numbers of a defaults database are few: a larger one
+    // is kept apart.
+    static constexpr qint16 kReferenceApart = 0x7fff;
+    qint16 FReferenceIndex = -1;
 };
 
 // What a new property is, by named fields, so that a declaration reads like

@@ -3,6 +3,8 @@
 
 #include "ElementTestClasses.h"
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -275,6 +277,114 @@ TEST_F(ElementTree, HandlersHungWhileAndAfterAnElementIsMadeEachAnswerTheirOwn)
     apart.Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(7.0); };
     delete element;
     EXPECT_EQ(apart.GetDefaultValue().toDouble(), 7.0);
+}
+
+// A property finds its element from where it lies in the element's memory,
+// and a unit its property from where it lies in the property; one made
+// elsewhere has its owner kept apart. Elements that made more properties
+// than their class before (another block), got one after they were made,
+// were copied, moved to another month or freed in another order must each
+// answer for their own: changes mark them, conversions take their factors.
+// Something made later where one lay must not take over its owner.
+TEST_F(ElementTree, PropertiesAndUnitsAnswerForTheirOwnElementWhereverTheyWereMade)
+{
+    static int declared = 0;
+    class Weighing : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            for (int i = 0; i < declared; ++i)
+                AddLater(QStringLiteral("P%1").arg(i));
+        }
+        double ConversionFactor(TFactorKind kind, double aDefault) const override
+        {
+            return kind == TFactorKind::EnergyPerMass ? energy : aDefault;
+        }
+        TVYKfloatWithUnit *AddLater(const QString &name)
+        {
+            return AddFloatWithUnit({.name = name, .unitSpec = u"0:"_s, .unit = UnitOf<TVYKUnitGazMassPerMass>});
+        }
+        double energy = 1;
+    };
+    // MJ per tonne to tonnes per tonne goes through the owner's energy factor.
+    const auto converted = [](const TVYKfloatWithUnit *p) { return p->Unit()->ToBase(1, 1000.0); };
+    const auto checkOwn = [&](Weighing *element, const char *when) {
+        ASSERT_GE(element->PropertyCount(), 5) << when;
+        for (int i = 0; i < element->PropertyCount(); ++i) {
+            TVYKProperty *p = element->Property(i);
+            EXPECT_EQ(p->Owner(), static_cast<IVYKPropertyOwner *>(element)) << when << " " << i;
+            EXPECT_EQ(p->OwnerElement(), static_cast<IVYKOwnerElement *>(element)) << when << " " << i;
+            if (auto *f = dynamic_cast<TVYKfloatWithUnit *>(p)) {
+                EXPECT_EQ(f->Unit()->Owner(), static_cast<IVYKUnitOwner *>(f)) << when << " " << i;
+                EXPECT_DOUBLE_EQ(converted(f), 1.0 / element->energy) << when << " " << i;
+            }
+        }
+        // Undoing a user's value marks the owner.
+        element->ClearModified();
+        TVYKProperty *first = element->Property(0);
+        first->SetAsText(u"5"_s);
+        EXPECT_TRUE(first->ResetToDefault()) << when;
+        EXPECT_TRUE(element->IsModified()) << when;
+        element->ClearModified();
+    };
+
+    std::unique_ptr<TestMonth> other(CreateElement<TestMonth>(nullptr));
+    std::vector<Weighing *> made;
+    for (int count : {2, 30, 1, 30, 0, 70}) {
+        declared = count;
+        auto *element = Add<Weighing>();
+        element->energy = 2.0 + double(made.size());
+        if (made.size() % 2 == 1)
+            element->AddLater(u"Later"_s);
+        made.push_back(element);
+    }
+    for (Weighing *element : made)
+        checkOwn(element, "made");
+
+    // A copy answers for itself, the original still for itself.
+    auto *copy = CreateElement<Weighing>(other.get());
+    copy->energy = 40;
+    copy->CopyFrom(*made[5]);
+    checkOwn(copy, "copy");
+    checkOwn(made[5], "copied");
+
+    // Moved to another month: its properties stay its own.
+    other->AddChild(made[3]);
+    EXPECT_EQ(made[3]->Owner(), other.get());
+    checkOwn(made[3], "moved");
+
+    // Freed in an order other than made, the rest still answer.
+    for (size_t e : {1u, 5u, 0u})
+        delete made[e];
+    for (size_t e : {2u, 3u, 4u})
+        checkOwn(made[e], "after others were freed");
+    month->ClearModified();
+    other->ClearModified();
+
+    // Made apart from an element's memory, and the same place made again
+    // without an owner.
+    std::optional<TVYKfloatWithUnit> apart;
+    apart.emplace(made[2], TFloatWithUnitSpec{.name = u"Apart"_s, .unit = UnitOf<TVYKUnitGazMassPerMass>});
+    EXPECT_EQ(apart->Owner(), static_cast<IVYKPropertyOwner *>(made[2]));
+    EXPECT_EQ(apart->Unit()->Owner(), static_cast<IVYKUnitOwner *>(&*apart));
+    EXPECT_DOUBLE_EQ(converted(&*apart), 1.0 / made[2]->energy);
+    apart->SetAsText(u"3"_s);
+    apart->ResetToDefault();
+    EXPECT_TRUE(made[2]->IsModified());
+    apart.reset();
+    apart.emplace(nullptr, TFloatWithUnitSpec{.name = u"Apart"_s, .unit = UnitOf<TVYKUnitGazMassPerMass>});
+    EXPECT_EQ(apart->Owner(), nullptr);
+    EXPECT_EQ(apart->OwnerElement(), nullptr);
+    EXPECT_DOUBLE_EQ(converted(&*apart), 1.0) << "no element: the default factor";
+
+    // A unit made alone, with an owner far from it, then without.
+    std::optional<TVYKUnitGazMassPerMass> unit;
+    unit.emplace(&*apart, QString());
+    EXPECT_EQ(unit->Owner(), static_cast<IVYKUnitOwner *>(&*apart));
+    unit.reset();
+    unit.emplace(nullptr, QString());
+    EXPECT_EQ(unit->Owner(), nullptr);
 }
 
 TEST_F(ElementTree, DeletingAnElementUnlinksItAndLeavesItsOwner)

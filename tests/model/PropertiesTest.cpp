@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -764,6 +765,25 @@ TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
     yield.AddRelatedArray(&foreign, QStringLiteral("Foreign"));
     EXPECT_EQ(yield.Related().size(), 2);
     EXPECT_TRUE(foreign.related.isEmpty());
+}
+
+// A reference number is held beside the flags when it is small, kept apart
+// when not: each must read back as given through every change, and a
+// property made again where one lay must not find the number before.
+TEST(PropertyProvenance, ReferenceNumbersOfAnySizeReadBackAsGiven)
+{
+    FakePropertyOwner owner;
+    std::optional<TVYKfloat> p;
+    p.emplace(&owner, TFloatSpec{.name = u"Rate"_s});
+    EXPECT_EQ(p->ReferenceIndex(), -1);
+    for (const int reference : {0, 32766, 32767, 40000, std::numeric_limits<int>::max(), -2,
+                                std::numeric_limits<int>::min(), 7, -1, 70000, 3, 32768}) {
+        p->ApplyNewDefaultFromString(u"1.5"_s, true, reference, QString(), QString(), true);
+        EXPECT_EQ(p->ReferenceIndex(), reference);
+    }
+    p.reset();
+    p.emplace(&owner, TFloatSpec{.name = u"Rate"_s});
+    EXPECT_EQ(p->ReferenceIndex(), -1);
 }
 
 TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
