@@ -15,7 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 // The shared dynamic arrays: value-like, implicitly shared; empty is "nothing".
 using TAString = QStringList;
@@ -82,6 +84,19 @@ template <class T>
 bool SamePlace(const T &a, const T &b)
 {
     return a.constData() == b.constData() && a.size() == b.size();
+}
+
+// How many steps of `step` bytes `at` lies after `from`, when it lies a whole
+// number of them after it and the count fits in Steps; else 0. An object
+// that keeps this count instead of a pointer finds `from` from its own place.
+template <class Steps>
+Steps StepsAfter(const void *at, const void *from, uintptr_t step)
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t f = reinterpret_cast<uintptr_t>(from);
+    if (a <= f || (a - f) % step != 0 || (a - f) / step > std::numeric_limits<Steps>::max())
+        return 0;
+    return Steps((a - f) / step);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "uUnits.h"
 
 #include "TessalyError.h"
+#include "uHelpers.h"
 
 #include <atomic>
 #include <mutex>
@@ -284,12 +285,9 @@ TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FSpec(sharedSpec
     FCurrentIndex = Spec().initial;
     if (!owner)
         return;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(this);
-    const uintptr_t from = reinterpret_cast<uintptr_t>(owner);
-    if (at > from && (at - from) % kOwnerStep == 0 && (at - from) / kOwnerStep <= 0xff) {
-        FOwnerSteps = quint8((at - from) / kOwnerStep);
+    FOwnerSteps = StepsAfter<quint8>(this, owner, kOwnerStep);
+    if (FOwnerSteps != 0)
         return;
-    }
     TUnitOwnersApart &apart = unitOwnersApart();
     const std::lock_guard<std::mutex> lock(apart.guard);
     apart.owners[this] = owner;

@@ -296,13 +296,10 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
     static_assert(std::is_standard_layout_v<TPropertyHome>);
     if (!owner)
         return;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(this);
     if (const TPropertyHome *home = owner->HomeOf(this); home && home->owner == owner) {
-        const uintptr_t from = reinterpret_cast<uintptr_t>(home);
-        if (at > from && (at - from) % kHomeStep == 0 && (at - from) / kHomeStep <= 0xffff) {
-            FHomeDistance = quint16((at - from) / kHomeStep);
+        FHomeDistance = StepsAfter<quint16>(this, home, kHomeStep);
+        if (FHomeDistance != 0)
             return;
-        }
     }
     TOwnersApart &apart = OwnersApart();
     const std::lock_guard<std::mutex> lock(apart.guard);
