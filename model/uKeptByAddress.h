@@ -1,9 +1,12 @@
-// Answers kept per object address for one state of the model.
+// Values kept per object address: answers for one state of the model, and
+// what the few objects made outside their owner's memory keep apart.
 #pragma once
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,4 +84,33 @@ private:
     std::vector<TSlot> m_slots;
     std::vector<Value> m_values;
     size_t m_mask = 0;
+};
+
+// What an object that finds its owner from its own place (StepsAfter) keeps
+// here when it was made elsewhere: a value per object, under a lock. Made
+// once and never destroyed, since such objects may outlive every static.
+template <class Object, class Value>
+class TKeptApart
+{
+public:
+    void Put(const Object *object, Value value)
+    {
+        const std::lock_guard<std::mutex> lock(FGuard);
+        FValues[object] = value;
+    }
+    Value Find(const Object *object, Value missing) const
+    {
+        const std::lock_guard<std::mutex> lock(FGuard);
+        const auto found = FValues.find(object);
+        return found != FValues.end() ? found->second : missing;
+    }
+    void Drop(const Object *object)
+    {
+        const std::lock_guard<std::mutex> lock(FGuard);
+        FValues.erase(object);
+    }
+
+private:
+    mutable std::mutex FGuard;
+    std::unordered_map<const Object *, Value> FValues;
 };

@@ -2,6 +2,7 @@
 
 #include "TessalyError.h"
 #include "uHelpers.h"
+#include "uKeptByAddress.h"
 
 #include <atomic>
 #include <mutex>
@@ -264,16 +265,9 @@ void TVYKUnit::useNames(const QStringList &names)
 namespace {
 
 // The owners of units made far from them: units made alone, a few.
-struct TUnitOwnersApart
+TKeptApart<TVYKUnit, IVYKUnitOwner *> &unitOwnersApart()
 {
-    std::mutex guard;
-    std::unordered_map<const TVYKUnit *, IVYKUnitOwner *> owners;
-};
-
-TUnitOwnersApart &unitOwnersApart()
-{
-    // Never destroyed: units may outlive every static.
-    static auto *apart = new TUnitOwnersApart;
+    static auto *apart = new TKeptApart<TVYKUnit, IVYKUnitOwner *>;
     return *apart;
 }
 
@@ -288,26 +282,19 @@ TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FSpec(sharedSpec
     FOwnerSteps = StepsAfter<quint8>(this, owner, kOwnerStep);
     if (FOwnerSteps != 0)
         return;
-    TUnitOwnersApart &apart = unitOwnersApart();
-    const std::lock_guard<std::mutex> lock(apart.guard);
-    apart.owners[this] = owner;
+    unitOwnersApart().Put(this, owner);
 }
 
 TVYKUnit::~TVYKUnit()
 {
     if (FOwnerSteps != 0)
         return;
-    TUnitOwnersApart &apart = unitOwnersApart();
-    const std::lock_guard<std::mutex> lock(apart.guard);
-    apart.owners.erase(this);
+    unitOwnersApart().Drop(this);
 }
 
 IVYKUnitOwner *TVYKUnit::OwnerApart() const
 {
-    TUnitOwnersApart &apart = unitOwnersApart();
-    const std::lock_guard<std::mutex> lock(apart.guard);
-    const auto found = apart.owners.find(this);
-    return found != apart.owners.end() ? found->second : nullptr;
+    return unitOwnersApart().Find(this, nullptr);
 }
 
 const TVYKUnit::TSpec &TVYKUnit::Spec() const

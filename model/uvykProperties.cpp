@@ -4,6 +4,7 @@
 #include "SimpleXml.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
+#include "uKeptByAddress.h"
 #include "udmMarlo.h"
 
 #include <QLocale>
@@ -271,19 +272,18 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, con
 namespace {
 
 // The owners of properties made outside their owners' memory: a few, made
-// one by one (tests, a value worked on alone); and reference numbers too
-// large to be held beside the flags, which a defaults database never has.
-struct TOwnersApart
+// one by one (tests, a value worked on alone).
+TKeptApart<TVYKProperty, IVYKPropertyOwner *> &ownersApart()
 {
-    std::mutex guard;
-    std::unordered_map<const TVYKProperty *, IVYKPropertyOwner *> owners;
-    std::unordered_map<const TVYKProperty *, int> references;
-};
+    static auto *apart = new TKeptApart<TVYKProperty, IVYKPropertyOwner *>;
+    return *apart;
+}
 
-TOwnersApart &OwnersApart()
+// Reference numbers too large to be held beside the flags, which a defaults
+// database never has.
+TKeptApart<TVYKProperty, int> &referencesApart()
 {
-    // Never destroyed: properties may outlive every static.
-    static auto *apart = new TOwnersApart;
+    static auto *apart = new TKeptApart<TVYKProperty, int>;
     return *apart;
 }
 
@@ -301,39 +301,27 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
         if (FHomeDistance != 0)
             return;
     }
-    TOwnersApart &apart = OwnersApart();
-    const std::lock_guard<std::mutex> lock(apart.guard);
-    apart.owners[this] = owner;
+    ownersApart().Put(this, owner);
 }
 
 IVYKPropertyOwner *TVYKProperty::OwnerApart() const
 {
-    TOwnersApart &apart = OwnersApart();
-    const std::lock_guard<std::mutex> lock(apart.guard);
-    const auto found = apart.owners.find(this);
-    return found != apart.owners.end() ? found->second : nullptr;
+    return ownersApart().Find(this, nullptr);
 }
 
 void TVYKProperty::SetReferenceIndex(int referenceIndex)
 {
     const bool apart = referenceIndex < -1 || referenceIndex >= kReferenceApart;
-    if (apart || FReferenceIndex == kReferenceApart) {
-        TOwnersApart &kept = OwnersApart();
-        const std::lock_guard<std::mutex> lock(kept.guard);
-        if (apart)
-            kept.references[this] = referenceIndex;
-        else
-            kept.references.erase(this);
-    }
+    if (apart)
+        referencesApart().Put(this, referenceIndex);
+    else if (FReferenceIndex == kReferenceApart)
+        referencesApart().Drop(this);
     FReferenceIndex = apart ? kReferenceApart : qint16(referenceIndex);
 }
 
 int TVYKProperty::ReferenceApart() const
 {
-    TOwnersApart &kept = OwnersApart();
-    const std::lock_guard<std::mutex> lock(kept.guard);
-    const auto found = kept.references.find(this);
-    return found != kept.references.end() ? found->second : -1;
+    return referencesApart().Find(this, -1);
 }
 
 namespace {
@@ -480,12 +468,10 @@ TVYKProperty::~TVYKProperty()
         EndBeside(static_cast<TPropertyHandlers *>(FMore), FMoreInOwner);
     else if (FHasSeldom)
         EndBeside(static_cast<TSeldomUsed *>(FMore), FMoreInOwner);
-    if (FHomeDistance == 0 || FReferenceIndex == kReferenceApart) {
-        TOwnersApart &apart = OwnersApart();
-        const std::lock_guard<std::mutex> lock(apart.guard);
-        apart.owners.erase(this);
-        apart.references.erase(this);
-    }
+    if (FHomeDistance == 0)
+        ownersApart().Drop(this);
+    if (FReferenceIndex == kReferenceApart)
+        referencesApart().Drop(this);
     // Its address may come back as another property.
     TDefaultsReading::ForgetAll();
 }
