@@ -22,6 +22,21 @@ bool Named(QStringView name, const QString &tag)
     return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
 }
 
+// Two names of a start tag, letter case ignored. Most differ in length or
+// in their first letter, which is looked at before the whole names.
+bool SameAttributeName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (!a.isEmpty()) {
+        const char16_t x = a.front().unicode();
+        const char16_t y = b.front().unicode();
+        if (x < 128 && y < 128 && (x | 0x20) != (y | 0x20))
+            return false;
+    }
+    return SameTextIgnoringCase(a, b);
+}
+
 } // namespace
 
 namespace {
@@ -295,7 +310,7 @@ bool TProjectStreamReader::ReadRowStartTag(TVYKElement &row, const QXmlStreamAtt
             continue;
         const QStringView name = a.qualifiedName();
         for (qsizetype j = 0; j < i; ++j)
-            if (!attributes[j].isDefault() && SameTextIgnoringCase(attributes[j].qualifiedName(), name))
+            if (!attributes[j].isDefault() && SameAttributeName(attributes[j].qualifiedName(), name))
                 return false;
         if (SameTextIgnoringCase(name, u"UID"))
             uid = a.value();
@@ -335,24 +350,21 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
     constexpr qsizetype kFew = 64;
     if (attributes.size() > kFew)
         return false;
-    qsizetype kept = 0;
+    // The names are kept one after another, in room kept from the tag before.
+    m_nameChars.clear();
+    m_nameSpans.clear();
     QStringView uid;
     for (const QXmlStreamAttribute &a : attributes) {
         if (a.isDefault())
             continue;
         const QStringView name = a.qualifiedName();
-        if (StartTagNamed(name, kept))
+        if (StartTagNamed(name))
             return false;
-        if (size_t(kept) == m_names.size())
-            m_names.emplace_back();
-        // Each keeps its room from the tag before.
-        m_names[size_t(kept)].resize(0);
-        m_names[size_t(kept)].append(name);
-        ++kept;
+        m_nameSpans.emplace_back(qsizetype(m_nameChars.size()), name.size());
+        m_nameChars.insert(m_nameChars.end(), name.utf16(), name.utf16() + name.size());
         if (SameTextIgnoringCase(name, u"UID"))
             uid = a.value();
     }
-    m_nameCount = kept;
     m_uid = uid.toString();
     TDefaultsReading::ForgetAll();
     int cursor = 0;
@@ -362,10 +374,10 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
     return true;
 }
 
-bool TProjectStreamReader::StartTagNamed(QStringView name, qsizetype among) const
+bool TProjectStreamReader::StartTagNamed(QStringView name) const
 {
-    for (qsizetype i = 0; i < among; ++i)
-        if (SameTextIgnoringCase(m_names[size_t(i)], name))
+    for (const auto &[at, size] : m_nameSpans)
+        if (SameAttributeName(QStringView(m_nameChars.data() + at, size), name))
             return true;
     return false;
 }
@@ -375,7 +387,7 @@ void TProjectStreamReader::Flush(TFrame &frame)
     frame.Pending = false;
     if (frame.Straight) {
         // Its "prop", if any, is read already.
-        const auto named = [this](QStringView name) { return StartTagNamed(name, m_nameCount); };
+        const auto named = [this](QStringView name) { return StartTagNamed(name); };
         frame.Element->FinishFromXML(nullptr, m_version, m_uid, named);
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TArrayElement;
@@ -97,8 +98,8 @@ private:
     void EndRow(const TFrame &frame);
     // Reads a value or a whole row gathered inside a "prop" read straight.
     void EndStraightPart(TLate late);
-    // Whether one of the first `among` names of that start tag is `name`, letter case ignored.
-    bool StartTagNamed(QStringView name, qsizetype among) const;
+    // Whether the start tag read straight named `name`, letter case ignored.
+    bool StartTagNamed(QStringView name) const;
     // Reads the gathered part into the element of `frame`.
     void Flush(TFrame &frame);
 
@@ -118,9 +119,9 @@ private:
     TSimpleXmlReader m_part;
     TLate m_late = TLate::None;
     // The start tag of the one element pending, when read without a tree:
-    // its attribute names (the first m_nameCount) and its UID.
-    std::vector<QString> m_names;
-    qsizetype m_nameCount = 0;
+    // its attribute names (where each lies in m_nameChars) and its UID.
+    std::vector<char16_t> m_nameChars;
+    std::vector<std::pair<qsizetype, qsizetype>> m_nameSpans;
     QString m_uid;
     // The one row being read straight, and the UID its start tag gives.
     std::unique_ptr<TArrayElement> m_row;
