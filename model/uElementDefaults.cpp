@@ -112,6 +112,27 @@ public:
         indices = m_lastIndices;
         return m_lastFound;
     }
+    // The first item of an unfiltered list's pick list in `version`, as
+    // DefaultItemGuid gives it: it depends on the value list alone, and a
+    // pass asks it for the same few lists over and over. Kept while no value
+    // list is made, read, parsed or freed.
+    QString FirstItemGuid(TDefVersion *version, const TVYKList *list)
+    {
+        const QString name = list->MapName();
+        const quint32 epoch = TDefMap::RowsEpoch();
+        if (epoch != m_pickEpoch) {
+            m_firstItems.clear();
+            m_pickEpoch = epoch;
+        }
+        // The entry holds its name: no other name can lie at that place.
+        const TPickKey key{version, name.constData(), name.size()};
+        if (const auto known = m_firstItems.find(key); known != m_firstItems.end())
+            return known->second.second;
+        QString guid = list->DefaultItemGuid(version, 0, QString());
+        if (TDefMap::RowsEpoch() == epoch)
+            m_firstItems.try_emplace(key, name, guid);
+        return guid;
+    }
     // The plan kept for the pair; `made` says it is new and still to be
     // worked out. A kept plan never changes: an element may apply the
     // defaults of another while it goes through its plan.
@@ -131,6 +152,23 @@ private:
         }
     };
     std::unordered_map<std::pair<const TDefValues *, const std::type_info *>, TSetPlan, TKeyHash> m_plans;
+    struct TPickKey
+    {
+        const TDefVersion *version;
+        const QChar *name;
+        qsizetype size;
+        bool operator==(const TPickKey &) const = default;
+    };
+    struct TPickKeyHash
+    {
+        size_t operator()(const TPickKey &key) const noexcept
+        {
+            return std::hash<const void *>()(key.name) ^ (std::hash<const void *>()(key.version) << 1) ^
+                   size_t(key.size);
+        }
+    };
+    std::unordered_map<TPickKey, std::pair<QString, QString>, TPickKeyHash> m_firstItems; // name, GUID
+    quint32 m_pickEpoch = 0;
     // A pass gives the same GUIDs and texts of the defaults database to
     // property after property.
     TSharedText::TRecentTexts m_texts;
@@ -301,8 +339,13 @@ void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVer
         cell = entry->DefaultFor(property->Name(), indices, 0);
     bool isIndex = false;
     const int index = cell.Value.isEmpty() ? 0 : cell.Value.trimmed().toInt(&isIndex);
-    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version)
-                                 : property->DefaultItemGuid(version, 0, PickFilterKey(property));
+    QString guid;
+    if (isIndex)
+        guid = property->ItemGuidOfIndex(index, version);
+    else if (TPassPlans *plans = TPassPlans::Current(); plans && version && !property->OnFilter)
+        guid = plans->FirstItemGuid(version, property); // without a filter no key is read
+    else
+        guid = property->DefaultItemGuid(version, 0, PickFilterKey(property));
     if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
                                             isIndex))
         changed = true;
