@@ -68,6 +68,20 @@ struct TSetPlan
     std::vector<std::pair<TDefProperty *, int>> entries;
     // By position: the lists no entry names whose value is not kept.
     std::vector<bool> unnamedList;
+    // By the chain's filter: the default each entry gives, in the order of
+    // `entries`, a cell for a property and the whole for a table. The same
+    // for every element the plan fits, as long as the pass runs.
+    struct TIndicesHash
+    {
+        size_t operator()(const TFilterIndices &indices) const noexcept
+        {
+            size_t h = 0;
+            for (int i : indices)
+                h = h * 1000003u ^ size_t(unsigned(i));
+            return h;
+        }
+    };
+    std::unordered_map<TFilterIndices, std::vector<TDefaultTexts>, TIndicesHash> cells;
 
     bool Fits(const TDefValues *set, const TProperties &properties) const
     {
@@ -183,6 +197,9 @@ private:
 thread_local TPassPlans *TPassPlans::t_plans = nullptr;
 
 thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
+
+void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, TDefVersion *version, bool force,
+                   bool &changed);
 
 } // namespace
 
@@ -302,24 +319,46 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
             plan.shape.emplace_back(&p->Description(), &typeid(*p));
     }
 
+    // The entries' defaults for the chain's filter, worked out in full before
+    // any is applied: applying one may run another element through the plan.
+    std::vector<TDefaultTexts> own;
+    const std::vector<TDefaultTexts> *cells = nullptr;
+    if (&plan != &local)
+        if (const auto known = plan.cells.find(indices); known != plan.cells.end())
+            cells = &known->second;
+    if (!cells) {
+        own.reserve(plan.entries.size());
+        for (const auto &[entry, i] : plan.entries)
+            own.push_back(i >= 0 ? entry->DefaultFor(properties[i]->Name(), indices, 0)
+                                 : entry->DefaultFor(QString(), indices, -1));
+        cells = &own;
+        if (&plan != &local)
+            cells = &plan.cells.try_emplace(indices, std::move(own)).first->second;
+    }
+
     // A list the value set names is done when its entry is met, the other
     // lists after every entry, then the other properties the set names.
-    QVarLengthArray<std::pair<TVYKProperty *, TDefProperty *>, 32> scalars;
-    for (const auto &[entry, i] : plan.entries) {
+    QVarLengthArray<std::pair<TVYKProperty *, const TDefaultTexts *>, 32> scalars;
+    for (size_t e = 0; e < plan.entries.size(); ++e) {
+        const auto &[entry, i] = plan.entries[e];
+        const TDefaultTexts &cell = (*cells)[e];
         if (i >= 0) {
             if (TVYKList *list = AsList(properties[i]))
-                ApplyListDefault(list, entry, version, indices, force, changed);
+                ApplyListCell(this, list, cell, version, force, changed);
             else
-                scalars.emplace_back(properties[i], entry);
+                scalars.emplace_back(properties[i], &cell);
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
-            ApplyArrayDefault(table, entry, indices, force, changed);
+            if (table->SetDefaults(cell.Value, force, cell.Magnitude, cell.Detail, cell.Reference))
+                changed = true;
         }
     }
     for (qsizetype i = 0; i < properties.size(); ++i)
         if (plan.unnamedList[size_t(i)])
-            ApplyListDefault(static_cast<TVYKList *>(properties[i]), nullptr, version, indices, force, changed);
-    for (const auto &[p, entry] : scalars)
-        ApplyScalarDefault(p, entry, indices, force, changed);
+            ApplyListCell(this, static_cast<TVYKList *>(properties[i]), TDefaultTexts(), version, force, changed);
+    for (const auto &[p, cell] : scalars)
+        if (p->ApplyNewDefaultFromString(cell->Value, force, ReferenceOf(cell->Reference), cell->Detail,
+                                         cell->Magnitude, true))
+            changed = true;
 
     for (TVYKProperty *p : properties) {
         const bool heldUserValue = !p->IsDefault();
@@ -334,9 +373,17 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
 void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
                                 const TFilterIndices &indices, bool force, bool &changed)
 {
-    TDefaultTexts cell;
-    if (entry)
-        cell = entry->DefaultFor(property->Name(), indices, 0);
+    ApplyListCell(this, property, entry ? entry->DefaultFor(property->Name(), indices, 0) : TDefaultTexts(), version,
+                  force, changed);
+}
+
+namespace {
+
+// A list's default from its value set's cell (empty when no entry names the
+// list): an item number, else the first item of its pick list.
+void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, TDefVersion *version, bool force,
+                   bool &changed)
+{
     bool isIndex = false;
     const int index = cell.Value.isEmpty() ? 0 : cell.Value.trimmed().toInt(&isIndex);
     QString guid;
@@ -345,11 +392,13 @@ void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVer
     else if (TPassPlans *plans = TPassPlans::Current(); plans && version && !property->OnFilter)
         guid = plans->FirstItemGuid(version, property); // without a filter no key is read
     else
-        guid = property->DefaultItemGuid(version, 0, PickFilterKey(property));
+        guid = property->DefaultItemGuid(version, 0, element->PickFilterKey(property));
     if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
                                             isIndex))
         changed = true;
 }
+
+} // namespace
 
 QString TElement::PickFilterKey(const TVYKList *list)
 {
