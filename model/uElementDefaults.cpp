@@ -514,13 +514,15 @@ void TElement::TCountryAnswers::ForgetAll()
 QString TElement::CountryGuid()
 {
     QHash<const TElement *, QString> *known = t_countryAnswers ? &t_countryAnswers->m_answers : nullptr;
-    std::vector<TElement *> asking;
+    // A chain is short: the elements still to ask stay on the stack.
+    QVarLengthArray<TElement *, 16> asking;
     QString guid;
     for (TElement *e = this; e; e = e->FirstUpstream()) {
-        if (known && known->contains(e)) {
-            guid = known->value(e);
-            break;
-        }
+        if (known)
+            if (const auto answer = std::as_const(*known).find(e); answer != known->cend()) {
+                guid = *answer;
+                break;
+            }
         QString own;
         if (e->OwnCountryGuid(own)) {
             guid = own;
