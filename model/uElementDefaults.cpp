@@ -56,6 +56,13 @@ int ReferenceOf(const QString &text)
 // entry's property by name, and which lists no entry names.
 using TProperties = QVarLengthArray<TVYKProperty *, 64>;
 
+// A value set's default for one property, and its reference number.
+struct TCell
+{
+    TDefaultTexts texts;
+    int reference = -1;
+};
+
 struct TSetPlan
 {
     // What the plan was made for: the number of the set's entries, and the
@@ -69,8 +76,9 @@ struct TSetPlan
     // By position: the lists no entry names whose value is not kept.
     std::vector<bool> unnamedList;
     // By the chain's filter: the default each entry gives, in the order of
-    // `entries`, a cell for a property and the whole for a table. The same
-    // for every element the plan fits, as long as the pass runs.
+    // `entries`, a cell for a property and the whole for a table, with its
+    // reference number. The same for every element the plan fits, as long
+    // as the pass runs.
     struct TIndicesHash
     {
         size_t operator()(const TFilterIndices &indices) const noexcept
@@ -81,7 +89,7 @@ struct TSetPlan
             return h;
         }
     };
-    std::unordered_map<TFilterIndices, std::vector<TDefaultTexts>, TIndicesHash> cells;
+    std::unordered_map<TFilterIndices, std::vector<TCell>, TIndicesHash> cells;
 
     bool Fits(const TDefValues *set, const TProperties &properties) const
     {
@@ -198,8 +206,8 @@ thread_local TPassPlans *TPassPlans::t_plans = nullptr;
 
 thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
 
-void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, TDefVersion *version, bool force,
-                   bool &changed);
+void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, int reference,
+                   TDefVersion *version, bool force, bool &changed);
 
 } // namespace
 
@@ -321,16 +329,19 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
 
     // The entries' defaults for the chain's filter, worked out in full before
     // any is applied: applying one may run another element through the plan.
-    std::vector<TDefaultTexts> own;
-    const std::vector<TDefaultTexts> *cells = nullptr;
+    std::vector<TCell> own;
+    const std::vector<TCell> *cells = nullptr;
     if (&plan != &local)
         if (const auto known = plan.cells.find(indices); known != plan.cells.end())
             cells = &known->second;
     if (!cells) {
         own.reserve(plan.entries.size());
-        for (const auto &[entry, i] : plan.entries)
-            own.push_back(i >= 0 ? entry->DefaultFor(properties[i]->Name(), indices, 0)
-                                 : entry->DefaultFor(QString(), indices, -1));
+        for (const auto &[entry, i] : plan.entries) {
+            TCell &cell = own.emplace_back();
+            cell.texts = i >= 0 ? entry->DefaultFor(properties[i]->Name(), indices, 0)
+                                : entry->DefaultFor(QString(), indices, -1);
+            cell.reference = ReferenceOf(cell.texts.Reference);
+        }
         cells = &own;
         if (&plan != &local)
             cells = &plan.cells.try_emplace(indices, std::move(own)).first->second;
@@ -338,26 +349,27 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
 
     // A list the value set names is done when its entry is met, the other
     // lists after every entry, then the other properties the set names.
-    QVarLengthArray<std::pair<TVYKProperty *, const TDefaultTexts *>, 32> scalars;
+    QVarLengthArray<std::pair<TVYKProperty *, const TCell *>, 32> scalars;
     for (size_t e = 0; e < plan.entries.size(); ++e) {
         const auto &[entry, i] = plan.entries[e];
-        const TDefaultTexts &cell = (*cells)[e];
+        const TCell &cell = (*cells)[e];
         if (i >= 0) {
             if (TVYKList *list = AsList(properties[i]))
-                ApplyListCell(this, list, cell, version, force, changed);
+                ApplyListCell(this, list, cell.texts, cell.reference, version, force, changed);
             else
                 scalars.emplace_back(properties[i], &cell);
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
-            if (table->SetDefaults(cell.Value, force, cell.Magnitude, cell.Detail, cell.Reference))
+            if (table->SetDefaults(cell.texts.Value, force, cell.texts.Magnitude, cell.texts.Detail,
+                                   cell.texts.Reference))
                 changed = true;
         }
     }
     for (qsizetype i = 0; i < properties.size(); ++i)
         if (plan.unnamedList[size_t(i)])
-            ApplyListCell(this, static_cast<TVYKList *>(properties[i]), TDefaultTexts(), version, force, changed);
+            ApplyListCell(this, static_cast<TVYKList *>(properties[i]), TDefaultTexts(), -1, version, force, changed);
     for (const auto &[p, cell] : scalars)
-        if (p->ApplyNewDefaultFromString(cell->Value, force, ReferenceOf(cell->Reference), cell->Detail,
-                                         cell->Magnitude, true))
+        if (p->ApplyNewDefaultFromString(cell->texts.Value, force, cell->reference, cell->texts.Detail,
+                                         cell->texts.Magnitude, true))
             changed = true;
 
     for (TVYKProperty *p : properties) {
@@ -373,16 +385,17 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
 void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
                                 const TFilterIndices &indices, bool force, bool &changed)
 {
-    ApplyListCell(this, property, entry ? entry->DefaultFor(property->Name(), indices, 0) : TDefaultTexts(), version,
-                  force, changed);
+    const TDefaultTexts cell = entry ? entry->DefaultFor(property->Name(), indices, 0) : TDefaultTexts();
+    ApplyListCell(this, property, cell, ReferenceOf(cell.Reference), version, force, changed);
 }
 
 namespace {
 
 // A list's default from its value set's cell (empty when no entry names the
-// list): an item number, else the first item of its pick list.
-void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, TDefVersion *version, bool force,
-                   bool &changed)
+// list) and the cell's reference number: an item number, else the first
+// item of its pick list.
+void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, int reference,
+                   TDefVersion *version, bool force, bool &changed)
 {
     bool isIndex = false;
     const int index = cell.Value.isEmpty() ? 0 : cell.Value.trimmed().toInt(&isIndex);
@@ -393,8 +406,7 @@ void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &c
         guid = plans->FirstItemGuid(version, property); // without a filter no key is read
     else
         guid = property->DefaultItemGuid(version, 0, element->PickFilterKey(property));
-    if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
-                                            isIndex))
+    if (property->ApplyNewDefaultFromString(guid, force, reference, cell.Detail, cell.Magnitude, isIndex))
         changed = true;
 }
 
