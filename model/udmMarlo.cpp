@@ -82,6 +82,27 @@ std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data)
     return db;
 }
 
+QString ShippedFileIn(const TdmMarlo::TLocations &locations, TSchemeType schemeType)
+{
+    const QString name = DefaultsBaseName(schemeType);
+    if (name.isEmpty() || locations.ShippedDefaultsFolders.isEmpty())
+        return {};
+    for (const QString &folder : locations.ShippedDefaultsFolders) {
+        const QString candidate = QDir(folder).filePath(name);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QDir(locations.ShippedDefaultsFolders.first()).filePath(name);
+}
+
+QString UserFileIn(const TdmMarlo::TLocations &locations, TSchemeType schemeType)
+{
+    const QString name = DefaultsBaseName(schemeType);
+    if (name.isEmpty() || locations.UserDefaultsFolder.isEmpty())
+        return {};
+    return QDir(locations.UserDefaultsFolder).filePath(name);
+}
+
 bool IsStamp(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[0-9]{14}$"));
@@ -123,7 +144,11 @@ TdmMarlo::TLocations TdmMarlo::TLocations::ForRunningProgram()
     return l;
 }
 
-TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
+TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations) : TdmMarlo(ui, std::move(locations), {})
+{
+}
+
+TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations, TDefaultsReadAhead readAhead)
     : m_ui(ui ? ui : &m_headless), m_locations(std::move(locations))
 {
     if (!g_instance)
@@ -136,7 +161,11 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations)
     // No project yet: the scheme comes from the settings. A file that cannot
     // be read is reported now; the main window refuses to start without data.
     try {
-        LoadDefaults(SchemeType());
+        const TSchemeType scheme = SchemeType();
+        if (readAhead.Take && readAhead.Scheme == scheme)
+            LoadDefaults(scheme, readAhead.Take);
+        else
+            LoadDefaults(scheme);
     } catch (const std::exception &e) {
         m_ui->ShowMessage(TMsgKind::Error, ErrorText(e), mbOK);
     }
@@ -231,30 +260,19 @@ TCompanyContext TdmMarlo::CompanyContext() const
 
 QString TdmMarlo::ShippedDefaultsFile(TSchemeType schemeType) const
 {
-    const QString name = DefaultsBaseName(schemeType);
-    if (name.isEmpty() || m_locations.ShippedDefaultsFolders.isEmpty())
-        return {};
-    for (const QString &folder : m_locations.ShippedDefaultsFolders) {
-        const QString candidate = QDir(folder).filePath(name);
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return QDir(m_locations.ShippedDefaultsFolders.first()).filePath(name);
+    return ShippedFileIn(m_locations, schemeType);
 }
 
 QString TdmMarlo::UserDefaultsFile(TSchemeType schemeType) const
 {
-    const QString name = DefaultsBaseName(schemeType);
-    if (name.isEmpty() || m_locations.UserDefaultsFolder.isEmpty())
-        return {};
-    return QDir(m_locations.UserDefaultsFolder).filePath(name);
+    return UserFileIn(m_locations, schemeType);
 }
 
-std::unique_ptr<TDefDefaults> TdmMarlo::ReadSchemeDefaults(TSchemeType schemeType) const
+std::unique_ptr<TDefDefaults> TdmMarlo::ReadSchemeDefaults(const TLocations &locations, TSchemeType schemeType)
 {
     std::unique_ptr<TDefDefaults> shipped;
     std::exception_ptr shippedError;
-    const QString shippedFile = ShippedDefaultsFile(schemeType);
+    const QString shippedFile = ShippedFileIn(locations, schemeType);
     if (QFileInfo(shippedFile).isFile()) {
         try {
             shipped = ReadDefaults(shippedFile);
@@ -265,7 +283,7 @@ std::unique_ptr<TDefDefaults> TdmMarlo::ReadSchemeDefaults(TSchemeType schemeTyp
 
     // A per-user copy that does not read is passed over for the shipped one.
     std::unique_ptr<TDefDefaults> user;
-    const QString userFile = UserDefaultsFile(schemeType);
+    const QString userFile = UserFileIn(locations, schemeType);
     if (!userFile.isEmpty() && QFileInfo(userFile).isFile()) {
         try {
             user = ReadDefaults(userFile);
@@ -281,7 +299,17 @@ std::unique_ptr<TDefDefaults> TdmMarlo::ReadSchemeDefaults(TSchemeType schemeTyp
     return shipped;
 }
 
+std::unique_ptr<TDefDefaults> TdmMarlo::ReadSchemeDefaults(TSchemeType schemeType) const
+{
+    return ReadSchemeDefaults(m_locations, schemeType);
+}
+
 void TdmMarlo::LoadDefaults(TSchemeType schemeType)
+{
+    LoadDefaults(schemeType, [this, schemeType] { return ReadSchemeDefaults(schemeType); });
+}
+
+void TdmMarlo::LoadDefaults(TSchemeType schemeType, const std::function<std::unique_ptr<TDefDefaults>()> &read)
 {
     m_defaults.reset();
     m_defaultsScheme = schemeType;
@@ -294,7 +322,7 @@ void TdmMarlo::LoadDefaults(TSchemeType schemeType)
     if (DefaultsBaseName(schemeType).isEmpty())
         return;
 
-    m_defaults = ReadSchemeDefaults(schemeType);
+    m_defaults = read();
     DefaultsReplaced();
 
     if (m_defaults && m_project)

@@ -41,6 +41,15 @@ struct TOpenInput
     bool KeepHeldDefaults = false;
 };
 
+// A scheme's database read beforehand (on another thread, while the
+// window is made): the data module takes it when its scheme is that one, and
+// reads its own otherwise. Take answers the read or raises its error.
+struct TDefaultsReadAhead
+{
+    TSchemeType Scheme = stUK;
+    std::function<std::unique_ptr<TDefDefaults>()> Take = nullptr;
+};
+
 // What the data module reads and writes of the open project.
 class IOpenProject
 {
@@ -71,6 +80,8 @@ public:
     // The first module created becomes the program's instance. Without a
     // user interface the base IUserInterface answers.
     explicit TdmMarlo(IUserInterface *ui = nullptr, TLocations locations = TLocations::ForRunningProgram());
+    // The same, with the scheme's database that was read beforehand.
+    TdmMarlo(IUserInterface *ui, TLocations locations, TDefaultsReadAhead readAhead);
     ~TdmMarlo();
     TdmMarlo(const TdmMarlo &) = delete;
     TdmMarlo &operator=(const TdmMarlo &) = delete;
@@ -107,6 +118,10 @@ public:
     // missing leaves no database; one that cannot be read leaves none and
     // raises. Any other scheme leaves no database.
     void LoadDefaults(TSchemeType schemeType);
+    // A scheme's database as LoadDefaults chooses it in those locations;
+    // nullptr when it has no file, raises when the shipped file cannot be
+    // read. It touches nothing but its own objects, so any thread may run it.
+    static std::unique_ptr<TDefDefaults> ReadSchemeDefaults(const TLocations &locations, TSchemeType schemeType);
     // The loaded database, or nullptr.
     TDefDefaults *Defaults() const { return m_defaults.get(); }
     // The database of a scheme: the loaded one when it is that scheme's,
@@ -306,9 +321,9 @@ public:
 private:
     // The save question of CloseProject; true when the project may go.
     bool ConfirmClose(bool ask);
-    // A scheme's database as LoadDefaults chooses it; nullptr when it has
-    // no file, raises when the shipped file cannot be read.
     std::unique_ptr<TDefDefaults> ReadSchemeDefaults(TSchemeType schemeType) const;
+    // LoadDefaults with the database `read` answers.
+    void LoadDefaults(TSchemeType schemeType, const std::function<std::unique_ptr<TDefDefaults>()> &read);
     // Tells the user why a project file could not be read.
     void ReportReadNotes(const QString &fileName, const QStringList &notes) const;
     void ReportUnopenedProject(const QString &fileName, const std::exception &e) const;

@@ -310,6 +310,14 @@ bool decodeStrict(QStringConverter::Encoding encoding, QByteArrayView bytes, QSt
     return !decoder.hasError();
 }
 
+// Made and compiled before main() runs, so before any thread that reads
+// documents: the threads that share it only read it.
+const QRegularExpression kEncodingDeclaration = [] {
+    QRegularExpression re(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    re.optimize();
+    return re;
+}();
+
 // The encoding named in the XML declaration, lower case; empty when none.
 QString declaredEncoding(const QByteArray &data)
 {
@@ -318,8 +326,7 @@ QString declaredEncoding(const QByteArray &data)
     const qsizetype end = data.indexOf("?>");
     if (end < 0)
         return QString();
-    static const QRegularExpression re(QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
-    const auto m = re.match(QString::fromLatin1(data.left(end)));
+    const auto m = kEncodingDeclaration.match(QString::fromLatin1(data.left(end)));
     return m.hasMatch() ? m.captured(2).toLower() : QString();
 }
 

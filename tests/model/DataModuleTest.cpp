@@ -322,6 +322,66 @@ TEST_F(DataModule, VersionAtADateDoesNotDependOnTheTimeZone)
 
 // A missing or broken file: no database, every reader answers empty, and
 // a broken file found at start-up is reported.
+// A database read beforehand serves the module only when it was read for
+// the scheme the module starts with; its read error is told as the module's
+// own read would tell it.
+TEST_F(DataModule, TakesTheDefaultsReadAheadOnlyForItsOwnScheme)
+{
+    Place("uk-2022.xml", QStringLiteral("defaults.xml"));
+    Place("irish.xml", QStringLiteral("defaults.irish.xml"));
+    // Elsewhere: what the read beforehand found there.
+    const QTemporaryDir elsewhere;
+    TdmMarlo::TLocations other;
+    other.ShippedDefaultsFolders = {elsewhere.path()};
+    const auto placeElsewhere = [&elsewhere](const char *fixture) {
+        QFile::remove(elsewhere.filePath(QStringLiteral("defaults.xml")));
+        EXPECT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("datamodule/") + QLatin1String(fixture)),
+                                elsewhere.filePath(QStringLiteral("defaults.xml"))));
+    };
+
+    const struct
+    {
+        const char *name;
+        const char *settingsScheme; // "scheme\\type"
+        TSchemeType aheadScheme;
+        const char *aheadFixture; // the database found elsewhere
+        const char *stamp;        // of the database in force; "" for none
+        bool taken;
+        bool told; // an error message
+    } cases[] = {
+        {"its scheme", "0", stUK, "uk-2023.xml", "20230301120000", true, false},
+        {"another scheme", "1", stUK, "uk-2023.xml", "20230105093000", false, false},
+        {"a scheme without a database", "2", TSchemeType(2), "uk-2023.xml", "", false, false},
+        {"its scheme, unreadable", "0", stUK, "broken.xml", "", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        placeElsewhere(c.aheadFixture);
+        ui.WriteSetting(QStringLiteral("scheme\\type"), QLatin1String(c.settingsScheme));
+        // What the module tells when it reads elsewhere itself.
+        ui.messages.clear();
+        {
+            TdmMarlo reads(&ui, other);
+        }
+        const auto toldByOwnRead = ui.messages;
+        ui.messages.clear();
+
+        int takes = 0;
+        TdmMarlo dm(&ui, Locations(), {.Scheme = c.aheadScheme, .Take = [&] {
+                                           ++takes;
+                                           return TdmMarlo::ReadSchemeDefaults(other, c.aheadScheme);
+                                       }});
+        EXPECT_EQ(takes, c.taken ? 1 : 0);
+        EXPECT_EQ(Stamp(dm), QString::fromLatin1(c.stamp));
+        EXPECT_EQ(ui.messages.isEmpty(), !c.told);
+        if (c.told) {
+            ASSERT_EQ(ui.messages.size(), toldByOwnRead.size());
+            for (qsizetype i = 0; i < ui.messages.size(); ++i)
+                EXPECT_EQ(ui.messages[i].text, toldByOwnRead[i].text);
+        }
+    }
+}
+
 TEST_F(DataModule, WithoutDatabaseReadersAnswerEmpty)
 {
     for (const char *fixture : {static_cast<const char *>(nullptr), "broken.xml", "project.xml"}) {

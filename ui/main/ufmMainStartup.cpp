@@ -152,8 +152,26 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
         }
     }
 
+    // The defaults database of the settings' scheme is read on another
+    // thread as well; the data module takes it when its scheme is that one.
+    // That read touches nothing but its own objects and files (and the
+    // reader's constant tables, made before the thread starts).
+    TDefaultsReadAhead defaultsAhead;
+    defaultsAhead.Scheme = TSchemeType(TSettingsStore(settingsFile, [](const QString &) {
+                                           // The window's own settings tell the user.
+                                       }).ReadInteger(SchemeKey, stUK));
+    try {
+        auto read = std::make_shared<std::future<std::unique_ptr<TDefDefaults>>>(
+            std::async(std::launch::async, [locations, scheme = defaultsAhead.Scheme] {
+                return TdmMarlo::ReadSchemeDefaults(locations, scheme);
+            }));
+        defaultsAhead.Take = [read] { return read->get(); };
+    } catch (const std::system_error &) {
+        // No thread to spare: the data module reads them itself.
+    }
+
     TfmMain window(settingsFile);
-    TdmMarlo dm(&window.Ui(), locations);
+    TdmMarlo dm(&window.Ui(), locations, std::move(defaultsAhead));
     if (parts.Checks)
         window.SetUpdateChecks(std::move(parts.Checks));
     if (parts.EditorFactory)
