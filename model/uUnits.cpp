@@ -201,13 +201,23 @@ quint16 sharedSpec(const QString &spec)
 
 const QStringList kNoNames;
 
-// The name lists of the families, numbered in the order first used; number 0
-// is no names. A handful exist, so a search is a few comparisons, and a list
-// once numbered keeps its number, so readers need no lock.
+// What a unit does before its family has given it its names: nothing.
+constexpr TVYKUnit::TFamily kNoFamily = {
+    [](const TVYKUnit &, int, double value) { return value; },
+    [](const TVYKUnit &, int, double value) { return value; },
+    [](const TVYKUnit &, QStringList &) {},
+    [](TVYKUnit &unit) { unit.~TVYKUnit(); },
+};
+
+// The name lists of the families, numbered in the order first used, each
+// with the functions of its family; number 0 is no names. A handful exist,
+// so a search is a few comparisons, and a list once numbered keeps its
+// number, so readers need no lock.
 struct TNameLists
 {
     static constexpr int kMost = 64;
     std::atomic<const QStringList *> lists[kMost];
+    std::atomic<const TVYKUnit::TFamily *> families[kMost];
     std::atomic<int> count;
     std::mutex guard;
 };
@@ -220,13 +230,14 @@ TNameLists &nameLists()
     static TNameLists *kept = [] {
         auto *lists = new TNameLists();
         lists->lists[0].store(&kNoNames);
+        lists->families[0].store(&kNoFamily);
         lists->count.store(1);
         return lists;
     }();
     return *kept;
 }
 
-quint16 numberOfNames(const QStringList &names)
+quint16 numberOfNames(const QStringList &names, const TVYKUnit::TFamily &family)
 {
     TNameLists &kept = nameLists();
     const auto find = [&kept, &names](int count) {
@@ -236,16 +247,21 @@ quint16 numberOfNames(const QStringList &names)
         return -1;
     };
     int found = find(kept.count.load(std::memory_order_acquire));
-    if (found >= 0)
+    if (found >= 0) {
+        Q_ASSERT(kept.families[found].load(std::memory_order_relaxed) == &family);
         return quint16(found);
+    }
     const std::lock_guard<std::mutex> lock(kept.guard);
     const int count = kept.count.load(std::memory_order_relaxed);
     found = find(count);
-    if (found >= 0)
+    if (found >= 0) {
+        Q_ASSERT(kept.families[found].load(std::memory_order_relaxed) == &family);
         return quint16(found);
+    }
     if (count == TNameLists::kMost)
         throw ETessaly(QStringLiteral("Too many lists of unit names"));
     kept.lists[count].store(&names, std::memory_order_relaxed);
+    kept.families[count].store(&family, std::memory_order_relaxed);
     kept.count.store(count + 1, std::memory_order_release);
     return quint16(count);
 }
@@ -257,10 +273,64 @@ const QStringList &TVYKUnit::UnitNames() const
     return *nameLists().lists[FNames].load(std::memory_order_relaxed);
 }
 
-void TVYKUnit::useNames(const QStringList &names)
+const TVYKUnit::TFamily &TVYKUnit::Family() const
 {
-    FNames = quint8(numberOfNames(names));
+    return *nameLists().families[FNames].load(std::memory_order_relaxed);
 }
+
+void TVYKUnit::useNames(const QStringList &names, const TFamily &family)
+{
+    FNames = quint8(numberOfNames(names, family));
+}
+
+double TVYKUnit::ToPivot(int index, double value) const
+{
+    return Family().toPivot(*this, index, value);
+}
+
+double TVYKUnit::FromPivot(int index, double value) const
+{
+    return Family().fromPivot(*this, index, value);
+}
+
+void TVYKUnit::FillUnitNames(QStringList &list) const
+{
+    Family().fillUnitNames(*this, list);
+}
+
+void *TVYKUnit::operator new(size_t bytes)
+{
+    return ::operator new(bytes);
+}
+
+void TVYKUnit::operator delete(void *memory)
+{
+    ::operator delete(memory);
+}
+
+void TVYKUnit::operator delete(TVYKUnit *unit, std::destroying_delete_t)
+{
+    Destroy(unit);
+    ::operator delete(unit);
+}
+
+void TVYKUnit::Destroy(TVYKUnit *unit)
+{
+    unit->Family().destroy(*unit);
+}
+
+namespace {
+
+// The functions of family U, which its units reach through their names.
+template <class U>
+constexpr TVYKUnit::TFamily kFamilyOf = {
+    [](const TVYKUnit &unit, int index, double value) { return static_cast<const U &>(unit).ToPivot(index, value); },
+    [](const TVYKUnit &unit, int index, double value) { return static_cast<const U &>(unit).FromPivot(index, value); },
+    [](const TVYKUnit &unit, QStringList &list) { static_cast<const U &>(unit).FillUnitNames(list); },
+    [](TVYKUnit &unit) { static_cast<U &>(unit).~U(); },
+};
+
+} // namespace
 
 namespace {
 
@@ -275,7 +345,7 @@ TKeptApart<TVYKUnit, IVYKUnitOwner *> &unitOwnersApart()
 
 TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FSpec(sharedSpec(spec))
 {
-    static_assert(sizeof(void *) != 8 || sizeof(TVYKUnit) == 16, "a unit's numbers share a word");
+    static_assert(sizeof(TVYKUnit) == 8, "a unit's numbers share a word, with no table of functions");
     FCurrentIndex = Spec().initial;
     if (!owner)
         return;
@@ -414,7 +484,7 @@ double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 #define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                                           \
     Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)                                      \
     {                                                                                                                  \
-        useNames(familyNames<Steps>());                                                                                \
+        useNames(familyNames<Steps>(), kFamilyOf<Name>);                                                               \
     }                                                                                                                  \
     double Name::ToPivot(int index, double value) const                                                                \
     {                                                                                                                  \
@@ -453,12 +523,12 @@ TESSALY_CONSTANT_FAMILY(TVYKUnitMoneyPerMass, MoneyPerMassSteps)
 TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
     static const QStringList *withNm3 = new QStringList(familyNames<MassSteps>() + QStringList{QStringLiteral("Nm³")});
-    useNames(familyNames<MassSteps>());
+    useNames(familyNames<MassSteps>(), kFamilyOf<TVYKUnitMass>);
     if (owner && owner->UnitOwnerSchemeType() == stIrish) {
         const QString name = owner->UnitOwnerName();
         if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0 ||
             name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
-            useNames(*withNm3);
+            useNames(*withNm3, kFamilyOf<TVYKUnitMass>);
     }
 }
 
@@ -483,7 +553,7 @@ void TVYKUnitMass::FillUnitNames(QStringList &list) const
 
 TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    useNames(familyNames<GazMassPerMassSteps>());
+    useNames(familyNames<GazMassPerMassSteps>(), kFamilyOf<TVYKUnitGazMassPerMass>);
 }
 
 namespace {
@@ -520,7 +590,7 @@ void TVYKUnitGazMassPerMass::FillUnitNames(QStringList &list) const
 
 TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
 {
-    useNames(familyNames<FuelPerAreaSteps>());
+    useNames(familyNames<FuelPerAreaSteps>(), kFamilyOf<TVYKUnitFuelPerArea>);
 }
 
 double TVYKUnitFuelPerArea::ToPivot(int index, double value) const
@@ -548,7 +618,7 @@ void TVYKUnitFuelPerArea::FillUnitNames(QStringList &list) const
 TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(IVYKUnitOwner *owner, const QString &spec)
     : TVYKUnit(owner, spec)
 {
-    useNames(familyNames<VolumeOfFuelProducedSteps>());
+    useNames(familyNames<VolumeOfFuelProducedSteps>(), kFamilyOf<TVYKUnitVolumeOfFuelProduced>);
 }
 
 double TVYKUnitVolumeOfFuelProduced::ToPivot(int index, double value) const

@@ -38,19 +38,37 @@ public:
 
 // The display unit of a float value. Values are always held in the unit
 // BaseIndex; unit 0 of each family is the pivot every conversion goes through.
+// A unit carries no table of virtual functions: its list of unit names tells
+// its family, and the family's functions are kept beside that list.
 class TVYKUnit
 {
 public:
     TVYKUnit(IVYKUnitOwner *owner, const QString &spec);
-    virtual ~TVYKUnit();
+    ~TVYKUnit();
     TVYKUnit(const TVYKUnit &) = delete;
     TVYKUnit &operator=(const TVYKUnit &) = delete;
+    // Deleting a unit ends it as the family it was made as.
+    static void *operator new(size_t bytes);
+    static void *operator new(size_t, void *at) noexcept { return at; }
+    static void operator delete(TVYKUnit *unit, std::destroying_delete_t);
+    static void operator delete(void *memory);
+    // Ends a unit made in place (see MakeUnitIn) as the family it was made as.
+    static void Destroy(TVYKUnit *unit);
 
     // The value given in unit `index`, converted to unit 0, and back.
-    virtual double ToPivot(int index, double value) const = 0;
-    virtual double FromPivot(int index, double value) const = 0;
+    double ToPivot(int index, double value) const;
+    double FromPivot(int index, double value) const;
     // Appends the family's unit name templates in unit-index order.
-    virtual void FillUnitNames(QStringList &list) const = 0;
+    void FillUnitNames(QStringList &list) const;
+
+    // What a family does: its functions, called on a unit of that family.
+    struct TFamily
+    {
+        double (*toPivot)(const TVYKUnit &unit, int index, double value);
+        double (*fromPivot)(const TVYKUnit &unit, int index, double value);
+        void (*fillUnitNames)(const TVYKUnit &unit, QStringList &list);
+        void (*destroy)(TVYKUnit &unit);
+    };
 
     // Conversion between unit `index` and the base unit; -1 means CurrentIndex.
     double ToBase(int index, double value) const;
@@ -130,7 +148,8 @@ protected:
     double ownerFactor(TFactorKind kind, double aDefault) const;
     // Subclasses call this in their constructor with their family's names,
     // which must outlive every unit: a list kept for the program's life.
-    void useNames(const QStringList &names);
+    // A list belongs to one family, whose functions it is kept with.
+    void useNames(const QStringList &names, const TFamily &family);
 
 private:
     template <class Combo>
@@ -145,6 +164,7 @@ private:
     }
 
     const TSpec &Spec() const;
+    const TFamily &Family() const;
     // The owner of a unit made far from it, kept apart.
     IVYKUnitOwner *OwnerApart() const;
 
@@ -196,9 +216,9 @@ inline constexpr TVYKUnitMaker UnitOf = &MakeUnitIn<U>;
     {                                                                                                                  \
     public:                                                                                                            \
         Name(IVYKUnitOwner *owner, const QString &spec);                                                               \
-        double ToPivot(int index, double value) const override;                                                        \
-        double FromPivot(int index, double value) const override;                                                      \
-        void FillUnitNames(QStringList &list) const override;                                                          \
+        double ToPivot(int index, double value) const;                                                                 \
+        double FromPivot(int index, double value) const;                                                               \
+        void FillUnitNames(QStringList &list) const;                                                                   \
     };
 
 TESSALY_UNIT_FAMILY(TVYKUnitDistance)

@@ -194,6 +194,7 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithU
 {
     if (!spec.unit)
         throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
+    static_assert(sizeof(void *) != 8 || sizeof(TVYKfloatWithUnit) == 56, "a float and its unit fill seven words");
     // The name is set by now: some units look at it.
     [[maybe_unused]] TVYKUnit *unit = spec.unit(FUnitSpace, this, spec.unitSpec);
     Q_ASSERT(unit == Unit());
@@ -201,7 +202,7 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithU
 
 TVYKfloatWithUnit::~TVYKfloatWithUnit()
 {
-    Unit()->~TVYKUnit();
+    TVYKUnit::Destroy(Unit());
 }
 
 double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -60,38 +61,71 @@ struct FamilyNames
 {
     const char *family;
     TVYKUnitClass unitClass;
+    TVYKUnitMaker inPlace;
     QStringList names; // unit name templates in index order
 };
 
 const FamilyNames AllFamilies[] = {
-    {"Distance", &MakeUnit<TVYKUnitDistance>, {"km", "mile", "nautical mile"}},
-    {"Mass", &MakeUnit<TVYKUnitMass>, {"kg", "Tonnes", "grams"}},
-    {"MassPerArea", &MakeUnit<TVYKUnitMassPerArea>, {"kg?/ha?", "Tonnes?/ha?", "grams?/ha?"}},
+    {"Distance", &MakeUnit<TVYKUnitDistance>, UnitOf<TVYKUnitDistance>, {"km", "mile", "nautical mile"}},
+    {"Mass", &MakeUnit<TVYKUnitMass>, UnitOf<TVYKUnitMass>, {"kg", "Tonnes", "grams"}},
+    {"MassPerArea",
+     &MakeUnit<TVYKUnitMassPerArea>,
+     UnitOf<TVYKUnitMassPerArea>,
+     {"kg?/ha?", "Tonnes?/ha?", "grams?/ha?"}},
     {"MassPerMass",
      &MakeUnit<TVYKUnitMassPerMass>,
+     UnitOf<TVYKUnitMassPerMass>,
      {"kg?/kg?", "Tonnes?/Tonnes?", "kg?/Tonnes?", "kg?/grams?", "g?/Tonnes?"}},
     {"MassPerMassForCoproducts",
      &MakeUnit<TVYKUnitMassPerMassForCoproducts>,
+     UnitOf<TVYKUnitMassPerMassForCoproducts>,
      {"kg?/kg?", "Tonnes?/Tonnes?", "kg?/Tonnes?", "kg?/grams?", "MJ?/kg?"}},
     {"MassPerMassForCoproducts2",
      &MakeUnit<TVYKUnitMassPerMassForCoproducts2>,
+     UnitOf<TVYKUnitMassPerMassForCoproducts2>,
      {"kg?/kg?", "Tonnes?/Tonnes?", "kg?/Tonnes?", "kg?/grams?", "kg?/MJ?"}},
-    {"GazMassPerMass", &MakeUnit<TVYKUnitGazMassPerMass>, {"Tonnes?/Tonnes?", "MJ?/Tonnes?", "kg?/Tonnes?"}},
-    {"EnergyPerDistance", &MakeUnit<TVYKUnitEnergyPerDistance>, {"MJ?/?km", "MJ?/?mile", "MJ?/?nautical mile"}},
-    {"FuelPerArea", &MakeUnit<TVYKUnitFuelPerArea>, {"MJ?/ha?", "kJ?/ha?", "l?/ha?"}},
-    {"EnergyPerEnergy", &MakeUnit<TVYKUnitEnergyPerEnergy>, {"MJ?/MJ?", "kJ?/MJ?"}},
+    {"GazMassPerMass",
+     &MakeUnit<TVYKUnitGazMassPerMass>,
+     UnitOf<TVYKUnitGazMassPerMass>,
+     {"Tonnes?/Tonnes?", "MJ?/Tonnes?", "kg?/Tonnes?"}},
+    {"EnergyPerDistance",
+     &MakeUnit<TVYKUnitEnergyPerDistance>,
+     UnitOf<TVYKUnitEnergyPerDistance>,
+     {"MJ?/?km", "MJ?/?mile", "MJ?/?nautical mile"}},
+    {"FuelPerArea", &MakeUnit<TVYKUnitFuelPerArea>, UnitOf<TVYKUnitFuelPerArea>, {"MJ?/ha?", "kJ?/ha?", "l?/ha?"}},
+    {"EnergyPerEnergy", &MakeUnit<TVYKUnitEnergyPerEnergy>, UnitOf<TVYKUnitEnergyPerEnergy>, {"MJ?/MJ?", "kJ?/MJ?"}},
     {"EnergyPerMass",
      &MakeUnit<TVYKUnitEnergyPerMass>,
+     UnitOf<TVYKUnitEnergyPerMass>,
      {"MJ?/Tonnes?", "MJ?/kg?", "kWh?/Tonnes?", "MWh?/Tonnes?", "kWh?/kg?", "MWh?/kg?"}},
-    {"EnergyPerVolume", &MakeUnit<TVYKUnitEnergyPerVolume>, {"MJ?/m³?", "kWh?/m³?", "MWh?/m³?"}},
-    {"MassPerVolume", &MakeUnit<TVYKUnitMassPerVolume>, {"kg?/m³?", "Tonnes?/m³?", "kg?/liter?", "g?/liter?"}},
-    {"MassPerEnergy", &MakeUnit<TVYKUnitMassPerEnergy>, {"kg?/MJ?", "grams?/MJ?", "Tonnes?/MJ?"}},
+    {"EnergyPerVolume",
+     &MakeUnit<TVYKUnitEnergyPerVolume>,
+     UnitOf<TVYKUnitEnergyPerVolume>,
+     {"MJ?/m³?", "kWh?/m³?", "MWh?/m³?"}},
+    {"MassPerVolume",
+     &MakeUnit<TVYKUnitMassPerVolume>,
+     UnitOf<TVYKUnitMassPerVolume>,
+     {"kg?/m³?", "Tonnes?/m³?", "kg?/liter?", "g?/liter?"}},
+    {"MassPerEnergy",
+     &MakeUnit<TVYKUnitMassPerEnergy>,
+     UnitOf<TVYKUnitMassPerEnergy>,
+     {"kg?/MJ?", "grams?/MJ?", "Tonnes?/MJ?"}},
     {"MassPerBiofuel",
      &MakeUnit<TVYKUnitMassPerBiofuel>,
+     UnitOf<TVYKUnitMassPerBiofuel>,
      {"kg?/Tonnes(biofuel)", "Tonnes?/Tonnes(biofuel)", "kg?/kg(biofuel)"}},
-    {"EnergyPerBiofuel", &MakeUnit<TVYKUnitEnergyPerBiofuel>, {"MJ?/Tonnes(output)", "kJ?/Tonnes(output)"}},
-    {"VolumeOfFuelProduced", &MakeUnit<TVYKUnitVolumeOfFuelProduced>, {"m³", "l", "Tonnes"}},
-    {"MoneyPerMass", &MakeUnit<TVYKUnitMoneyPerMass>, {"value/kg?", "value/g?", "value/t?"}},
+    {"EnergyPerBiofuel",
+     &MakeUnit<TVYKUnitEnergyPerBiofuel>,
+     UnitOf<TVYKUnitEnergyPerBiofuel>,
+     {"MJ?/Tonnes(output)", "kJ?/Tonnes(output)"}},
+    {"VolumeOfFuelProduced",
+     &MakeUnit<TVYKUnitVolumeOfFuelProduced>,
+     UnitOf<TVYKUnitVolumeOfFuelProduced>,
+     {"m³", "l", "Tonnes"}},
+    {"MoneyPerMass",
+     &MakeUnit<TVYKUnitMoneyPerMass>,
+     UnitOf<TVYKUnitMoneyPerMass>,
+     {"value/kg?", "value/g?", "value/t?"}},
 };
 
 TEST(Units, EveryFamilyHasItsUnitNamesInIndexOrder)
@@ -102,7 +136,40 @@ TEST(Units, EveryFamilyHasItsUnitNamesInIndexOrder)
         EXPECT_EQ(unit->UnitNames(), f.names) << f.family;
         QStringList appended{QStringLiteral("first")};
         unit->FillUnitNames(appended);
-        EXPECT_EQ(appended.size(), f.names.size() + 1) << f.family << ": FillUnitNames appends";
+        EXPECT_EQ(appended, QStringList{QStringLiteral("first")} + f.names) << f.family << ": FillUnitNames appends";
+    }
+}
+
+// A float property makes its unit in place, and ends it so: made there, a
+// unit of every family converts as one made alone and, ended, leaves no
+// owner behind for the next unit made in the same place.
+TEST(Units, EveryFamilyMadeInPlaceConvertsAndEndsAsItsFamily)
+{
+    // Far from the place: the unit keeps its owner apart, and must drop it.
+    const auto far = std::make_unique<FakeOwner>();
+    FakeOwner &owner = *far;
+    owner.factors = {{TFactorKind::Density, 0.7},
+                     {TFactorKind::EnergyPerMass, 50},
+                     {TFactorKind::EnergyPerLitre, 36},
+                     {TFactorKind::PlantYieldEnergyPerMass, 20}};
+    for (const FamilyNames &f : AllFamilies) {
+        const auto alone = f.unitClass(&owner, QStringLiteral("1:"));
+        TVYKUnitSpace space;
+        TVYKUnit *unit = f.inPlace(space, &owner, QStringLiteral("1:"));
+        ASSERT_EQ(static_cast<void *>(unit), static_cast<void *>(space.bytes)) << f.family;
+        EXPECT_EQ(unit->Owner(), &owner) << f.family;
+        EXPECT_EQ(unit->UnitNames(), alone->UnitNames()) << f.family;
+        QStringList filled;
+        unit->FillUnitNames(filled);
+        EXPECT_EQ(filled, f.names) << f.family;
+        for (int i = 0; i < unit->UnitCount(); ++i) {
+            EXPECT_EQ(unit->ToBase(i, 7.25), alone->ToBase(i, 7.25)) << f.family << " unit " << i;
+            EXPECT_EQ(unit->FromBase(i, 7.25), alone->FromBase(i, 7.25)) << f.family << " unit " << i;
+        }
+        TVYKUnit::Destroy(unit);
+        TVYKUnit *again = f.inPlace(space, nullptr, QString());
+        EXPECT_EQ(again->Owner(), nullptr) << f.family;
+        TVYKUnit::Destroy(again);
     }
 }
 
