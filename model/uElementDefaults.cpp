@@ -56,6 +56,13 @@ int ReferenceOf(const QString &text)
 // entry's property by name, and which lists no entry names.
 using TProperties = QVarLengthArray<TVYKProperty *, 64>;
 
+// A value set's default for one property, and its reference number.
+struct TCell
+{
+    TDefaultTexts texts;
+    int reference = -1;
+};
+
 struct TSetPlan
 {
     // What the plan was made for: the number of the set's entries, and the
@@ -68,6 +75,21 @@ struct TSetPlan
     std::vector<std::pair<TDefProperty *, int>> entries;
     // By position: the lists no entry names whose value is not kept.
     std::vector<bool> unnamedList;
+    // By the chain's filter: the default each entry gives, in the order of
+    // `entries`, a cell for a property and the whole for a table, with its
+    // reference number. The same for every element the plan fits, as long
+    // as the pass runs.
+    struct TIndicesHash
+    {
+        size_t operator()(const TFilterIndices &indices) const noexcept
+        {
+            size_t h = 0;
+            for (int i : indices)
+                h = h * 1000003u ^ size_t(unsigned(i));
+            return h;
+        }
+    };
+    std::unordered_map<TFilterIndices, std::vector<TCell>, TIndicesHash> cells;
 
     bool Fits(const TDefValues *set, const TProperties &properties) const
     {
@@ -112,6 +134,27 @@ public:
         indices = m_lastIndices;
         return m_lastFound;
     }
+    // The first item of an unfiltered list's pick list in `version`, as
+    // DefaultItemGuid gives it: it depends on the value list alone, and a
+    // pass asks it for the same few lists over and over. Kept while no value
+    // list is made, read, parsed or freed.
+    QString FirstItemGuid(TDefVersion *version, const TVYKList *list)
+    {
+        const QString name = list->MapName();
+        const quint32 epoch = TDefMap::RowsEpoch();
+        if (epoch != m_pickEpoch) {
+            m_firstItems.clear();
+            m_pickEpoch = epoch;
+        }
+        // The entry holds its name: no other name can lie at that place.
+        const TPickKey key{version, name.constData(), name.size()};
+        if (const auto known = m_firstItems.find(key); known != m_firstItems.end())
+            return known->second.second;
+        QString guid = list->DefaultItemGuid(version, 0, QString());
+        if (TDefMap::RowsEpoch() == epoch)
+            m_firstItems.try_emplace(key, name, guid);
+        return guid;
+    }
     // The plan kept for the pair; `made` says it is new and still to be
     // worked out. A kept plan never changes: an element may apply the
     // defaults of another while it goes through its plan.
@@ -131,6 +174,23 @@ private:
         }
     };
     std::unordered_map<std::pair<const TDefValues *, const std::type_info *>, TSetPlan, TKeyHash> m_plans;
+    struct TPickKey
+    {
+        const TDefVersion *version;
+        const QChar *name;
+        qsizetype size;
+        bool operator==(const TPickKey &) const = default;
+    };
+    struct TPickKeyHash
+    {
+        size_t operator()(const TPickKey &key) const noexcept
+        {
+            return std::hash<const void *>()(key.name) ^ (std::hash<const void *>()(key.version) << 1) ^
+                   size_t(key.size);
+        }
+    };
+    std::unordered_map<TPickKey, std::pair<QString, QString>, TPickKeyHash> m_firstItems; // name, GUID
+    quint32 m_pickEpoch = 0;
     // A pass gives the same GUIDs and texts of the defaults database to
     // property after property.
     TSharedText::TRecentTexts m_texts;
@@ -145,6 +205,9 @@ private:
 thread_local TPassPlans *TPassPlans::t_plans = nullptr;
 
 thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
+
+void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, int reference,
+                   TDefVersion *version, bool force, bool &changed);
 
 } // namespace
 
@@ -264,24 +327,50 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
             plan.shape.emplace_back(&p->Description(), &typeid(*p));
     }
 
+    // The entries' defaults for the chain's filter, worked out in full before
+    // any is applied: applying one may run another element through the plan.
+    std::vector<TCell> own;
+    const std::vector<TCell> *cells = nullptr;
+    if (&plan != &local)
+        if (const auto known = plan.cells.find(indices); known != plan.cells.end())
+            cells = &known->second;
+    if (!cells) {
+        own.reserve(plan.entries.size());
+        for (const auto &[entry, i] : plan.entries) {
+            TCell &cell = own.emplace_back();
+            cell.texts = i >= 0 ? entry->DefaultFor(properties[i]->Name(), indices, 0)
+                                : entry->DefaultFor(QString(), indices, -1);
+            cell.reference = ReferenceOf(cell.texts.Reference);
+        }
+        cells = &own;
+        if (&plan != &local)
+            cells = &plan.cells.try_emplace(indices, std::move(own)).first->second;
+    }
+
     // A list the value set names is done when its entry is met, the other
     // lists after every entry, then the other properties the set names.
-    QVarLengthArray<std::pair<TVYKProperty *, TDefProperty *>, 32> scalars;
-    for (const auto &[entry, i] : plan.entries) {
+    QVarLengthArray<std::pair<TVYKProperty *, const TCell *>, 32> scalars;
+    for (size_t e = 0; e < plan.entries.size(); ++e) {
+        const auto &[entry, i] = plan.entries[e];
+        const TCell &cell = (*cells)[e];
         if (i >= 0) {
             if (TVYKList *list = AsList(properties[i]))
-                ApplyListDefault(list, entry, version, indices, force, changed);
+                ApplyListCell(this, list, cell.texts, cell.reference, version, force, changed);
             else
-                scalars.emplace_back(properties[i], entry);
+                scalars.emplace_back(properties[i], &cell);
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
-            ApplyArrayDefault(table, entry, indices, force, changed);
+            if (table->SetDefaults(cell.texts.Value, force, cell.texts.Magnitude, cell.texts.Detail,
+                                   cell.texts.Reference))
+                changed = true;
         }
     }
     for (qsizetype i = 0; i < properties.size(); ++i)
         if (plan.unnamedList[size_t(i)])
-            ApplyListDefault(static_cast<TVYKList *>(properties[i]), nullptr, version, indices, force, changed);
-    for (const auto &[p, entry] : scalars)
-        ApplyScalarDefault(p, entry, indices, force, changed);
+            ApplyListCell(this, static_cast<TVYKList *>(properties[i]), TDefaultTexts(), -1, version, force, changed);
+    for (const auto &[p, cell] : scalars)
+        if (p->ApplyNewDefaultFromString(cell->texts.Value, force, cell->reference, cell->texts.Detail,
+                                         cell->texts.Magnitude, true))
+            changed = true;
 
     for (TVYKProperty *p : properties) {
         const bool heldUserValue = !p->IsDefault();
@@ -296,17 +385,32 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
 void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
                                 const TFilterIndices &indices, bool force, bool &changed)
 {
-    TDefaultTexts cell;
-    if (entry)
-        cell = entry->DefaultFor(property->Name(), indices, 0);
+    const TDefaultTexts cell = entry ? entry->DefaultFor(property->Name(), indices, 0) : TDefaultTexts();
+    ApplyListCell(this, property, cell, ReferenceOf(cell.Reference), version, force, changed);
+}
+
+namespace {
+
+// A list's default from its value set's cell (empty when no entry names the
+// list) and the cell's reference number: an item number, else the first
+// item of its pick list.
+void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, int reference,
+                   TDefVersion *version, bool force, bool &changed)
+{
     bool isIndex = false;
     const int index = cell.Value.isEmpty() ? 0 : cell.Value.trimmed().toInt(&isIndex);
-    const QString guid = isIndex ? property->ItemGuidOfIndex(index, version)
-                                 : property->DefaultItemGuid(version, 0, PickFilterKey(property));
-    if (property->ApplyNewDefaultFromString(guid, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
-                                            isIndex))
+    QString guid;
+    if (isIndex)
+        guid = property->ItemGuidOfIndex(index, version);
+    else if (TPassPlans *plans = TPassPlans::Current(); plans && version && !property->OnFilter)
+        guid = plans->FirstItemGuid(version, property); // without a filter no key is read
+    else
+        guid = property->DefaultItemGuid(version, 0, element->PickFilterKey(property));
+    if (property->ApplyNewDefaultFromString(guid, force, reference, cell.Detail, cell.Magnitude, isIndex))
         changed = true;
 }
+
+} // namespace
 
 QString TElement::PickFilterKey(const TVYKList *list)
 {
@@ -422,13 +526,15 @@ void TElement::TCountryAnswers::ForgetAll()
 QString TElement::CountryGuid()
 {
     QHash<const TElement *, QString> *known = t_countryAnswers ? &t_countryAnswers->m_answers : nullptr;
-    std::vector<TElement *> asking;
+    // A chain is short: the elements still to ask stay on the stack.
+    QVarLengthArray<TElement *, 16> asking;
     QString guid;
     for (TElement *e = this; e; e = e->FirstUpstream()) {
-        if (known && known->contains(e)) {
-            guid = known->value(e);
-            break;
-        }
+        if (known)
+            if (const auto answer = std::as_const(*known).find(e); answer != known->cend()) {
+                guid = *answer;
+                break;
+            }
         QString own;
         if (e->OwnCountryGuid(own)) {
             guid = own;

@@ -21,6 +21,39 @@ TAString RowAt(const TAAString &rows, int i)
     return i >= 0 && i < rows.size() ? rows.at(i) : TAString();
 }
 
+// A default table's texts split into rows of cells.
+struct TSplitDefaults
+{
+    QString values, magnitudes, details, references;
+    TAString columns;
+    TAAString rows, magnitudeRows, detailRows, referenceRows;
+};
+
+// A defaults pass gives the same few tables' texts to table after table:
+// the last splits are kept with the texts they were made from. Only texts
+// that own their characters are kept: no one changes those under a copy.
+TSplitDefaults SplitDefaults(const QString &values, const QString &magnitudes, const QString &details,
+                             const QString &references)
+{
+    const auto owned = [](const QString &text) { return text.isEmpty() || text.capacity() > 0; };
+    thread_local std::array<TSplitDefaults, 16> kept;
+    thread_local size_t next = 0;
+    for (const TSplitDefaults &k : kept)
+        if (!k.values.isEmpty() && k.values == values && k.magnitudes == magnitudes && k.details == details &&
+            k.references == references)
+            return k;
+    TSplitDefaults split{values, magnitudes, details, references, {}, {}, {}, {}, {}};
+    split.rows = SplitTableDefault(values, &split.columns);
+    split.magnitudeRows = SplitMatrix(magnitudes, QLatin1Char(';'), QLatin1Char(','));
+    split.detailRows = SplitMatrix(details, QLatin1Char('|'), QChar(0x00A6));
+    split.referenceRows = SplitMatrix(references, QLatin1Char(';'), QLatin1Char(','));
+    if (!values.isEmpty() && owned(values) && owned(magnitudes) && owned(details) && owned(references)) {
+        kept[next] = split;
+        next = (next + 1) % kept.size();
+    }
+    return split;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -174,11 +207,21 @@ void TVYKArray::Clear()
 
 void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
 {
-    TAString columns;
-    const TAAString rows = SplitTableDefault(DefaultValues(), &columns);
-    const TAAString magnitudes = SplitMatrix(DefaultMagnitudes(), QLatin1Char(';'), QLatin1Char(','));
-    const TAAString details = SplitMatrix(DefaultDetails(), QLatin1Char('|'), QChar(0x00A6));
-    const TAAString references = SplitMatrix(DefaultReferences(), QLatin1Char(';'), QLatin1Char(','));
+    // Nothing to load, nor to split: no row to fill and none to add, or
+    // defaults that name their columns and no row.
+    if (!appendMissing && FRows.empty())
+        return;
+    const QString &values = DefaultValues();
+    const qsizetype bar = values.indexOf(QLatin1Char('|'));
+    if (bar < 0 || bar + 1 == values.size())
+        return;
+    // A copy: loading a row may load other tables' defaults.
+    const TSplitDefaults split = SplitDefaults(values, DefaultMagnitudes(), DefaultDetails(), DefaultReferences());
+    const TAString &columns = split.columns;
+    const TAAString &rows = split.rows;
+    const TAAString &magnitudes = split.magnitudeRows;
+    const TAAString &details = split.detailRows;
+    const TAAString &references = split.referenceRows;
     for (int i = 0; i < rows.size(); ++i) {
         TArrayElement *row = Row(i);
         if (!row) {

@@ -198,6 +198,74 @@ TEST_F(ElementDefaults, ElementsOfOneClassTakeTheirOwnChainsAndPropertiesDefault
     }
 }
 
+// A transport with three lists no value set names, made in the order
+// `nextOrder` gives: two of the same value list, one of them filtered, and
+// one of another list.
+class ListedTransport : public TestModule
+{
+public:
+    static inline std::string nextOrder = "hpf";
+
+    QString ElementType() const override { return QStringLiteral("FeedstockTrans"); }
+    TKind Kind() const override { return TKind::FeedstockTrans; }
+    void CreateProperties() override
+    {
+        for (char c : nextOrder) {
+            if (c == 'h')
+                haulage = AddList<TvykMode>({.name = QStringLiteral("Haulage"), .caption = QStringLiteral("Haulage")});
+            else if (c == 'p')
+                picky = AddList<TvykMode>({.name = QStringLiteral("Picky"), .caption = QStringLiteral("Picky")});
+            else
+                fertiliser = AddList<TvykFertType>({.name = QStringLiteral("Fert"), .caption = QStringLiteral("Fert")});
+        }
+        picky->OnFilter = [](TDefMap *, int, const QString &text) { return text != u"Rail"_s; };
+    }
+
+    TvykMode *haulage = nullptr;
+    TvykMode *picky = nullptr;
+    TvykFertType *fertiliser = nullptr;
+};
+
+TEST_F(ElementDefaults, UnnamedListsTakeTheFirstItemOfTheirOwnListAndFilter)
+{
+    const struct
+    {
+        const char *label;
+        std::vector<std::string> orders; // one transport each, applied in this order in one pass
+    } cases[] = {
+        {"unfiltered first", {"hpf"}},
+        {"filtered first", {"phf"}},
+        {"another list first", {"fph"}},
+        {"filtered first, then unfiltered first", {"phf", "hpf", "fhp"}},
+        {"unfiltered first, then filtered first", {"hfp", "pfh"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        month.reset(CreateElement<TestMonth>(nullptr));
+        month->version = current;
+        std::vector<ListedTransport *> made;
+        for (const std::string &order : c.orders) {
+            TestFuelChain *head = NewChain(1, 0, 0);
+            ListedTransport::nextOrder = order;
+            made.push_back(CreateElement<ListedTransport>(month.get()));
+            ASSERT_TRUE(head->LinkTo(made.back()));
+        }
+        ListedTransport::nextOrder = "hpf";
+        month->ApplyDefaults(false);
+
+        for (size_t i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(made[i]->haulage->AsText(), Guid("Mode", 2)) << "Rail sorts first";
+            EXPECT_EQ(made[i]->picky->AsText(), Guid("Mode", 1)) << "Ship is the first the filter leaves";
+            EXPECT_EQ(made[i]->fertiliser->AsText(), Guid("FertType", 0));
+            for (const TVYKList *list :
+                 {static_cast<const TVYKList *>(made[i]->haulage), static_cast<const TVYKList *>(made[i]->picky),
+                  static_cast<const TVYKList *>(made[i]->fertiliser)})
+                EXPECT_FALSE(list->HasDefault()) << list->Name().toStdString();
+        }
+    }
+}
+
 TEST_F(ElementDefaults, ModulesOutsideAChainGetNoDefaults)
 {
     auto *loose = CreateElement<HookedTransport>(month.get());

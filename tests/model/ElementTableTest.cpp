@@ -3,6 +3,8 @@
 
 #include "ElementTestClasses.h"
 
+#include <functional>
+
 namespace {
 
 // Fertiliser type index 0 at 120 and index 1 at 80, the third row without a rate.
@@ -69,6 +71,54 @@ TEST_F(ElementTable, ResetBuildsTheDefaultRowsWithTheirProvenance)
     month->ClearModified();
     EXPECT_FALSE(table->ResetToDefaults()) << "it was default already";
     EXPECT_FALSE(crop->IsModified());
+}
+
+TEST_F(ElementTable, EachNewDefaultTableIsReadFromTheTextsAsTheyAreNow)
+{
+    // Texts that differ from the last ones in one part only, each a text of
+    // its own, and a text read from a buffer that is changed in place
+    // between two tables.
+    const auto own = [](const QString &text) { return QString(text.constData(), text.size()); };
+    QChar buffer[22];
+    const auto fill = [&buffer](const char *text) {
+        for (int i = 0; i < 22; ++i)
+            buffer[i] = QLatin1Char(text[i]);
+        return QString::fromRawData(buffer, 22);
+    };
+    const struct
+    {
+        const char *label;
+        std::function<QString()> values;
+        QString magnitudes, details, references;
+        int rows;
+        double rate;
+        const char *magnitude;
+        const char *detail;
+        int reference;
+    } cases[] = {
+        {"all four", [&] { return own(kValues); }, own(kMagnitudes), own(kDetails), own(kReferences), 3, 120, "C", "b",
+         1},
+        {"other magnitudes", [&] { return own(kValues); }, own(QStringLiteral("T,T;T;")), own(kDetails),
+         own(kReferences), 3, 120, "T", "b", 1},
+        {"other details", [&] { return own(kValues); }, own(kMagnitudes), own(QStringLiteral("a\u00A6z|c")),
+         own(kReferences), 3, 120, "C", "z", 1},
+        {"other references", [&] { return own(kValues); }, own(kMagnitudes), own(kDetails),
+         own(QStringLiteral("0,0;x,1")), 3, 120, "C", "b", 0},
+        {"values in a buffer", [&] { return fill("FertType,FertRate|0,60"); }, {}, {}, {}, 1, 60, "", "", -1},
+        {"the buffer changed", [&] { return fill("FertType,FertRate|0,70"); }, {}, {}, {}, 1, 70, "", "", -1},
+        {"all four again", [&] { return own(kValues); }, own(kMagnitudes), own(kDetails), own(kReferences), 3, 120, "C",
+         "b", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        table->SetDefaults(c.values(), true, c.magnitudes, c.details, c.references);
+        ASSERT_EQ(table->Count(), c.rows);
+        TVYKfloat *rate = Row(0)->rate;
+        EXPECT_EQ(rate->AsFloat(), c.rate);
+        EXPECT_EQ(rate->Magnitude(), QLatin1String(c.magnitude));
+        EXPECT_EQ(rate->DefaultDetail(), QLatin1String(c.detail));
+        EXPECT_EQ(rate->ReferenceIndex(), c.reference);
+    }
 }
 
 TEST_F(ElementTable, NewDefaultsKeepTheUsersRows)
