@@ -90,6 +90,36 @@ TVYKProperty *TVYKElement::FindProperty(QStringView name) const
     return Property(IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name));
 }
 
+TVYKProperty *TVYKElement::FindPropertyFrom(QStringView name, int &cursor) const
+{
+    const TPropertyList &list = List();
+    const uintptr_t base = ListBase();
+    const size_t start = std::min(size_t(std::max(cursor, 0)), size_t(FListedCount));
+    // The first of the name lies before `start` when none lies after it.
+    size_t before = start;
+    for (size_t i = start; i < FListedCount; ++i) {
+        const QString &own = reinterpret_cast<const TVYKProperty *>(base + list.listed[i])->Name();
+        if (own.size() != name.size() || !SameTextIgnoringCase(own, name))
+            continue;
+        // Found only if no property before it has a name that could be the
+        // same: a name listed twice is found at its first place.
+        const quint32 key = list.keys[i];
+        bool first = key != 0;
+        for (size_t j = 0; first && j < i; ++j)
+            first = list.keys[j] != key && list.keys[j] != 0;
+        if (first) {
+            cursor = int(i) + 1;
+            return ListedAt(i);
+        }
+        before = i + 1;
+        break;
+    }
+    const int at = IndexByKey(list.listed, list.keys, before, base, name);
+    if (at >= 0)
+        cursor = at + 1;
+    return Property(at);
+}
+
 int TVYKElement::IndexOfProperty(const QString &name) const
 {
     return IndexByKey(List().listed, List().keys, FListedCount, ListBase(), name);

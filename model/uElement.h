@@ -191,8 +191,25 @@ public:
     virtual bool LoadContentFromXML(TSimpleXmlElem *elem, int version);
     virtual bool LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map);
     // One attribute of the element's start tag, read as LoadContentFromXML
-    // reads it; `uid` is the UID the start tag gives, for a note.
-    void LoadXMLAttribute(QStringView name, QStringView value, QStringView uid);
+    // reads it; `uid` is the UID the start tag gives, for a note. `cursor`
+    // as for FindPropertyFrom, 0 for the first attribute of a tag.
+    void LoadXMLAttribute(QStringView name, QStringView value, QStringView uid, int &cursor);
+    // The property FindProperty finds, looked for first from place `cursor`
+    // on: a start tag names the properties in the order they are listed,
+    // so the next name is most often a little further on. `cursor` is left
+    // after the property found.
+    TVYKProperty *FindPropertyFrom(QStringView name, int &cursor) const;
+    // The values and tables a "prop" part holds.
+    void LoadPropFromXML(TSimpleXmlElem *prop, int version, QStringView uid);
+    // A table read straight from a file, row by row, as LoadPropFromXML
+    // reads it from a tree: its start tag empties it and sets its flags;
+    // false when it takes no rows at all.
+    bool BeginTableFromXML(TVYKArray *table, bool calcDefault);
+    // The row a child of the table named `tag` is read into; nullptr when
+    // it is no row of the table's class and is skipped.
+    std::unique_ptr<TArrayElement> NewRowFromXML(TVYKArray *table, QStringView tag);
+    // Adds a row once it is read.
+    void AppendRowFromXML(TVYKArray *table, std::unique_ptr<TArrayElement> row);
     virtual void ResolveLinks(TUidMap *map);
     virtual void AfterLoad(TUidMap *map);
     virtual QString ElementType() const { return QStringLiteral("unknown"); }
@@ -286,8 +303,6 @@ protected:
     }
     // Registers a table made by TElement::AddArray.
     void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
-    // The values and tables a "prop" part holds.
-    void LoadPropFromXML(TSimpleXmlElem *prop, int version, QStringView uid);
 
     TVYKElement *FOwner = nullptr;
 

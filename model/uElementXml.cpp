@@ -129,16 +129,17 @@ bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
     TDefaultsReading::ForgetAll();
     // The UID is the element's only once its content is read.
     const QString uid = elem->Attribute(QStringLiteral("UID"));
+    int cursor = 0;
     for (int i = 0; i < elem->AttributeCount(); ++i)
-        if (TVYKProperty *p = FindProperty(elem->AttributeName(i)))
+        if (TVYKProperty *p = FindPropertyFrom(elem->AttributeName(i), cursor))
             LoadXMLValue(p, elem->AttributeValue(i), uid);
     LoadPropFromXML(elem->FindChild(kProp), version, uid);
     return true;
 }
 
-void TVYKElement::LoadXMLAttribute(QStringView name, QStringView value, QStringView uid)
+void TVYKElement::LoadXMLAttribute(QStringView name, QStringView value, QStringView uid, int &cursor)
 {
-    if (TVYKProperty *p = FindProperty(name))
+    if (TVYKProperty *p = FindPropertyFrom(name, cursor))
         LoadXMLValue(p, value, uid);
 }
 
@@ -165,31 +166,49 @@ void TVYKElement::LoadPropFromXML(TSimpleXmlElem *prop, int version, QStringView
 
 void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
 {
+    if (!BeginTableFromXML(table, elem->IntAttribute(QStringLiteral("isCalcDefault"), 0) != 0))
+        return;
+    for (int i = 0; i < elem->ChildCount(); ++i) {
+        TSimpleXmlElem *child = elem->Child(i);
+        std::unique_ptr<TArrayElement> row = NewRowFromXML(table, child->Name());
+        if (!row)
+            continue;
+        row->LoadFromXML(child, version, nullptr);
+        AppendRowFromXML(table, std::move(row));
+    }
+}
+
+bool TVYKElement::BeginTableFromXML(TVYKArray *table, bool calcDefault)
+{
     table->Clear();
     table->FIsDefault = false;
-    table->FIsCalcDefault = elem->IntAttribute(QStringLiteral("isCalcDefault"), 0) != 0;
-    if (!table->FRowClass)
-        return;
+    table->FIsCalcDefault = calcDefault;
+    return table->FRowClass != nullptr;
+}
+
+std::unique_ptr<TArrayElement> TVYKElement::NewRowFromXML(TVYKArray *table, QStringView tag)
+{
     // Only rows of the table's own class: anything else in a damaged file is
     // skipped rather than adopted. The first row made names the class, so
     // that no sample row is made for every table read.
-    const auto ofRowClass = [table](const TSimpleXmlElem *child) {
-        return SameTextIgnoringCase(child->Name(), table->FRowType.Text());
-    };
-    for (int i = 0; i < elem->ChildCount(); ++i) {
-        TSimpleXmlElem *child = elem->Child(i);
-        if (!table->FRowType.isEmpty() && !ofRowClass(child))
-            continue;
-        std::unique_ptr<TArrayElement> row(table->FRowClass(this));
-        if (!row)
-            continue;
-        if (table->FRowType.isEmpty())
-            table->FRowType = row->ElementType();
-        if (!ofRowClass(child))
-            continue;
-        row->LoadFromXML(child, version, nullptr);
-        table->Append(row.release());
-    }
+    if (!table->FRowClass)
+        return nullptr;
+    const auto ofRowClass = [table, tag] { return SameTextIgnoringCase(tag, table->FRowType.Text()); };
+    if (!table->FRowType.isEmpty() && !ofRowClass())
+        return nullptr;
+    std::unique_ptr<TArrayElement> row(table->FRowClass(this));
+    if (!row)
+        return nullptr;
+    if (table->FRowType.isEmpty())
+        table->FRowType = row->ElementType();
+    if (!ofRowClass())
+        return nullptr;
+    return row;
+}
+
+void TVYKElement::AppendRowFromXML(TVYKArray *table, std::unique_ptr<TArrayElement> row)
+{
+    table->Append(row.release());
 }
 
 bool TVYKElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)

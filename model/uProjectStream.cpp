@@ -22,6 +22,21 @@ bool Named(QStringView name, const QString &tag)
     return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
 }
 
+// Two names of a start tag, letter case ignored. Most differ in length or
+// in their first letter, which is looked at before the whole names.
+bool SameAttributeName(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (!a.isEmpty()) {
+        const char16_t x = a.front().unicode();
+        const char16_t y = b.front().unicode();
+        if (x < 128 && y < 128 && (x | 0x20) != (y | 0x20))
+            return false;
+    }
+    return SameTextIgnoringCase(a, b);
+}
+
 } // namespace
 
 namespace {
@@ -67,6 +82,8 @@ TProjectStreamReader::TProjectStreamReader(TElemProject *project, bool protected
 {
 }
 
+TProjectStreamReader::~TProjectStreamReader() = default;
+
 bool TProjectStreamReader::StartElement(QStringView name, const QXmlStreamAttributes &attributes)
 {
     if (m_gatherDepth > 0) {
@@ -88,6 +105,7 @@ bool TProjectStreamReader::StartElement(QStringView name, const QXmlStreamAttrib
     } catch (...) {
         m_failure = std::current_exception();
         ++m_skipDepth;
+        m_row.reset();
     }
     return true;
 }
@@ -115,6 +133,26 @@ void TProjectStreamReader::Start(QStringView name, const QXmlStreamAttributes &a
 
 void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const QXmlStreamAttributes &attributes)
 {
+    switch (parent.Kind) {
+    case TFrameKind::Prop:
+        StartInProp(parent, name, attributes);
+        return;
+    case TFrameKind::Table:
+        StartRow(parent, name, attributes);
+        return;
+    case TFrameKind::Row:
+        // A row's own children are read as a tree, under a stand-in for the row.
+        if (!parent.Gathered) {
+            parent.Gathered = true;
+            m_part.Clear();
+            m_part.StartElement(QStringView(), QXmlStreamAttributes());
+        }
+        ++m_gatherDepth;
+        m_part.StartElement(name, attributes);
+        return;
+    default:
+        break;
+    }
     if (parent.Kind == TFrameKind::Root) {
         // The first "Project" is the project; anything else beside it is not read.
         if (m_projectSeen || !Named(name, ProjectTag)) {
@@ -136,6 +174,10 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
             return;
         }
         parent.PropSeen = true;
+        if (parent.Pending && parent.Straight) {
+            m_frames.push_back({TFrameKind::Prop, parent.Element});
+            return;
+        }
         if (!parent.Pending) {
             m_part.Clear();
             m_part.StartElement(parent.Element->ElementType(), QXmlStreamAttributes());
@@ -178,11 +220,126 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
     }
     m_part.Clear();
     const bool straight = ReadStartTag(*element, attributes);
-    // Else the start tag is gathered for the tree; the rest of its own part
-    // is gathered under it, or under a stand-in.
-    m_part.StartElement(name, straight ? QXmlStreamAttributes() : attributes);
+    // Else the start tag is gathered for the tree, and the rest of its own
+    // part under it.
+    if (!straight)
+        m_part.StartElement(name, attributes);
     m_frames.push_back({TFrameKind::Element, element, true});
     m_frames.back().Straight = straight;
+}
+
+void TProjectStreamReader::StartInProp(const TFrame &prop, QStringView name, const QXmlStreamAttributes &attributes)
+{
+    TElement *element = prop.Element;
+    // A value written as text is read as the tree gives it, under a stand-in "prop".
+    if (element->FindProperty(name)) {
+        m_part.Clear();
+        m_part.StartElement(PropTag, QXmlStreamAttributes());
+        ++m_gatherDepth;
+        m_part.StartElement(name, attributes);
+        m_late = TLate::Value;
+        return;
+    }
+    TVYKArray *table = element->FindArray(QString::fromRawData(name.data(), name.size()));
+    if (!table) {
+        ++m_skipDepth;
+        return;
+    }
+    // The flag as the tree reads it: a name written twice takes its last
+    // value. Many attributes go through the tree itself.
+    const QString calcName = QStringLiteral("isCalcDefault");
+    int calcDefault = 0;
+    constexpr qsizetype kFew = 64;
+    if (attributes.size() > kFew) {
+        m_part.Clear();
+        m_part.StartElement(name, attributes);
+        calcDefault = m_part.Root()->IntAttribute(calcName, 0);
+        m_part.Clear();
+    } else {
+        QStringView value;
+        bool found = false;
+        for (const QXmlStreamAttribute &a : attributes)
+            if (!a.isDefault() && SameTextIgnoringCase(a.qualifiedName(), calcName)) {
+                value = a.value();
+                found = true;
+            }
+        if (found) {
+            bool ok = false;
+            const int v = value.trimmed().toInt(&ok, 10);
+            calcDefault = ok ? v : 0;
+        }
+    }
+    const bool takesRows = element->BeginTableFromXML(table, calcDefault != 0);
+    TFrame frame{TFrameKind::Table, element};
+    frame.Table = table;
+    frame.TakesRows = takesRows;
+    m_frames.push_back(frame);
+}
+
+void TProjectStreamReader::StartRow(const TFrame &table, QStringView name, const QXmlStreamAttributes &attributes)
+{
+    std::unique_ptr<TArrayElement> row = table.TakesRows ? table.Element->NewRowFromXML(table.Table, name) : nullptr;
+    if (!row) {
+        ++m_skipDepth;
+        return;
+    }
+    if (ReadRowStartTag(*row, attributes)) {
+        m_row = std::move(row);
+        TFrame frame{TFrameKind::Row, table.Element};
+        frame.Table = table.Table;
+        m_frames.push_back(frame);
+        return;
+    }
+    // The whole row is read as a tree.
+    m_row = std::move(row);
+    m_part.Clear();
+    ++m_gatherDepth;
+    m_part.StartElement(name, attributes);
+    m_late = TLate::Row;
+}
+
+bool TProjectStreamReader::ReadRowStartTag(TVYKElement &row, const QXmlStreamAttributes &attributes)
+{
+    constexpr qsizetype kFew = 64;
+    if (attributes.size() > kFew)
+        return false;
+    QStringView uid;
+    for (qsizetype i = 0; i < attributes.size(); ++i) {
+        const QXmlStreamAttribute &a = attributes[i];
+        if (a.isDefault())
+            continue;
+        const QStringView name = a.qualifiedName();
+        for (qsizetype j = 0; j < i; ++j)
+            if (!attributes[j].isDefault() && SameAttributeName(attributes[j].qualifiedName(), name))
+                return false;
+        if (SameTextIgnoringCase(name, u"UID"))
+            uid = a.value();
+    }
+    m_rowUid = uid.toString();
+    TDefaultsReading::ForgetAll();
+    int cursor = 0;
+    for (const QXmlStreamAttribute &a : attributes)
+        if (!a.isDefault())
+            row.LoadXMLAttribute(a.qualifiedName(), a.value(), uid, cursor);
+    return true;
+}
+
+void TProjectStreamReader::EndRow(const TFrame &frame)
+{
+    std::unique_ptr<TArrayElement> row = std::move(m_row);
+    if (frame.Gathered)
+        m_part.EndElement();
+    if (!m_failure && row) {
+        try {
+            if (frame.Gathered)
+                row->LoadPropFromXML(m_part.Root()->FindChild(PropTag), m_version, m_rowUid);
+            frame.Element->AppendRowFromXML(frame.Table, std::move(row));
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+    if (frame.Gathered)
+        m_part.Clear();
 }
 
 bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttributes &attributes)
@@ -193,36 +350,34 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
     constexpr qsizetype kFew = 64;
     if (attributes.size() > kFew)
         return false;
-    qsizetype kept = 0;
+    // The names are kept one after another, in room kept from the tag before.
+    m_nameChars.clear();
+    m_nameSpans.clear();
     QStringView uid;
     for (const QXmlStreamAttribute &a : attributes) {
         if (a.isDefault())
             continue;
         const QStringView name = a.qualifiedName();
-        if (StartTagNamed(name, kept))
+        if (StartTagNamed(name))
             return false;
-        if (size_t(kept) == m_names.size())
-            m_names.emplace_back();
-        // Each keeps its room from the tag before.
-        m_names[size_t(kept)].resize(0);
-        m_names[size_t(kept)].append(name);
-        ++kept;
+        m_nameSpans.emplace_back(qsizetype(m_nameChars.size()), name.size());
+        m_nameChars.insert(m_nameChars.end(), name.utf16(), name.utf16() + name.size());
         if (SameTextIgnoringCase(name, u"UID"))
             uid = a.value();
     }
-    m_nameCount = kept;
     m_uid = uid.toString();
     TDefaultsReading::ForgetAll();
+    int cursor = 0;
     for (const QXmlStreamAttribute &a : attributes)
         if (!a.isDefault())
-            element.LoadXMLAttribute(a.qualifiedName(), a.value(), uid);
+            element.LoadXMLAttribute(a.qualifiedName(), a.value(), uid, cursor);
     return true;
 }
 
-bool TProjectStreamReader::StartTagNamed(QStringView name, qsizetype among) const
+bool TProjectStreamReader::StartTagNamed(QStringView name) const
 {
-    for (qsizetype i = 0; i < among; ++i)
-        if (SameTextIgnoringCase(m_names[size_t(i)], name))
+    for (const auto &[at, size] : m_nameSpans)
+        if (SameAttributeName(QStringView(m_nameChars.data() + at, size), name))
             return true;
     return false;
 }
@@ -230,14 +385,14 @@ bool TProjectStreamReader::StartTagNamed(QStringView name, qsizetype among) cons
 void TProjectStreamReader::Flush(TFrame &frame)
 {
     frame.Pending = false;
-    m_part.EndElement();
-    TSimpleXmlElem *part = m_part.Root();
     if (frame.Straight) {
-        const auto named = [this](QStringView name) { return StartTagNamed(name, m_nameCount); };
-        frame.Element->FinishFromXML(part->ChildCount() ? part : nullptr, m_version, m_uid, named);
-        m_part.Clear();
+        // Its "prop", if any, is read already.
+        const auto named = [this](QStringView name) { return StartTagNamed(name); };
+        frame.Element->FinishFromXML(nullptr, m_version, m_uid, named);
         return;
     }
+    m_part.EndElement();
+    TSimpleXmlElem *part = m_part.Root();
     if (frame.Element == m_project)
         m_project->SetScheme(TSchemeType(part->IntAttribute(QStringLiteral("scheme"), stUK)));
     frame.Element->LoadFromXML(part, m_version, nullptr);
@@ -252,6 +407,10 @@ void TProjectStreamReader::EndElement()
             return;
         // A part that came late is read at once, into the element it belongs to.
         const TLate late = std::exchange(m_late, TLate::None);
+        if (late == TLate::Value || late == TLate::Row) {
+            EndStraightPart(late);
+            return;
+        }
         if (late == TLate::Prop)
             m_part.EndElement();
         if (!m_failure) {
@@ -270,6 +429,10 @@ void TProjectStreamReader::EndElement()
     }
     TFrame frame = m_frames.back();
     m_frames.pop_back();
+    if (frame.Kind == TFrameKind::Row) {
+        EndRow(frame);
+        return;
+    }
     if (frame.Pending && !m_failure) {
         try {
             Flush(frame);
@@ -277,6 +440,27 @@ void TProjectStreamReader::EndElement()
             m_failure = std::current_exception();
         }
     }
+}
+
+void TProjectStreamReader::EndStraightPart(TLate late)
+{
+    std::unique_ptr<TArrayElement> row = std::move(m_row);
+    if (late == TLate::Value)
+        m_part.EndElement();
+    if (!m_failure) {
+        try {
+            const TFrame &frame = m_frames.back();
+            if (late == TLate::Value) {
+                frame.Element->LoadPropFromXML(m_part.Root(), m_version, m_uid);
+            } else if (row) {
+                row->LoadFromXML(m_part.Root(), m_version, nullptr);
+                frame.Element->AppendRowFromXML(frame.Table, std::move(row));
+            }
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+    m_part.Clear();
 }
 
 void TProjectStreamReader::Characters(QStringView text)

@@ -1,19 +1,25 @@
 #pragma once
 
 // Reading a project file straight from the reader into elements: no tree
-// of the whole document is ever built. Each element's own part (its start
-// tag, its "prop" child and, in a version 1 file, the project's
-// "GeneralInfo") is gathered as a small tree, read by the element's own
-// LoadFromXML as before, and dropped at once; child elements are made as
-// their start tags come.
+// of the whole document is ever built. An element's start tag is read into
+// it as it comes, and so are its "prop" child's tables and their rows; what
+// is left of an element's own part (a value written as text, the children
+// of a row, a start tag with names written twice, the project's own part)
+// is gathered as a small tree, read as LoadFromXML reads it, and dropped at
+// once. Child elements are made as their start tags come.
 
 #include "XmlStream.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
+class TArrayElement;
 class TElement;
 class TElemProject;
+class TVYKArray;
+class TVYKElement;
 
 // The file version of a "vyk" root: 1 when it states none. Any number above
 // the newest version, however long, is refused as newer; a version that is
@@ -42,6 +48,7 @@ class TProjectStreamReader : public TXmlStreamSink
 public:
     // `protectedRootStops`: a protected layer's root ends the reading (see Protected).
     TProjectStreamReader(TElemProject *project, bool protectedRootStops);
+    ~TProjectStreamReader() override;
 
     bool StartElement(QStringView name, const QXmlStreamAttributes &attributes) override;
     void EndElement() override;
@@ -57,7 +64,14 @@ public:
     void RaiseFailure() const;
 
 private:
-    enum class TFrameKind { Root, Element, Skipped };
+    // What a part gathered on its own is: a "prop" that came after a child
+    // element (gathered under a stand-in for its element) or a
+    // "GeneralInfo"; or, inside a "prop" read straight, a value (under a
+    // stand-in "prop") or a whole row.
+    enum class TLate { None, Prop, Info, Value, Row };
+    // Prop: the "prop" of an element read straight, its values and tables
+    // read as they come; Table: one of its tables; Row: a row of it.
+    enum class TFrameKind { Root, Element, Prop, Table, Row };
     struct TFrame
     {
         TFrameKind Kind;
@@ -66,15 +80,26 @@ private:
         bool PropSeen = false; // its first "prop" child came
         bool InfoSeen = false; // its first "GeneralInfo" child came
         bool Straight = false; // its start tag was read without a tree
+        TVYKArray *Table = nullptr;
+        bool TakesRows = false; // a table: its rows are read
+        bool Gathered = false;  // a row: its children are gathered under a stand-in
     };
 
     void Start(QStringView name, const QXmlStreamAttributes &attributes);
     void StartChildOf(TFrame &parent, QStringView name, const QXmlStreamAttributes &attributes);
+    void StartInProp(const TFrame &prop, QStringView name, const QXmlStreamAttributes &attributes);
+    void StartRow(const TFrame &table, QStringView name, const QXmlStreamAttributes &attributes);
     // Reads the start tag's attributes into `element` at once; false when
     // they are for the tree to read.
     bool ReadStartTag(TElement &element, const QXmlStreamAttributes &attributes);
-    // Whether one of the first `among` names of that start tag is `name`, letter case ignored.
-    bool StartTagNamed(QStringView name, qsizetype among) const;
+    // The same for a row, whose names are not needed afterwards.
+    bool ReadRowStartTag(TVYKElement &row, const QXmlStreamAttributes &attributes);
+    // Ends a row read straight: its gathered children are read and it is added to its table.
+    void EndRow(const TFrame &frame);
+    // Reads a value or a whole row gathered inside a "prop" read straight.
+    void EndStraightPart(TLate late);
+    // Whether the start tag read straight named `name`, letter case ignored.
+    bool StartTagNamed(QStringView name) const;
     // Reads the gathered part into the element of `frame`.
     void Flush(TFrame &frame);
 
@@ -90,14 +115,15 @@ private:
     int m_skipDepth = 0;
     int m_gatherDepth = 0;
     // The gathered part of the one element pending, or a part that came
-    // after a child element: a "prop" (gathered under a stand-in for its
-    // element) or a "GeneralInfo".
-    enum class TLate { None, Prop, Info };
+    // after a child element (see TLate).
     TSimpleXmlReader m_part;
     TLate m_late = TLate::None;
     // The start tag of the one element pending, when read without a tree:
-    // its attribute names (the first m_nameCount) and its UID.
-    std::vector<QString> m_names;
-    qsizetype m_nameCount = 0;
+    // its attribute names (where each lies in m_nameChars) and its UID.
+    std::vector<char16_t> m_nameChars;
+    std::vector<std::pair<qsizetype, qsizetype>> m_nameSpans;
     QString m_uid;
+    // The one row being read straight, and the UID its start tag gives.
+    std::unique_ptr<TArrayElement> m_row;
+    QString m_rowUid;
 };

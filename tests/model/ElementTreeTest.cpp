@@ -157,6 +157,37 @@ TEST_F(ElementTree, ElementsOfOneClassListWhatTheyMadeWhenOthersMadeOtherNamesIn
         delete made[e].element;
 }
 
+// A search from a place answers what a search from the start answers, the
+// first property of a name wherever it starts, and leaves the place after
+// the one found: also for names listed twice, names that are not ASCII and
+// names written alike only in another case.
+TEST_F(ElementTree, FindingFromAPlaceFindsTheFirstOfAName)
+{
+    class Twice : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            for (const QString &name : {u"Alpha"_s, u"Beta"_s, u"ALPHA"_s, u"\u212Aey"_s, u"Gamma"_s, u"key"_s,
+                                        u"\u00e9t\u00e9"_s, u"Beta"_s, u"\u00c9T\u00c9"_s, u"Delta"_s})
+                AddString({.name = name});
+        }
+    };
+    const Twice *element = Add<Twice>();
+    const int count = element->PropertyCount();
+    for (const QString &name : {u"alpha"_s, u"Alpha"_s, u"beta"_s, u"KEY"_s, u"\u212Aey"_s, u"gamma"_s,
+                                u"\u00c9t\u00e9"_s, u"delta"_s, u"Caption"_s, u"none"_s, u""_s}) {
+        const int first = element->IndexOfProperty(name);
+        for (int from = -1; from <= count + 1; ++from) {
+            int cursor = from;
+            const TVYKProperty *found = element->FindPropertyFrom(name, cursor);
+            EXPECT_EQ(found, element->FindProperty(name)) << name.toStdString() << " from " << from;
+            EXPECT_EQ(cursor, first >= 0 ? first + 1 : from) << name.toStdString() << " from " << from;
+        }
+    }
+    EXPECT_EQ(element->IndexOfProperty(u"beta"_s), element->IndexOfProperty(u"Alpha"_s) + 1);
+}
+
 // The next element of a class expects the descriptions the last one's
 // properties had. Elements that make the same names in the same places but
 // with other captions, digits or tolerances (read from texts made at run

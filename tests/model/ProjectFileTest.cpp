@@ -491,6 +491,95 @@ TEST_F(ProjectFile, PartsInAnyOrder)
     }
 }
 
+// Tables, their rows and values written as text in the shapes a file may
+// hold them: the file read straight must give what the same file read as a
+// tree gives (what a save writes and the notes), and the rows expected.
+TEST_F(ProjectFile, TablesReadStraightAsATreeReadsThem)
+{
+    QByteArray many; // more attributes than a start tag is read straight with
+    for (int i = 0; i < 70; ++i)
+        many += " a" + QByteArray::number(i) + "='1'";
+    struct Case
+    {
+        const char *name;
+        QByteArray modules; // what the month holds
+        const char *rows;   // per crop "calc:rate,rate", crops joined by ";"
+        int notes;
+    };
+    const Case cases[] = {
+        {"names written twice",
+         "<CropProduction1 UID='A'><prop><Fertilisers isCalcDefault='1'>"
+         "<Fertiliser FertRate='1' fertrate='2'/><Fertiliser FERTRATE='3' FertType='X' FertRate='4'/>"
+         "</Fertilisers></prop></CropProduction1>",
+         "1:2,4", 0},
+        {"other rows, text and children of rows",
+         "<CropProduction1 UID='A'><prop><Fertilisers isCalcDefault=' 1 '>text<Residue FertRate='9'/>"
+         "<Fertiliser FertRate='x'/><Unknown/><Fertiliser FertRate='4'><prop><FertRate>5</FertRate>"
+         "<Other>6</Other></prop><prop><FertRate>7</FertRate></prop><Child FertRate='8'/></Fertiliser>"
+         "<fertiliser FertRate='10'>  </fertiliser></Fertilisers><Fertilisers><Fertiliser FertRate='11'/>"
+         "</Fertilisers></prop></CropProduction1>",
+         "0:11", 1},
+        {"values as text beside tables",
+         "<CropProduction1 UID='A' CropYield='2'><prop><Notes>  first  </Notes><Fertilisers isCalcDefault='0' "
+         "ISCALCDEFAULT='1'><Fertiliser FertRate='1'/></Fertilisers><NoSuchTable><Fertiliser FertRate='9'/>"
+         "</NoSuchTable><CropYield> 3.5 </CropYield><Notes><![CDATA[ <second> ]]></Notes><CropYield>y</CropYield>"
+         "</prop><prop><Notes>late</Notes></prop></CropProduction1>"
+         "<CropProduction1 UID='B'><prop><Fertilisers isCalcDefault='yes'/></prop></CropProduction1>",
+         "1:1;0:", 1},
+        {"names out of order and in other cases",
+         "<CropProduction1 notes='n' WarnIfAllDefault='0' CROPYIELD='2.5' UID='A' countryOrigin='C1' cropyield='z'>"
+         "<prop><fertilisers><Fertiliser fertrate='7' FERTTYPE='A0000000-0000-0000-0000-000000000000'/>"
+         "</fertilisers></prop></CropProduction1>",
+         "0:7", 1},
+        {"start tags of many attributes",
+         "<CropProduction1 UID='A'><prop><Fertilisers" + many + " isCalcDefault='1'><Fertiliser" + many +
+             " FertRate='3' fertrate='4'><prop><FertRate>5</FertRate></prop></Fertiliser><Fertiliser FertRate='6'/>"
+             "</Fertilisers></prop></CropProduction1>"
+             "<CropProduction1 UID='B' Notes='a'" +
+             many + "><prop><Fertilisers><Fertiliser FertRate='2'/></Fertilisers></prop></CropProduction1>",
+         "1:5,6;0:2", 0},
+        {"a start tag read as a tree",
+         "<CropProduction1 UID='A' Notes='a' NOTES='b'><prop><Fertilisers><Fertiliser FertRate='1'/>"
+         "<Fertiliser FertRate='2'/></Fertilisers></prop></CropProduction1>",
+         "0:1,2", 0},
+    };
+    const auto rows = [](const TElemProject &project) {
+        QStringList crops;
+        const TElement *month = project.ChildElement(0)->ChildElement(0);
+        for (int i = 0; i < month->ChildCount(); ++i) {
+            const auto *crop = static_cast<const TestCrop *>(month->ChildElement(i));
+            QStringList rates;
+            for (TArrayElement *row : crop->fertilisers->Rows())
+                rates.append(row->FieldText(QStringLiteral("FertRate"), false));
+            crops.append(QString::number(crop->fertilisers->IsCalcDefault()) + u':' + rates.join(u','));
+        }
+        return crops.join(u';');
+    };
+    const auto saved = [](TElemProject &project) {
+        TSimpleXml doc;
+        doc.Root()->SetName(QStringLiteral("vyk"));
+        project.SaveToXML(doc.Root(), nullptr);
+        return doc.SaveToString();
+    };
+    for (const Case &c : cases) {
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><vyk xmlversion=\"4\">"
+                               "<Project UID='P' CreationDate='46000' LastModificationDate='46000'>"
+                               "<Year UID='Y' Caption='2019'><Month UID='M' Caption='2'>" +
+                               c.modules + "</Month></Year></Project></vyk>";
+        auto straight = LoadText(xml);
+        TSimpleXml doc;
+        doc.LoadFromBytes(xml);
+        std::unique_ptr<TElemProject> tree(CreateElement<TElemProject>(nullptr));
+        tree->LoadFromDocument(doc);
+        EXPECT_EQ(rows(*straight), QLatin1String(c.rows)) << c.name;
+        EXPECT_EQ(rows(*tree), QLatin1String(c.rows)) << c.name;
+        EXPECT_EQ(saved(*straight).toStdString(), saved(*tree).toStdString()) << c.name;
+        EXPECT_EQ(straight->ReadNotes(), tree->ReadNotes()) << c.name;
+        EXPECT_EQ(straight->ReadNotes().size(), c.notes)
+            << c.name << ": " << straight->ReadNotes().join(u'|').toStdString();
+    }
+}
+
 TEST_F(ProjectFile, CompanyTypeOfOldFiles)
 {
     struct Case
