@@ -28,6 +28,18 @@ TExtended Rounded(TExtended value, bool rounds)
     return rounds ? std::nearbyint(value) : value;
 }
 
+// A factor of 0 stands for none. Here, where the chain sums inline it: in
+// position-independent code the exported member counts as replaceable, so
+// calls to it are never inlined.
+TExtended Times(TExtended a, TExtended b)
+{
+    if (b == 0)
+        return a;
+    if (a == 0)
+        return b;
+    return a * b;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -35,11 +47,7 @@ TExtended Rounded(TExtended value, bool rounds)
 
 TExtended TElement::MulPresent(TExtended a, TExtended b)
 {
-    if (b == 0)
-        return a;
-    if (a == 0)
-        return b;
-    return a * b;
+    return Times(a, b);
 }
 
 // Each module below along the first links, nearest first.
@@ -57,7 +65,7 @@ TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
     const auto below = ModulesBelow();
     TExtended product = 1.0L;
     for (auto it = below.rbegin(); it != below.rend(); ++it)
-        product = MulPresent(product, ((*it)->*factor)());
+        product = Times(product, ((*it)->*factor)());
     return product;
 }
 
@@ -67,9 +75,9 @@ TElement::TDownstreamFactors TElement::DownstreamFactors()
     const auto below = ModulesBelow();
     TDownstreamFactors f;
     for (auto it = below.rbegin(); it != below.rend(); ++it) {
-        f.Allocation = MulPresent(f.Allocation, (*it)->AllocationFactor());
-        f.InputShare = MulPresent(f.InputShare, (*it)->InputShare());
-        f.Yield = MulPresent(f.Yield, (*it)->Yield());
+        f.Allocation = Times(f.Allocation, (*it)->AllocationFactor());
+        f.InputShare = Times(f.InputShare, (*it)->InputShare());
+        f.Yield = Times(f.Yield, (*it)->Yield());
     }
     return f;
 }
@@ -126,9 +134,9 @@ TExtended TElement::ChainTotal()
             TElement *next = below[i];
             const TExtended contribution = Rounded(next->ModuleTotal() * allocation * inputShare / yield, rounds[i]);
             total = Rounded(contribution + total, i > 0 ? rounds[i - 1] : selfRounds);
-            allocation = MulPresent(allocation, next->AllocationFactor());
-            inputShare = MulPresent(inputShare, next->InputShare());
-            yield = MulPresent(yield, next->Yield());
+            allocation = Times(allocation, next->AllocationFactor());
+            inputShare = Times(inputShare, next->InputShare());
+            yield = Times(yield, next->Yield());
         }
         return total;
     };
@@ -163,7 +171,7 @@ TExtended TElement::CumulativeTotal()
         if (it != path.rbegin()) {
             upstream = SafeDivide(total, e->Yield(), total, 1e-12L);
             if (upstream != 0)
-                upstream = MulPresent(upstream, e->CombinedFactor());
+                upstream = Times(upstream, e->CombinedFactor());
         }
         total = e->RoundForMethodology(e->ModuleTotal() + upstream);
     }
@@ -172,5 +180,5 @@ TExtended TElement::CumulativeTotal()
 
 TExtended TElement::CombinedFactor()
 {
-    return MulPresent(MulPresent(1.0L, AllocationFactor()), InputShare());
+    return Times(Times(1.0L, AllocationFactor()), InputShare());
 }

@@ -6,6 +6,9 @@
 
 #include "uElement.h"
 
+#include <atomic>
+#include <typeinfo>
+
 // A row of a module's table.
 class TArrayElement : public TVYKElement
 {
@@ -220,7 +223,16 @@ TRowRange<T> TVYKArray::Rows() const
 {
     // The rows are all of one class: the first one answers for the others.
     // Most tables hold rows of T itself, which the class's name tells at once.
-    if (!FRows.empty() && typeid(*FRows.front()) != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
-        RaiseOtherRowClass();
+    // Rows read as a base of their class are cast once per class: a class
+    // that was one T always is, and comparing type names costs a strcmp.
+    if (FRows.empty())
+        return TRowRange<T>(FRows);
+    const std::type_info &rowClass = typeid(*FRows.front());
+    static constinit std::atomic<const std::type_info *> castBefore{nullptr};
+    if (&rowClass != &typeid(T) && &rowClass != castBefore.load(std::memory_order_relaxed)) {
+        if (rowClass != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
+            RaiseOtherRowClass();
+        castBefore.store(&rowClass, std::memory_order_relaxed);
+    }
     return TRowRange<T>(FRows);
 }

@@ -22,6 +22,8 @@ namespace {
 // Below this a denominator counts as zero.
 constexpr TExtended kZero = 1e-12L;
 
+// Row is best the table's own row class, not a base of it: the table then
+// knows its rows' class at once, without a cast.
 template <class Row>
 TExtended SumRows(const TVYKArray *table, TExtended (Row::*term)() const)
 {
@@ -207,12 +209,12 @@ TExtended TElemConversion::ElectricityEmissions()
 
 TExtended TElemConversion::ChemicalEmissions()
 {
-    return SumRows(Chemicals, &TvykChemical::RowEmissions);
+    return SumRows<TvykChemical>(Chemicals, &TvykChemical::RowEmissions);
 }
 
 TExtended TElemConversion::FuelEmissions()
 {
-    return SumRows(Fuelperbiofuels, &TvykFuelperbiofuel::RowEmissions);
+    return SumRows<TvykFuelperbiofuel>(Fuelperbiofuels, &TvykFuelperbiofuel::RowEmissions);
 }
 
 TExtended TElemConversion::CoproductCredits()

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -210,15 +209,9 @@ QString TElemFuelChain::FuelTypeText()
     return FuelTypeProduced->ItemText();
 }
 
-TExtended TElemFuelChain::FuelTypeColumnNumber(const char *column)
+TExtended TElemFuelChain::FuelTypeColumnNumber(const QString &column)
 {
-    // Callers name the columns by literals: each becomes a text once, which
-    // the value list then finds by where it lies.
-    thread_local std::unordered_map<const char *, QString> names;
-    QString &name = names[column];
-    if (name.isNull() || name != QLatin1String(column))
-        name = QLatin1String(column);
-    return ItemColumnNumbers(FuelTypeProduced, name).BlankValue;
+    return ItemColumnNumbers(FuelTypeProduced, column).BlankValue;
 }
 
 bool TElemFuelChain::FuelTypeAllowed(int fuelTypeBits) const
@@ -236,14 +229,14 @@ TExtended TElemFuelChain::FuelLHVPerKg()
 {
     if (IsOtherFuel())
         return TExtended(OtherFuelLHV->AsFloat()) / 1000.0L;
-    return FuelTypeColumnNumber("FuelLHVperkg");
+    return FuelTypeColumnNumber(u"FuelLHVperkg"_s);
 }
 
 TExtended TElemFuelChain::FuelDensity()
 {
     if (IsOtherFuel())
         return TExtended(OtherFuelDensity->AsFloat()) / 1000.0L;
-    return FuelTypeColumnNumber("FuelProdTonnesPerm3");
+    return FuelTypeColumnNumber(u"FuelProdTonnesPerm3"_s);
 }
 
 double TElemFuelChain::ConversionFactor(TFactorKind kind, double aDefault) const
@@ -297,17 +290,17 @@ QVariant TElemFuelChain::FuelTypeDefault()
 
 bool TElemFuelChain::FeedstockUnknown()
 {
-    return IsUnknownCode(FeedstockType->ColumnText(nullptr, QStringLiteral("code")));
+    return IsUnknownCode(ItemColumnText(FeedstockType, QStringLiteral("code")));
 }
 
 bool TElemFuelChain::CountryUnknown()
 {
-    return IsUnknownCode(CountryOrigin->ColumnText(nullptr, QStringLiteral("code")));
+    return IsUnknownCode(ItemColumnText(CountryOrigin, QStringLiteral("code")));
 }
 
 bool TElemFuelChain::ProcessUnknown()
 {
-    const QString code = ProcessType->ColumnText(nullptr, QStringLiteral("code"));
+    const QString code = ItemColumnText(ProcessType, QStringLiteral("code"));
     return IsUnknownCode(code) || SameTextIgnoringCase(code, "N/A");
 }
 

@@ -194,7 +194,8 @@ protected:
     // chain without modules, else the chain total over the heating value
     // (0 when there is none).
     TExtended PlainCarbonIntensity();
-    TExtended FuelTypeColumnNumber(const char *column);
+    // The column is best a literal: the value list finds it by where it lies.
+    TExtended FuelTypeColumnNumber(const QString &column);
     // The figures every compliance rule starts from; answers whether the
     // carbon intensity meets the maximum.
     bool FillChainResults(int methodology, TREDResults &results);

@@ -285,8 +285,9 @@ TExtended TElemFuelChain::CarbonIntensity()
 
 TExtended TElemFuelChain::FossilComparator()
 {
-    return FuelTypeColumnNumber(CompanyInForce(*this) == ctBioliquidsGenerator ? "BioliqComparator"
-                                                                               : "FossilCarbonIntensity");
+    return FuelTypeColumnNumber(CompanyInForce(*this) == ctBioliquidsGenerator
+                                    ? QStringLiteral("BioliqComparator")
+                                    : QStringLiteral("FossilCarbonIntensity"));
 }
 
 QString TElemFuelChain::NotComputableReason()
@@ -369,8 +370,8 @@ quint8 TElemFuelChain::PeriodIndex()
 TExtended TElemFuelChain::MaximumCarbonIntensity()
 {
     const int p = PeriodIndex();
-    const TExtended comparator =
-        p < 6 ? FuelTypeColumnNumber("BiofuelCIMax") / 0.65L : FuelTypeColumnNumber("FossilCarbonIntensity");
+    const TExtended comparator = p < 6 ? FuelTypeColumnNumber(QStringLiteral("BiofuelCIMax")) / 0.65L
+                                       : FuelTypeColumnNumber(QStringLiteral("FossilCarbonIntensity"));
     double required = HydrogenRequiredSaving(FuelTypeText(), p);
     if (required < 0)
         required =
@@ -560,14 +561,14 @@ bool TElemFuelChain::AnyVoluntarySchemeGiven()
 TExtended TElemFuelChain::DataReportedShare()
 {
     int count = 0;
-    if (!IsUnknownCode(FeedstockType->ColumnText(nullptr, QStringLiteral("code"))))
+    if (!IsUnknownCode(ItemColumnText(FeedstockType, QStringLiteral("code"))))
         ++count;
-    if (!IsUnknownCode(CountryOrigin->ColumnText(nullptr, QStringLiteral("code"))))
+    if (!IsUnknownCode(ItemColumnText(CountryOrigin, QStringLiteral("code"))))
         ++count;
-    const QString standard = Standard->ColumnText(nullptr, QStringLiteral("code"));
+    const QString standard = ItemColumnText(Standard, QStringLiteral("code"));
     if (!IsUnknownCode(standard) && standard.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
         ++count;
-    if (!IsUnknownCode(LandUse301105->ColumnText(nullptr, QStringLiteral("code"))))
+    if (!IsUnknownCode(ItemColumnText(LandUse301105, QStringLiteral("code"))))
         ++count;
     return TExtended(count) / 4.0L;
 }
@@ -660,7 +661,7 @@ void TElemFuelChain::GetREDResultsOld(int methodology, TREDResults &results)
         results.GHGReady = true;
     else if (!met)
         results.GHGReady = false;
-    else if (IsUnknownCode(CountryOrigin->ColumnText(nullptr, QStringLiteral("code"))))
+    else if (IsUnknownCode(ItemColumnText(CountryOrigin, QStringLiteral("code"))))
         results.GHGReady = false;
     else if (red09)
         results.GHGReady = d == 1 || d == 255 || (results.Accuracy >= 5 && results.Accuracy <= 7);

@@ -6,6 +6,8 @@
 #include "uElemProject.h"
 #include "uHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const char *const PowertrainHintFuelGuid = "6431970E-35A6-4F45-AE42-09192C141CCF";
@@ -246,8 +248,8 @@ bool IsNotApplicableCode(const QString &code)
 
 bool IsUnknownCode(const QString &code)
 {
-    return SameTextIgnoringCase(code, "-") || SameTextIgnoringCase(code, "Unknown") ||
-           SameTextIgnoringCase(code, "U/K");
+    return SameTextIgnoringCase(code, "-"_L1) || SameTextIgnoringCase(code, "Unknown"_L1) ||
+           SameTextIgnoringCase(code, "U/K"_L1);
 }
 
 bool NUTS2RegionMatchesCountry(const QString &countryCode, const QString &regionCode)

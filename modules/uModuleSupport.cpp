@@ -61,17 +61,35 @@ bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force)
     return country->ApplyNewDefaultFromString(element->CountryGuid(), force, -1, QString(), QString(), false);
 }
 
-double ItemColumnNumber(const TVYKList *list, const QString &columnName)
-{
-    return ItemColumnNumbers(list, columnName).Value;
-}
+namespace {
 
-TItemNumber ItemColumnNumbers(const TVYKList *list, const QString &columnName)
+// Both exported forms inline it: in position-independent code one exported
+// function never inlines another.
+TItemNumber ItemNumbers(const TVYKList *list, const QString &columnName)
 {
     // Without an owner there is no version and so no item.
     int index = -1;
     TDefMap *map = list ? list->ItemRow(index) : nullptr;
     return map ? map->ItemColumnNumber(index, columnName) : TItemNumber();
+}
+
+} // namespace
+
+double ItemColumnNumber(const TVYKList *list, const QString &columnName)
+{
+    return ItemNumbers(list, columnName).Value;
+}
+
+TItemNumber ItemColumnNumbers(const TVYKList *list, const QString &columnName)
+{
+    return ItemNumbers(list, columnName);
+}
+
+QString ItemColumnText(const TVYKList *list, const QString &columnName)
+{
+    int index = -1;
+    const TDefMap *map = list ? list->ItemRow(index) : nullptr;
+    return map ? map->ItemColumnText(index, columnName) : QString();
 }
 
 TFloatWithUnitSpec ElectricityEFSpec()

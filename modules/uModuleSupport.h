@@ -51,6 +51,9 @@ bool ApplyInheritedCountry(TElement *element, TvykCountry *country, bool force);
 double ItemColumnNumber(const TVYKList *list, const QString &columnName);
 // The same column's numbers as the defaults parsed them, all 0 without an item.
 TItemNumber ItemColumnNumbers(const TVYKList *list, const QString &columnName);
+// The text of a list column for the property's item, as ColumnText gives it
+// in the owner's version, through the row the property keeps.
+QString ItemColumnText(const TVYKList *list, const QString &columnName);
 
 // Properties that modules and rows of several classes declare alike.
 // The electricity emissions factor of a module that uses electricity.

@@ -216,6 +216,73 @@ TEST_F(ElementTable, RowsOfAnotherClassAreRefused)
     EXPECT_NO_THROW(table->Rows<TestFertiliser>());
 }
 
+// Rows read as a base of their class: each table is checked on its own, so
+// a class that passed once never lets rows of another class through.
+TEST_F(ElementTable, RowsReadAsTheirBaseClass)
+{
+    class Base : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Base"); }
+    };
+    class First : public Base
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("First"); }
+        TRowFactory CloneClass() const override { return &RowFactory<First>; }
+    };
+    class Second : public Base
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Second"); }
+        TRowFactory CloneClass() const override { return &RowFactory<Second>; }
+    };
+    class Apart : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Apart"); }
+        TRowFactory CloneClass() const override { return &RowFactory<Apart>; }
+    };
+    class Holder : public TElement
+    {
+    public:
+        void CreateProperties() override
+        {
+            first = AddArray(QStringLiteral("Firsts"), QString(), &RowFactory<First>);
+            second = AddArray(QStringLiteral("Seconds"), QString(), &RowFactory<Second>);
+            apart = AddArray(QStringLiteral("Aparts"), QString(), &RowFactory<Apart>);
+            for (TVYKArray *table : {first, second, apart}) {
+                table->AddRow();
+                table->AddRow();
+            }
+        }
+        TVYKArray *first = nullptr;
+        TVYKArray *second = nullptr;
+        TVYKArray *apart = nullptr;
+    };
+    std::unique_ptr<Holder> holder(CreateElement<Holder>(nullptr));
+    const struct
+    {
+        const char *name;
+        TVYKArray *table;
+        bool refused;
+    } cases[] = {
+        {"rows of a class below", holder->first, false},     {"the same again", holder->first, false},
+        {"rows of a sibling class", holder->second, false},  {"rows of an unrelated class", holder->apart, true},
+        {"the first class once more", holder->first, false}, {"the unrelated class once more", holder->apart, true},
+    };
+    for (const auto &c : cases) {
+        if (c.refused) {
+            EXPECT_THROW(c.table->Rows<Base>(), ETessaly) << c.name;
+            continue;
+        }
+        int count = 0;
+        for (const Base *row : c.table->Rows<Base>())
+            count += row != nullptr;
+        EXPECT_EQ(count, 2) << c.name;
+    }
+}
+
 TEST_F(ElementTable, CellTextsAndGridDefaults)
 {
     table->SetDefaults(kValues, true, QString(), QString(), QString());

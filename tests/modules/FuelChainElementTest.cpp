@@ -5,8 +5,11 @@
 
 #include "SimpleXml.h"
 #include "uElemProject.h"
+#include "uModuleSupport.h"
 
+#include <functional>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -264,6 +267,62 @@ TEST_F(Element, AccuracyLevelOfTheChain)
         EXPECT_EQ(chain->AccuracyLevel(), c.expected) << c.name;
         delete chain;
     }
+}
+
+TEST_F(Element, ItemColumnTextAnswersAsColumnTextAcrossEdits)
+{
+    // Read once, edited, then read again: a kept row must follow every edit,
+    // in a reading and outside one.
+    using TEdit = std::function<void(FuelChainTest &, TElemFuelChain1 *)>;
+    struct Case
+    {
+        const char *name;
+        TEdit edit;
+        const char *code; // what the "code" column reads after the edit
+    };
+    const QString wheat = Guid(QStringLiteral("FeedstockType"), "Wheat");
+    const Case cases[] = {
+        {"as picked", [](FuelChainTest &, TElemFuelChain1 *) {}, "WH"},
+        {"another item", [](FuelChainTest &f, TElemFuelChain1 *c) { f.Pick(c->FeedstockType, "Rapeseed"); }, "RS"},
+        {"the unknown item", [](FuelChainTest &f, TElemFuelChain1 *c) { f.Pick(c->FeedstockType, "Unknown"); }, "U/K"},
+        {"its GUID in small letters",
+         [wheat](FuelChainTest &, TElemFuelChain1 *c) { c->FeedstockType->SetAsText(wheat.toLower()); }, "WH"},
+        {"a GUID the list lacks",
+         [](FuelChainTest &, TElemFuelChain1 *c) {
+             c->FeedstockType->SetAsText(QStringLiteral("00000000-0000-0000-0000-000000000000"));
+         },
+         ""},
+        {"no item", [](FuelChainTest &, TElemFuelChain1 *c) { c->FeedstockType->SetAsText(QString()); }, nullptr},
+    };
+    const QString columns[] = {QStringLiteral("code"), QStringLiteral("ByProduct"), QStringLiteral("Item"),
+                               QStringLiteral("GUID"), QStringLiteral("NoSuchColumn")};
+    const auto same = [&](TElemFuelChain1 *chain, const char *name, const char *when) {
+        for (const QString &column : columns)
+            EXPECT_EQ(ItemColumnText(chain->FeedstockType, column), chain->FeedstockType->ColumnText(nullptr, column))
+                << name << ", " << when << ": " << column.toStdString();
+    };
+    for (const bool inReading : {true, false}) {
+        for (const Case &c : cases) {
+            const char *when = inReading ? "in a reading" : "outside a reading";
+            std::unique_ptr<TElemFuelChain1> chain(Liquid());
+            Pick(chain->FeedstockType, "Wheat");
+            std::optional<TDefaultsReading> reading;
+            if (inReading)
+                reading.emplace();
+            EXPECT_EQ(ItemColumnText(chain->FeedstockType, QStringLiteral("code")), QStringLiteral("WH"))
+                << c.name << ", " << when;
+            c.edit(*this, chain.get());
+            same(chain.get(), c.name, when);
+            if (c.code)
+                EXPECT_EQ(ItemColumnText(chain->FeedstockType, QStringLiteral("code")), QString::fromLatin1(c.code))
+                    << c.name << ", " << when;
+        }
+    }
+    // A chain outside any month reads the data module's first version.
+    std::unique_ptr<TElemFuelChain1> alone(CreateElement<TElemFuelChain1>(nullptr, dmNone));
+    alone->FeedstockType->SetAsText(wheat);
+    same(alone.get(), "a chain alone", "outside a reading");
+    EXPECT_EQ(ItemColumnText(nullptr, QStringLiteral("code")), QString());
 }
 
 TEST_F(Element, AccuracyOfAChainAlone)
