@@ -227,7 +227,8 @@ TRowRange<T> TVYKArray::Rows() const
     // that was one T always is, and comparing type names costs a strcmp.
     if (FRows.empty())
         return TRowRange<T>(FRows);
-    const std::type_info &rowClass = typeid(*FRows.front());
+    const auto &first = *FRows.front();
+    const std::type_info &rowClass = typeid(first);
     static constinit std::atomic<const std::type_info *> castBefore{nullptr};
     if (&rowClass != &typeid(T) && &rowClass != castBefore.load(std::memory_order_relaxed)) {
         if (rowClass != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
