@@ -65,13 +65,14 @@ struct TKeptFilter
     }
 };
 
-thread_local std::array<TKeptFilter, 128> t_keptFilters;
+// Room for a few hundred keys and versions: a project's months share them.
+thread_local std::array<TKeptFilter, 256> t_keptFilters;
 
-// A key's texts are mostly the value lists' own, shared by every chain that
-// names the item: where they lie picks a pair of slots.
-size_t KeptFilterPair(const TFilterGUID &guids)
+// A key's texts are mostly shared by every chain that names the item: where
+// they lie, with the version, picks a pair of slots.
+size_t KeptFilterPair(const TDefVersion *version, const TFilterGUID &guids)
 {
-    quint64 h = 0;
+    quint64 h = quint64(quintptr(version));
     for (const QString *text :
          {&guids.Country, &guids.FuelTypeProduced, &guids.FeedstockType, &guids.ConvProduct, &guids.ProcessType})
         h = (h ^ quint64(quintptr(text->constData()))) * 0x9E3779B97F4A7C15ull;
@@ -87,7 +88,7 @@ TChainFilter FilterOf(TElement *element)
     TFilterGUID guids;
     element->GetFilterGuid(guids);
     const quint64 serial = TDefaultsReading::Serial();
-    const size_t pair = KeptFilterPair(guids);
+    const size_t pair = KeptFilterPair(f.Version, guids);
     for (size_t slot = pair; slot < pair + 2; ++slot) {
         if (const TKeptFilter &kept = t_keptFilters[slot]; kept.Holds(serial, f.Version, guids)) {
             f.Found = kept.Found;
@@ -367,7 +368,8 @@ QString TElemFuelChain::WorkOutNotComputableReason()
     TDefVersion *version = DefaultsVersion();
     if (!version) {
         missing << QStringLiteral("there is no background data");
-    } else if (FuelTypeProduced->ItemIndexIn(version) < 0) {
+    } else if (FuelTypeProduced->ItemIndex() < 0) {
+        // Found in the chain's version as the reads after it find it, which then take the kept row.
         missing << QStringLiteral("the biofuel type is not in the background data in force for this month");
     } else {
         if (!HasNoModules() && std::fabs(FuelLHVPerKg()) < Tiny)

@@ -190,6 +190,41 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
     }
 }
 
+// A biofuel type the chain's version does not list gives no result, whatever
+// the type was before it; the list finds a GUID whatever its letters' case.
+TEST_F(ChainResult, ABiofuelTypeTheVersionLacksGivesNoResultAcrossEdits)
+{
+    const QString lacking = u"The carbon intensity cannot be computed: the biofuel type is not in the background "
+                            "data in force for this month."_s;
+    auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+    const std::unique_ptr<TElement> owned(chain);
+    Pick(chain->CountryOrigin, "Spain");
+    Pick(chain->FeedstockType, "Rapeseed");
+    Pick(chain->ProcessType, "Natural gas boiler");
+    Pick(chain->FuelTypeProduced, "Biodiesel");
+    month->ApplyDefaults(false);
+    const QString biodiesel = chain->FuelTypeProduced->AsText();
+    const struct
+    {
+        const char *name;
+        QString guid;
+        bool listed;
+    } edits[] = {
+        {"listed", biodiesel, true},
+        {"listed, in small letters", biodiesel.toLower(), true},
+        {"a GUID the list lacks", u"{00000000-0000-0000-0000-0000000000AB}"_s, false},
+        {"none", QString(), false},
+        {"listed again", biodiesel, true},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        chain->FuelTypeProduced->SetAsText(e.guid);
+        const TDefaultsReading reading;
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(chain->NotComputableReason(), e.listed ? QString() : lacking) << "pass " << pass;
+    }
+}
+
 // Chains that differ in one item of their key, read side by side in one
 // reading and again after their items are swapped: each gets its own key's
 // answer, whichever was read before it.
