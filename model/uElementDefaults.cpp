@@ -466,6 +466,8 @@ void TElement::CollectDefaultsOrder(QList<TElement *> &list)
 {
     list.clear();
     QSet<const TElement *> seen;
+    // Most elements of the month are its children.
+    seen.reserve(ChildCount());
     auto collect = [&](TElement *child) {
         seen.insert(child);
         list.append(child);
@@ -496,8 +498,11 @@ bool TElement::ApplyMonthDefaults(bool force)
     // follow its own default).
     std::optional<TCountryAnswers> countries;
     const TElement *root = Root();
-    if (!force && root != this && root->Kind() == TKind::Project)
+    if (!force && root != this && root->Kind() == TKind::Project) {
         countries.emplace();
+        // About one answer per element of the month: no growing step by step.
+        countries->m_answers.reserve(order.size());
+    }
     for (TElement *e : order)
         if (e->ApplyDefaults(force))
             changed = true;

@@ -128,10 +128,11 @@ bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int r
                                           const QString &magnitude, bool found)
 {
     SetLastDefaultText(text);
-    // The default in force is worked out only for a text that is no number.
+    // The default in force is worked out only for a text that is no number;
+    // without a handler it is the number kept.
     double value = 0;
     if (!TryStrToFloatInv(text, value))
-        value = VariantToFloat(GetDefaultValue());
+        value = HasDefaultHandler() ? VariantToFloat(GetDefaultValue()) : FDefault;
     return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 

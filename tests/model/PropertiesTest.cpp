@@ -523,6 +523,35 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     EXPECT_EQ(back.Unit()->CurrentIndex(), 1);
 }
 
+// A default text that is no number leaves the default in force: what the
+// handler answers when there is one, else the number the property keeps.
+TEST(PropertyConversions, FloatDefaultTextThatIsNoNumberKeepsTheDefaultInForce)
+{
+    struct Case
+    {
+        const char *label;
+        QString text;
+        bool handler;
+        double stored; // after "1.5" was applied, then `text`
+    };
+    const Case cases[] = {
+        {"number, no handler", u"2.5"_s, false, 2.5}, {"number, handler", u"2.5"_s, true, 2.5},
+        {"empty, no handler", QString(), false, 1.5}, {"empty, handler", QString(), true, 7.25},
+        {"word, no handler", u"n/a"_s, false, 1.5},   {"word, handler", u"n/a"_s, true, 7.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        FakePropertyOwner owner;
+        TVYKfloat f(&owner, {.name = kName});
+        f.ApplyNewDefaultFromString(u"1.5"_s, false, -1, QString(), QString(), true);
+        if (c.handler)
+            f.Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(7.25); };
+        f.ApplyNewDefaultFromString(c.text, false, -1, QString(), QString(), true);
+        EXPECT_EQ(f.GetStoredDefault().toDouble(), c.stored);
+        EXPECT_TRUE(f.IsDefault());
+    }
+}
+
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
 {
     FakePropertyOwner owner;
