@@ -552,6 +552,38 @@ TEST(PropertyConversions, FloatDefaultTextThatIsNoNumberKeepsTheDefaultInForce)
     }
 }
 
+// Floats given the same text object in turn, changed between the gives in
+// every way a text can change: each give reads the number the text holds then.
+TEST(PropertyConversions, FloatDefaultTextIsReadAsItIsAtEachGive)
+{
+    FakePropertyOwner owner;
+    TVYKfloat first(&owner, {.name = kName});
+    TVYKfloat second(&owner, {.name = kName});
+    auto give = [&](TVYKfloat &f, const QString &text) {
+        f.ApplyNewDefaultFromString(text, false, -1, QString(), QString(), true);
+        return f.GetStoredDefault().toDouble();
+    };
+
+    QString owned = QString::fromLatin1("2.5"); // owns its characters
+    EXPECT_EQ(give(first, owned), 2.5);
+    EXPECT_EQ(give(second, owned), 2.5);
+    owned[0] = u'3'; // same length, changed where it lies
+    EXPECT_EQ(give(first, owned), 3.5);
+    owned[0] = u'x';
+    EXPECT_EQ(give(second, owned), 2.5); // no number: the default kept
+    owned = QString::fromLatin1("7.5");
+    owned.chop(2);
+    EXPECT_EQ(give(first, owned), 7);
+
+    QChar raw[] = {u'4', u'.', u'5'};
+    const QString view = QString::fromRawData(raw, 3);
+    EXPECT_EQ(give(first, view), 4.5);
+    raw[0] = u'6';
+    EXPECT_EQ(give(second, view), 6.5);
+    raw[1] = u'x';
+    EXPECT_EQ(give(first, view), 4.5);
+}
+
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
 {
     FakePropertyOwner owner;
