@@ -73,7 +73,9 @@ struct TSetPlan
     // The set's entries in order, each with the position of its property;
     // -1 when none has its name (it may name a table).
     std::vector<std::pair<TDefProperty *, int>> entries;
-    // By position: the lists no entry names whose value is not kept.
+    // By position: the list properties, which the class of each tells, and
+    // the lists no entry names whose value is not kept.
+    std::vector<bool> isList;
     std::vector<bool> unnamedList;
     // By the chain's filter: the default each entry gives, in the order of
     // `entries`, a cell for a property and the whole for a table, with its
@@ -316,10 +318,13 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
             if (i >= 0)
                 named[size_t(i)] = true;
         }
+        plan.isList.assign(size_t(properties.size()), false);
         plan.unnamedList.assign(size_t(properties.size()), false);
-        for (qsizetype i = 0; i < properties.size(); ++i)
+        for (qsizetype i = 0; i < properties.size(); ++i) {
+            plan.isList[size_t(i)] = AsList(properties[i]) != nullptr;
             plan.unnamedList[size_t(i)] =
-                AsList(properties[i]) && !named[size_t(i)] && !KeepsListValue(properties[i]->Name());
+                plan.isList[size_t(i)] && !named[size_t(i)] && !KeepsListValue(properties[i]->Name());
+        }
         // Last: only a plan worked out to the end fits an element.
         plan.entryCount = set->Count();
         plan.shape.clear();
@@ -354,8 +359,9 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
         const auto &[entry, i] = plan.entries[e];
         const TCell &cell = (*cells)[e];
         if (i >= 0) {
-            if (TVYKList *list = AsList(properties[i]))
-                ApplyListCell(this, list, cell.texts, cell.reference, version, force, changed);
+            if (plan.isList[size_t(i)])
+                ApplyListCell(this, static_cast<TVYKList *>(properties[i]), cell.texts, cell.reference, version, force,
+                              changed);
             else
                 scalars.emplace_back(properties[i], &cell);
         } else if (TVYKArray *table = FindArray(entry->Ident)) {
@@ -466,6 +472,8 @@ void TElement::CollectDefaultsOrder(QList<TElement *> &list)
 {
     list.clear();
     QSet<const TElement *> seen;
+    // Most elements of the month are its children.
+    seen.reserve(ChildCount());
     auto collect = [&](TElement *child) {
         seen.insert(child);
         list.append(child);
@@ -496,8 +504,11 @@ bool TElement::ApplyMonthDefaults(bool force)
     // follow its own default).
     std::optional<TCountryAnswers> countries;
     const TElement *root = Root();
-    if (!force && root != this && root->Kind() == TKind::Project)
+    if (!force && root != this && root->Kind() == TKind::Project) {
         countries.emplace();
+        // About one answer per element of the month: no growing step by step.
+        countries->m_answers.reserve(order.size());
+    }
     for (TElement *e : order)
         if (e->ApplyDefaults(force))
             changed = true;

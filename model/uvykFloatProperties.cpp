@@ -124,14 +124,51 @@ QString TVYKfloat::Hint() const
                                     : QString());
 }
 
+namespace {
+
+// A text of the defaults database read as a number. A pass gives the same
+// few cells to float after float: what each was read as is kept by where its
+// characters lie. A slot holds its string, and characters that are shared
+// are never changed in place, so while it does no other text lies there; a
+// string that does not own its characters is read anew.
+bool ReadDefaultNumber(const QString &text, double &value)
+{
+    if (text.isEmpty())
+        return false;
+    struct TRead
+    {
+        QString text;
+        double value = 0;
+        bool read = false;
+    };
+    constexpr quintptr kSlots = 64;
+    thread_local TRead slots[kSlots];
+    const quintptr at = quintptr(text.constData());
+    TRead &slot = slots[((at >> 4) ^ (at >> 10) ^ quintptr(text.size())) % kSlots];
+    if (slot.text.constData() == text.constData() && slot.text.size() == text.size()) {
+        value = slot.value;
+        return slot.read;
+    }
+    const bool read = TryStrToFloatInv(text, value);
+    if (text.capacity() > 0) {
+        slot.text = text;
+        slot.value = value;
+        slot.read = read;
+    }
+    return read;
+}
+
+} // namespace
+
 bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                           const QString &magnitude, bool found)
 {
     SetLastDefaultText(text);
-    // The default in force is worked out only for a text that is no number.
+    // The default in force is worked out only for a text that is no number;
+    // without a handler it is the number kept.
     double value = 0;
-    if (!TryStrToFloatInv(text, value))
-        value = VariantToFloat(GetDefaultValue());
+    if (!ReadDefaultNumber(text, value))
+        value = HasDefaultHandler() ? VariantToFloat(GetDefaultValue()) : FDefault;
     return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 

@@ -523,6 +523,67 @@ TEST(PropertyConversions, DatabaseNumbersReadInvariantlyUnderCommaLocale)
     EXPECT_EQ(back.Unit()->CurrentIndex(), 1);
 }
 
+// A default text that is no number leaves the default in force: what the
+// handler answers when there is one, else the number the property keeps.
+TEST(PropertyConversions, FloatDefaultTextThatIsNoNumberKeepsTheDefaultInForce)
+{
+    struct Case
+    {
+        const char *label;
+        QString text;
+        bool handler;
+        double stored; // after "1.5" was applied, then `text`
+    };
+    const Case cases[] = {
+        {"number, no handler", u"2.5"_s, false, 2.5}, {"number, handler", u"2.5"_s, true, 2.5},
+        {"empty, no handler", QString(), false, 1.5}, {"empty, handler", QString(), true, 7.25},
+        {"word, no handler", u"n/a"_s, false, 1.5},   {"word, handler", u"n/a"_s, true, 7.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        FakePropertyOwner owner;
+        TVYKfloat f(&owner, {.name = kName});
+        f.ApplyNewDefaultFromString(u"1.5"_s, false, -1, QString(), QString(), true);
+        if (c.handler)
+            f.Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(7.25); };
+        f.ApplyNewDefaultFromString(c.text, false, -1, QString(), QString(), true);
+        EXPECT_EQ(f.GetStoredDefault().toDouble(), c.stored);
+        EXPECT_TRUE(f.IsDefault());
+    }
+}
+
+// Floats given the same text object in turn, changed between the gives in
+// every way a text can change: each give reads the number the text holds then.
+TEST(PropertyConversions, FloatDefaultTextIsReadAsItIsAtEachGive)
+{
+    FakePropertyOwner owner;
+    TVYKfloat first(&owner, {.name = kName});
+    TVYKfloat second(&owner, {.name = kName});
+    auto give = [&](TVYKfloat &f, const QString &text) {
+        f.ApplyNewDefaultFromString(text, false, -1, QString(), QString(), true);
+        return f.GetStoredDefault().toDouble();
+    };
+
+    QString owned = QString::fromLatin1("2.5"); // owns its characters
+    EXPECT_EQ(give(first, owned), 2.5);
+    EXPECT_EQ(give(second, owned), 2.5);
+    owned[0] = u'3'; // same length, changed where it lies
+    EXPECT_EQ(give(first, owned), 3.5);
+    owned[0] = u'x';
+    EXPECT_EQ(give(second, owned), 2.5); // no number: the default kept
+    owned = QString::fromLatin1("7.5");
+    owned.chop(2);
+    EXPECT_EQ(give(first, owned), 7);
+
+    QChar raw[] = {u'4', u'.', u'5'};
+    const QString view = QString::fromRawData(raw, 3);
+    EXPECT_EQ(give(first, view), 4.5);
+    raw[0] = u'6';
+    EXPECT_EQ(give(second, view), 6.5);
+    raw[1] = u'x';
+    EXPECT_EQ(give(first, view), 4.5);
+}
+
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
 {
     FakePropertyOwner owner;
