@@ -78,10 +78,11 @@ bool TElement::LinkTo(TElement *target)
     if (!target || target == this || IsContainer() || target->IsContainer() || FDownstream.contains(target) ||
         !target->FUpstream.isEmpty() || target->Reaches(this) || !CanLinkTo(target))
         return false;
-    // An element has one element upstream and most have one downstream: a
-    // list's first room is made for one, where growing would make two.
-    if (FDownstream.capacity() == 0)
-        FDownstream.reserve(1);
+    // An element has one element upstream and most have one downstream,
+    // some two: a list's first rooms are made one at a time, where growing
+    // would make two at once, then more.
+    if (FDownstream.size() < 2 && FDownstream.size() == FDownstream.capacity())
+        FDownstream.reserve(FDownstream.size() + 1);
     FDownstream.append(target);
     if (target->FUpstream.capacity() == 0)
         target->FUpstream.reserve(1);
