@@ -236,6 +236,14 @@ struct TDefMap::TTable
         const QList<TItemNumber> *numbers = nullptr;
     };
     std::array<TPlacedColumn, 32> NumbersByPlace;
+    // Each column's number (as ColumnIndex gives it) by where its name's text
+    // lies, kept the same way: a chain reads an item's code by name.
+    struct TPlacedIndex
+    {
+        QString name;
+        int column = -2;
+    };
+    std::array<TPlacedIndex, 16> ColumnsByPlace;
 
     const QList<TItemNumber> &ColumnNumbers(int column);
 
@@ -339,8 +347,34 @@ QString TDefMap::ItemGuid(int index) const
 
 QString TDefMap::ItemColumnText(int index, const QString &columnName) const
 {
-    const int column = ColumnIndex(columnName);
-    return column == -2 ? QString() : ItemText(index, column);
+    // No row reads as an empty text in any column, as ItemText has it.
+    if (index < 0 || index >= Lines.size())
+        return {};
+    // Table() spelt out: one more call of it here and the compiler stops inlining it everywhere.
+    TTable &table = m_table.Holds(Lines, SubCols) ? *m_table.Parsed() : *Parse();
+    constexpr size_t mask = std::tuple_size_v<decltype(table.ColumnsByPlace)> - 1;
+    const size_t home = HomeOfPlace(columnName.constData(), mask + 1);
+    size_t free = home;
+    int column = -2;
+    bool known = false;
+    for (size_t probe = 0, slot = home; probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        const TTable::TPlacedIndex &placed = table.ColumnsByPlace[slot];
+        if (placed.name.isNull()) {
+            free = slot;
+            break;
+        }
+        if (SamePlace(placed.name, columnName)) {
+            column = placed.column;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        column = ColumnIndex(columnName);
+        if (!columnName.isNull())
+            table.ColumnsByPlace[free] = {columnName, column};
+    }
+    return column == -2 ? QString() : table.Text(index, column);
 }
 
 QString TDefMap::ItemColumnTextDef(int index, const QString &columnName, const QString &def) const

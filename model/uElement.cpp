@@ -97,19 +97,28 @@ TVYKProperty *TVYKElement::FindPropertyFrom(QStringView name, int &cursor) const
     const size_t start = std::min(size_t(std::max(cursor, 0)), size_t(FListedCount));
     // The first of the name lies before `start` when none lies after it.
     size_t before = start;
+    quint32 wanted = 0;
     for (size_t i = start; i < FListedCount; ++i) {
-        const QString &own = reinterpret_cast<const TVYKProperty *>(base + list.listed[i])->Name();
+        const quint32 key = list.keys[i];
+        // Most often the name at the cursor is the one. Past it, the keys
+        // pass over most places without reading their properties: names
+        // alike have the same key unless one of them is not ASCII.
+        if (i == start + 1)
+            wanted = PropertyNameKey(name);
+        if (i > start && wanted != 0 && key != 0 && key != wanted)
+            continue;
+        auto *property = reinterpret_cast<TVYKProperty *>(base + list.listed[i]);
+        const QString &own = property->Name();
         if (own.size() != name.size() || !SameTextIgnoringCase(own, name))
             continue;
         // Found only if no property before it has a name that could be the
         // same: a name listed twice is found at its first place.
-        const quint32 key = list.keys[i];
         bool first = key != 0;
-        for (size_t j = 0; first && j < i; ++j)
+        for (size_t j = 0; first && !list.namesDiffer && j < i; ++j)
             first = list.keys[j] != key && list.keys[j] != 0;
         if (first) {
             cursor = int(i) + 1;
-            return ListedAt(i);
+            return property;
         }
         before = i + 1;
         break;

@@ -273,6 +273,9 @@ public:
         // The description of each property, listed or not, in the order
         // made: the next element of the class expects the same.
         std::vector<quint32> descriptions;
+        // Every listed name has a key of its own (and none is 0): a name
+        // found is the first of it. Worked out once, when a list is shared.
+        bool namesDiffer = false;
 
         bool operator==(const TPropertyList &) const = default;
     };

@@ -121,11 +121,24 @@ TExtended TElement::ChainTotal()
         const auto below = ModulesBelow();
         if (below.empty())
             return RoundForMethodology(0.0L);
-        // Each module's rounding is asked for once, not at each of its sums.
+        // Each module's rounding is asked for once, not at each of its sums;
+        // the modules of a chain mostly share their version.
+        TDefVersion *lastVersion = nullptr;
+        bool lastRounds = true;
+        const auto roundsFigures = [&](TElement *element) {
+            TDefVersion *version = element->DefaultsVersion();
+            if (!version)
+                return true;
+            if (version != lastVersion) {
+                lastVersion = version;
+                lastRounds = !UnroundedChainFigures(version->Methodology());
+            }
+            return lastRounds;
+        };
         QVarLengthArray<bool, 16> rounds(below.size());
         for (qsizetype i = 0; i < below.size(); ++i)
-            rounds[i] = RoundsFigures(below[i]);
-        const bool selfRounds = RoundsFigures(this);
+            rounds[i] = roundsFigures(below[i]);
+        const bool selfRounds = roundsFigures(this);
         TExtended allocation = 1.0L;
         TExtended inputShare = 1.0L;
         TExtended yield = 1.0L;

@@ -30,6 +30,13 @@ struct TPropertyShape
 // A class whose elements differ more than this lets each keep its own list.
 constexpr size_t kMostSharedLists = 8;
 
+// Whether no two of the keys are alike and none is 0 (a name not ASCII).
+bool NamesDiffer(std::vector<quint32> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    return (keys.empty() || keys.front() != 0) && std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
 std::mutex &ShapeGuard()
 {
     static std::mutex *guard = new std::mutex;
@@ -314,6 +321,7 @@ void TVYKElement::NoteShape()
                 return;
             at -= base;
         }
+    places.namesDiffer = NamesDiffer(places.keys);
     const TPropertyList *shared = nullptr;
     for (const TPropertyList *known : shape.lists)
         if (*known == places)

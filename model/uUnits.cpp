@@ -433,8 +433,18 @@ QStringView TVYKUnit::SetFromStored(QStringView text)
     if (bar < 0)
         return text;
     const QStringView unit = text.sliced(bar + 1);
-    for (int i = 0; i < UnitCount(); ++i) {
-        if (UnitName(i, true).compare(unit, Qt::CaseInsensitive) == 0) {
+    const QStringList &names = UnitNames();
+    for (int i = 0; i < names.size(); ++i) {
+        // A name is stored without its qualifiers' marks. Texts of other
+        // lengths never match, even without case: only a name that may is
+        // made to compare.
+        const QString &name = names.at(i);
+        const qsizetype marks = name.count(QLatin1Char('?'));
+        if (name.size() - marks != unit.size())
+            continue;
+        const bool same = marks == 0 ? name.compare(unit, Qt::CaseInsensitive) == 0
+                                     : UnitName(i, true).compare(unit, Qt::CaseInsensitive) == 0;
+        if (same) {
             FCurrentIndex = i;
             break;
         }

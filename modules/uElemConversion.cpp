@@ -182,8 +182,13 @@ bool TElemConversion::FuelTypeKnown()
     TDefVersion *version = DefaultsVersion();
     if (!version)
         return false;
-    TDefMap *map = version->Maps->MapByIdent(QStringLiteral("FuelTypeProduced"));
-    const int index = map->IndexOfGuid(chain->FuelTypeProduced->AsText());
+    int index = -1;
+    // In the chain's own version the chain's list keeps the item's row.
+    TDefMap *map = chain->DefaultsVersion() == version ? chain->FuelTypeProduced->ItemRow(index) : nullptr;
+    if (!map) {
+        map = version->Maps->MapByIdent(QStringLiteral("FuelTypeProduced"));
+        index = map->IndexOfGuid(chain->FuelTypeProduced->AsText());
+    }
     return index >= 0 && !map->ItemText(index, 1).isEmpty();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QVarLengthArray>
 
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -39,6 +40,45 @@ struct TChainFilter
     TFilterIndices Wanted{};
 };
 
+// The items a key's GUIDs name, kept for the model's state in force (see
+// TDefaultsReading::Serial()) while no value list changed: the chains of a
+// project share a handful of keys, and finding five items costs more than
+// comparing five texts. The answer depends on the texts alone.
+struct TKeptFilter
+{
+    quint64 Serial = 0;
+    quint32 Epoch = 0;
+    const TDefVersion *Version = nullptr;
+    const TDefMaps *Maps = nullptr;
+    TFilterGUID Guids;
+    bool Found = false;
+    TFilterIndices Wanted{};
+
+    bool Holds(quint64 serial, const TDefVersion *version, const TFilterGUID &guids) const
+    {
+        // Most often the same text in the same place.
+        const auto same = [](const QString &a, const QString &b) { return SamePlace(a, b) || SameCharacters(a, b); };
+        return serial && Serial == serial && Version == version && Maps == version->Maps &&
+               Epoch == TDefMap::RowsEpoch() && same(Guids.Country, guids.Country) &&
+               same(Guids.FuelTypeProduced, guids.FuelTypeProduced) && same(Guids.FeedstockType, guids.FeedstockType) &&
+               same(Guids.ConvProduct, guids.ConvProduct) && same(Guids.ProcessType, guids.ProcessType);
+    }
+};
+
+// Room for a few hundred keys and versions: a project's months share them.
+thread_local std::array<TKeptFilter, 256> t_keptFilters;
+
+// A key's texts are mostly shared by every chain that names the item: where
+// they lie, with the version, picks a pair of slots.
+size_t KeptFilterPair(const TDefVersion *version, const TFilterGUID &guids)
+{
+    quint64 h = quint64(quintptr(version));
+    for (const QString *text :
+         {&guids.Country, &guids.FuelTypeProduced, &guids.FeedstockType, &guids.ConvProduct, &guids.ProcessType})
+        h = (h ^ quint64(quintptr(text->constData()))) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 40) & (t_keptFilters.size() - 2);
+}
+
 TChainFilter FilterOf(TElement *element)
 {
     TChainFilter f;
@@ -47,7 +87,23 @@ TChainFilter FilterOf(TElement *element)
         return f;
     TFilterGUID guids;
     element->GetFilterGuid(guids);
+    const quint64 serial = TDefaultsReading::Serial();
+    const size_t pair = KeptFilterPair(f.Version, guids);
+    for (size_t slot = pair; slot < pair + 2; ++slot) {
+        if (const TKeptFilter &kept = t_keptFilters[slot]; kept.Holds(serial, f.Version, guids)) {
+            f.Found = kept.Found;
+            f.Wanted = kept.Wanted;
+            return f;
+        }
+    }
     f.Found = f.Version->FilterIndices(guids, f.Wanted);
+    // Finding an item may parse a list, which counts as a change of the lists.
+    if (serial && TDefaultsReading::Serial() == serial) {
+        // The first slot takes the new key; the key it held moves to the second.
+        std::swap(t_keptFilters[pair], t_keptFilters[pair + 1]);
+        t_keptFilters[pair] = {serial,  TDefMap::RowsEpoch(), f.Version, f.Version->Maps, std::move(guids), f.Found,
+                               f.Wanted};
+    }
     return f;
 }
 
@@ -312,7 +368,8 @@ QString TElemFuelChain::WorkOutNotComputableReason()
     TDefVersion *version = DefaultsVersion();
     if (!version) {
         missing << QStringLiteral("there is no background data");
-    } else if (FuelTypeProduced->ItemIndexIn(version) < 0) {
+    } else if (FuelTypeProduced->ItemIndex() < 0) {
+        // Found in the chain's version as the reads after it find it, which then take the kept row.
         missing << QStringLiteral("the biofuel type is not in the background data in force for this month");
     } else {
         if (!HasNoModules() && std::fabs(FuelLHVPerKg()) < Tiny)

@@ -4,6 +4,8 @@
 #include "uModuleSupport.h"
 #include "uHelpers.h"
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 void TvykCoproduct::CreateProperties()
@@ -60,6 +62,47 @@ TRowFactory TvykCoproduct::CloneClass() const
     return &RowFactory<TvykCoproduct>;
 }
 
+namespace {
+
+// A look-up's number for a co-product's items, kept for the model's state in
+// force (see TDefaultsReading::Serial()) while no value list changed: a
+// project's co-products name a handful of items, and finding the look-up's
+// line by them costs more than comparing their texts. The number depends on
+// the look-up, the version's value lists and the texts alone.
+struct TKeptNumber
+{
+    quint64 Serial = 0;
+    quint32 Epoch = 0;
+    const TDefLookup *Table = nullptr;
+    const TDefMaps *Maps = nullptr;
+    bool WithUse = false;
+    QString Type;
+    QString Use;
+    TExtended Value = 0;
+
+    bool Holds(quint64 serial, const TDefLookup *table, const TDefMaps *maps, bool withUse, const QString &type,
+               const QString &use) const
+    {
+        // Most often the same text in the same place.
+        const auto same = [](const QString &a, const QString &b) { return SamePlace(a, b) || SameCharacters(a, b); };
+        return serial && Serial == serial && Table == table && Maps == maps && WithUse == withUse &&
+               Epoch == TDefMap::RowsEpoch() && same(Type, type) && same(Use, use);
+    }
+};
+
+thread_local std::array<TKeptNumber, 64> t_keptNumbers;
+
+// The look-up and where the texts lie pick a pair of slots.
+size_t KeptNumberPair(const TDefLookup *table, const QString &type, const QString &use)
+{
+    quint64 h = quint64(quintptr(table));
+    h = (h ^ quint64(quintptr(type.constData()))) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ quint64(quintptr(use.constData()))) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 40) & (t_keptNumbers.size() - 2);
+}
+
+} // namespace
+
 TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
 {
     // Rows belong to modules: the owner's element is the module itself, found
@@ -78,10 +121,26 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
     QString guids[2] = {CoproductType->AsText()};
     if (withUse)
         guids[1] = CoproductUse->AsText();
+    const quint64 serial = TDefaultsReading::Serial();
+    const size_t pair = KeptNumberPair(table, guids[0], guids[1]);
+    for (size_t slot = pair; slot < pair + 2; ++slot)
+        if (const TKeptNumber &kept = t_keptNumbers[slot];
+            kept.Holds(serial, table, version->Maps, withUse, guids[0], guids[1]))
+            return kept.Value;
     double value = 0;
-    return table->TryFloatByGuids(version->Maps, names, std::span<const QString>(guids, withUse ? 2 : 1), value)
-               ? TExtended(value)
-               : 0.0L;
+    const TExtended number =
+        table->TryFloatByGuids(version->Maps, names, std::span<const QString>(guids, withUse ? 2 : 1), value)
+            ? TExtended(value)
+            : 0.0L;
+    // Finding an item may parse a list, which counts as a change of the lists.
+    if (serial && TDefaultsReading::Serial() == serial) {
+        // The first slot takes the new answer; the one it held moves to the second.
+        std::swap(t_keptNumbers[pair], t_keptNumbers[pair + 1]);
+        t_keptNumbers[pair] = {
+            serial, TDefMap::RowsEpoch(), table, version->Maps, withUse, std::move(guids[0]), std::move(guids[1]),
+            number};
+    }
+    return number;
 }
 
 TExtended TvykCoproduct::CreditTerm() const

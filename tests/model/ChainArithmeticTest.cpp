@@ -134,6 +134,44 @@ TEST_F(ChainArithmetic, OlderMethodologyRoundsEveryTermOfTheChain)
     EXPECT_EQ(b->CumulativeTotal(), 30.0L) << "20.5 + 10 = 30.5, ties to even";
 }
 
+// A module that answers a version of its own, as one in another month would.
+class PinnedGeneric : public TestGeneric
+{
+public:
+    TDefVersion *DefaultsVersion() override { return version; }
+    TDefVersion *version = nullptr;
+};
+
+TEST_F(ChainArithmetic, EachModuleRoundsAsItsOwnVersionHasIt)
+{
+    TestFuelChain *head = CreateElement<TestFuelChain>(month.get());
+    PinnedGeneric *modules[3] = {CreateElement<PinnedGeneric>(month.get()), CreateElement<PinnedGeneric>(month.get()),
+                                 CreateElement<PinnedGeneric>(month.get())};
+    ASSERT_TRUE(head->LinkTo(modules[0]));
+    ASSERT_TRUE(modules[0]->LinkTo(modules[1]));
+    ASSERT_TRUE(modules[1]->LinkTo(modules[2]));
+    const TExtended totals[3] = {0.25L, 0.5L, 1.5L};
+    for (int i = 0; i < 3; ++i)
+        modules[i]->total = totals[i];
+    // c: the current version, which rounds nothing; o: the old one, which
+    // rounds each sum to a whole number, ties to even; n: none, which rounds.
+    const struct
+    {
+        const char *versions; // the chain's, then each module's from the top
+        TExtended expected;
+    } cases[] = {
+        {"cccc", 2.25L}, {"occc", 2}, {"cocc", 2}, {"ccoc", 2.25L}, {"ccco", 2.75L}, {"ccnc", 2.25L}, {"oooo", 2},
+    };
+    for (const auto &c : cases) {
+        const auto versionOf = [&](char code) { return code == 'c' ? current : code == 'o' ? old : nullptr; };
+        month->version = versionOf(c.versions[0]);
+        for (int i = 0; i < 3; ++i)
+            modules[i]->version = versionOf(c.versions[i + 1]);
+        TDefaultsReading::ForgetAll();
+        EXPECT_EQ(head->ChainTotal(), c.expected) << c.versions;
+    }
+}
+
 TEST_F(ChainArithmetic, ResultsHintAndReportFields)
 {
     LocaleGuard locale(QLocale::c());

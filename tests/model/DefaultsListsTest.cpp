@@ -183,6 +183,62 @@ TEST(PickList, OrderIsSortedWithUnknownFirstAndOtherLast)
 }
 
 // The lines are public: an edit after a list was read must show in every answer.
+// A column asked for by name is known again by where the name's text lies:
+// a name changed where it lies, columns renamed or edited lines are read as
+// they now stand, and more names than the list keeps places for all answer.
+TEST(DefMap, ColumnTextsAskedByTheSameNameFollowEveryEdit)
+{
+    TDefMap map;
+    map.SubCols = {QStringLiteral("EF"), QStringLiteral("Unit")};
+    map.Lines = {QStringLiteral("G0=|Urea|3.3|kg")};
+    QString ef = QString::fromLatin1("EF");
+    QString unit = QString::fromLatin1("Unit");
+    const struct
+    {
+        const char *step;
+        std::function<void()> edit;
+        QString *name;
+        int index;
+        const char *text;
+    } cases[] = {
+        {"a sub-column", [] {}, &ef, 0, "3.3"},
+        {"another", [] {}, &unit, 0, "kg"},
+        {"the same name again", [] {}, &ef, 0, "3.3"},
+        {"no such row", [] {}, &ef, 1, ""},
+        {"the name changed where it lies",
+         [&] {
+             unit.data()[0] = QLatin1Char('I'), unit.data()[1] = QLatin1Char('t'), unit.data()[2] = QLatin1Char('e'),
+             unit.data()[3] = QLatin1Char('m');
+         },
+         &unit, 0, "Urea"},
+        {"the columns renamed",
+         [&] {
+             map.SubCols = {QStringLiteral("Unit"), QStringLiteral("EF")};
+         },
+         &ef, 0, "kg"},
+        {"the line edited", [&] { map.Lines[0] = QStringLiteral("G0=|Urea|4.1|t"); }, &ef, 0, "t"},
+        {"a name no column has", [&] { ef = QString::fromLatin1("Rate"); }, &ef, 0, ""},
+        {"then a column of that name", [&] { map.SubCols = {QStringLiteral("Rate")}; }, &ef, 0, "4.1"},
+        {"the GUID", [&] { ef = QString::fromLatin1("guid"); }, &ef, 0, "G0"},
+    };
+    for (const auto &c : cases) {
+        c.edit();
+        EXPECT_EQ(map.ItemColumnText(c.index, *c.name), QString::fromLatin1(c.text)) << c.step;
+    }
+
+    QStringList names;
+    QString line = QStringLiteral("G0=|Item");
+    for (int k = 0; k < 40; ++k) {
+        names << QStringLiteral("C%1").arg(k);
+        line += QStringLiteral("|v%1").arg(k);
+    }
+    map.SubCols = names;
+    map.Lines = {line};
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < int(names.size()); ++k)
+            EXPECT_EQ(map.ItemColumnText(0, names[k]), QStringLiteral("v%1").arg(k)) << pass << "/" << k;
+}
+
 TEST(DefMap, EditedLinesAreReadAfresh)
 {
     TDefVersion v;

@@ -161,32 +161,54 @@ TEST_F(ElementTree, ElementsOfOneClassListWhatTheyMadeWhenOthersMadeOtherNamesIn
 // A search from a place answers what a search from the start answers, the
 // first property of a name wherever it starts, and leaves the place after
 // the one found: also for names listed twice, names that are not ASCII and
-// names written alike only in another case.
+// names written alike only in another case. Classes whose names all differ
+// in ASCII, and classes where they differ only beside one that is not ASCII
+// and may fold to one of them, are searched alike; so is the next element
+// of each class, which shares the first one's list.
 TEST_F(ElementTree, FindingFromAPlaceFindsTheFirstOfAName)
 {
-    class Twice : public TestGeneric
+    static QStringList names;
+    class Listed : public TestGeneric
     {
     public:
         void CreateProperties() override
         {
-            for (const QString &name : {u"Alpha"_s, u"Beta"_s, u"ALPHA"_s, u"\u212Aey"_s, u"Gamma"_s, u"key"_s,
-                                        u"\u00e9t\u00e9"_s, u"Beta"_s, u"\u00c9T\u00c9"_s, u"Delta"_s})
+            for (const QString &name : names)
                 AddString({.name = name});
         }
     };
-    const Twice *element = Add<Twice>();
-    const int count = element->PropertyCount();
-    for (const QString &name : {u"alpha"_s, u"Alpha"_s, u"beta"_s, u"KEY"_s, u"\u212Aey"_s, u"gamma"_s,
-                                u"\u00c9t\u00e9"_s, u"delta"_s, u"Caption"_s, u"none"_s, u""_s}) {
-        const int first = element->IndexOfProperty(name);
-        for (int from = -1; from <= count + 1; ++from) {
-            int cursor = from;
-            const TVYKProperty *found = element->FindPropertyFrom(name, cursor);
-            EXPECT_EQ(found, element->FindProperty(name)) << name.toStdString() << " from " << from;
-            EXPECT_EQ(cursor, first >= 0 ? first + 1 : from) << name.toStdString() << " from " << from;
+    const QStringList asked{u"alpha"_s,         u"Alpha"_s, u"beta"_s,    u"KEY"_s,  u"\u212Aey"_s, u"gamma"_s,
+                            u"\u00c9t\u00e9"_s, u"delta"_s, u"Caption"_s, u"none"_s, u""_s};
+    const QStringList lists[] = {
+        {u"Alpha"_s, u"Beta"_s, u"ALPHA"_s, u"\u212Aey"_s, u"Gamma"_s, u"key"_s, u"\u00e9t\u00e9"_s, u"Beta"_s,
+         u"\u00c9T\u00c9"_s, u"Delta"_s},
+        {u"Alpha"_s, u"Beta"_s, u"Key"_s, u"Gamma"_s, u"Delta"_s},
+        {u"Alpha"_s, u"\u212Aey"_s, u"Gamma"_s, u"key"_s, u"Delta"_s},
+        {u"Alpha"_s, u"\u212Aey"_s, u"Gamma"_s, u"\u212AEY"_s, u"Delta"_s},
+    };
+    for (const QStringList &list : lists) {
+        names = list;
+        for (int made = 0; made < 2; ++made) {
+            const Listed *element = Add<Listed>();
+            const int count = element->PropertyCount();
+            for (const QString &name : asked) {
+                const int first = element->IndexOfProperty(name);
+                for (int from = -1; from <= count + 1; ++from) {
+                    int cursor = from;
+                    const TVYKProperty *found = element->FindPropertyFrom(name, cursor);
+                    const auto where = [&] {
+                        return (list.join(u',') + u" #"_s + QString::number(made) + u": "_s + name + u" from "_s +
+                                QString::number(from))
+                            .toStdString();
+                    };
+                    EXPECT_EQ(found, element->FindProperty(name)) << where();
+                    EXPECT_EQ(cursor, first >= 0 ? first + 1 : from) << where();
+                }
+            }
+            EXPECT_EQ(element->IndexOfProperty(u"beta"_s) >= 0,
+                      element->IndexOfProperty(u"beta"_s) == element->IndexOfProperty(u"Alpha"_s) + 1);
         }
     }
-    EXPECT_EQ(element->IndexOfProperty(u"beta"_s), element->IndexOfProperty(u"Alpha"_s) + 1);
 }
 
 // The next element of a class expects the descriptions the last one's

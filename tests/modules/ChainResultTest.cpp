@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +187,97 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
         }
         delete step;
         delete chain;
+    }
+}
+
+// A biofuel type the chain's version does not list gives no result, whatever
+// the type was before it; the list finds a GUID whatever its letters' case.
+TEST_F(ChainResult, ABiofuelTypeTheVersionLacksGivesNoResultAcrossEdits)
+{
+    const QString lacking = u"The carbon intensity cannot be computed: the biofuel type is not in the background "
+                            "data in force for this month."_s;
+    auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+    const std::unique_ptr<TElement> owned(chain);
+    Pick(chain->CountryOrigin, "Spain");
+    Pick(chain->FeedstockType, "Rapeseed");
+    Pick(chain->ProcessType, "Natural gas boiler");
+    Pick(chain->FuelTypeProduced, "Biodiesel");
+    month->ApplyDefaults(false);
+    const QString biodiesel = chain->FuelTypeProduced->AsText();
+    const struct
+    {
+        const char *name;
+        QString guid;
+        bool listed;
+    } edits[] = {
+        {"listed", biodiesel, true},
+        {"listed, in small letters", biodiesel.toLower(), true},
+        {"a GUID the list lacks", u"{00000000-0000-0000-0000-0000000000AB}"_s, false},
+        {"none", QString(), false},
+        {"listed again", biodiesel, true},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        chain->FuelTypeProduced->SetAsText(e.guid);
+        const TDefaultsReading reading;
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(chain->NotComputableReason(), e.listed ? QString() : lacking) << "pass " << pass;
+    }
+}
+
+// Chains that differ in one item of their key, read side by side in one
+// reading and again after their items are swapped: each gets its own key's
+// answer, whichever was read before it.
+TEST_F(ChainResult, ChainsOfDifferentKeysReadSideBySideKeepTheirOwnReasons)
+{
+    const QString unpublished =
+        u"Generic module: no default value is published for the process or the country of origin of the chain. "
+        "Enter the actual \"Total emissions\"."_s;
+    struct TChain
+    {
+        TElemFuelChain1 *chain;
+        TestStep *step;
+    };
+    std::vector<std::unique_ptr<TElement>> owned;
+    const auto makeChain = [&](const char *process) {
+        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+        auto *step = CreateElement<TestStep>(month, dmNone);
+        owned.emplace_back(step);
+        owned.emplace_back(chain);
+        Pick(chain->FuelTypeProduced, "Biodiesel");
+        Pick(chain->CountryOrigin, "Spain");
+        Pick(chain->FeedstockType, "Rapeseed");
+        Pick(chain->ProcessType, process);
+        EXPECT_TRUE(chain->LinkTo(step));
+        return TChain{chain, step};
+    };
+    const TChain chains[] = {makeChain("Natural gas boiler"), makeChain("Process unknown"),
+                             makeChain("Natural gas boiler")};
+    month->ApplyDefaults(false);
+    const struct
+    {
+        const char *name;
+        bool swapFirst; // the processes of the first two chains
+        int order[3];
+        bool published[3];
+    } rounds[] = {
+        {"in order", false, {0, 1, 2}, {true, false, true}},
+        {"the other way round", false, {2, 1, 0}, {true, false, true}},
+        {"after the processes of the first two are swapped", true, {0, 1, 2}, {false, true, true}},
+        {"and read the other way round", false, {1, 0, 2}, {false, true, true}},
+    };
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(r.name);
+        if (r.swapFirst) {
+            Pick(chains[0].chain->ProcessType, "Process unknown");
+            Pick(chains[1].chain->ProcessType, "Natural gas boiler");
+            month->ApplyDefaults(false);
+        }
+        const TDefaultsReading reading;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i : r.order)
+                EXPECT_EQ(chains[i].chain->NotComputableReason(), r.published[i] ? QString() : unpublished)
+                    << "chain " << i << ", pass " << pass;
     }
 }
 

@@ -111,6 +111,47 @@ TEST_F(ConversionRows, CoproductDefaultsAndTermsFollowTypeAndUse)
     }
 }
 
+// Rows of different items read side by side in one reading, in either
+// order, and again after two of them trade their uses: each row's defaults
+// are those of its own items.
+TEST_F(ConversionRows, CoproductRowsReadSideBySideTakeTheirOwnItemsDefaults)
+{
+    struct TExpected
+    {
+        double mv, credit, energy;
+    };
+    // Glycerine as feed or burnt; rapeseed meal burnt or as feed.
+    const TExpected feed{0.5, 0, 16}, burnt{0, -300, 0}, meal{0, 0, 18.7}, mealFed{0.2, 0, 18.7};
+    TvykCoproduct *rows[] = {NewCoproduct(0, 0, 0.1), NewCoproduct(0, 1, 0.1), NewCoproduct(1, 1, 0.1),
+                             NewCoproduct(1, 0, 0.1)};
+    const struct
+    {
+        const char *name;
+        bool tradeUses; // of the first two rows, before reading
+        int order[4];
+        TExpected expected[4];
+    } rounds[] = {
+        {"in order", false, {0, 1, 2, 3}, {feed, burnt, meal, mealFed}},
+        {"the other way round", false, {3, 2, 1, 0}, {feed, burnt, meal, mealFed}},
+        {"after the first two trade their uses", true, {0, 1, 2, 3}, {burnt, feed, meal, mealFed}},
+        {"and read the other way round", false, {3, 2, 1, 0}, {burnt, feed, meal, mealFed}},
+    };
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(r.name);
+        if (r.tradeUses) {
+            const QString use0 = rows[0]->CoproductUse->AsText();
+            rows[0]->CoproductUse->SetAsText(rows[1]->CoproductUse->AsText());
+            rows[1]->CoproductUse->SetAsText(use0);
+        }
+        const TDefaultsReading reading;
+        for (int i : r.order) {
+            EXPECT_DOUBLE_EQ(rows[i]->CoproductMV->AsFloat(), r.expected[i].mv) << "row " << i;
+            EXPECT_DOUBLE_EQ(rows[i]->CoproductCredit->AsFloat(), r.expected[i].credit) << "row " << i;
+            EXPECT_DOUBLE_EQ(rows[i]->CoproductEnergyContent->AsFloat(), r.expected[i].energy) << "row " << i;
+        }
+    }
+}
+
 TEST_F(ConversionRows, ACoproductWithACreditNeverSharesByEnergy)
 {
     TvykCoproduct *row = NewCoproduct(0, 0, 0.2);
