@@ -226,34 +226,44 @@ QString TVYKElement::FieldText(const QString &name, bool display)
 // ---------------------------------------------------------------------------
 // Editor and diagram block
 
+TElement::TShown &TElement::Shown()
+{
+    if (!FShown)
+        FShown = std::make_unique<TShown>();
+    return *FShown;
+}
+
 void TElement::ShowEditor()
 {
-    if (FEditorForm) {
-        FEditorForm->BringToFront();
+    if (IElementEditor *form = EditorForm()) {
+        form->BringToFront();
         return;
     }
     if (!g_editorFactory)
         return;
-    FEditorForm = g_editorFactory(EditorFormClass(), this);
-    if (FEditorForm)
-        FEditorForm->ShowModal();
+    IElementEditor *form = g_editorFactory(EditorFormClass(), this);
+    if (form || FShown)
+        Shown().EditorForm = form;
+    if (form)
+        form->ShowModal();
 }
 
 void TElement::EditorClosed()
 {
-    FEditorForm = nullptr;
+    if (FShown)
+        FShown->EditorForm = nullptr;
 }
 
 void TElement::RefreshEditor()
 {
-    if (FEditorForm)
-        FEditorForm->ReloadControls();
+    if (IElementEditor *form = EditorForm())
+        form->ReloadControls();
 }
 
 void TElement::RefreshEditorCaption()
 {
-    if (FEditorForm)
-        FEditorForm->RefreshCaption();
+    if (IElementEditor *form = EditorForm())
+        form->RefreshCaption();
 }
 
 bool TElement::WarnIfAllDefault()
@@ -276,11 +286,12 @@ bool TElement::UpdateBlockIcon(IDiagramBlock *block, bool useCurrent)
 {
     const bool warning = ShowsWarning();
     if (useCurrent && !block)
-        block = FBlock;
-    if (block == FBlock && warning == FBlockWarning)
+        block = Block();
+    if (block == Block() && warning == (FShown && FShown->BlockWarning))
         return false;
-    FBlock = block;
-    FBlockWarning = warning;
+    TShown &shown = Shown();
+    shown.Block = block;
+    shown.BlockWarning = warning;
     if (block) {
         try {
             block->SetPicture(ModuleImageIndex(), warning);

@@ -428,10 +428,14 @@ public:
     // --- editor and diagram block ---
     void ShowEditor();
     void EditorClosed();
-    IElementEditor *EditorForm() const { return FEditorForm; }
+    IElementEditor *EditorForm() const { return FShown ? FShown->EditorForm : nullptr; }
     bool UpdateBlockIcon(IDiagramBlock *block, bool useCurrent);
-    void DetachBlock() { FBlock = nullptr; }
-    IDiagramBlock *Block() const { return FBlock; }
+    void DetachBlock()
+    {
+        if (FShown)
+            FShown->Block = nullptr;
+    }
+    IDiagramBlock *Block() const { return FShown ? FShown->Block : nullptr; }
 
     // --- XML, text and reports ---
     // Without a parent: a clipboard document holding this element, as text.
@@ -568,17 +572,43 @@ protected:
 private:
     void RemoveChild(TElement *child, bool free);
 
-    // What the upward walks answer for this element, while its link tree
-    // is the one it was worked out for.
-    struct TLinkMemo
+    // The children. Most elements (the modules) have none, so the list is
+    // made with the first child and kept from then on.
+    class TChildList
     {
-        quint64 Stamp = 0;                  // the state of the links it was worked out in
-        TElement *FuelChain = nullptr;      // the nearest of ksFuelChains, this element included
-        TElement *FuelTypeSource = nullptr; // the nearest with a fuel type property of its own
-        int Occurrence = 0;                 // elements of this one's kind from the top down to it
+    public:
+        using TList = std::vector<std::unique_ptr<TElement>>;
+        const std::unique_ptr<TElement> *begin() const { return m_list ? m_list->data() : nullptr; }
+        const std::unique_ptr<TElement> *end() const { return m_list ? m_list->data() + m_list->size() : nullptr; }
+        size_t size() const { return m_list ? m_list->size() : 0; }
+        bool empty() const { return size() == 0; }
+        // nullptr while no child was ever added.
+        TList *List() const { return m_list.get(); }
+        TList &Made()
+        {
+            if (!m_list)
+                m_list = std::make_unique<TList>();
+            return *m_list;
+        }
+
+    private:
+        std::unique_ptr<TList> m_list;
     };
-    const TLinkMemo &LinkMemo();
-    const TLinkMemo &WorkOutLinkMemo(quint64 stamp);
+
+    // The editor form and the diagram block of an element that was shown;
+    // made the first time either is set.
+    struct TShown
+    {
+        IElementEditor *EditorForm = nullptr;
+        IDiagramBlock *Block = nullptr;
+        bool BlockWarning = false;
+    };
+    TShown &Shown();
+
+    // Makes the upward answers (FLinkStamp and the three after it) hold
+    // for the current links, if they do not yet.
+    void KeepLinkAnswers();
+    void WorkOutLinkAnswers(quint64 stamp);
     // Elements of the kinds given from the top down to this one.
     int KindCountFromTop(TKindSet kinds);
     void CollectDownstream(QList<TElement *> &list, QSet<const TElement *> &seen);
@@ -600,23 +630,27 @@ private:
     template <class T>
     friend T *CreateElement(TElement *owner, TDefaultsMode defaultsMode);
 
-    std::vector<std::unique_ptr<TElement>> FChildren;
-    IElementEditor *FEditorForm = nullptr;
-    QString FUID;
-    TVYKString *FCaptionProp = nullptr;
-    TVYKString *FDescriptionProp = nullptr;
-    TVYKInteger *FXPosProp = nullptr;
-    TVYKInteger *FYPosProp = nullptr;
+    // What the chain walks read comes first, together: the links, the
+    // union-find over them and the upward answers. The answers hold while
+    // the links are in the state FLinkStamp names (0: never worked out).
+    int FLinkOccurrence = 0; // elements of this one's kind from the top down to it
+    quint64 FLinkStamp = 0;
+    TElement *FLinkFuelChain = nullptr;      // the nearest of ksFuelChains, this element included
+    TElement *FLinkFuelTypeSource = nullptr; // the nearest with a fuel type property of its own
     QList<TElement *> FUpstream;
     QList<TElement *> FDownstream;
     // The link trees as a union-find over the elements; a parent is trusted
     // only while no link was removed since it was set.
     mutable TElement *FLinkParent = nullptr;
     mutable quint64 FLinkParentGeneration = 0;
-    std::unique_ptr<TLinkMemo> FLinkMemo;
+    TChildList FChildren;
+    std::unique_ptr<TShown> FShown;
+    QString FUID;
+    TVYKString *FCaptionProp = nullptr;
+    TVYKString *FDescriptionProp = nullptr;
+    TVYKInteger *FXPosProp = nullptr;
+    TVYKInteger *FYPosProp = nullptr;
     TVYKString *FLinkedToProp = nullptr;
-    IDiagramBlock *FBlock = nullptr;
-    bool FBlockWarning = false;
 };
 
 // The virtual constructor: an element of class T under `owner` (which then

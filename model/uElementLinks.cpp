@@ -78,7 +78,14 @@ bool TElement::LinkTo(TElement *target)
     if (!target || target == this || IsContainer() || target->IsContainer() || FDownstream.contains(target) ||
         !target->FUpstream.isEmpty() || target->Reaches(this) || !CanLinkTo(target))
         return false;
+    // An element has one element upstream and most have one downstream,
+    // some two: a list's first rooms are made one at a time, where growing
+    // would make two at once, then more.
+    if (FDownstream.size() < 2 && FDownstream.size() == FDownstream.capacity())
+        FDownstream.reserve(FDownstream.size() + 1);
     FDownstream.append(target);
+    if (target->FUpstream.capacity() == 0)
+        target->FUpstream.reserve(1);
     target->FUpstream.append(this);
     target->FLinkParent = this;
     target->FLinkParentGeneration = LinkGeneration();
@@ -121,48 +128,42 @@ TElement *TElement::LinkTop() const
     return const_cast<TElement *>(top);
 }
 
-const TElement::TLinkMemo &TElement::LinkMemo()
+void TElement::KeepLinkAnswers()
 {
     const quint64 stamp = LinkStamp();
-    if (FLinkMemo && FLinkMemo->Stamp == stamp) [[likely]]
-        return *FLinkMemo;
-    return WorkOutLinkMemo(stamp);
+    if (FLinkStamp != stamp) [[unlikely]]
+        WorkOutLinkAnswers(stamp);
 }
 
-const TElement::TLinkMemo &TElement::WorkOutLinkMemo(quint64 stamp)
+void TElement::WorkOutLinkAnswers(quint64 stamp)
 {
     // An answer of the current state was worked out from those above it,
-    // which hold as well: up to the first such, then down again.
-    auto current = [stamp](const TElement *e) { return e->FLinkMemo && e->FLinkMemo->Stamp == stamp; };
+    // which hold as well: up to the first such, then down again. Stamps
+    // start at 1, so an element never worked out is never current.
     QVarLengthArray<TElement *, 16> stale;
-    for (TElement *e = this; e && !current(e); e = e->FirstUpstream())
+    for (TElement *e = this; e && e->FLinkStamp != stamp; e = e->FirstUpstream())
         stale.append(e);
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
         TElement *e = *it;
         const TElement *up = e->FirstUpstream();
-        TLinkMemo memo;
-        memo.Stamp = stamp;
-        if (up) {
-            memo.FuelChain = up->FLinkMemo->FuelChain;
-            memo.FuelTypeSource = up->FLinkMemo->FuelTypeSource;
-        }
+        TElement *fuelChain = up ? up->FLinkFuelChain : nullptr;
+        TElement *fuelTypeSource = up ? up->FLinkFuelTypeSource : nullptr;
         const TKind kind = e->Kind();
         if (ksFuelChains.Contains(kind))
-            memo.FuelChain = e;
+            fuelChain = e;
         if (e->OwnFuelTypeProducedProperty())
-            memo.FuelTypeSource = e;
+            fuelTypeSource = e;
         // One more than the nearest of the kind above, whose answer holds.
         // Each element is passed once per kind below it, so a chain is still
         // worked out in linear time.
         const TElement *same = up;
         while (same && same->Kind() != kind)
             same = same->FirstUpstream();
-        memo.Occurrence = same ? same->FLinkMemo->Occurrence + 1 : 1;
-        if (!e->FLinkMemo)
-            e->FLinkMemo = std::make_unique<TLinkMemo>();
-        *e->FLinkMemo = memo;
+        e->FLinkOccurrence = same ? same->FLinkOccurrence + 1 : 1;
+        e->FLinkFuelChain = fuelChain;
+        e->FLinkFuelTypeSource = fuelTypeSource;
+        e->FLinkStamp = stamp;
     }
-    return *FLinkMemo;
 }
 
 int TElement::KindCountFromTop(TKindSet kinds)
@@ -170,8 +171,10 @@ int TElement::KindCountFromTop(TKindSet kinds)
     // Defaults ask for their own kind, which is remembered; other sets are
     // counted along the way up.
     static_assert(TClassRegistry::KindCount <= 32, "a kind set holds each kind");
-    if (kinds == TKindSet{Kind()})
-        return LinkMemo().Occurrence;
+    if (kinds == TKindSet{Kind()}) {
+        KeepLinkAnswers();
+        return FLinkOccurrence;
+    }
     int count = 0;
     for (const TElement *e = this; e; e = e->FirstUpstream())
         if (kinds.Contains(e->Kind()))
@@ -200,8 +203,10 @@ TElement *TElement::FindUpstream(TKindSet kinds, bool includeSelf)
     TElement *start = includeSelf ? this : FirstUpstream();
     if (!start)
         return nullptr;
-    if (kinds == ksFuelChains)
-        return start->LinkMemo().FuelChain;
+    if (kinds == ksFuelChains) {
+        start->KeepLinkAnswers();
+        return start->FLinkFuelChain;
+    }
     for (TElement *e = start; e; e = e->FirstUpstream())
         if (kinds.Contains(e->Kind()))
             return e;
@@ -298,6 +303,7 @@ void TElement::CollectChain(QList<TElement *> &list, bool clear)
 
 TVYKList *TElement::FuelTypeProducedProperty()
 {
-    TElement *source = LinkMemo().FuelTypeSource;
+    KeepLinkAnswers();
+    TElement *source = FLinkFuelTypeSource;
     return source ? source->OwnFuelTypeProducedProperty() : nullptr;
 }

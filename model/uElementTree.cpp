@@ -51,11 +51,13 @@ void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 TElement::~TElement()
 {
     // Children first: each one unlinks and detaches itself.
-    while (!FChildren.empty()) {
-        std::unique_ptr<TElement> child = std::move(FChildren.back());
-        FChildren.pop_back();
-        child->FOwner = nullptr;
-        child.reset();
+    if (TChildList::TList *children = FChildren.List()) {
+        while (!children->empty()) {
+            std::unique_ptr<TElement> child = std::move(children->back());
+            children->pop_back();
+            child->FOwner = nullptr;
+            child.reset();
+        }
     }
     for (TElement *up : FUpstream)
         up->FDownstream.removeAll(this);
@@ -67,12 +69,14 @@ TElement::~TElement()
     TDefaultsReading::ForgetAll();
     FUpstream.clear();
     FDownstream.clear();
-    IElementEditor *form = FEditorForm;
-    FEditorForm = nullptr;
-    delete form;
-    if (FBlock) {
-        FBlock->ElementDestroyed(this);
-        FBlock = nullptr;
+    if (FShown) {
+        IElementEditor *form = FShown->EditorForm;
+        FShown->EditorForm = nullptr;
+        delete form;
+        if (FShown->Block) {
+            FShown->Block->ElementDestroyed(this);
+            FShown->Block = nullptr;
+        }
     }
     if (Owner())
         Owner()->RemoveChild(this, false);
@@ -80,11 +84,14 @@ TElement::~TElement()
 
 void TElement::RemoveChild(TElement *child, bool free)
 {
-    for (auto it = FChildren.begin(); it != FChildren.end(); ++it) {
+    TChildList::TList *children = FChildren.List();
+    if (!children)
+        return;
+    for (auto it = children->begin(); it != children->end(); ++it) {
         if (it->get() != child)
             continue;
         TElement *taken = it->release();
-        FChildren.erase(it);
+        children->erase(it);
         taken->FOwner = nullptr;
         TDefaultsReading::ForgetAll(); // its month, and so its defaults, changed
         if (free)
@@ -104,7 +111,7 @@ void TElement::AddChild(TElement *element)
     if (element->Owner())
         element->Owner()->RemoveChild(element, false);
     element->FOwner = this;
-    FChildren.emplace_back(element);
+    FChildren.Made().emplace_back(element);
     TDefaultsReading::ForgetAll();
 }
 
@@ -118,12 +125,14 @@ std::unique_ptr<TElement> TElement::Detach()
 
 TElement *TElement::ChildElement(int i) const
 {
-    return ItemAt(FChildren, i);
+    const TChildList::TList *children = FChildren.List();
+    return children ? ItemAt(*children, i) : nullptr;
 }
 
 int TElement::IndexOfChild(const TElement *element) const
 {
-    return IndexIn(FChildren, element);
+    const TChildList::TList *children = FChildren.List();
+    return children ? IndexIn(*children, element) : -1;
 }
 
 TElement *TElement::Root()
@@ -146,16 +155,17 @@ void TElement::SortChildren()
 {
     if (FChildren.size() < 2)
         return;
+    TChildList::TList &children = *FChildren.List();
     // Sort positions by CompareChildren, then put the children in that order.
-    std::vector<int> order(FChildren.size());
+    std::vector<int> order(children.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return CompareChildren(a, b) < 0; });
-    std::vector<std::unique_ptr<TElement>> sorted;
-    sorted.reserve(FChildren.size());
+    TChildList::TList sorted;
+    sorted.reserve(children.size());
     for (int i : order)
-        sorted.push_back(std::move(FChildren[size_t(i)]));
-    FChildren = std::move(sorted);
+        sorted.push_back(std::move(children[size_t(i)]));
+    children = std::move(sorted);
     TDefaultsReading::ForgetAll();
 }
 

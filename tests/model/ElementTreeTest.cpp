@@ -3,6 +3,7 @@
 
 #include "ElementTestClasses.h"
 
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -711,6 +712,105 @@ TEST_F(ElementTree, BlockPictureFollowsTheWarningAndForgetsADeletedElement)
 
     delete crop;
     EXPECT_NE(block.gone, nullptr);
+}
+
+// An element without children answers alike whether it never had one or
+// lost its last one, and takes new ones either way.
+TEST_F(ElementTree, AnElementWithoutChildrenAnswersAloneAndTakesNewOnes)
+{
+    struct Case
+    {
+        const char *name;
+        bool hadChild;
+        std::function<void(TestGeneric *)> letGo; // of the child it had
+    };
+    const Case cases[] = {
+        {"never had one", false, [](TestGeneric *) {}},
+        {"its child detached", true, [](TestGeneric *child) { child->Detach().reset(); }},
+        {"its child deleted", true, [](TestGeneric *child) { delete child; }},
+        {"its child moved away", true, [this](TestGeneric *child) { month->AddChild(child); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGeneric *element = Add<TestGeneric>();
+        TestGeneric *child = CreateElement<TestGeneric>(c.hadChild ? element : nullptr);
+        std::unique_ptr<TestGeneric> unowned(c.hadChild ? nullptr : child);
+        c.letGo(child);
+        element->ClearModified();
+
+        EXPECT_EQ(element->ChildCount(), 0);
+        EXPECT_EQ(element->ChildElement(0), nullptr);
+        EXPECT_EQ(element->ChildElement(-1), nullptr);
+        EXPECT_EQ(element->IndexOfChild(element), -1);
+        EXPECT_FALSE(element->IsModifiedDeep());
+        element->SortChildren();
+        TUidMap map;
+        element->CollectUids(map);
+        EXPECT_EQ(map.Count(), 1);
+
+        TestGeneric *first = CreateElement<TestGeneric>(element);
+        TestGeneric *second = CreateElement<TestGeneric>(element);
+        EXPECT_EQ(element->ChildCount(), 2);
+        EXPECT_EQ(element->ChildElement(1), second);
+        EXPECT_EQ(element->IndexOfChild(first), 0);
+        EXPECT_TRUE(element->IsModifiedDeep());
+        delete element;
+    }
+}
+
+// The editor form and the block of an element never shown, or shown and
+// let go, answer none; asking them of such an element changes nothing.
+TEST_F(ElementTree, AnElementNeverShownOrLetGoHasNoFormAndNoBlock)
+{
+    SetEditorFactory(&MakeFakeEditor);
+    g_editorsDestroyed = 0;
+    FakeBlock block;
+    struct Case
+    {
+        const char *name;
+        std::function<void(TElement *)> before;
+        bool warns;     // the element warns that all its data are default
+        bool firstNews; // the first update without a block tells of a change
+    };
+    const Case cases[] = {
+        {"never shown", [](TElement *) {}, false, false},
+        {"never shown, warning", [](TElement *) {}, true, true},
+        {"block detached, form closed",
+         [&](TElement *e) {
+             e->UpdateBlockIcon(&block, false);
+             e->ShowEditor();
+             e->DetachBlock();
+             std::unique_ptr<IElementEditor> form(e->EditorForm());
+             e->EditorClosed();
+         },
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TElement *e = c.warns ? static_cast<TElement *>(Add<TestCrop>()) : Add<TestGeneric>();
+        c.before(e);
+        const int destroyed = g_editorsDestroyed;
+        const qsizetype pictures = block.pictures.size();
+        e->EditorClosed();
+        e->DetachBlock();
+        e->RefreshEditor();
+        e->RefreshEditorCaption();
+        EXPECT_EQ(e->EditorForm(), nullptr);
+        EXPECT_EQ(e->Block(), nullptr);
+
+        // With no block, only a change of the warning is news.
+        EXPECT_EQ(e->UpdateBlockIcon(nullptr, true), c.firstNews);
+        EXPECT_FALSE(e->UpdateBlockIcon(nullptr, true));
+
+        e->ShowEditor();
+        ASSERT_NE(e->EditorForm(), nullptr);
+        EXPECT_EQ(static_cast<FakeEditor *>(e->EditorForm())->shows, 1) << "a new form, not a closed one";
+        delete e;
+        EXPECT_EQ(g_editorsDestroyed, destroyed + 1);
+        EXPECT_EQ(block.pictures.size(), pictures);
+        EXPECT_EQ(block.gone, nullptr) << "a detached block is not told";
+    }
+    SetEditorFactory(nullptr);
 }
 
 } // namespace
