@@ -187,6 +187,25 @@ private:
     size_t m_mask = 0;
 };
 
+// The entry of `placed` kept for where `name`'s text lies; nullptr when none
+// is, `free` then naming the slot a new one takes (its home when every slot
+// in reach is taken).
+template <class TPlaced, size_t Slots>
+TPlaced *FindPlaced(std::array<TPlaced, Slots> &placed, const QString &name, size_t &free)
+{
+    constexpr size_t mask = Slots - 1;
+    free = HomeOfPlace(name.constData(), Slots);
+    for (size_t probe = 0, slot = free; probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
+        if (placed[slot].name.isNull()) {
+            free = slot;
+            return nullptr;
+        }
+        if (SamePlace(placed[slot].name, name))
+            return &placed[slot];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // A value list's lines split once: GUIDs, unescaped fields, a GUID index and
@@ -352,24 +371,11 @@ QString TDefMap::ItemColumnText(int index, const QString &columnName) const
         return {};
     // Table() spelt out: one more call of it here and the compiler stops inlining it everywhere.
     TTable &table = m_table.Holds(Lines, SubCols) ? *m_table.Parsed() : *Parse();
-    constexpr size_t mask = std::tuple_size_v<decltype(table.ColumnsByPlace)> - 1;
-    const size_t home = HomeOfPlace(columnName.constData(), mask + 1);
-    size_t free = home;
+    size_t free = 0;
     int column = -2;
-    bool known = false;
-    for (size_t probe = 0, slot = home; probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
-        const TTable::TPlacedIndex &placed = table.ColumnsByPlace[slot];
-        if (placed.name.isNull()) {
-            free = slot;
-            break;
-        }
-        if (SamePlace(placed.name, columnName)) {
-            column = placed.column;
-            known = true;
-            break;
-        }
-    }
-    if (!known) {
+    if (const TTable::TPlacedIndex *placed = FindPlaced(table.ColumnsByPlace, columnName, free)) {
+        column = placed->column;
+    } else {
         column = ColumnIndex(columnName);
         if (!columnName.isNull())
             table.ColumnsByPlace[free] = {columnName, column};
@@ -451,18 +457,9 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
     // The arithmetic asks by name on every read: the name is looked up once
     // per table, which lives as long as the lines and columns it was made of.
     TTable &table = *Table();
-    constexpr size_t mask = std::tuple_size_v<decltype(table.NumbersByPlace)> - 1;
-    const size_t home = HomeOfPlace(columnName.constData(), mask + 1);
-    size_t free = home;
-    for (size_t probe = 0, slot = home; probe < kPlaceProbes; ++probe, slot = (slot + 1) & mask) {
-        const TTable::TPlacedColumn &placed = table.NumbersByPlace[slot];
-        if (placed.name.isNull()) {
-            free = slot;
-            break;
-        }
-        if (SamePlace(placed.name, columnName))
-            return placed.numbers ? placed.numbers->at(index) : TItemNumber();
-    }
+    size_t free = 0;
+    if (const TTable::TPlacedColumn *placed = FindPlaced(table.NumbersByPlace, columnName, free))
+        return placed->numbers ? placed->numbers->at(index) : TItemNumber();
     auto known = table.NumbersByName.constFind(columnName);
     if (known == table.NumbersByName.constEnd()) {
         const int column = ColumnIndex(columnName);

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -84,6 +85,39 @@ private:
     std::vector<TSlot> m_slots;
     std::vector<Value> m_values;
     size_t m_mask = 0;
+};
+
+// A few answers kept by the places of their keys' texts, in pairs of slots
+// a hash of those places picks: a new answer takes the first slot of its
+// pair and moves the one there to the second, so two keys of one pair stay
+// side by side. Each entry tells whether it still holds.
+template <class Entry, size_t Slots>
+class TKeptPairs
+{
+    static_assert(Slots >= 2 && (Slots & (Slots - 1)) == 0, "a power of two");
+
+public:
+    // Mixes where one more of a key's parts lies into `hash`.
+    static quint64 Mix(quint64 hash, const void *at) { return (hash ^ quint64(quintptr(at))) * 0x9E3779B97F4A7C15ULL; }
+    static size_t PairOf(quint64 hash) { return size_t(hash >> 40) & (Slots - 2); }
+
+    // The entry of the pair that `holds` accepts; nullptr when neither does.
+    template <class Holds>
+    const Entry *Find(size_t pair, Holds holds) const
+    {
+        for (size_t slot = pair; slot < pair + 2; ++slot)
+            if (holds(m_slots[slot]))
+                return &m_slots[slot];
+        return nullptr;
+    }
+    void Keep(size_t pair, Entry entry)
+    {
+        std::swap(m_slots[pair], m_slots[pair + 1]);
+        m_slots[pair] = std::move(entry);
+    }
+
+private:
+    std::array<Entry, Slots> m_slots;
 };
 
 // What an object that finds its owner from its own place (StepsAfter) keeps

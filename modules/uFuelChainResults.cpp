@@ -5,10 +5,10 @@
 
 #include "uCalendar.h"
 #include "uModuleSupport.h"
+#include "uKeptByAddress.h"
 
 #include <QVarLengthArray>
 
-#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -56,17 +56,18 @@ struct TKeptFilter
 
     bool Holds(quint64 serial, const TDefVersion *version, const TFilterGUID &guids) const
     {
-        // Most often the same text in the same place.
-        const auto same = [](const QString &a, const QString &b) { return SamePlace(a, b) || SameCharacters(a, b); };
         return serial && Serial == serial && Version == version && Maps == version->Maps &&
-               Epoch == TDefMap::RowsEpoch() && same(Guids.Country, guids.Country) &&
-               same(Guids.FuelTypeProduced, guids.FuelTypeProduced) && same(Guids.FeedstockType, guids.FeedstockType) &&
-               same(Guids.ConvProduct, guids.ConvProduct) && same(Guids.ProcessType, guids.ProcessType);
+               Epoch == TDefMap::RowsEpoch() && SameCharacters(Guids.Country, guids.Country) &&
+               SameCharacters(Guids.FuelTypeProduced, guids.FuelTypeProduced) &&
+               SameCharacters(Guids.FeedstockType, guids.FeedstockType) &&
+               SameCharacters(Guids.ConvProduct, guids.ConvProduct) &&
+               SameCharacters(Guids.ProcessType, guids.ProcessType);
     }
 };
 
 // Room for a few hundred keys and versions: a project's months share them.
-thread_local std::array<TKeptFilter, 256> t_keptFilters;
+using TKeptFilters = TKeptPairs<TKeptFilter, 256>;
+thread_local TKeptFilters t_keptFilters;
 
 // A key's texts are mostly shared by every chain that names the item: where
 // they lie, with the version, picks a pair of slots.
@@ -75,8 +76,8 @@ size_t KeptFilterPair(const TDefVersion *version, const TFilterGUID &guids)
     quint64 h = quint64(quintptr(version));
     for (const QString *text :
          {&guids.Country, &guids.FuelTypeProduced, &guids.FeedstockType, &guids.ConvProduct, &guids.ProcessType})
-        h = (h ^ quint64(quintptr(text->constData()))) * 0x9E3779B97F4A7C15ull;
-    return size_t(h >> 40) & (t_keptFilters.size() - 2);
+        h = TKeptFilters::Mix(h, text->constData());
+    return TKeptFilters::PairOf(h);
 }
 
 TChainFilter FilterOf(TElement *element)
@@ -89,21 +90,17 @@ TChainFilter FilterOf(TElement *element)
     element->GetFilterGuid(guids);
     const quint64 serial = TDefaultsReading::Serial();
     const size_t pair = KeptFilterPair(f.Version, guids);
-    for (size_t slot = pair; slot < pair + 2; ++slot) {
-        if (const TKeptFilter &kept = t_keptFilters[slot]; kept.Holds(serial, f.Version, guids)) {
-            f.Found = kept.Found;
-            f.Wanted = kept.Wanted;
-            return f;
-        }
+    if (const TKeptFilter *kept =
+            t_keptFilters.Find(pair, [&](const TKeptFilter &entry) { return entry.Holds(serial, f.Version, guids); })) {
+        f.Found = kept->Found;
+        f.Wanted = kept->Wanted;
+        return f;
     }
     f.Found = f.Version->FilterIndices(guids, f.Wanted);
     // Finding an item may parse a list, which counts as a change of the lists.
-    if (serial && TDefaultsReading::Serial() == serial) {
-        // The first slot takes the new key; the key it held moves to the second.
-        std::swap(t_keptFilters[pair], t_keptFilters[pair + 1]);
-        t_keptFilters[pair] = {serial,  TDefMap::RowsEpoch(), f.Version, f.Version->Maps, std::move(guids), f.Found,
-                               f.Wanted};
-    }
+    if (serial && TDefaultsReading::Serial() == serial)
+        t_keptFilters.Keep(
+            pair, {serial, TDefMap::RowsEpoch(), f.Version, f.Version->Maps, std::move(guids), f.Found, f.Wanted});
     return f;
 }
 

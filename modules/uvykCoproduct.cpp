@@ -3,8 +3,7 @@
 #include "uConversionSupport.h"
 #include "uModuleSupport.h"
 #include "uHelpers.h"
-
-#include <array>
+#include "uKeptByAddress.h"
 
 using namespace Qt::StringLiterals;
 
@@ -83,22 +82,19 @@ struct TKeptNumber
     bool Holds(quint64 serial, const TDefLookup *table, const TDefMaps *maps, bool withUse, const QString &type,
                const QString &use) const
     {
-        // Most often the same text in the same place.
-        const auto same = [](const QString &a, const QString &b) { return SamePlace(a, b) || SameCharacters(a, b); };
         return serial && Serial == serial && Table == table && Maps == maps && WithUse == withUse &&
-               Epoch == TDefMap::RowsEpoch() && same(Type, type) && same(Use, use);
+               Epoch == TDefMap::RowsEpoch() && SameCharacters(Type, type) && SameCharacters(Use, use);
     }
 };
 
-thread_local std::array<TKeptNumber, 64> t_keptNumbers;
+using TKeptNumbers = TKeptPairs<TKeptNumber, 64>;
+thread_local TKeptNumbers t_keptNumbers;
 
 // The look-up and where the texts lie pick a pair of slots.
 size_t KeptNumberPair(const TDefLookup *table, const QString &type, const QString &use)
 {
-    quint64 h = quint64(quintptr(table));
-    h = (h ^ quint64(quintptr(type.constData()))) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ quint64(quintptr(use.constData()))) * 0x9E3779B97F4A7C15ull;
-    return size_t(h >> 40) & (t_keptNumbers.size() - 2);
+    const quint64 h = TKeptNumbers::Mix(TKeptNumbers::Mix(quint64(quintptr(table)), type.constData()), use.constData());
+    return TKeptNumbers::PairOf(h);
 }
 
 } // namespace
@@ -123,23 +119,19 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
         guids[1] = CoproductUse->AsText();
     const quint64 serial = TDefaultsReading::Serial();
     const size_t pair = KeptNumberPair(table, guids[0], guids[1]);
-    for (size_t slot = pair; slot < pair + 2; ++slot)
-        if (const TKeptNumber &kept = t_keptNumbers[slot];
-            kept.Holds(serial, table, version->Maps, withUse, guids[0], guids[1]))
-            return kept.Value;
+    if (const TKeptNumber *kept = t_keptNumbers.Find(pair, [&](const TKeptNumber &entry) {
+            return entry.Holds(serial, table, version->Maps, withUse, guids[0], guids[1]);
+        }))
+        return kept->Value;
     double value = 0;
     const TExtended number =
         table->TryFloatByGuids(version->Maps, names, std::span<const QString>(guids, withUse ? 2 : 1), value)
             ? TExtended(value)
             : 0.0L;
     // Finding an item may parse a list, which counts as a change of the lists.
-    if (serial && TDefaultsReading::Serial() == serial) {
-        // The first slot takes the new answer; the one it held moves to the second.
-        std::swap(t_keptNumbers[pair], t_keptNumbers[pair + 1]);
-        t_keptNumbers[pair] = {
-            serial, TDefMap::RowsEpoch(), table, version->Maps, withUse, std::move(guids[0]), std::move(guids[1]),
-            number};
-    }
+    if (serial && TDefaultsReading::Serial() == serial)
+        t_keptNumbers.Keep(pair, {serial, TDefMap::RowsEpoch(), table, version->Maps, withUse, std::move(guids[0]),
+                                  std::move(guids[1]), number});
     return number;
 }
 
