@@ -39,7 +39,9 @@ TDefMap *TVYKList::ItemRow(int &index) const
         return FRowMap;
     }
     TDefVersion *version = OwnerDefaultsVersion();
-    const QString guid = version ? AsText() : QString();
+    // Read in place: nothing below reads a default or changes the property.
+    QString spare;
+    const QString &guid = version ? TextRef(spare) : spare;
     TDefMap *map = nullptr;
     index = -1;
     // The row found before a change of the model: the value lists are the
