@@ -445,6 +445,10 @@ private:
         TDefValues *values = nullptr; // the answer, which may be no set
         std::array<const TBaseElem *, kKeptSets> sets{};
         std::array<QString, kKeptSets> setIdents;
+        // The model's state (see TDefaultsReading::Serial()) under which the
+        // sets were last found the same: every change of the defaults
+        // database moves it on, so they are not walked again before then.
+        mutable quint64 checkedAt = 0;
     };
     // `known` tells a kept answer, which may be no set, from none kept.
     TDefValues *KeptValues(const QString &moduleName, int occurrence, int fallback, size_t &slot, bool &known) const;

@@ -4,6 +4,7 @@
 #include "uDefaults.h"
 
 #include "uDefaultsInternal.h"
+#include "uvykProperties.h"
 
 #include <charconv>
 #include <unordered_map>
@@ -324,6 +325,11 @@ TDefValues *TDefModules::KeptValues(const QString &moduleName, int occurrence, i
         if (!SamePlace(kept.name, moduleName) || kept.occurrence != occurrence || kept.fallback != fallback)
             continue;
         slot = at;
+        const quint64 serial = TDefaultsReading::Serial();
+        if (serial && kept.checkedAt == serial) {
+            known = true;
+            return kept.values;
+        }
         const TDefModule *module = kept.module;
         if (kept.moduleAt >= Count() || Children.at(kept.moduleAt) != module ||
             !SamePlace(module->Ident, kept.moduleIdent) || module->Count() != kept.setCount)
@@ -333,6 +339,7 @@ TDefValues *TDefModules::KeptValues(const QString &moduleName, int occurrence, i
             if (set != kept.sets[size_t(i)] || (set && !SamePlace(set->Ident, kept.setIdents[size_t(i)])))
                 return nullptr;
         }
+        kept.checkedAt = serial;
         known = true;
         return kept.values;
     }
@@ -362,6 +369,7 @@ TDefValues *TDefModules::ValuesOf(const QString &moduleName, int occurrence, int
         keep.moduleIdent = module->Ident;
         keep.module = module;
         keep.values = values;
+        keep.checkedAt = TDefaultsReading::Serial();
         for (int i = 0; i < kKeptSets; ++i) {
             const TBaseElem *set = i < count ? module->Children.at(i) : nullptr;
             keep.sets[size_t(i)] = set;

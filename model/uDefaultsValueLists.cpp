@@ -450,6 +450,26 @@ TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &
     return ItemColumnNumber(IndexOfGuid(guid), columnName);
 }
 
+namespace {
+
+// A column's numbers by its name, kept in `table` by name and by where the
+// name lies (in the slot `free`). Apart from the read by place, which
+// every read of a number runs.
+[[gnu::noinline]] const QList<TItemNumber> *NumbersByName(const TDefMap &map, TDefMap::TTable &table,
+                                                          const QString &columnName, size_t free)
+{
+    auto known = table.NumbersByName.constFind(columnName);
+    if (known == table.NumbersByName.constEnd()) {
+        const int column = map.ColumnIndex(columnName);
+        known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
+    }
+    if (!columnName.isNull())
+        table.NumbersByPlace[free] = {columnName, *known};
+    return *known;
+}
+
+} // namespace
+
 TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) const
 {
     if (index < 0 || index >= Lines.size())
@@ -458,16 +478,9 @@ TItemNumber TDefMap::ItemColumnNumber(int index, const QString &columnName) cons
     // per table, which lives as long as the lines and columns it was made of.
     TTable &table = *Table();
     size_t free = 0;
-    if (const TTable::TPlacedColumn *placed = FindPlaced(table.NumbersByPlace, columnName, free))
-        return placed->numbers ? placed->numbers->at(index) : TItemNumber();
-    auto known = table.NumbersByName.constFind(columnName);
-    if (known == table.NumbersByName.constEnd()) {
-        const int column = ColumnIndex(columnName);
-        known = table.NumbersByName.insert(columnName, column == -2 ? nullptr : &table.ColumnNumbers(column));
-    }
-    if (!columnName.isNull())
-        table.NumbersByPlace[free] = {columnName, *known};
-    return *known ? (*known)->at(index) : TItemNumber();
+    const TTable::TPlacedColumn *placed = FindPlaced(table.NumbersByPlace, columnName, free);
+    const QList<TItemNumber> *numbers = placed ? placed->numbers : NumbersByName(*this, table, columnName, free);
+    return numbers ? numbers->at(index) : TItemNumber();
 }
 
 int TDefMap::IndexOfItemText(const QString &text) const

@@ -71,7 +71,11 @@ double TVYKfloat::AsFloat() const
     if (!HasDefaultHandler())
         return FDefault;
     QVariant spare;
-    return VariantToFloat(DefaultValueRef(spare));
+    const QVariant &value = DefaultValueRef(spare);
+    // What default handlers answer, read here rather than through a call.
+    if (value.metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double *>(value.constData());
+    return VariantToFloat(value);
 }
 
 QVariant TVYKfloat::GetValue() const

@@ -31,17 +31,13 @@ bool TVYKList::SetFromXMLText(QStringView text)
     return true;
 }
 
-TDefMap *TVYKList::ItemRow(int &index) const
+TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
 {
-    const quint64 serial = TDefaultsReading::Serial();
-    if (serial && FRowAt == serial) {
-        index = FRowIndex;
-        return FRowMap;
-    }
     TDefVersion *version = OwnerDefaultsVersion();
-    const QString guid = version ? AsText() : QString();
+    // Read in place: nothing below reads a default or changes the property.
+    QString spare;
+    const QString &guid = version ? TextRef(spare) : spare;
     TDefMap *map = nullptr;
-    index = -1;
     // The row found before a change of the model: the value lists are the
     // same and the version's list of the name still holds the same GUID there.
     // The epoch is asked again after HasGuidAt, which may parse the lines anew.
@@ -52,16 +48,24 @@ TDefMap *TVYKList::ItemRow(int &index) const
         map = FRowMap;
         index = FRowIndex;
     } else {
-        map = guid.isEmpty() ? nullptr : Map(version);
-        index = map ? map->IndexOfGuid(guid) : -1;
-        // Only a row found by the GUID as spelt is known again by it.
-        FRowEpoch = map && map->HasGuidAt(index, guid) ? TDefMap::RowsEpoch() : 0;
-        FRowMap = map;
-        FRowIndex = index;
+        map = FindItemRow(version, guid, index);
     }
     // Working out a default for the value may have changed something.
     if (serial && TDefaultsReading::Serial() == serial)
         FRowAt = serial;
+    return map;
+}
+
+// Apart from the check above, which every change of the model runs for
+// every list the arithmetic reads.
+[[gnu::noinline]] TDefMap *TVYKList::FindItemRow(TDefVersion *version, const QString &guid, int &index) const
+{
+    TDefMap *map = guid.isEmpty() ? nullptr : Map(version);
+    index = map ? map->IndexOfGuid(guid) : -1;
+    // Only a row found by the GUID as spelt is known again by it.
+    FRowEpoch = map && map->HasGuidAt(index, guid) ? TDefMap::RowsEpoch() : 0;
+    FRowMap = map;
+    FRowIndex = index;
     return map;
 }
 

@@ -28,8 +28,17 @@ public:
     int ItemIndex() const;
     int ItemIndexIn(TDefVersion *version) const;
     // The value list of the owner's version and the row of the item in it
-    // (-1 for none); nullptr without a version or a value.
-    TDefMap *ItemRow(int &index) const;
+    // (-1 for none); nullptr without a version or a value. Inline: the
+    // arithmetic asks again and again under one state of the model.
+    TDefMap *ItemRow(int &index) const
+    {
+        const quint64 serial = TDefaultsReading::Serial();
+        if (serial && FRowAt == serial) {
+            index = FRowIndex;
+            return FRowMap;
+        }
+        return ItemRowAfterChange(index, serial);
+    }
     int IndexOfGuid(const QString &guid, TDefVersion *version = nullptr) const;
     QString ItemGuidOfIndex(int index, TDefVersion *version = nullptr) const;
     void SelectItemIndex(int index);
@@ -53,6 +62,11 @@ protected:
     TDefMap *Map(TDefVersion *version) const;
 
 private:
+    // ItemRow's answer no longer kept for `serial`: the row found before,
+    // when it still holds, else the row looked for.
+    TDefMap *ItemRowAfterChange(int &index, quint64 serial) const;
+    TDefMap *FindItemRow(TDefVersion *version, const QString &guid, int &index) const;
+
     // Where ItemRow last found the item. It holds for the model's state
     // FRowAt names (see TDefaultsReading::Serial()); past that, while no
     // value list changed (FRowEpoch, 0 for never) and the owner's version

@@ -48,16 +48,25 @@ void TVYKString::SetDefaultValueAsString(const QString &text)
 
 QString TVYKString::AsText() const
 {
+    QString spare;
+    const QString &text = TextRef(spare);
+    return &text == &spare ? std::move(spare) : text;
+}
+
+const QString &TVYKString::TextRef(QString &spare) const
+{
     if (!FIsDefault)
         return FValue.Text();
     // The stored default is the text itself: no round trip through a variant.
     if (!HasDefaultHandler())
         return FDefault.Text();
-    QVariant spare;
-    const QVariant &value = DefaultValueRef(spare);
-    if (value.metaType() == QMetaType::fromType<QString>())
+    QVariant spareValue;
+    const QVariant &value = DefaultValueRef(spareValue);
+    // A kept answer outlives this call; one worked out and not kept does not.
+    if (&value != &spareValue && value.metaType() == QMetaType::fromType<QString>())
         return *static_cast<const QString *>(value.constData());
-    return value.toString();
+    spare = value.toString();
+    return spare;
 }
 
 int TVYKString::AsInteger() const

@@ -23,6 +23,11 @@ public:
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
     QVariant DefaultFromDatabaseValue(bool &found) override;
+
+    // AsText read where the text is held, without a copy: `spare` holds it
+    // when it is held nowhere. The answer holds until the next read of a
+    // default or change of the property.
+    const QString &TextRef(QString &spare) const;
 };
 
 class TVYKInteger : public TVYKWholeNumberProperty<int>

@@ -1,8 +1,10 @@
 #include "DefaultsTestSupport.h"
+#include "uvykProperties.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -309,18 +311,27 @@ TEST(DefModules, ValueSetFoundBeforeFollowsEveryEdit)
          }},
     };
     const QString name = QStringLiteral("Generic");
-    for (const Case &c : cases) {
-        TModules m;
-        m.version.Modules->AddNew()->Ident = QStringLiteral("Other");
-        m.generic = addModule(m.version.Modules, "Generic");
-        m.one = m.generic->Values(0);
-        m.two = m.generic->Values(1);
-        const TDefValues *before = c.occurrence == 2 ? m.two : m.one;
-        for (int ask = 0; ask < 2; ++ask)
-            ASSERT_EQ(m.version.ModuleValues(name, c.occurrence, 1), before) << c.what;
-        TDefValues *expected = c.edit(m);
-        for (int ask = 0; ask < 2; ++ask)
-            EXPECT_EQ(m.version.ModuleValues(name, c.occurrence, 1), expected) << c.what << ", ask " << ask;
+    // Under an open reading as well: the edit is a change, which ends the
+    // answers kept for the model's state before it.
+    for (const bool underReading : {false, true}) {
+        for (const Case &c : cases) {
+            std::optional<TDefaultsReading> reading;
+            if (underReading)
+                reading.emplace();
+            TModules m;
+            m.version.Modules->AddNew()->Ident = QStringLiteral("Other");
+            m.generic = addModule(m.version.Modules, "Generic");
+            m.one = m.generic->Values(0);
+            m.two = m.generic->Values(1);
+            const TDefValues *before = c.occurrence == 2 ? m.two : m.one;
+            for (int ask = 0; ask < 2; ++ask)
+                ASSERT_EQ(m.version.ModuleValues(name, c.occurrence, 1), before) << c.what;
+            TDefValues *expected = c.edit(m);
+            TDefaultsReading::ForgetAll();
+            for (int ask = 0; ask < 2; ++ask)
+                EXPECT_EQ(m.version.ModuleValues(name, c.occurrence, 1), expected)
+                    << c.what << (underReading ? " under a reading" : "") << ", ask " << ask;
+        }
     }
 }
 

@@ -584,6 +584,48 @@ TEST(PropertyConversions, FloatDefaultTextIsReadAsItIsAtEachGive)
     EXPECT_EQ(give(first, view), 4.5);
 }
 
+// A text's default from a handler reads the same whether the answer is
+// kept (a reading open, nothing changed while it was worked out) or not,
+// and whatever the kind of the answer; a value the user gave wins.
+TEST(PropertyConversions, TextDefaultFromAHandlerReadsAlikeKeptOrNot)
+{
+    struct Case
+    {
+        const char *label;
+        QVariant answer;
+        bool changesTheModel; // the answer is then never kept
+        bool userValue;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"text, kept", QVariant(u"Oats"_s), false, false, "Oats"},
+        {"text, not kept", QVariant(u"Oats"_s), true, false, "Oats"},
+        {"number, kept", QVariant(12), false, false, "12"},
+        {"number, not kept", QVariant(12), true, false, "12"},
+        {"user value", QVariant(u"Oats"_s), false, true, "Rye"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        FakePropertyOwner owner;
+        TVYKString p(&owner, {.name = kName});
+        p.Handlers().OnGetDefault = [&c](TVYKProperty *) {
+            if (c.changesTheModel)
+                TDefaultsReading::ForgetAll();
+            // A text made anew for each answer, as a handler building one gives it.
+            return c.answer.metaType() == QMetaType::fromType<QString>() ? QVariant(c.answer.toString() + QString())
+                                                                         : c.answer;
+        };
+        if (c.userValue)
+            p.SetAsText(u"Rye"_s);
+        const TDefaultsReading reading;
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_EQ(p.AsText(), QLatin1String(c.text));
+            QString spare;
+            EXPECT_EQ(p.TextRef(spare), QLatin1String(c.text));
+        }
+    }
+}
+
 TEST(PropertyConversions, BadTextRaisesAndChangesNothing)
 {
     FakePropertyOwner owner;
