@@ -365,13 +365,24 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
         if (SameTextIgnoringCase(name, u"UID"))
             uid = a.value();
     }
-    m_uid = uid.toString();
+    m_uid = SharedUid(uid);
     TDefaultsReading::ForgetAll();
     int cursor = 0;
     for (const QXmlStreamAttribute &a : attributes)
         if (!a.isDefault())
             element.LoadXMLAttribute(a.qualifiedName(), a.value(), uid, cursor);
+    m_lastLink = element.LinkedToProp() ? element.LinkedToProp()->AsText() : QString();
     return true;
+}
+
+QString TProjectStreamReader::SharedUid(QStringView uid) const
+{
+    // A chain is mostly written in its order: the module just before this
+    // one links to it, and its link holds this UID already. The UID shares
+    // those characters rather than a copy of its own.
+    if (!uid.isEmpty() && uid == m_lastLink)
+        return m_lastLink;
+    return uid.toString();
 }
 
 bool TProjectStreamReader::StartTagNamed(QStringView name) const

@@ -491,6 +491,42 @@ TEST_F(ProjectFile, PartsInAnyOrder)
     }
 }
 
+// A module's UID is held once: a module read just after the one that links
+// to it shares the characters of that link. A link spelt otherwise leaves
+// the UID as the file gives it.
+TEST_F(ProjectFile, ModuleUidSharesTheLinkReadJustBeforeIt)
+{
+    struct Case
+    {
+        const char *name;
+        const char *modules; // a month's: "A" first, then "B"
+        const char *uidB;
+        bool mustShare; // B's UID lies where A's link does
+    };
+    const Case cases[] = {
+        {"in chain order", "<FuelChain1 UID='A' linkedto='B1'/><Generic UID='B1'/>", "B1", true},
+        {"link in other letter case", "<FuelChain1 UID='A' linkedto='b1'/><Generic UID='B1'/>", "B1", false},
+        {"link with blanks", "<FuelChain1 UID='A' linkedto=' B1'/><Generic UID='B1'/>", "B1", false},
+        {"UID in other letter case", "<FuelChain1 UID='A' linkedto='B1'/><Generic UID='b1'/>", "b1", false},
+        {"no link, no UID", "<FuelChain1 UID='A' linkedto=''/><Generic/>", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = LoadText(QByteArray("<?xml version=\"1.0\"?><vyk xmlversion=\"4\"><Project UID='P'>"
+                                           "<Year UID='Y' Caption='2015'><Month UID='M' Caption='1'>") +
+                                c.modules + "</Month></Year></Project></vyk>");
+        const TElement *month = project->ChildElement(0)->ChildElement(0);
+        const TElement *a = month->ChildElement(0);
+        const TElement *b = month->ChildElement(1);
+        EXPECT_EQ(b->UID(), QLatin1String(c.uidB));
+        EXPECT_EQ(b->UID().isNull(), !*c.uidB);
+        EXPECT_EQ(a->Downstream().value(0), *c.uidB ? b : nullptr);
+        if (c.mustShare) {
+            EXPECT_EQ(b->UID().constData(), a->LinkedToProp()->AsText().constData());
+        }
+    }
+}
+
 // Tables, their rows and values written as text in the shapes a file may
 // hold them: the file read straight must give what the same file read as a
 // tree gives (what a save writes and the notes), and the rows expected.
