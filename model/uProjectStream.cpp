@@ -19,7 +19,8 @@ const QString InfoTag = QStringLiteral("GeneralInfo");
 
 bool Named(QStringView name, const QString &tag)
 {
-    return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
+    // Mostly spelt as the tag is: told by comparing memory first.
+    return SameTextIgnoringCase(name, tag);
 }
 
 // Two names of a start tag, letter case ignored. Most differ in length or

@@ -465,6 +465,10 @@ TEST_F(ProjectFile, PartsInAnyOrder)
          "<Project UID='P' CompanyCity='Leeds'><Year UID='Y' Caption='2019'><Month UID='M' Caption='2'/></Year>"
          "<prop><CompanyAddress>Far Lane</CompanyAddress></prop></Project>",
          "Far Lane", "Leeds", "2019:2"},
+        {"tags in other letter case",
+         "<PROJECT UID='P' CompanyCity='Leeds'><year UID='Y' Caption='2019'><MONTH UID='M' Caption='2'/></year>"
+         "<Prop><CompanyAddress>Far Lane</CompanyAddress></Prop></PROJECT>",
+         "Far Lane", "Leeds", "2019:2"},
         {"only the first prop",
          "<Project UID='P'><prop><CompanyAddress>First</CompanyAddress></prop>"
          "<Year UID='Y' Caption='2019'/><prop><CompanyAddress>Second</CompanyAddress></prop></Project>",
