@@ -1,6 +1,6 @@
 #include "uSharedText.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <atomic>
 #include <mutex>
@@ -14,12 +14,33 @@ struct TSharedText::TEntry
 
 namespace {
 
+// An entry in the table of kept texts, found by its characters. The table
+// holds only the entry: its text is where the entry has it.
+struct TKeptKey
+{
+    TSharedText::TEntry *entry;
+    bool operator==(const TKeptKey &other) const { return entry->text == other.entry->text; }
+};
+
+size_t qHash(const TKeptKey &key, size_t seed)
+{
+    return qHash(QStringView(key.entry->text), seed);
+}
+
 // Every text held, by its characters. An entry whose last holder let go is
 // never taken again: it leaves the table as soon as that holder gets the lock.
 struct TKeptTexts
 {
     std::mutex guard;
-    QHash<QStringView, TSharedText::TEntry *> byText;
+    QSet<TKeptKey> byText;
+
+    // The entry kept for `text`, or the end.
+    QSet<TKeptKey>::iterator Find(const QString &text)
+    {
+        // A stand-in entry over the same characters, made without a copy.
+        TSharedText::TEntry probe(QString::fromRawData(text.constData(), text.size()));
+        return byText.find(TKeptKey{&probe});
+    }
 };
 
 TKeptTexts &Kept()
@@ -107,21 +128,22 @@ void TSharedText::Assign(const QString &text)
     if (!text.isNull()) {
         TKeptTexts &kept = Kept();
         const std::lock_guard<std::mutex> lock(kept.guard);
-        const auto known = kept.byText.find(QStringView(text));
+        const auto known = kept.Find(text);
         if (known != kept.byText.end()) {
             // Taken only while it still has a holder; a text let go is
             // replaced, and its last holder deletes it.
-            qsizetype holders = known.value()->holders.load(std::memory_order_relaxed);
-            while (holders > 0 && !known.value()->holders.compare_exchange_weak(holders, holders + 1))
+            TEntry *found = known->entry;
+            qsizetype holders = found->holders.load(std::memory_order_relaxed);
+            while (holders > 0 && !found->holders.compare_exchange_weak(holders, holders + 1))
                 ;
             if (holders > 0)
-                entry = known.value();
+                entry = found;
             else
                 kept.byText.erase(known);
         }
         if (!entry) {
             entry = new TEntry(text);
-            kept.byText.insert(QStringView(entry->text), entry);
+            kept.byText.insert(TKeptKey{entry});
         }
     }
     Release();
@@ -147,8 +169,8 @@ void TSharedText::Release()
     {
         TKeptTexts &kept = Kept();
         const std::lock_guard<std::mutex> lock(kept.guard);
-        const auto known = kept.byText.find(QStringView(entry->text));
-        if (known != kept.byText.end() && known.value() == entry)
+        const auto known = kept.byText.find(TKeptKey{entry});
+        if (known != kept.byText.end() && known->entry == entry)
             kept.byText.erase(known);
     }
     delete entry;
