@@ -3,7 +3,11 @@
 #include <QSet>
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <vector>
 
 struct TSharedText::TEntry
 {
@@ -41,6 +45,41 @@ struct TKeptTexts
         TSharedText::TEntry probe(QString::fromRawData(text.constData(), text.size()));
         return byText.find(TKeptKey{&probe});
     }
+
+    // Entries are made and freed under the lock, in blocks of their own:
+    // one made alone costs half as much again in the allocator's bookkeeping,
+    // and most texts of a file (links, batch names) have an entry each.
+    TSharedText::TEntry *Make(const QString &text)
+    {
+        void *room = freed;
+        if (room) {
+            freed = *static_cast<void **>(room);
+        } else {
+            if (blocks.empty() || usedInLast == kBlock) {
+                blocks.push_back(std::make_unique<TRoom[]>(kBlock));
+                usedInLast = 0;
+            }
+            room = &blocks.back()[usedInLast++];
+        }
+        return new (room) TSharedText::TEntry(text);
+    }
+    void Free(TSharedText::TEntry *entry)
+    {
+        entry->~TEntry();
+        *reinterpret_cast<void **>(entry) = freed;
+        freed = entry;
+    }
+
+private:
+    struct TRoom
+    {
+        alignas(TSharedText::TEntry) std::byte bytes[sizeof(TSharedText::TEntry)];
+    };
+    static constexpr size_t kBlock = 512;
+    std::vector<std::unique_ptr<TRoom[]>> blocks;
+    size_t usedInLast = 0;
+    // Rooms of entries freed, each holding the next one's place.
+    void *freed = nullptr;
 };
 
 TKeptTexts &Kept()
@@ -142,7 +181,7 @@ void TSharedText::Assign(const QString &text)
                 kept.byText.erase(known);
         }
         if (!entry) {
-            entry = new TEntry(text);
+            entry = kept.Make(text);
             kept.byText.insert(TKeptKey{entry});
         }
     }
@@ -166,14 +205,12 @@ void TSharedText::Release()
     m_entry = nullptr;
     if (!entry || entry->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    {
-        TKeptTexts &kept = Kept();
-        const std::lock_guard<std::mutex> lock(kept.guard);
-        const auto known = kept.byText.find(TKeptKey{entry});
-        if (known != kept.byText.end() && known->entry == entry)
-            kept.byText.erase(known);
-    }
-    delete entry;
+    TKeptTexts &kept = Kept();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    const auto known = kept.byText.find(TKeptKey{entry});
+    if (known != kept.byText.end() && known->entry == entry)
+        kept.byText.erase(known);
+    kept.Free(entry);
 }
 
 qsizetype TSharedText::KeptCount()
