@@ -264,7 +264,10 @@ void TProjectStreamReader::StartInProp(const TFrame &prop, QStringView name, con
                 value = a.value();
                 found = true;
             }
-        if (found) {
+        // Files write "0" or "1": a single digit is its own value.
+        if (found && value.size() == 1 && value.front() >= u'0' && value.front() <= u'9') {
+            calcDefault = value.front().unicode() - u'0';
+        } else if (found) {
             bool ok = false;
             const int v = value.trimmed().toInt(&ok, 10);
             calcDefault = ok ? v : 0;
