@@ -68,13 +68,25 @@ TElementClass *FindExpected(List &list, const QString &typeName)
     return nullptr;
 }
 
+// Whether a tag of a file may name the class: type names are ASCII, so a
+// tag of another length, or whose first letter is ASCII and another letter
+// than the name's in any case, cannot. Most tags are told apart so, without
+// comparing the whole names.
+bool MayName(const QString &tag, const TElementClass &c)
+{
+    if (tag.size() != c.TypeName.size() || !c.IsRegistered())
+        return false;
+    const char16_t t = tag.front().unicode();
+    return t >= 128 || (t | 0x20) == (c.TypeName.front().unicode() | 0x20);
+}
+
 template <typename List>
 const TElementClass *FindRegistered(const List &list, const QString &tag)
 {
     if (tag.isEmpty())
         return nullptr;
     for (const TElementClass &c : list)
-        if (c.IsRegistered() && SameTextIgnoringCase(c.TypeName, tag))
+        if (MayName(tag, c) && SameTextIgnoringCase(c.TypeName, tag))
             return &c;
     return nullptr;
 }

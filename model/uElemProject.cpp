@@ -266,7 +266,10 @@ void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &passwor
 
 bool TElemProject::ReadDocument(const QByteArray &bytes, bool protectedRootStops)
 {
-    // Read straight into the elements, without a tree of the document.
+    // Read straight into the elements, without a tree of the document. A
+    // file names the same few list items again and again, each given as its
+    // value list's own text: found again by where it lies, not by a search.
+    TSharedText::TRecentTexts recentTexts;
     TProjectStreamReader reader(this, protectedRootStops);
     StreamXmlBytes(bytes, reader);
     if (reader.Protected())

@@ -19,7 +19,8 @@ const QString InfoTag = QStringLiteral("GeneralInfo");
 
 bool Named(QStringView name, const QString &tag)
 {
-    return name.size() == tag.size() && name.compare(tag, Qt::CaseInsensitive) == 0;
+    // Mostly spelt as the tag is: told by comparing memory first.
+    return SameTextIgnoringCase(name, tag);
 }
 
 // Two names of a start tag, letter case ignored. Most differ in length or
@@ -263,7 +264,10 @@ void TProjectStreamReader::StartInProp(const TFrame &prop, QStringView name, con
                 value = a.value();
                 found = true;
             }
-        if (found) {
+        // Files write "0" or "1": a single digit is its own value.
+        if (found && value.size() == 1 && value.front() >= u'0' && value.front() <= u'9') {
+            calcDefault = value.front().unicode() - u'0';
+        } else if (found) {
             bool ok = false;
             const int v = value.trimmed().toInt(&ok, 10);
             calcDefault = ok ? v : 0;
@@ -365,13 +369,24 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
         if (SameTextIgnoringCase(name, u"UID"))
             uid = a.value();
     }
-    m_uid = uid.toString();
+    m_uid = SharedUid(uid);
     TDefaultsReading::ForgetAll();
     int cursor = 0;
     for (const QXmlStreamAttribute &a : attributes)
         if (!a.isDefault())
             element.LoadXMLAttribute(a.qualifiedName(), a.value(), uid, cursor);
+    m_lastLink = element.LinkedToProp() ? element.LinkedToProp()->AsText() : QString();
     return true;
+}
+
+QString TProjectStreamReader::SharedUid(QStringView uid) const
+{
+    // A chain is mostly written in its order: the module just before this
+    // one links to it, and its link holds this UID already. The UID shares
+    // those characters rather than a copy of its own.
+    if (!uid.isEmpty() && uid == m_lastLink)
+        return m_lastLink;
+    return uid.toString();
 }
 
 bool TProjectStreamReader::StartTagNamed(QStringView name) const

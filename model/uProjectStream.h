@@ -100,6 +100,8 @@ private:
     void EndStraightPart(TLate late);
     // Whether the start tag read straight named `name`, letter case ignored.
     bool StartTagNamed(QStringView name) const;
+    // The UID of a start tag read straight, its characters shared with the link read just before.
+    QString SharedUid(QStringView uid) const;
     // Reads the gathered part into the element of `frame`.
     void Flush(TFrame &frame);
 
@@ -123,6 +125,8 @@ private:
     std::vector<char16_t> m_nameChars;
     std::vector<std::pair<qsizetype, qsizetype>> m_nameSpans;
     QString m_uid;
+    // The links of the last element whose start tag was read straight.
+    QString m_lastLink;
     // The one row being read straight, and the UID its start tag gives.
     std::unique_ptr<TArrayElement> m_row;
     QString m_rowUid;

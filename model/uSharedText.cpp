@@ -1,9 +1,13 @@
 #include "uSharedText.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <vector>
 
 struct TSharedText::TEntry
 {
@@ -14,12 +18,68 @@ struct TSharedText::TEntry
 
 namespace {
 
+// An entry in the table of kept texts, found by its characters. The table
+// holds only the entry: its text is where the entry has it.
+struct TKeptKey
+{
+    TSharedText::TEntry *entry;
+    bool operator==(const TKeptKey &other) const { return entry->text == other.entry->text; }
+};
+
+size_t qHash(const TKeptKey &key, size_t seed)
+{
+    return qHash(QStringView(key.entry->text), seed);
+}
+
 // Every text held, by its characters. An entry whose last holder let go is
 // never taken again: it leaves the table as soon as that holder gets the lock.
 struct TKeptTexts
 {
     std::mutex guard;
-    QHash<QStringView, TSharedText::TEntry *> byText;
+    QSet<TKeptKey> byText;
+
+    // The entry kept for `text`, or the end.
+    QSet<TKeptKey>::iterator Find(const QString &text)
+    {
+        // A stand-in entry over the same characters, made without a copy.
+        TSharedText::TEntry probe(QString::fromRawData(text.constData(), text.size()));
+        return byText.find(TKeptKey{&probe});
+    }
+
+    // Entries are made and freed under the lock, in blocks of their own:
+    // one made alone costs half as much again in the allocator's bookkeeping,
+    // and most texts of a file (links, batch names) have an entry each.
+    TSharedText::TEntry *Make(const QString &text)
+    {
+        void *room = freed;
+        if (room) {
+            freed = *static_cast<void **>(room);
+        } else {
+            if (blocks.empty() || usedInLast == kBlock) {
+                blocks.push_back(std::make_unique<TRoom[]>(kBlock));
+                usedInLast = 0;
+            }
+            room = &blocks.back()[usedInLast++];
+        }
+        return new (room) TSharedText::TEntry(text);
+    }
+    void Free(TSharedText::TEntry *entry)
+    {
+        entry->~TEntry();
+        *reinterpret_cast<void **>(entry) = freed;
+        freed = entry;
+    }
+
+private:
+    struct TRoom
+    {
+        alignas(TSharedText::TEntry) std::byte bytes[sizeof(TSharedText::TEntry)];
+    };
+    static constexpr size_t kBlock = 512;
+    std::vector<std::unique_ptr<TRoom[]>> blocks;
+    size_t usedInLast = 0;
+    // Rooms of entries freed, each holding the next one's place.
+    void *freed = nullptr;
 };
 
 TKeptTexts &Kept()
@@ -107,21 +167,22 @@ void TSharedText::Assign(const QString &text)
     if (!text.isNull()) {
         TKeptTexts &kept = Kept();
         const std::lock_guard<std::mutex> lock(kept.guard);
-        const auto known = kept.byText.find(QStringView(text));
+        const auto known = kept.Find(text);
         if (known != kept.byText.end()) {
             // Taken only while it still has a holder; a text let go is
             // replaced, and its last holder deletes it.
-            qsizetype holders = known.value()->holders.load(std::memory_order_relaxed);
-            while (holders > 0 && !known.value()->holders.compare_exchange_weak(holders, holders + 1))
+            TEntry *found = known->entry;
+            qsizetype holders = found->holders.load(std::memory_order_relaxed);
+            while (holders > 0 && !found->holders.compare_exchange_weak(holders, holders + 1))
                 ;
             if (holders > 0)
-                entry = known.value();
+                entry = found;
             else
                 kept.byText.erase(known);
         }
         if (!entry) {
-            entry = new TEntry(text);
-            kept.byText.insert(QStringView(entry->text), entry);
+            entry = kept.Make(text);
+            kept.byText.insert(TKeptKey{entry});
         }
     }
     Release();
@@ -144,14 +205,12 @@ void TSharedText::Release()
     m_entry = nullptr;
     if (!entry || entry->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    {
-        TKeptTexts &kept = Kept();
-        const std::lock_guard<std::mutex> lock(kept.guard);
-        const auto known = kept.byText.find(QStringView(entry->text));
-        if (known != kept.byText.end() && known.value() == entry)
-            kept.byText.erase(known);
-    }
-    delete entry;
+    TKeptTexts &kept = Kept();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    const auto known = kept.byText.find(TKeptKey{entry});
+    if (known != kept.byText.end() && known->entry == entry)
+        kept.byText.erase(known);
+    kept.Free(entry);
 }
 
 qsizetype TSharedText::KeptCount()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------
 // TSimpleXmlElem
@@ -447,35 +448,45 @@ void checkAttributeCounts(const Char *p, qsizetype n)
             ++at;
         }
     };
-    while ((at = findChar(at, end, Char('<'))) != end) {
-        if (startsWith(at, "<!--")) {
-            skipPast("-->");
-        } else if (startsWith(at, "<![CDATA[")) {
-            skipPast("]]>");
-        } else if (startsWith(at, "<!")) {
-            return;
-        } else if (startsWith(at, "<?")) {
-            skipPast("?>");
-        } else {
-            const Char *const tag = at;
-            qsizetype count = 0;
-            for (++at; at < end && *at != Char('>'); ++at) {
-                const Char c = *at;
-                if (c == Char('"') || c == Char('\'')) {
-                    at = findChar(at + 1, end, c);
-                    if (at == end)
-                        break;
-                } else if (c == Char('=') && ++count > kMaxAttributes) {
-                    const qint64 tagLine = 1 + std::count(p, tag, Char('\n'));
-                    throw EXmlError(TXmlErrorKind::TooManyAttributes,
-                                    QStringLiteral("XML error in line %1: an element has more than %2 attributes, "
-                                                   "far more than any file of this program holds.")
-                                        .arg(tagLine)
-                                        .arg(kMaxAttributes),
-                                    tagLine);
-                }
+    // Counts the attributes of the start tag at `at` and moves to its end.
+    const auto countAttributes = [&] {
+        const Char *const tag = at;
+        qsizetype count = 0;
+        for (++at; at < end; ++at) {
+            // Names are mostly letters, which lie beyond every character looked for.
+            while (at < end && std::make_unsigned_t<Char>(*at) > Char('>'))
+                ++at;
+            if (at == end || *at == Char('>'))
+                return;
+            const Char c = *at;
+            if (c == Char('"') || c == Char('\'')) {
+                at = findChar(at + 1, end, c);
+                if (at == end)
+                    return;
+            } else if (c == Char('=') && ++count > kMaxAttributes) {
+                const qint64 tagLine = 1 + std::count(p, tag, Char('\n'));
+                throw EXmlError(TXmlErrorKind::TooManyAttributes,
+                                QStringLiteral("XML error in line %1: an element has more than %2 attributes, "
+                                               "far more than any file of this program holds.")
+                                    .arg(tagLine)
+                                    .arg(kMaxAttributes),
+                                tagLine);
             }
         }
+    };
+    while ((at = findChar(at, end, Char('<'))) != end) {
+        // Nearly every mark opens or closes an element, which its second character tells.
+        const Char second = at + 1 < end ? at[1] : Char(0);
+        if (second != Char('!') && second != Char('?'))
+            countAttributes();
+        else if (startsWith(at, "<!--"))
+            skipPast("-->");
+        else if (startsWith(at, "<![CDATA["))
+            skipPast("]]>");
+        else if (second == Char('!'))
+            return;
+        else
+            skipPast("?>");
     }
 }
 

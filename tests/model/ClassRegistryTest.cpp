@@ -79,6 +79,7 @@ TEST(ClassRegistry, RegisteredTagsResolve)
         ASSERT_NE(found, nullptr) << c.TypeName.toStdString();
         EXPECT_EQ(found->Kind, c.Kind);
         EXPECT_EQ(registry.ElementClassByTag(c.TypeName), found);
+        EXPECT_EQ(registry.ElementClassByTag(c.TypeName.toUpper()), found);
     }
     for (const TElementClass &c : registry.RowClasses()) {
         const TElementClass *found = registry.ClassByTag(c.TypeName);

@@ -465,6 +465,10 @@ TEST_F(ProjectFile, PartsInAnyOrder)
          "<Project UID='P' CompanyCity='Leeds'><Year UID='Y' Caption='2019'><Month UID='M' Caption='2'/></Year>"
          "<prop><CompanyAddress>Far Lane</CompanyAddress></prop></Project>",
          "Far Lane", "Leeds", "2019:2"},
+        {"tags in other letter case",
+         "<PROJECT UID='P' CompanyCity='Leeds'><year UID='Y' Caption='2019'><MONTH UID='M' Caption='2'/></year>"
+         "<Prop><CompanyAddress>Far Lane</CompanyAddress></Prop></PROJECT>",
+         "Far Lane", "Leeds", "2019:2"},
         {"only the first prop",
          "<Project UID='P'><prop><CompanyAddress>First</CompanyAddress></prop>"
          "<Year UID='Y' Caption='2019'/><prop><CompanyAddress>Second</CompanyAddress></prop></Project>",
@@ -488,6 +492,42 @@ TEST_F(ProjectFile, PartsInAnyOrder)
         EXPECT_EQ(project->FindProperty(QStringLiteral("CompanyCity"))->AsText(), QLatin1String(c.city)) << c.name;
         EXPECT_EQ(Layout(project.get()), QLatin1String(c.layout)) << c.name;
         EXPECT_EQ(project->UID(), QStringLiteral("P")) << c.name;
+    }
+}
+
+// A module's UID is held once: a module read just after the one that links
+// to it shares the characters of that link. A link spelt otherwise leaves
+// the UID as the file gives it.
+TEST_F(ProjectFile, ModuleUidSharesTheLinkReadJustBeforeIt)
+{
+    struct Case
+    {
+        const char *name;
+        const char *modules; // a month's: "A" first, then "B"
+        const char *uidB;
+        bool mustShare; // B's UID lies where A's link does
+    };
+    const Case cases[] = {
+        {"in chain order", "<FuelChain1 UID='A' linkedto='B1'/><Generic UID='B1'/>", "B1", true},
+        {"link in other letter case", "<FuelChain1 UID='A' linkedto='b1'/><Generic UID='B1'/>", "B1", false},
+        {"link with blanks", "<FuelChain1 UID='A' linkedto=' B1'/><Generic UID='B1'/>", "B1", false},
+        {"UID in other letter case", "<FuelChain1 UID='A' linkedto='B1'/><Generic UID='b1'/>", "b1", false},
+        {"no link, no UID", "<FuelChain1 UID='A' linkedto=''/><Generic/>", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = LoadText(QByteArray("<?xml version=\"1.0\"?><vyk xmlversion=\"4\"><Project UID='P'>"
+                                           "<Year UID='Y' Caption='2015'><Month UID='M' Caption='1'>") +
+                                c.modules + "</Month></Year></Project></vyk>");
+        const TElement *month = project->ChildElement(0)->ChildElement(0);
+        const TElement *a = month->ChildElement(0);
+        const TElement *b = month->ChildElement(1);
+        EXPECT_EQ(b->UID(), QLatin1String(c.uidB));
+        EXPECT_EQ(b->UID().isNull(), !*c.uidB);
+        EXPECT_EQ(a->Downstream().value(0), *c.uidB ? b : nullptr);
+        if (c.mustShare) {
+            EXPECT_EQ(b->UID().constData(), a->LinkedToProp()->AsText().constData());
+        }
     }
 }
 

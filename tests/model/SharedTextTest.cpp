@@ -115,6 +115,30 @@ TEST(SharedText, RecentTextsGiveTheTextAsItIsNow)
     EXPECT_EQ(TSharedText::KeptCount(), before);
 }
 
+// Many texts held, some let go and others held after them, more than a few
+// hundred at a time: each holder keeps its own text whatever was let go
+// beside it.
+TEST(SharedText, TextsHeldAfterOthersWereLetGoKeepTheirOwn)
+{
+    const qsizetype before = TSharedText::KeptCount();
+    const auto text = [](int round, size_t i) { return u"link-%1-%2"_s.arg(round).arg(i); };
+    std::vector<TSharedText> held;
+    for (size_t i = 0; i < 1500; ++i)
+        held.emplace_back(text(0, i));
+    // The odd ones let go first and held anew; the even ones replaced in place.
+    for (size_t i = 1; i < held.size(); i += 2)
+        held[i] = TSharedText();
+    for (size_t i = 1; i < held.size(); i += 2)
+        held[i] = text(1, i);
+    for (size_t i = 0; i < held.size(); i += 2)
+        held[i] = text(2, i);
+    for (size_t i = 0; i < held.size(); ++i)
+        ASSERT_EQ(held[i].Text(), text(i % 2 ? 1 : 2, i)) << i;
+    EXPECT_EQ(TSharedText::KeptCount(), before + qsizetype(held.size()));
+    held.clear();
+    EXPECT_EQ(TSharedText::KeptCount(), before);
+}
+
 TEST(SharedText, HoldersOnManyThreadsLeaveNothingBehind)
 {
     const qsizetype before = TSharedText::KeptCount();
