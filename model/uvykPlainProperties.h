@@ -23,6 +23,11 @@ public:
     bool ApplyNewDefaultFromString(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, bool found) override;
     QVariant DefaultFromDatabaseValue(bool &found) override;
+
+    // Holds `text`, the user value held already, in its own characters (a
+    // text kept elsewhere, such as an element's UID, is then held once).
+    // Nothing changes that anyone could see: no flag, no dependent is told.
+    void HoldSameText(const QString &text);
 };
 
 class TVYKInteger : public TVYKWholeNumberProperty<int>
