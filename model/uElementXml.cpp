@@ -395,9 +395,12 @@ void TElement::ResolveLinks(TUidMap *map)
     QString all;
     QString kept;
     LinkedUids(nullptr, all, kept);
-    // Most files hold the links as they are made: nothing to tell then.
+    // Most files hold the links as they are made: nothing to tell then. A
+    // single link's text is then held in the characters of the UID it names.
     if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != all)
         FLinkedToProp->SetAsText(all);
+    else
+        FLinkedToProp->HoldSameText(all);
     for (const auto &c : FChildren)
         c->ResolveLinks(map);
 }

@@ -126,6 +126,16 @@ QVariant TVYKString::DefaultFromDatabaseValue(bool &found)
     return found ? QVariant(text) : QVariant();
 }
 
+void TVYKString::HoldSameText(const QString &text)
+{
+    const QString &held = FValue.Text();
+    if (FIsDefault || held.constData() == text.constData() || held != text)
+        return;
+    // Let go first: while held, the kept text would be found again for `text`.
+    FValue = TSharedText();
+    FValue = text;
+}
+
 // ---------------------------------------------------------------------------
 // TVYKInteger
 

@@ -28,6 +28,11 @@ public:
     // when it is held nowhere. The answer holds until the next read of a
     // default or change of the property.
     const QString &TextRef(QString &spare) const;
+
+    // Holds `text`, the user value held already, in its own characters (a
+    // text kept elsewhere, such as an element's UID, is then held once).
+    // Nothing changes that anyone could see: no flag, no dependent is told.
+    void HoldSameText(const QString &text);
 };
 
 class TVYKInteger : public TVYKWholeNumberProperty<int>

@@ -348,45 +348,111 @@ void EndBeside(T *part, bool inOwner)
 
 } // namespace
 
-void TVYKProperty::MakePart(bool handlers)
+TDefaultHandlerPart *TVYKProperty::DefaultPartIn(void *parts, TPartsShape shape)
 {
-    bool inOwner = false;
-    if (!FMore) {
-        FMore = handlers ? static_cast<void *>(MakeBeside<TPropertyHandlers>(this, inOwner))
-                         : static_cast<void *>(MakeBeside<TSeldomUsed>(this, inOwner));
-    } else {
-        // The part the property has moves in beside the new one.
-        auto *both = MakeBeside<TBothParts>(this, inOwner);
-        if (FHasHandlers) {
-            both->handlers = std::move(*HandlersPart());
-            EndBeside(static_cast<TPropertyHandlers *>(FMore), FMoreInOwner);
-        } else {
-            both->seldom = std::move(*SeldomPart());
-            EndBeside(static_cast<TSeldomUsed *>(FMore), FMoreInOwner);
-        }
-        FMore = both;
+    switch (shape.handlers) {
+    case hkNone:
+        return nullptr;
+    case hkDefault:
+        return shape.seldom ? &static_cast<TWithSeldom<TDefaultHandlerPart> *>(parts)->handlers
+                            : static_cast<TDefaultHandlerPart *>(parts);
+    case hkAll:
+        return AllPartIn(parts, shape);
     }
-    FMoreInOwner = inOwner;
-    if (handlers)
-        FHasHandlers = true;
-    else
-        FHasSeldom = true;
+    return nullptr;
 }
 
-TPropertyHandlers &TVYKProperty::Handlers()
+TAllHandlersPart *TVYKProperty::AllPartIn(void *parts, TPartsShape shape)
+{
+    if (shape.handlers != hkAll)
+        return nullptr;
+    return shape.seldom ? &static_cast<TWithSeldom<TAllHandlersPart> *>(parts)->handlers
+                        : static_cast<TAllHandlersPart *>(parts);
+}
+
+TVYKProperty::TSeldomUsed *TVYKProperty::SeldomPartIn(void *parts, TPartsShape shape)
+{
+    if (!shape.seldom)
+        return nullptr;
+    switch (shape.handlers) {
+    case hkNone:
+        return static_cast<TSeldomUsed *>(parts);
+    case hkDefault:
+        return &static_cast<TWithSeldom<TDefaultHandlerPart> *>(parts)->seldom;
+    case hkAll:
+        return &static_cast<TWithSeldom<TAllHandlersPart> *>(parts)->seldom;
+    }
+    return nullptr;
+}
+
+template <class F>
+void TVYKProperty::WithPartsType(TPartsShape shape, F &&f)
+{
+    switch (shape.handlers) {
+    case hkNone:
+        return shape.seldom ? f(static_cast<TSeldomUsed *>(nullptr)) : void();
+    case hkDefault:
+        return shape.seldom ? f(static_cast<TWithSeldom<TDefaultHandlerPart> *>(nullptr))
+                            : f(static_cast<TDefaultHandlerPart *>(nullptr));
+    case hkAll:
+        return shape.seldom ? f(static_cast<TWithSeldom<TAllHandlersPart> *>(nullptr))
+                            : f(static_cast<TAllHandlersPart *>(nullptr));
+    }
+}
+
+void TVYKProperty::Reshape(TPartsShape shape)
+{
+    const TPartsShape was = PartsShape();
+    void *made = nullptr;
+    bool inOwner = false;
+    WithPartsType(shape, [&](auto *type) { made = MakeBeside<std::remove_pointer_t<decltype(type)>>(this, inOwner); });
+    // What the property has moves in; a default handler alone moves into all.
+    if (TAllHandlersPart *from = AllPartIn(FMore, was))
+        *AllPartIn(made, shape) = std::move(*from);
+    else if (TDefaultHandlerPart *from = DefaultPartIn(FMore, was))
+        *DefaultPartIn(made, shape) = std::move(*from);
+    if (TSeldomUsed *from = SeldomPartIn(FMore, was))
+        *SeldomPartIn(made, shape) = std::move(*from);
+    EndParts();
+    FMore = made;
+    FMoreInOwner = inOwner;
+    FHasHandlers = shape.handlers != hkNone;
+    FAllHandlers = shape.handlers == hkAll;
+    FHasSeldom = shape.seldom;
+}
+
+void TVYKProperty::EndParts()
+{
+    WithPartsType(PartsShape(), [this](auto *type) { EndBeside(static_cast<decltype(type)>(FMore), FMoreInOwner); });
+    FMore = nullptr;
+}
+
+TPropertyHandlers TVYKProperty::Handlers()
+{
+    // The caller may set another default handler: what the last one answered no longer holds.
+    if (TDefaultHandlerPart *handlers = DefaultPart())
+        handlers->keptAt = 0;
+    return TPropertyHandlers(this);
+}
+
+TDefaultHandlerPart &TVYKProperty::MadeDefaultPart()
 {
     if (!FHasHandlers)
-        MakePart(true);
-    TPropertyHandlers *handlers = HandlersPart();
-    // The caller may set another default handler: what the last one answered no longer holds.
-    handlers->keptAt = 0;
-    return *handlers;
+        Reshape({hkDefault, FHasSeldom});
+    return *DefaultPart();
+}
+
+TAllHandlersPart &TVYKProperty::MadeAllPart()
+{
+    if (!FAllHandlers)
+        Reshape({hkAll, FHasSeldom});
+    return *AllPart();
 }
 
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
 {
     if (!FHasSeldom)
-        MakePart(false);
+        Reshape({PartsShape().handlers, true});
     return *SeldomPart();
 }
 
@@ -462,12 +528,7 @@ void TVYKProperty::SetLastDefaultText(const QString &text)
 
 TVYKProperty::~TVYKProperty()
 {
-    if (FHasHandlers && FHasSeldom)
-        EndBeside(static_cast<TBothParts *>(FMore), FMoreInOwner);
-    else if (FHasHandlers)
-        EndBeside(static_cast<TPropertyHandlers *>(FMore), FMoreInOwner);
-    else if (FHasSeldom)
-        EndBeside(static_cast<TSeldomUsed *>(FMore), FMoreInOwner);
+    EndParts();
     if (FHomeDistance == 0)
         ownersApart().Drop(this);
     if (FReferenceIndex == kReferenceApart)
@@ -496,13 +557,13 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
         spare = GetStoredDefault();
         return spare;
     }
-    TPropertyHandlers *handlers = HandlersPart();
+    TDefaultHandlerPart *handlers = DefaultPart();
     const quint64 before = TDefaultsReading::s_changes.load(std::memory_order_relaxed);
     if (handlers->keptAt == before)
         return handlers->keptDefault;
     // The handler may read other defaults: keep the answer only once it is
     // known, and only when working it out changed nothing.
-    QVariant answer = handlers->OnGetDefault(const_cast<TVYKProperty *>(this));
+    QVariant answer = handlers->onGetDefault(const_cast<TVYKProperty *>(this));
     QVariant *home = &spare;
     if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before) {
         home = &handlers->keptDefault;
@@ -613,16 +674,16 @@ bool TVYKProperty::NeedsActualData() const
 {
     if (Related().isEmpty())
         return false;
-    if (const TPropertyHandlers *handlers = HandlersPart(); handlers && handlers->OnIsIncomplete)
-        return handlers->OnIsIncomplete(const_cast<TVYKProperty *>(this));
+    if (const TAllHandlersPart *handlers = AllPart(); handlers && handlers->onIsIncomplete)
+        return handlers->onIsIncomplete(const_cast<TVYKProperty *>(this));
     return FIsDefault && HasActualData();
 }
 
 bool TVYKProperty::Validate(QString &message) const
 {
     message.clear();
-    if (const TPropertyHandlers *handlers = HandlersPart(); handlers && handlers->OnValidate)
-        return handlers->OnValidate(const_cast<TVYKProperty *>(this), message);
+    if (const TAllHandlersPart *handlers = AllPart(); handlers && handlers->onValidate)
+        return handlers->onValidate(const_cast<TVYKProperty *>(this), message);
     return false;
 }
 
@@ -671,8 +732,8 @@ QString TVYKProperty::MagnitudeText() const
 QString TVYKProperty::FormatHintPart(int part, const QString &text) const
 {
     QString result = text;
-    if (const TPropertyHandlers *handlers = HandlersPart(); handlers && handlers->OnFormatHint)
-        handlers->OnFormatHint(const_cast<TVYKProperty *>(this), part, result);
+    if (const TAllHandlersPart *handlers = AllPart(); handlers && handlers->onFormatHint)
+        handlers->onFormatHint(const_cast<TVYKProperty *>(this), part, result);
     return result;
 }
 

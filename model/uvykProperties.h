@@ -320,7 +320,7 @@ struct TPropertyDescription
     // three bytes beside its flags rather than a pointer of its own.
     static const TPropertyDescription &At(quint32 index);
 
-    static constexpr quint32 kIndexBits = 24;
+    static constexpr quint32 kIndexBits = 23;
     static constexpr quint32 kChunkBits = 10;
     // The kept descriptions in chunks, which never move once made.
     static const TPropertyDescription **s_chunks[1u << (kIndexBits - kChunkBits)];
@@ -350,35 +350,65 @@ quint32 PropertyNameKey(const S &name)
     return key | 1u;
 }
 
-// The handlers an element may hang on a property. Most properties with
-// handlers have a default handler and no other: it is held in place.
-struct TPropertyHandlers
+// The handlers an element may hang on a property, each held in place when
+// it remembers a word (its element, most often).
+using TGetDefaultEvent = TCompactHandler<QVariant(TVYKProperty *property)>;
+using TIsIncompleteEvent = TCompactHandler<bool(TVYKProperty *property)>;
+// True = the value is incomplete; the message becomes the warning.
+using TValidateEvent = TCompactHandler<bool(TVYKProperty *property, QString &message)>;
+using TFormatHintEvent = TCompactHandler<void(TVYKProperty *property, int part, QString &text)>;
+
+// What Handlers() answers: a handler set through it is made on the property.
+//   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
+class TPropertyHandlers
 {
-    using TGetDefaultEvent = TCompactHandler<QVariant(TVYKProperty *property)>;
-    using TIsIncompleteEvent = TPropertyHandler<bool(TVYKProperty *property)>;
-    // True = the value is incomplete; the message becomes the warning.
-    using TValidateEvent = TPropertyHandler<bool(TVYKProperty *property, QString &message)>;
-    using TFormatHintEvent = TPropertyHandler<void(TVYKProperty *property, int part, QString &text)>;
+public:
+    enum TWhich { wGetDefault, wIsIncomplete, wValidate, wFormatHint };
+    template <class Event, TWhich Which>
+    class TSlot
+    {
+    public:
+        explicit TSlot(TVYKProperty *property) : m_property(property) {}
+        TSlot(const TSlot &) = delete;
+        template <class F>
+        TSlot &operator=(F &&f);
 
-    TGetDefaultEvent OnGetDefault;
-    TIsIncompleteEvent OnIsIncomplete;
-    TValidateEvent OnValidate;
-    TFormatHintEvent OnFormatHint;
+    private:
+        TVYKProperty *m_property;
+    };
 
-    // What OnGetDefault answered, and the state of the model it holds for
-    // (0: none). Kept beside the handler, which the read has just reached.
+    explicit TPropertyHandlers(TVYKProperty *property)
+        : OnGetDefault(property), OnIsIncomplete(property), OnValidate(property), OnFormatHint(property)
+    {
+    }
+
+    TSlot<TGetDefaultEvent, wGetDefault> OnGetDefault;
+    TSlot<TIsIncompleteEvent, wIsIncomplete> OnIsIncomplete;
+    TSlot<TValidateEvent, wValidate> OnValidate;
+    TSlot<TFormatHintEvent, wFormatHint> OnFormatHint;
+};
+
+// The default handler, which most properties with handlers have alone, and
+// what it answered with the state of the model that answer holds for (0:
+// none), kept beside it: the read has just reached it.
+struct TDefaultHandlerPart
+{
+    TGetDefaultEvent onGetDefault;
     QVariant keptDefault;
     quint64 keptAt = 0;
+};
+
+// A property with any of the other handlers holds them all.
+struct TAllHandlersPart : TDefaultHandlerPart
+{
+    TIsIncompleteEvent onIsIncomplete;
+    TValidateEvent onValidate;
+    TFormatHintEvent onFormatHint;
 };
 
 class TVYKProperty
 {
 public:
-    using TGetDefaultEvent = TPropertyHandlers::TGetDefaultEvent;
-    using TIsIncompleteEvent = TPropertyHandlers::TIsIncompleteEvent;
-    using TValidateEvent = TPropertyHandlers::TValidateEvent;
-    using TFormatHintEvent = TPropertyHandlers::TFormatHintEvent;
-
     TVYKProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name);
     TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription *description);
     virtual ~TVYKProperty();
@@ -497,13 +527,14 @@ public:
 
     // The element's handlers of this property, made when the first is set:
     //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
-    // Most properties have none and pay one pointer. Asking for them forgets
-    // the default the handler last worked out.
-    TPropertyHandlers &Handlers();
+    // Most properties have none and pay one pointer; most of the others a
+    // default handler alone. Asking for them forgets the default the handler
+    // last worked out.
+    TPropertyHandlers Handlers();
     bool HasDefaultHandler() const
     {
-        const TPropertyHandlers *handlers = HandlersPart();
-        return handlers && handlers->OnGetDefault;
+        const TDefaultHandlerPart *handlers = DefaultPart();
+        return handlers && handlers->onGetDefault;
     }
 
 protected:
@@ -540,25 +571,49 @@ protected:
         std::unique_ptr<TRarelyUsed> rare;
     };
     // A property with handlers and seldom used parts holds both in one block.
-    struct TBothParts
+    template <class Handlers>
+    struct TWithSeldom
     {
-        TPropertyHandlers handlers;
+        Handlers handlers;
         TSeldomUsed seldom;
     };
-    TPropertyHandlers *HandlersPart() const
+    // What FMore holds: its handlers (none, the default one alone or all)
+    // and whether the seldom used parts are beside them.
+    enum THandlerKind : quint8 { hkNone, hkDefault, hkAll };
+    struct TPartsShape
+    {
+        THandlerKind handlers;
+        bool seldom;
+    };
+    TPartsShape PartsShape() const { return {FHasHandlers ? (FAllHandlers ? hkAll : hkDefault) : hkNone, FHasSeldom}; }
+    static TDefaultHandlerPart *DefaultPartIn(void *parts, TPartsShape shape);
+    static TAllHandlersPart *AllPartIn(void *parts, TPartsShape shape);
+    static TSeldomUsed *SeldomPartIn(void *parts, TPartsShape shape);
+    TDefaultHandlerPart *DefaultPart() const
     {
         if (!FHasHandlers)
             return nullptr;
-        return FHasSeldom ? &static_cast<TBothParts *>(FMore)->handlers : static_cast<TPropertyHandlers *>(FMore);
+        if (FAllHandlers)
+            return AllPart();
+        return FHasSeldom ? &static_cast<TWithSeldom<TDefaultHandlerPart> *>(FMore)->handlers
+                          : static_cast<TDefaultHandlerPart *>(FMore);
     }
-    TSeldomUsed *SeldomPart() const
+    TAllHandlersPart *AllPart() const
     {
-        if (!FHasSeldom)
+        if (!FAllHandlers)
             return nullptr;
-        return FHasHandlers ? &static_cast<TBothParts *>(FMore)->seldom : static_cast<TSeldomUsed *>(FMore);
+        return FHasSeldom ? &static_cast<TWithSeldom<TAllHandlersPart> *>(FMore)->handlers
+                          : static_cast<TAllHandlersPart *>(FMore);
     }
-    // Makes the handlers (else the seldom used parts), which the property lacks.
-    void MakePart(bool handlers);
+    TSeldomUsed *SeldomPart() const { return SeldomPartIn(FMore, PartsShape()); }
+    // Gives the property the parts of `shape`, keeping those it has.
+    void Reshape(TPartsShape shape);
+    // Ends the parts the property has.
+    void EndParts();
+    // Calls f with a null pointer of the type of the parts of `shape`; not
+    // at all for a shape of no parts.
+    template <class F>
+    static void WithPartsType(TPartsShape shape, F &&f);
     TSeldomUsed &SeldomUsed();
     TRarelyUsed &RarelyUsed();
     TRarelyUsed::TTablesAndText &TablesAndText();
@@ -568,11 +623,12 @@ protected:
     // Where the default came from, as ReferenceIndex answers it.
     void SetReferenceIndex(int referenceIndex);
 
-    // The handlers, the seldom used parts or both (see TBothParts), in the
+    // The handlers, the seldom used parts or both (see TWithSeldom), in the
     // owner's memory when it had room (see PropertyMemory), else on the heap.
     void *FMore = nullptr;
     // The description's number and the flags share one word.
     quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;
+    bool FAllHandlers : 1 = false;
     bool FIsDefault : 1 = true;
     bool FHasDefault : 1 = false;
     bool FDefaultAccepted : 1 = false;
@@ -583,6 +639,14 @@ protected:
     bool FMoreInOwner : 1 = false;
 
 private:
+    template <class Event, TPropertyHandlers::TWhich Which>
+    friend class TPropertyHandlers::TSlot;
+    // Where the handler `Which` is set, made with its part.
+    template <TPropertyHandlers::TWhich Which>
+    auto &HandlerPlace();
+    TDefaultHandlerPart &MadeDefaultPart();
+    TAllHandlersPart &MadeAllPart();
+
     // The owner of a property made outside its owner's memory, kept apart.
     IVYKPropertyOwner *OwnerApart() const;
     int ReferenceApart() const;
@@ -596,6 +660,27 @@ private:
     static constexpr qint16 kReferenceApart = 0x7fff;
     qint16 FReferenceIndex = -1;
 };
+
+template <TPropertyHandlers::TWhich Which>
+auto &TVYKProperty::HandlerPlace()
+{
+    if constexpr (Which == TPropertyHandlers::wGetDefault)
+        return MadeDefaultPart().onGetDefault;
+    else if constexpr (Which == TPropertyHandlers::wIsIncomplete)
+        return MadeAllPart().onIsIncomplete;
+    else if constexpr (Which == TPropertyHandlers::wValidate)
+        return MadeAllPart().onValidate;
+    else
+        return MadeAllPart().onFormatHint;
+}
+
+template <class Event, TPropertyHandlers::TWhich Which>
+template <class F>
+TPropertyHandlers::TSlot<Event, Which> &TPropertyHandlers::TSlot<Event, Which>::operator=(F &&f)
+{
+    m_property->template HandlerPlace<Which>() = std::forward<F>(f);
+    return *this;
+}
 
 // What a new property is, by named fields, so that a declaration reads like
 // a row of a table:

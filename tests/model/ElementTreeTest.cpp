@@ -280,7 +280,7 @@ TEST_F(ElementTree, ElementsOfOneClassKeepTheirOwnCaptionsDigitsAndTolerances)
 }
 
 // A property's handlers and dependents go into its element's memory while
-// it has room, on the heap after. Handlers hung while an element is made and
+// it has room, on the heap after, and move to a larger block as more come. Handlers hung while an element is made and
 // after it, on elements of one class that hang more or fewer, must each
 // answer their own; a property made apart from the element must keep its
 // handler when the element is gone first.
@@ -311,6 +311,13 @@ TEST_F(ElementTree, HandlersHungWhileAndAfterAnElementIsMadeEachAnswerTheirOwn)
             property(element, i)->Handlers().OnGetDefault = [count, i](TVYKProperty *) {
                 return QVariant(count * 1000.0 + i);
             };
+        // A handler of another kind takes the property's parts into a larger block.
+        for (int i = 0; i < count; ++i)
+            if (i % 4 >= 2)
+                property(element, i)->Handlers().OnValidate = [i](TVYKProperty *, QString &message) {
+                    message = QString::number(i);
+                    return true;
+                };
         made.emplace_back(element, count);
     }
     for (const auto &[element, count] : made) {
@@ -322,6 +329,9 @@ TEST_F(ElementTree, HandlersHungWhileAndAfterAnElementIsMadeEachAnswerTheirOwn)
             const QList<TVYKProperty *> expected =
                 i % 3 == 1 && i + 1 < count ? QList<TVYKProperty *>{property(element, i + 1)} : QList<TVYKProperty *>{};
             EXPECT_EQ(p->Dependents(), expected) << count << " P" << i;
+            QString message;
+            EXPECT_EQ(p->Validate(message), i % 4 >= 2) << count << " P" << i;
+            EXPECT_EQ(message, i % 4 >= 2 ? QString::number(i) : QString()) << count << " P" << i;
         }
     }
 

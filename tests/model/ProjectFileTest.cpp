@@ -807,6 +807,31 @@ TEST_F(ProjectFile, VeryLongChainOpensComputesAndSavesOnASmallStack)
     }
 }
 
+// A link read is held in the characters of the UID it names, not in a copy
+// of its own; it stays the user's value and is written back as read.
+TEST_F(ProjectFile, ALinkReadIsHeldInTheCharactersOfItsTargetsUid)
+{
+    const QByteArray xml = ChainFile(3, false);
+    auto project = LoadText(xml);
+    TElement *month = project->ChildElement(0)->ChildElement(0);
+    ASSERT_EQ(month->ChildCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TElement *module = month->ChildElement(i);
+        const TElement *target = module->FirstDownstream();
+        ASSERT_EQ(target, month->ChildElement(i + 1));
+        const QString links = module->LinkedToProp()->AsText();
+        EXPECT_EQ(links, target->UID());
+        EXPECT_EQ(links.constData(), target->UID().constData());
+        EXPECT_FALSE(module->LinkedToProp()->IsDefault());
+    }
+    const QString savedPath = FilePath(QStringLiteral("saved.ruq"));
+    project->SaveToFile(savedPath);
+    const QByteArray saved = testsupport::readAll(savedPath);
+    for (const char *link : {"linkedto=\"M1\"", "linkedto=\"M2\"", "linkedto=\"M3\""})
+        EXPECT_TRUE(saved.contains(link)) << link;
+}
+
 // A protected layer without a stated size whose stream inflates to `size`
 // zero bytes: a few hundred kilobytes of file.
 QByteArray CompressedBomb(qint64 size, const QString &c2, const QByteArray &salt)

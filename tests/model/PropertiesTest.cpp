@@ -425,6 +425,66 @@ TEST(PropertyDependents, NewDefaultRefreshesThemOnceWithTheValueInPlace)
 }
 
 // ---------------------------------------------------------------------------
+// Handlers
+
+// A property holds its handlers and its seldom used parts in one block,
+// made again larger as more are hung on it. Hung in any order, each must
+// keep answering, the dependents and related tables stay, and a handler
+// that remembers more than a word (a text here) is kept whole.
+TEST(PropertyHandlers, HungInAnyOrderEachKeepsAnswering)
+{
+    // D default, V validate, H hint, I incomplete, S a dependent, R a related table.
+    const char *orders[] = {"D", "V", "DV", "VD", "SDV", "DSV", "VSD", "RIVD", "DHRIS", "SRHVID", "IHVDRS"};
+    for (const char *order : orders) {
+        SCOPED_TRACE(order);
+        FakePropertyOwner owner;
+        FakePropertyTable table(&owner);
+        TVYKfloat p(&owner, {.name = u"P"_s, .caption = u"P"_s});
+        TVYKfloat dependent(&owner, {.name = u"Q"_s});
+        const QString message = u"needs a measured value"_s;
+        const QString steps = QString::fromLatin1(order);
+        for (const QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'D':
+                p.Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(2.5); };
+                break;
+            case 'V':
+                p.Handlers().OnValidate = [message](TVYKProperty *, QString &text) {
+                    text = message;
+                    return true;
+                };
+                break;
+            case 'H':
+                p.Handlers().OnFormatHint = [](TVYKProperty *, int part, QString &text) {
+                    if (part == hpWhole)
+                        text += u"!"_s;
+                };
+                break;
+            case 'I':
+                p.Handlers().OnIsIncomplete = [](TVYKProperty *) { return true; };
+                break;
+            case 'S':
+                p.AddDependent(&dependent);
+                break;
+            case 'R':
+                p.AddRelatedArray(&table, u"Table"_s);
+                break;
+            }
+        }
+        const auto has = [&](char step) { return steps.contains(QLatin1Char(step)); };
+        EXPECT_EQ(p.HasDefaultHandler(), has('D'));
+        EXPECT_DOUBLE_EQ(p.AsFloat(), has('D') ? 2.5 : 0.0);
+        QString text;
+        EXPECT_EQ(p.Validate(text), has('V'));
+        EXPECT_EQ(text, has('V') ? message : QString());
+        EXPECT_EQ(p.Hint().endsWith(QLatin1Char('!')), has('H'));
+        EXPECT_EQ(p.NeedsActualData(), has('R') && has('I'));
+        EXPECT_EQ(p.Dependents(), has('S') ? QList<TVYKProperty *>{&dependent} : QList<TVYKProperty *>{});
+        EXPECT_EQ(p.Related().size(), has('R') ? 1 : 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Conversions
 
 TEST(PropertyConversions, IntegerAndBooleanDefaultsFromText)
