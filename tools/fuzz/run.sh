@@ -15,6 +15,12 @@ targets=(simplexml defaults project protectedfile cipher zip text proxyparams do
 build=$(cd "${TESSALY_FUZZ_BUILD_DIR:-build-fuzz}" && pwd)
 work=${FUZZ_WORK:-$build/fuzz-work}
 mkdir -p "$work" && work=$(cd "$work" && pwd)
+# Without the seed maker the richer harnesses would start from the fixtures
+# alone, and `all` hides the error: refuse at once.
+if [ ! -f "$work/seeds/made/clip-chain0.xml" ] && [ ! -x "$build/tools/fuzz/fuzz_make_seeds" ]; then
+  echo "no $build/tools/fuzz/fuzz_make_seeds: build the fuzzers target first" >&2
+  exit 2
+fi
 fixtures=tests/fixtures
 
 # Copies or makes the seeds of a harness into $1.
