@@ -348,28 +348,6 @@ void EndBeside(T *part, bool inOwner)
 
 } // namespace
 
-TDefaultHandlerPart *TVYKProperty::DefaultPartIn(void *parts, TPartsShape shape)
-{
-    switch (shape.handlers) {
-    case hkNone:
-        return nullptr;
-    case hkDefault:
-        return shape.seldom ? &static_cast<TWithSeldom<TDefaultHandlerPart> *>(parts)->handlers
-                            : static_cast<TDefaultHandlerPart *>(parts);
-    case hkAll:
-        return AllPartIn(parts, shape);
-    }
-    return nullptr;
-}
-
-TAllHandlersPart *TVYKProperty::AllPartIn(void *parts, TPartsShape shape)
-{
-    if (shape.handlers != hkAll)
-        return nullptr;
-    return shape.seldom ? &static_cast<TWithSeldom<TAllHandlersPart> *>(parts)->handlers
-                        : static_cast<TAllHandlersPart *>(parts);
-}
-
 TVYKProperty::TSeldomUsed *TVYKProperty::SeldomPartIn(void *parts, TPartsShape shape)
 {
     if (!shape.seldom)

@@ -586,25 +586,24 @@ protected:
         bool seldom;
     };
     TPartsShape PartsShape() const { return {FHasHandlers ? (FAllHandlers ? hkAll : hkDefault) : hkNone, FHasSeldom}; }
-    static TDefaultHandlerPart *DefaultPartIn(void *parts, TPartsShape shape);
-    static TAllHandlersPart *AllPartIn(void *parts, TPartsShape shape);
+    // The parts within `parts`, a block of `shape`; nullptr for a part it lacks.
+    static TAllHandlersPart *AllPartIn(void *parts, TPartsShape shape)
+    {
+        if (shape.handlers != hkAll)
+            return nullptr;
+        return shape.seldom ? &static_cast<TWithSeldom<TAllHandlersPart> *>(parts)->handlers
+                            : static_cast<TAllHandlersPart *>(parts);
+    }
+    static TDefaultHandlerPart *DefaultPartIn(void *parts, TPartsShape shape)
+    {
+        if (shape.handlers != hkDefault)
+            return AllPartIn(parts, shape);
+        return shape.seldom ? &static_cast<TWithSeldom<TDefaultHandlerPart> *>(parts)->handlers
+                            : static_cast<TDefaultHandlerPart *>(parts);
+    }
     static TSeldomUsed *SeldomPartIn(void *parts, TPartsShape shape);
-    TDefaultHandlerPart *DefaultPart() const
-    {
-        if (!FHasHandlers)
-            return nullptr;
-        if (FAllHandlers)
-            return AllPart();
-        return FHasSeldom ? &static_cast<TWithSeldom<TDefaultHandlerPart> *>(FMore)->handlers
-                          : static_cast<TDefaultHandlerPart *>(FMore);
-    }
-    TAllHandlersPart *AllPart() const
-    {
-        if (!FAllHandlers)
-            return nullptr;
-        return FHasSeldom ? &static_cast<TWithSeldom<TAllHandlersPart> *>(FMore)->handlers
-                          : static_cast<TAllHandlersPart *>(FMore);
-    }
+    TDefaultHandlerPart *DefaultPart() const { return DefaultPartIn(FMore, PartsShape()); }
+    TAllHandlersPart *AllPart() const { return AllPartIn(FMore, PartsShape()); }
     TSeldomUsed *SeldomPart() const { return SeldomPartIn(FMore, PartsShape()); }
     // Gives the property the parts of `shape`, keeping those it has.
     void Reshape(TPartsShape shape);
