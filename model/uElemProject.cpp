@@ -242,10 +242,16 @@ void TElemProject::LoadFromFile(const QString &fileName, const QString &password
 void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &password)
 {
     // The copy shares the caller's bytes, which stay theirs.
-    LoadFromBytes(QByteArray(bytes), password);
+    QByteArray copy = bytes;
+    LoadFromOwnBytes(copy, password);
 }
 
 void TElemProject::LoadFromBytes(QByteArray &&bytes, const QString &password)
+{
+    LoadFromOwnBytes(bytes, password);
+}
+
+void TElemProject::LoadFromOwnBytes(QByteArray &bytes, const QString &password)
 {
     RegisterProjectClassesOnce();
     // What could not be read as written, for whoever opened the file.

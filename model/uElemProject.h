@@ -127,6 +127,8 @@ public:
                            int &counter);
 
 private:
+    // Both LoadFromBytes: `bytes` go once the elements are read.
+    void LoadFromOwnBytes(QByteArray &bytes, const QString &password);
     // Once every element of a file is read, whichever reader read it.
     void AfterElementsRead(int version);
     // Reads a "vyk" document straight into the elements. With
