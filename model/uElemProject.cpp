@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -239,6 +241,18 @@ void TElemProject::LoadFromFile(const QString &fileName, const QString &password
 
 void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &password)
 {
+    // The copy shares the caller's bytes, which stay theirs.
+    QByteArray copy = bytes;
+    LoadFromOwnBytes(copy, password);
+}
+
+void TElemProject::LoadFromBytes(QByteArray &&bytes, const QString &password)
+{
+    LoadFromOwnBytes(bytes, password);
+}
+
+void TElemProject::LoadFromOwnBytes(QByteArray &bytes, const QString &password)
+{
     RegisterProjectClassesOnce();
     // What could not be read as written, for whoever opened the file.
     TReadNotes notes;
@@ -250,7 +264,7 @@ void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &passwor
         QByteArray inner;
         {
             TSimpleXml layer;
-            layer.LoadFromBytes(bytes);
+            layer.LoadFromBytes(std::exchange(bytes, QByteArray()));
             TProtectedContent content = UnprotectDocument(*layer.Root(), KeySalt());
             accepted =
                 AcceptPassword(content.PasswordDigest, password, [](QString &answer, const TPasswordTry &attempt) {
@@ -264,7 +278,7 @@ void TElemProject::LoadFromBytes(const QByteArray &bytes, const QString &passwor
     FPassword = accepted;
 }
 
-bool TElemProject::ReadDocument(const QByteArray &bytes, bool protectedRootStops)
+bool TElemProject::ReadDocument(QByteArray &bytes, bool protectedRootStops)
 {
     // Read straight into the elements, without a tree of the document. A
     // file names the same few list items again and again, each given as its
@@ -274,6 +288,7 @@ bool TElemProject::ReadDocument(const QByteArray &bytes, bool protectedRootStops
     StreamXmlBytes(bytes, reader);
     if (reader.Protected())
         return false;
+    bytes = QByteArray();
     reader.RaiseFailure();
     AfterElementsRead(reader.Version());
     return true;

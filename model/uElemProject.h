@@ -91,6 +91,9 @@ public:
     void LoadFromFile(const QString &fileName, const QString &password = QString());
     // The same from the bytes of a file.
     void LoadFromBytes(const QByteArray &bytes, const QString &password = QString());
+    // The same, letting the bytes go once the elements are read: links and
+    // defaults are made without them.
+    void LoadFromBytes(QByteArray &&bytes, const QString &password = QString());
     // Reads a parsed "vyk" document.
     void LoadFromDocument(const TSimpleXml &document);
 
@@ -124,12 +127,15 @@ public:
                            int &counter);
 
 private:
+    // Both LoadFromBytes: `bytes` go once the elements are read.
+    void LoadFromOwnBytes(QByteArray &bytes, const QString &password);
     // Once every element of a file is read, whichever reader read it.
     void AfterElementsRead(int version);
     // Reads a "vyk" document straight into the elements. With
     // `protectedRootStops`, a protected layer's root ends the reading there:
-    // false, nothing read. Any other root is not a project file.
-    bool ReadDocument(const QByteArray &bytes, bool protectedRootStops);
+    // false, nothing read, `bytes` kept. Else `bytes` go once the elements
+    // are read. Any other root is not a project file.
+    bool ReadDocument(QByteArray &bytes, bool protectedRootStops);
     // Files older than version 4 number the UK months after 2018 from April.
     void RenumberOldUKMonths();
 

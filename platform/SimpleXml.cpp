@@ -10,6 +10,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -420,10 +422,74 @@ const Char *findChar(const Char *from, const Char *end, Char c)
     }
 }
 
-// One pass over the markup counting the attributes of each start tag (an
-// equals sign outside quotes); comments, character data and processing
-// instructions are passed over. A document type ends the pass: the reader
-// refuses it before any element. Lines are counted only for the error.
+// The first character at or after `from` that is not beyond '>', or end.
+// Names run long between the few marks a tag holds: past the first, bytes
+// are tested eight at a time, the first byte in the lowest bits.
+template <typename Char>
+const Char *skipNameCharacters(const Char *from, const Char *end)
+{
+    const auto beyond = [](Char c) { return std::make_unsigned_t<Char>(c) > Char('>'); };
+    if (from == end || !beyond(*from))
+        return from;
+    if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+        constexpr std::uint64_t kHigh = 0x8080808080808080;
+        // Added to a byte's low seven bits, sets its high bit exactly when
+        // they are beyond '>'; no byte carries into the next.
+        constexpr std::uint64_t kBeyond = 0x0101010101010101 * (0x7F - '>');
+        for (++from; end - from >= 8; from += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, sizeof word);
+            // A byte with its high bit set belongs to a longer character.
+            if (const std::uint64_t stops = ~(((word & kLow7) + kBeyond) | word) & kHigh)
+                return from + std::countr_zero(stops) / 8;
+        }
+    }
+    while (from < end && beyond(*from))
+        ++from;
+    return from;
+}
+
+// Counts the attributes of the start tag at `tag` (an equals sign outside
+// quotes); returns where the tag ends, at its '>' or the end.
+template <typename Char>
+const Char *countAttributes(const Char *document, const Char *tag, const Char *end)
+{
+    qsizetype count = 0;
+    for (const Char *at = tag + 1; at < end; ++at) {
+        // Names are mostly letters, which lie beyond every character looked for.
+        at = skipNameCharacters(at, end);
+        if (at == end || *at == Char('>'))
+            return at;
+        Char c = *at;
+        if (c == Char('=')) {
+            if (++count > kMaxAttributes) {
+                const qint64 tagLine = 1 + std::count(document, tag, Char('\n'));
+                throw EXmlError(TXmlErrorKind::TooManyAttributes,
+                                QStringLiteral("XML error in line %1: an element has more than %2 attributes, "
+                                               "far more than any file of this program holds.")
+                                    .arg(tagLine)
+                                    .arg(kMaxAttributes),
+                                tagLine);
+            }
+            // Its value mostly follows at once.
+            if (at + 1 == end || (at[1] != Char('"') && at[1] != Char('\'')))
+                continue;
+            c = *++at;
+        }
+        if (c == Char('"') || c == Char('\'')) {
+            at = findChar(at + 1, end, c);
+            if (at == end)
+                return at;
+        }
+    }
+    return end;
+}
+
+// One pass over the markup counting the attributes of each start tag;
+// comments, character data and processing instructions are passed over. A
+// document type ends the pass: the reader refuses it before any element.
+// Lines are counted only for the error.
 template <typename Char>
 void checkAttributeCounts(const Char *p, qsizetype n)
 {
@@ -448,37 +514,11 @@ void checkAttributeCounts(const Char *p, qsizetype n)
             ++at;
         }
     };
-    // Counts the attributes of the start tag at `at` and moves to its end.
-    const auto countAttributes = [&] {
-        const Char *const tag = at;
-        qsizetype count = 0;
-        for (++at; at < end; ++at) {
-            // Names are mostly letters, which lie beyond every character looked for.
-            while (at < end && std::make_unsigned_t<Char>(*at) > Char('>'))
-                ++at;
-            if (at == end || *at == Char('>'))
-                return;
-            const Char c = *at;
-            if (c == Char('"') || c == Char('\'')) {
-                at = findChar(at + 1, end, c);
-                if (at == end)
-                    return;
-            } else if (c == Char('=') && ++count > kMaxAttributes) {
-                const qint64 tagLine = 1 + std::count(p, tag, Char('\n'));
-                throw EXmlError(TXmlErrorKind::TooManyAttributes,
-                                QStringLiteral("XML error in line %1: an element has more than %2 attributes, "
-                                               "far more than any file of this program holds.")
-                                    .arg(tagLine)
-                                    .arg(kMaxAttributes),
-                                tagLine);
-            }
-        }
-    };
     while ((at = findChar(at, end, Char('<'))) != end) {
         // Nearly every mark opens or closes an element, which its second character tells.
         const Char second = at + 1 < end ? at[1] : Char(0);
         if (second != Char('!') && second != Char('?'))
-            countAttributes();
+            at = countAttributes(p, at, end);
         else if (startsWith(at, "<!--"))
             skipPast("-->");
         else if (startsWith(at, "<![CDATA["))

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include <limits>
@@ -830,6 +831,55 @@ TEST_F(ProjectFile, ALinkReadIsHeldInTheCharactersOfItsTargetsUid)
     const QByteArray saved = testsupport::readAll(savedPath);
     for (const char *link : {"linkedto=\"M1\"", "linkedto=\"M2\"", "linkedto=\"M3\""})
         EXPECT_TRUE(saved.contains(link)) << link;
+}
+
+// Stands in for a generic module and notes what the heap hands out once
+// the elements are read, when links are resolved.
+class HeapProbe : public TestGeneric
+{
+public:
+    void AfterLoad(TUidMap *map) override
+    {
+        TestGeneric::AfterLoad(map);
+        heapInUse = HeapInUse();
+    }
+
+    static qint64 HeapInUse()
+    {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks) + qint64(info.hblkhd);
+    }
+
+    static inline qint64 heapInUse = -1;
+};
+
+// An open handed the file's bytes lets them go once the elements are read:
+// links, defaults and the rest are made without them beside the project.
+// Bytes only lent to the open stay the caller's.
+TEST_F(ProjectFile, BytesHandedToTheOpenGoOnceTheElementsAreRead)
+{
+    TClassRegistry::Global().RegisterElementClass(QStringLiteral("Generic"), &ElementFactory<HeapProbe>);
+    // Far beyond what the elements of this file take.
+    constexpr qsizetype kPadding = 8 << 20;
+    const QByteArray file = OldFile(4, 0, QStringLiteral("2019:1"))
+                                .replace("<Month UID=\"M2019-1\" Caption=\"1\"/>",
+                                         "<Month UID=\"M2019-1\" Caption=\"1\"><Generic UID=\"G\"/></Month>") +
+                            "<!--" + QByteArray(kPadding, 'x') + "-->\n";
+
+    QByteArray handed = file;
+    handed.detach();
+    const qint64 before = HeapProbe::HeapInUse();
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
+    project->LoadFromBytes(std::move(handed));
+    ASSERT_EQ(project->ChildElement(0)->ChildElement(0)->ChildCount(), 1);
+    EXPECT_LT(HeapProbe::heapInUse - before, -kPadding / 2);
+
+    const QByteArray lent = file;
+    std::unique_ptr<TElemProject> again(CreateElement<TElemProject>(nullptr));
+    again->LoadFromBytes(lent);
+    EXPECT_EQ(again->ChildElement(0)->ChildElement(0)->ChildCount(), 1);
+    EXPECT_EQ(lent.size(), file.size());
+    EXPECT_EQ(lent.constData(), file.constData());
 }
 
 // A protected layer without a stated size whose stream inflates to `size`

@@ -368,6 +368,50 @@ TEST(SimpleXml, AttributesAreCountedOnlyInStartTags)
     }
 }
 
+// Names of every length up to two words of the byte scan, plain and with
+// two-byte characters, put each mark at every place in a word and at the
+// end of one: none is passed over as a name's letter.
+TEST(SimpleXml, AttributeMarksAreFoundAfterNamesOfAnyLength)
+{
+    const QByteArray equals = QByteArray("a=b ").repeated(300);
+    for (const char *letter : {"n", "\xc3\xa9"}) {
+        for (int length = 1; length <= 17; ++length) {
+            const QByteArray name = QByteArray(letter).repeated(length);
+            const auto attributes = [&](int count) {
+                QByteArray out;
+                for (int i = 0; i < count; ++i)
+                    out += ' ' + name + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+                return out;
+            };
+            const std::string what = QByteArray(name + " (" + QByteArray::number(length) + ")").toStdString();
+            const struct
+            {
+                const char *mark;
+                QByteArray bytes;
+                int rootAttributes;
+            } cases[] = {
+                {"=", "<r" + attributes(256) + "/>", 256},
+                {">", "<" + name + ">" + equals + "</" + name + ">", 0},
+                {"\"", "<r " + name + "=\"" + equals + "\"/>", 1},
+                {"'", "<r " + name + "='" + equals + "'/>", 1},
+            };
+            for (const auto &c : cases) {
+                TSimpleXml doc;
+                ASSERT_NO_THROW(doc.LoadFromBytes(c.bytes)) << c.mark << " after " << what;
+                EXPECT_EQ(doc.Root()->AttributeCount(), c.rootAttributes) << c.mark << " after " << what;
+            }
+            TSimpleXml doc;
+            try {
+                doc.LoadFromBytes("<r>\n<e" + attributes(257) + "/></r>");
+                ADD_FAILURE() << "no error raised after " << what;
+            } catch (const EXmlError &e) {
+                EXPECT_EQ(e.Kind(), TXmlErrorKind::TooManyAttributes) << what;
+                EXPECT_EQ(e.Line(), 2) << what;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Attributes and text
 
