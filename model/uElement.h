@@ -67,6 +67,8 @@ public:
     void Add(const QString &uid, TElement *element);
     TElement *Find(const QString &uid) const;
     int Count() const { return int(m_map.size()); }
+    // Room for `count` UIDs in all, made at once.
+    void Reserve(int count) { m_map.reserve(count); }
     void Clear() { m_map.clear(); }
 
 private:

@@ -78,15 +78,28 @@ bool TElement::LinkTo(TElement *target)
     if (!target || target == this || IsContainer() || target->IsContainer() || FDownstream.contains(target) ||
         !target->FUpstream.isEmpty() || target->Reaches(this) || !CanLinkTo(target))
         return false;
-    // An element has one element upstream and most have one downstream,
-    // some two: a list's first rooms are made one at a time, where growing
-    // would make two at once, then more.
-    if (FDownstream.size() < 2 && FDownstream.size() == FDownstream.capacity())
-        FDownstream.reserve(FDownstream.size() + 1);
-    FDownstream.append(target);
-    if (target->FUpstream.capacity() == 0)
-        target->FUpstream.reserve(1);
-    target->FUpstream.append(this);
+    // Most links make lines, where the list of one's downstream and the
+    // list of the next one's upstream name the same element: they share
+    // it (a change to either copies it first).
+    const TElement *below = target->FirstDownstream();
+    if (FDownstream.isEmpty() && below && below->FUpstream.size() == 1) {
+        FDownstream = below->FUpstream;
+    } else {
+        // One element upstream and most have one downstream, some two: a
+        // list's first rooms are made one at a time, where growing would
+        // make two at once, then more.
+        if (FDownstream.size() < 2 && FDownstream.size() == FDownstream.capacity())
+            FDownstream.reserve(FDownstream.size() + 1);
+        FDownstream.append(target);
+    }
+    const TElement *above = FirstUpstream();
+    if (above && above->FDownstream.size() == 1) {
+        target->FUpstream = above->FDownstream;
+    } else {
+        if (target->FUpstream.capacity() == 0)
+            target->FUpstream.reserve(1);
+        target->FUpstream.append(this);
+    }
     target->FLinkParent = this;
     target->FLinkParentGeneration = LinkGeneration();
     NextLinkStamp();

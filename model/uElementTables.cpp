@@ -112,6 +112,65 @@ void TArrayElement::LoadDefaultRow(const TAString &columnNames, const TAString &
 }
 
 // ---------------------------------------------------------------------------
+// TTableRows
+
+TTableRows::THead TTableRows::s_none;
+
+TTableRows::~TTableRows()
+{
+    clear();
+    if (Head() != &s_none)
+        ::operator delete(Head());
+}
+
+void TTableRows::Grow()
+{
+    THead *head = Head();
+    const quint32 capacity = head->capacity ? 2 * head->capacity : 1;
+    auto *grown = static_cast<THead *>(::operator new(sizeof(THead) + capacity * sizeof(TRow)));
+    grown->size = head->size;
+    grown->capacity = capacity;
+    TRow *to = ItemsOf(grown);
+    for (quint32 i = 0; i < head->size; ++i) {
+        new (to + i) TRow(std::move(m_items[i]));
+        m_items[i].~TRow();
+    }
+    if (head != &s_none)
+        ::operator delete(head);
+    m_items = to;
+}
+
+void TTableRows::push_back(TRow row)
+{
+    if (Head()->size == Head()->capacity)
+        Grow();
+    new (m_items + Head()->size) TRow(std::move(row));
+    ++Head()->size;
+}
+
+TTableRows::TRow TTableRows::take(size_t i)
+{
+    THead *head = Head();
+    TRow row = std::move(m_items[i]);
+    std::move(m_items + i + 1, m_items + head->size, m_items + i);
+    --head->size;
+    m_items[head->size].~TRow();
+    return row;
+}
+
+void TTableRows::clear()
+{
+    THead *head = Head();
+    if (head->size == 0)
+        return;
+    // The list is empty before the first row goes.
+    const quint32 size = head->size;
+    head->size = 0;
+    for (quint32 i = 0; i < size; ++i)
+        m_items[i].~TRow();
+}
+
+// ---------------------------------------------------------------------------
 // TVYKArray
 
 TVYKArray::TVYKArray(TElement *owner, TRowFactory rowClass, const QString &caption)
@@ -124,7 +183,7 @@ TVYKArray::~TVYKArray() = default;
 const TVYKArray::TDefaultTable &TVYKArray::Defaults() const
 {
     static const TDefaultTable none;
-    return FDefaults ? *FDefaults : none;
+    return FSeldom && FSeldom->defaults ? *FSeldom->defaults : none;
 }
 
 QString TVYKArray::RowType() const
@@ -139,18 +198,21 @@ QString TVYKArray::RowType() const
 
 TArrayElement *TVYKArray::Row(int i) const
 {
-    return ItemAt(FRows, i);
+    return i >= 0 && size_t(i) < FRows.size() ? FRows[size_t(i)].get() : nullptr;
 }
 
 int TVYKArray::IndexOf(const TArrayElement *row) const
 {
-    return IndexIn(FRows, row);
+    for (size_t i = 0; i < FRows.size(); ++i)
+        if (FRows[i].get() == row)
+            return int(i);
+    return -1;
 }
 
 void TVYKArray::Append(TArrayElement *row)
 {
     TDefaultsReading::ForgetAll();
-    FRows.emplace_back(row);
+    FRows.push_back(std::unique_ptr<TArrayElement>(row));
 }
 
 TArrayElement *TVYKArray::NewRow() const
@@ -195,7 +257,7 @@ bool TVYKArray::Delete(int i)
         }
     }
     TDefaultsReading::ForgetAll();
-    FRows.erase(FRows.begin() + i);
+    FRows.take(size_t(i));
     return true;
 }
 
@@ -252,10 +314,12 @@ bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &ma
                             const QString &references)
 {
     const bool wasDefault = FIsDefault;
-    if (FDefaults || !values.isEmpty() || !magnitudes.isEmpty() || !details.isEmpty() || !references.isEmpty()) {
-        if (!FDefaults)
-            FDefaults = std::make_unique<TDefaultTable>();
-        *FDefaults = {values, magnitudes, details, references};
+    const bool hasDefaults = FSeldom && FSeldom->defaults;
+    if (hasDefaults || !values.isEmpty() || !magnitudes.isEmpty() || !details.isEmpty() || !references.isEmpty()) {
+        std::unique_ptr<TDefaultTable> &defaults = Seldom().defaults;
+        if (!defaults)
+            defaults = std::make_unique<TDefaultTable>();
+        *defaults = {values, magnitudes, details, references};
     }
     if (force || FIsDefault)
         Clear();
@@ -274,26 +338,26 @@ void TVYKArray::AddDependent(TVYKProperty *property)
         return;
     if (property->Owner() != static_cast<IVYKPropertyOwner *>(FOwner))
         return;
-    Links().dependents.append(property);
+    Seldom().dependents.append(property);
 }
 
-TVYKArray::TLinks &TVYKArray::Links()
+TVYKArray::TSeldom &TVYKArray::Seldom()
 {
-    if (!FLinks)
-        FLinks = std::make_unique<TLinks>();
-    return *FLinks;
+    if (!FSeldom)
+        FSeldom = std::make_unique<TSeldom>();
+    return *FSeldom;
 }
 
 const QList<TVYKProperty *> &TVYKArray::Dependents() const
 {
     static const QList<TVYKProperty *> none;
-    return FLinks ? FLinks->dependents : none;
+    return FSeldom ? FSeldom->dependents : none;
 }
 
 const QList<QPair<QString, TVYKProperty *>> &TVYKArray::Related() const
 {
     static const QList<QPair<QString, TVYKProperty *>> none;
-    return FLinks ? FLinks->related : none;
+    return FSeldom ? FSeldom->related : none;
 }
 
 void TVYKArray::NotifyDependents()
@@ -355,5 +419,5 @@ void TVYKArray::AddRelatedProperty(const QString &caption, TVYKProperty *propert
     for (const auto &r : Related())
         if (r.second == property)
             return;
-    Links().related.append({caption, property});
+    Seldom().related.append({caption, property});
 }

@@ -47,13 +47,54 @@ TArrayElement *RowFactory(TVYKElement *owner)
     return CreateRow<T>(owner);
 }
 
+// The rows of a table, in order, at the cost of one pointer while there
+// are none: most tables of a project hold no row. Their room is made with
+// the first row; a row taken out leaves the list whole before it goes.
+// Without rows the list points at one empty head that no list writes, so
+// a walk over the rows costs no test of its own.
+class TTableRows
+{
+public:
+    using TRow = std::unique_ptr<TArrayElement>;
+
+    TTableRows() = default;
+    ~TTableRows();
+    TTableRows(const TTableRows &) = delete;
+    TTableRows &operator=(const TTableRows &) = delete;
+
+    const TRow *begin() const { return m_items; }
+    const TRow *end() const { return m_items + Head()->size; }
+    size_t size() const { return Head()->size; }
+    bool empty() const { return Head()->size == 0; }
+    const TRow &operator[](size_t i) const { return m_items[i]; }
+    void push_back(TRow row);
+    // The row at i, out of the list; the rows after it move up.
+    TRow take(size_t i);
+    // Frees every row; the room stays for the rows that come next.
+    void clear();
+
+private:
+    struct THead
+    {
+        quint32 size = 0;
+        quint32 capacity = 0;
+    };
+    // The rows lie right after the head; the list points at the first, as
+    // a walk over them asks for nothing else.
+    static_assert(sizeof(THead) % alignof(TRow) == 0);
+    THead *Head() const { return reinterpret_cast<THead *>(m_items) - 1; }
+    static TRow *ItemsOf(THead *head) { return reinterpret_cast<TRow *>(head + 1); }
+    void Grow();
+    static THead s_none;
+
+    TRow *m_items = ItemsOf(&s_none);
+};
+
 // The rows of one table as their class T, in order.
 template <class T>
 class TRowRange
 {
 public:
-    using TRows = std::vector<std::unique_ptr<TArrayElement>>;
-
     class iterator
     {
     public:
@@ -64,7 +105,7 @@ public:
         using reference = T *;
 
         iterator() = default;
-        explicit iterator(typename TRows::const_iterator at) : FAt(at) {}
+        explicit iterator(const TTableRows::TRow *at) : FAt(at) {}
         T *operator*() const { return static_cast<T *>(FAt->get()); }
         iterator &operator++()
         {
@@ -80,15 +121,15 @@ public:
         bool operator==(const iterator &) const = default;
 
     private:
-        typename TRows::const_iterator FAt;
+        const TTableRows::TRow *FAt = nullptr;
     };
 
-    explicit TRowRange(const TRows &rows) : FRows(&rows) {}
+    explicit TRowRange(const TTableRows &rows) : FRows(&rows) {}
     iterator begin() const { return iterator(FRows->begin()); }
     iterator end() const { return iterator(FRows->end()); }
 
 private:
-    const TRows *FRows;
+    const TTableRows *FRows;
 };
 
 // A table of one module: rows of one row class and the default table the
@@ -182,7 +223,7 @@ private:
     // Shared: every element of a class has the same tables.
     TSharedText FCaption;
     mutable TSharedText FRowType;
-    std::vector<std::unique_ptr<TArrayElement>> FRows;
+    TTableRows FRows;
     bool FIsDefault = true;
     bool FIsCalcDefault = false;
     // The default table as the database gave it; few tables have one.
@@ -194,17 +235,18 @@ private:
         QString references;
     };
     const TDefaultTable &Defaults() const;
-    std::unique_ptr<TDefaultTable> FDefaults;
-    // The properties worked out from the table and those that relate to
-    // it: few tables have either, so they are kept apart.
-    struct TLinks
+    // What few tables have, behind one pointer: the properties worked out
+    // from the table and those that relate to it (a quarter of the tables),
+    // and the default table (one in thirty), apart again as it is larger.
+    struct TSeldom
     {
         QList<TVYKProperty *> dependents;
         QList<QPair<QString, TVYKProperty *>> related;
+        std::unique_ptr<TDefaultTable> defaults;
     };
-    std::unique_ptr<TLinks> FLinks;
-    // Made when the first is added.
-    TLinks &Links();
+    std::unique_ptr<TSeldom> FSeldom;
+    // Made when the first part is added.
+    TSeldom &Seldom();
 };
 
 template <class T>
@@ -227,11 +269,11 @@ TRowRange<T> TVYKArray::Rows() const
     // that was one T always is, and comparing type names costs a strcmp.
     if (FRows.empty())
         return TRowRange<T>(FRows);
-    const auto &first = *FRows.front();
+    const auto &first = *FRows[0];
     const std::type_info &rowClass = typeid(first);
     static constinit std::atomic<const std::type_info *> castBefore{nullptr};
     if (&rowClass != &typeid(T) && &rowClass != castBefore.load(std::memory_order_relaxed)) {
-        if (rowClass != typeid(T) && !dynamic_cast<T *>(FRows.front().get()))
+        if (rowClass != typeid(T) && !dynamic_cast<T *>(FRows[0].get()))
             RaiseOtherRowClass();
         castBefore.store(&rowClass, std::memory_order_relaxed);
     }

@@ -176,11 +176,31 @@ int TElement::CompareChildren(int i, int j) const
     return 0;
 }
 
+namespace {
+
+int CountWithChildren(const TElement &element)
+{
+    int count = 1;
+    for (int i = 0; i < element.ChildCount(); ++i)
+        count += CountWithChildren(*element.ChildElement(i));
+    return count;
+}
+
+void AddUidsWithChildren(TElement &element, TUidMap &map)
+{
+    map.Add(element.UID(), &element);
+    for (int i = 0; i < element.ChildCount(); ++i)
+        AddUidsWithChildren(*element.ChildElement(i), map);
+}
+
+} // namespace
+
 void TElement::CollectUids(TUidMap &map)
 {
-    map.Add(FUID, this);
-    for (const auto &c : FChildren)
-        c->CollectUids(map);
+    // Room for the whole tree first: a map grown as it fills hashes every
+    // UID again at each doubling.
+    map.Reserve(map.Count() + CountWithChildren(*this));
+    AddUidsWithChildren(*this, map);
 }
 
 bool TElement::IsModifiedDeep() const

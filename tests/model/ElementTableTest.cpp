@@ -4,6 +4,7 @@
 #include "ElementTestClasses.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,123 @@ TEST_F(ElementTable, NewDefaultsKeepTheUsersRows)
     EXPECT_EQ(table->Count(), 3);
     EXPECT_TRUE(table->IsDefault());
     EXPECT_TRUE(Row(0)->type->IsDefault());
+}
+
+// Rows keep their order and their identity while the table makes room for
+// more, loses rows at any place and is emptied and filled again; a row that
+// goes is out of its table by then.
+TEST_F(ElementTable, RowsKeepTheirOrderThroughGrowthDeletesAndClears)
+{
+    struct Seen
+    {
+        int count;
+        int index;
+    };
+    static std::vector<Seen> *seen = nullptr;
+    class NotingRow : public TArrayElement
+    {
+    public:
+        ~NotingRow() override
+        {
+            if (seen && table)
+                seen->push_back({table->Count(), table->IndexOf(this)});
+        }
+        QString ElementType() const override { return QStringLiteral("Noting"); }
+        TVYKArray *table = nullptr;
+    };
+    class Holder : public TElement
+    {
+    public:
+        void CreateProperties() override { rows = AddArray(QStringLiteral("Rows"), QString(), &RowFactory<NotingRow>); }
+        TVYKArray *rows = nullptr;
+    };
+    std::unique_ptr<Holder> holder(CreateElement<Holder>(nullptr));
+    TVYKArray *rows = holder->rows;
+    std::vector<Seen> noted;
+    seen = &noted;
+    std::vector<TArrayElement *> expected;
+    const auto add = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto *row = rows->AddRow<NotingRow>();
+            row->table = rows;
+            expected.push_back(row);
+        }
+    };
+    const auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(rows->Count(), int(expected.size()));
+        std::vector<TArrayElement *> walked;
+        for (TArrayElement *row : rows->Rows<NotingRow>())
+            walked.push_back(row);
+        EXPECT_EQ(walked, expected);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(rows->Row(int(i)), expected[i]) << i;
+            EXPECT_EQ(rows->IndexOf(expected[i]), int(i)) << i;
+        }
+        EXPECT_EQ(rows->Row(int(expected.size())), nullptr);
+        EXPECT_EQ(rows->Row(-1), nullptr);
+    };
+
+    check("none yet");
+    add(9);
+    check("room made four times over");
+    const struct
+    {
+        int at;
+        Seen goes;
+    } deletes[] = {{0, {8, -1}}, {3, {7, -1}}, {6, {6, -1}}};
+    for (const auto &d : deletes) {
+        noted.clear();
+        expected.erase(expected.begin() + d.at);
+        EXPECT_TRUE(rows->Delete(d.at));
+        ASSERT_EQ(noted.size(), 1u);
+        EXPECT_EQ(noted[0].count, d.goes.count) << d.at;
+        EXPECT_EQ(noted[0].index, d.goes.index) << d.at;
+        check("after a delete");
+    }
+    noted.clear();
+    rows->Clear();
+    expected.clear();
+    ASSERT_EQ(noted.size(), 6u);
+    for (const Seen &s : noted)
+        EXPECT_EQ(s.count, 0) << "cleared before any row goes";
+    check("cleared");
+    add(3);
+    check("filled again");
+    seen = nullptr;
+}
+
+// The parts few tables have (dependents, related items, the default table)
+// are made in whichever order they come, and each keeps what the others
+// found.
+TEST_F(ElementTable, DependentsRelatedItemsAndDefaultsKeptInAnyOrder)
+{
+    enum TPart { Dependent, Related, Defaults };
+    const std::vector<std::vector<TPart>> orders = {
+        {Dependent, Related, Defaults}, {Dependent, Defaults, Related}, {Related, Dependent, Defaults},
+        {Related, Defaults, Dependent}, {Defaults, Dependent, Related}, {Defaults, Related, Dependent},
+    };
+    for (const auto &order : orders) {
+        SCOPED_TRACE(testing::Message() << order[0] << order[1] << order[2]);
+        std::unique_ptr<TestCrop> fresh(CreateElement<TestCrop>(month.get()));
+        TVYKArray *t = fresh->fertilisers;
+        for (TPart part : order) {
+            if (part == Dependent)
+                t->AddDependent(fresh->accuracy);
+            else if (part == Related)
+                fresh->cropYield->AddRelatedArray(t, QStringLiteral("fertilisers"));
+            else
+                t->SetDefaults(kValues, true, kMagnitudes, kDetails, kReferences);
+        }
+        EXPECT_EQ(t->Dependents(), QList<TVYKProperty *>{fresh->accuracy});
+        ASSERT_EQ(t->Related().size(), 1);
+        EXPECT_EQ(t->Related().first().second, fresh->cropYield);
+        EXPECT_EQ(t->DefaultValues(), kValues);
+        EXPECT_EQ(t->DefaultMagnitudes(), kMagnitudes);
+        EXPECT_EQ(t->DefaultDetails(), kDetails);
+        EXPECT_EQ(t->DefaultReferences(), kReferences);
+        EXPECT_EQ(t->Count(), 3);
+    }
 }
 
 // Deleting a row moves the rows below it up; new defaults, which reach rows by

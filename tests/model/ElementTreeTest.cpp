@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -555,6 +556,72 @@ TEST_F(ElementTree, LinkRules)
     EXPECT_EQ(a->Downstream(), QList<TElement *>({c}));
     EXPECT_TRUE(b->Upstream().isEmpty());
     EXPECT_TRUE(c->LinkTo(b)) << "free again after unlinking";
+}
+
+// A line of links holds each list of one element once, for the element
+// above and the one below it; every change after that leaves each list as
+// the links are, whichever of the two lists the change starts from.
+TEST_F(ElementTree, ListsOfALineAreHeldOnceAndFollowEveryChange)
+{
+    TestGeneric *a = Add<TestGeneric>();
+    TestGeneric *b = Add<TestGeneric>();
+    TestGeneric *c = Add<TestGeneric>();
+    TestGeneric *d = Add<TestGeneric>();
+    TestGeneric *e = Add<TestGeneric>();
+    std::vector<TElement *> all{a, b, c, d, e};
+    using TLinks = QList<std::pair<TElement *, TElement *>>;
+    const auto check = [&](const TLinks &links) {
+        for (TElement *x : all) {
+            QList<TElement *> down, up;
+            for (const auto &[from, to] : links) {
+                if (from == x)
+                    down.append(to);
+                if (to == x)
+                    up.append(from);
+            }
+            EXPECT_EQ(x->Downstream(), down) << x->UID().toStdString();
+            EXPECT_EQ(x->Upstream(), up) << x->UID().toStdString();
+        }
+    };
+
+    // Linked from the top down and from the bottom up.
+    ASSERT_TRUE(b->LinkTo(c));
+    ASSERT_TRUE(c->LinkTo(d));
+    ASSERT_TRUE(a->LinkTo(b));
+    check({{a, b}, {b, c}, {c, d}});
+    EXPECT_EQ(c->Upstream().constData(), a->Downstream().constData()) << "[b] is held once";
+    EXPECT_EQ(d->Upstream().constData(), b->Downstream().constData()) << "[c] is held once";
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        TLinks links;
+    };
+    const Step steps[] = {
+        {"a second element below b", [&] { b->LinkTo(e); }, {{a, b}, {b, c}, {c, d}, {b, e}}},
+        {"the first of them taken off", [&] { b->UnlinkFrom(c); }, {{a, b}, {c, d}, {b, e}}},
+        {"a line again", [&] { b->UnlinkFrom(e); }, {{a, b}, {c, d}}},
+        {"joined below the line", [&] { b->LinkTo(c); }, {{a, b}, {b, c}, {c, d}}},
+        {"below an element with two", [&] { a->LinkTo(e); }, {{a, b}, {a, e}, {b, c}, {c, d}}},
+        {"with one below it",
+         [&] {
+             c->UnlinkFrom(d);
+             e->LinkTo(d);
+         },
+         {{a, b}, {a, e}, {b, c}, {e, d}}},
+        {"the element with two below it deleted",
+         [&] {
+             std::erase(all, a);
+             delete a;
+         },
+         {{b, c}, {e, d}}},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        check(s.links);
+    }
 }
 
 TEST_F(ElementTree, SearchesAlongLinks)
