@@ -220,6 +220,14 @@ public:
     int IndexOfGuid(const QString &guid) const;
     // Whether the item at `index` has `guid`, spelt the same, as its GUID.
     bool HasGuidAt(int index, const QString &guid) const;
+    // Whether the list goes by `name`. A list property asks by the same text
+    // after every change: the name and the Ident last found alike are kept,
+    // so that asking so again compares places. The copies hold both texts
+    // where they lie, and an Ident edited in place no longer shares them.
+    bool IsNamed(const QString &name) const
+    {
+        return (SamePlace(m_namedAs, name) && SamePlace(m_namedIdent, Ident)) || IsNamedAfterAll(name);
+    }
     // Counts what may give an item of any value list another row or end a
     // list: a list made, read, cleared or freed, or its lines parsed anew.
     // A row found while the count stays the same still holds, and the list
@@ -253,6 +261,9 @@ private:
     // The table parsed anew from the lines and columns.
     const std::shared_ptr<TTable> &Parse() const;
     TParsedLines<TTable> m_table;
+    bool IsNamedAfterAll(const QString &name) const;
+    mutable QString m_namedAs;
+    mutable QString m_namedIdent;
 };
 
 class TDefMaps : public TBaseElemList

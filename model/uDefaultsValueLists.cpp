@@ -445,6 +445,15 @@ bool TDefMap::HasGuidAt(int index, const QString &guid) const
     return SameCharacters(Table()->Guids.at(index), guid);
 }
 
+[[gnu::noinline]] bool TDefMap::IsNamedAfterAll(const QString &name) const
+{
+    if (!SameCharacters(Ident, name))
+        return false;
+    m_namedAs = name;
+    m_namedIdent = Ident;
+    return true;
+}
+
 TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const
 {
     return ItemColumnNumber(IndexOfGuid(guid), columnName);
