@@ -113,21 +113,9 @@ quint8 PickRole(const QString &text)
 // ---------------------------------------------------------------------------
 // Value lists
 
-namespace {
-
-// Odd, so that it is never 0, which a list property keeps for no row.
-std::atomic<quint32> g_rowsEpoch{1};
-
-} // namespace
-
 void defaultsinternal::NewRowsEpoch()
 {
-    g_rowsEpoch.fetch_add(2, std::memory_order_relaxed);
-}
-
-quint32 TDefMap::RowsEpoch()
-{
-    return g_rowsEpoch.load(std::memory_order_relaxed);
+    TDefMap::s_rowsEpoch.fetch_add(2, std::memory_order_relaxed);
 }
 
 TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
