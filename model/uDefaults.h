@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -199,6 +200,10 @@ struct TItemNumber
 // ---------------------------------------------------------------------------
 // Value lists
 
+namespace defaultsinternal {
+void NewRowsEpoch();
+}
+
 class TDefMap : public TBaseElem
 {
 public:
@@ -220,11 +225,19 @@ public:
     int IndexOfGuid(const QString &guid) const;
     // Whether the item at `index` has `guid`, spelt the same, as its GUID.
     bool HasGuidAt(int index, const QString &guid) const;
+    // Whether the list goes by `name`. A list property asks by the same text
+    // after every change: the name and the Ident last found alike are kept,
+    // so that asking so again compares places. The copies hold both texts
+    // where they lie, and an Ident edited in place no longer shares them.
+    bool IsNamed(const QString &name) const
+    {
+        return (SamePlace(m_namedAs, name) && SamePlace(m_namedIdent, Ident)) || IsNamedAfterAll(name);
+    }
     // Counts what may give an item of any value list another row or end a
     // list: a list made, read, cleared or freed, or its lines parsed anew.
     // A row found while the count stays the same still holds, and the list
-    // is still there. Never 0.
-    static quint32 RowsEpoch();
+    // is still there. Never 0. Inline: every list read after a change asks.
+    static quint32 RowsEpoch() { return s_rowsEpoch.load(std::memory_order_relaxed); }
     // The number of an item's column (as ItemColumnTextByGuid finds the
     // text), parsed when the column is first asked for; all 0 when none.
     TItemNumber ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const;
@@ -253,6 +266,12 @@ private:
     // The table parsed anew from the lines and columns.
     const std::shared_ptr<TTable> &Parse() const;
     TParsedLines<TTable> m_table;
+    bool IsNamedAfterAll(const QString &name) const;
+    friend void defaultsinternal::NewRowsEpoch();
+    // Odd, so that it is never 0, which a list property keeps for no row.
+    static inline std::atomic<quint32> s_rowsEpoch{1};
+    mutable QString m_namedAs;
+    mutable QString m_namedIdent;
 };
 
 class TDefMaps : public TBaseElemList

@@ -113,21 +113,9 @@ quint8 PickRole(const QString &text)
 // ---------------------------------------------------------------------------
 // Value lists
 
-namespace {
-
-// Odd, so that it is never 0, which a list property keeps for no row.
-std::atomic<quint32> g_rowsEpoch{1};
-
-} // namespace
-
 void defaultsinternal::NewRowsEpoch()
 {
-    g_rowsEpoch.fetch_add(2, std::memory_order_relaxed);
-}
-
-quint32 TDefMap::RowsEpoch()
-{
-    return g_rowsEpoch.load(std::memory_order_relaxed);
+    TDefMap::s_rowsEpoch.fetch_add(2, std::memory_order_relaxed);
 }
 
 TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
@@ -230,6 +218,10 @@ struct TDefMap::TTable
     TGuidPlaces ByPlace;
     // What an empty GUID finds: a list property without a value asks often.
     int EmptyGuidIndex = -1;
+    // Per item, the last text elsewhere found to spell its GUID the same: the
+    // list properties of a project mostly hold one text of each item, which
+    // is then known again by where it lies. The copy keeps it there.
+    std::vector<QString> SpeltAlso;
     // GUID texts that lie elsewhere (another version's list, a project's
     // value), by where they lie once hashed. A slot keeps the characters it
     // was asked with, never the text: a project's texts go with it, and a text
@@ -323,6 +315,7 @@ const std::shared_ptr<TDefMap::TTable> &TDefMap::Parse() const
         TTable table;
         const int n = int(lines.size());
         table.Guids.reserve(n);
+        table.SpeltAlso.resize(size_t(n));
         table.Fields.reserve(n);
         table.ByPlace.Reserve(n);
         for (int i = 0; i < n; ++i) {
@@ -442,7 +435,28 @@ bool TDefMap::HasGuidAt(int index, const QString &guid) const
 {
     if (index < 0 || index >= Lines.size())
         return false;
-    return SameCharacters(Table()->Guids.at(index), guid);
+    TTable &table = *Table();
+    const QString &own = table.Guids.at(index);
+    if (own.size() != guid.size())
+        return false;
+    QString &also = table.SpeltAlso[size_t(index)];
+    if (own.constData() == guid.constData() || also.constData() == guid.constData())
+        return true;
+    if (!SameCharacters(own, guid))
+        return false;
+    // Only a text that owns its characters stays as it is where it lies.
+    if (guid.data_ptr().isMutable())
+        also = guid;
+    return true;
+}
+
+[[gnu::noinline]] bool TDefMap::IsNamedAfterAll(const QString &name) const
+{
+    if (!SameCharacters(Ident, name))
+        return false;
+    m_namedAs = name;
+    m_namedIdent = Ident;
+    return true;
 }
 
 TItemNumber TDefMap::ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const

@@ -23,8 +23,6 @@
 
 namespace {
 
-TdmMarlo *g_instance = nullptr;
-
 const QString SchemeSettingKey = QStringLiteral("scheme\\type");
 const QString ProductCode = QStringLiteral("Verdalis");
 const QString NewProjectCaption = QStringLiteral("My project name");
@@ -129,11 +127,6 @@ void FillOverviewOf(TElement *element, TMemTable *fuelTable, TMemTable *feedstoc
 // copy failed (the temporary file is then gone).
 } // namespace
 
-TdmMarlo *dmMarlo()
-{
-    return g_instance;
-}
-
 TdmMarlo::TLocations TdmMarlo::TLocations::ForRunningProgram()
 {
     TLocations l;
@@ -151,8 +144,8 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations) : TdmMarlo(ui, std:
 TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations, TDefaultsReadAhead readAhead)
     : m_ui(ui ? ui : &m_headless), m_locations(std::move(locations))
 {
-    if (!g_instance)
-        g_instance = this;
+    if (!s_instance)
+        s_instance = this;
 
     m_productName = QStringLiteral("Tessaly");
     m_versionText = FileVersionText();
@@ -189,8 +182,8 @@ TdmMarlo::~TdmMarlo()
     // The tree goes while the module it reads is still whole.
     UseProject(nullptr);
     m_ownedProject.reset();
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (s_instance == this)
+        s_instance = nullptr;
 }
 
 void TdmMarlo::SetUi(IUserInterface *ui)

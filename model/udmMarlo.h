@@ -319,6 +319,10 @@ public:
     static bool SameTrimmedText(const QString &a, const QString &b);
 
 private:
+    friend TdmMarlo *dmMarlo();
+    // The program's instance: every default read asks for it, so it is read inline.
+    static inline TdmMarlo *s_instance = nullptr;
+
     // The save question of CloseProject; true when the project may go.
     bool ConfirmClose(bool ask);
     std::unique_ptr<TDefDefaults> ReadSchemeDefaults(TSchemeType schemeType) const;
@@ -357,4 +361,7 @@ private:
 };
 
 // The program's data module; nullptr before it is created and after it is gone.
-TdmMarlo *dmMarlo();
+inline TdmMarlo *dmMarlo()
+{
+    return TdmMarlo::s_instance;
+}

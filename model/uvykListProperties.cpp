@@ -43,8 +43,7 @@ TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
     // The epoch is asked again after HasGuidAt, which may parse the lines anew.
     const quint32 epoch = TDefMap::RowsEpoch();
     if (FRowEpoch == epoch && !guid.isEmpty() && version->Maps == FRowMap->Owner &&
-        FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch &&
-        SameCharacters(FRowMap->Ident, MapName())) {
+        FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch && FRowMap->IsNamed(MapName())) {
         map = FRowMap;
         index = FRowIndex;
     } else {

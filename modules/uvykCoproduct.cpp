@@ -65,24 +65,25 @@ namespace {
 
 // A look-up's number for a co-product's items, kept for the model's state in
 // force (see TDefaultsReading::Serial()) while no value list changed: a
-// project's co-products name a handful of items, and finding the look-up's
-// line by them costs more than comparing their texts. The number depends on
-// the look-up, the version's value lists and the texts alone.
+// project's co-products name a handful of items, and finding the look-up by
+// name and its line by them costs more than comparing their texts. Under one
+// state the defaults database stays as it is, so the version and the name
+// (known by where its text lies, the copy holding it there) name the look-up.
 struct TKeptNumber
 {
     quint64 Serial = 0;
     quint32 Epoch = 0;
-    const TDefLookup *Table = nullptr;
-    const TDefMaps *Maps = nullptr;
+    const TDefVersion *Version = nullptr;
+    QString Lookup;
     bool WithUse = false;
     QString Type;
     QString Use;
     TExtended Value = 0;
 
-    bool Holds(quint64 serial, const TDefLookup *table, const TDefMaps *maps, bool withUse, const QString &type,
+    bool Holds(quint64 serial, const TDefVersion *version, const QString &lookup, bool withUse, const QString &type,
                const QString &use) const
     {
-        return serial && Serial == serial && Table == table && Maps == maps && WithUse == withUse &&
+        return serial && Serial == serial && Version == version && SamePlace(Lookup, lookup) && WithUse == withUse &&
                Epoch == TDefMap::RowsEpoch() && SameCharacters(Type, type) && SameCharacters(Use, use);
     }
 };
@@ -90,10 +91,11 @@ struct TKeptNumber
 using TKeptNumbers = TKeptPairs<TKeptNumber, 64>;
 thread_local TKeptNumbers t_keptNumbers;
 
-// The look-up and where the texts lie pick a pair of slots.
-size_t KeptNumberPair(const TDefLookup *table, const QString &type, const QString &use)
+// The version and where the texts lie pick a pair of slots.
+size_t KeptNumberPair(const TDefVersion *version, const QString &lookup, const QString &type, const QString &use)
 {
-    const quint64 h = TKeptNumbers::Mix(TKeptNumbers::Mix(quint64(quintptr(table)), type.constData()), use.constData());
+    quint64 h = TKeptNumbers::Mix(quint64(quintptr(version)), lookup.constData());
+    h = TKeptNumbers::Mix(TKeptNumbers::Mix(h, type.constData()), use.constData());
     return TKeptNumbers::PairOf(h);
 }
 
@@ -108,21 +110,21 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
     TDefVersion *version = module ? module->DefaultsVersion() : nullptr;
     if (!version)
         return 0;
+    QString guids[2] = {CoproductType->AsText()};
+    if (withUse)
+        guids[1] = CoproductUse->AsText();
+    const quint64 serial = TDefaultsReading::Serial();
+    const size_t pair = KeptNumberPair(version, lookup, guids[0], guids[1]);
+    if (const TKeptNumber *kept = t_keptNumbers.Find(pair, [&](const TKeptNumber &entry) {
+            return entry.Holds(serial, version, lookup, withUse, guids[0], guids[1]);
+        }))
+        return kept->Value;
     TDefLookup *table = version->Lookups->LookupByIdent(lookup);
     if (!table)
         return 0;
     static const TAString typeOnly{QStringLiteral("CoproductType")};
     static const TAString typeAndUse{QStringLiteral("CoproductType"), QStringLiteral("CoproductUse")};
     const TAString &names = withUse ? typeAndUse : typeOnly;
-    QString guids[2] = {CoproductType->AsText()};
-    if (withUse)
-        guids[1] = CoproductUse->AsText();
-    const quint64 serial = TDefaultsReading::Serial();
-    const size_t pair = KeptNumberPair(table, guids[0], guids[1]);
-    if (const TKeptNumber *kept = t_keptNumbers.Find(pair, [&](const TKeptNumber &entry) {
-            return entry.Holds(serial, table, version->Maps, withUse, guids[0], guids[1]);
-        }))
-        return kept->Value;
     double value = 0;
     const TExtended number =
         table->TryFloatByGuids(version->Maps, names, std::span<const QString>(guids, withUse ? 2 : 1), value)
@@ -130,7 +132,7 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
             : 0.0L;
     // Finding an item may parse a list, which counts as a change of the lists.
     if (serial && TDefaultsReading::Serial() == serial)
-        t_keptNumbers.Keep(pair, {serial, TDefMap::RowsEpoch(), table, version->Maps, withUse, std::move(guids[0]),
+        t_keptNumbers.Keep(pair, {serial, TDefMap::RowsEpoch(), version, lookup, withUse, std::move(guids[0]),
                                   std::move(guids[1]), number});
     return number;
 }

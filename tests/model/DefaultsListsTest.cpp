@@ -446,6 +446,37 @@ TEST(DefMap, AGuidTextAskedForIsNotHeldAndIsToldApartWhereItLies)
     EXPECT_EQ(map->IndexOfGuid(wheat.toLower() + QString()), 0);
 }
 
+// A text lying elsewhere that spells an item's GUID is known at that item,
+// asked once or twice, and at no other; a text over characters it does not
+// own is told apart by them once they change in place.
+TEST(DefMap, AGuidSpeltElsewhereIsKnownAtItsItemOnly)
+{
+    TDefVersion v;
+    FillList(v, "Crop", {"Wheat", "Maize", "Barley"});
+    TDefMap *map = v.Maps->MapByIdent("Crop");
+    const QString wheat = map->ItemGuid(0);
+    const QString maize(map->ItemGuid(1).constData(), map->ItemGuid(1).size());
+    ASSERT_EQ(wheat.size(), maize.size());
+    for (int ask = 0; ask < 2; ++ask) {
+        SCOPED_TRACE(ask);
+        EXPECT_TRUE(map->HasGuidAt(1, maize));
+        EXPECT_FALSE(map->HasGuidAt(0, maize));
+        EXPECT_FALSE(map->HasGuidAt(2, maize));
+        EXPECT_FALSE(map->HasGuidAt(1, maize.left(maize.size() - 1)));
+        EXPECT_FALSE(map->HasGuidAt(3, maize));
+    }
+
+    QString characters = maize;
+    characters.detach();
+    const QString borrowed = QString::fromRawData(characters.constData(), characters.size());
+    ASSERT_TRUE(map->HasGuidAt(1, borrowed));
+    ASSERT_TRUE(map->HasGuidAt(1, borrowed));
+    std::copy(wheat.cbegin(), wheat.cend(), characters.begin());
+    ASSERT_EQ(borrowed.constData(), characters.constData());
+    EXPECT_FALSE(map->HasGuidAt(1, borrowed)) << "another item's GUID in the same place";
+    EXPECT_TRUE(map->HasGuidAt(0, borrowed));
+}
+
 TEST(PickList, UnknownItemHelpers)
 {
     for (const char *text : {"-", "unknown", "U/K", "u/k"})

@@ -137,6 +137,7 @@ TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
         {"another value of the same length", [](TVYKList &p, TDefMap *) { p.SetAsText(guid(3)); }, 3},
         {"another version", [&](TVYKList &, TDefMap *) { owner.version = otherVersion; }, 0},
         {"the list renamed", [](TVYKList &, TDefMap *m) { m->Ident = u"Renamed"_s; }, -1},
+        {"the list renamed in place", [](TVYKList &, TDefMap *m) { m->Ident[0] = u'K'; }, -1},
         {"the list freed", [](TVYKList &, TDefMap *m) { delete m; }, -1},
         {"the lines read again", [](TVYKList &, TDefMap *m) { m->Lines = QStringList{guid(2) + u"=|Alone"_s}; }, 0},
     };
@@ -148,6 +149,13 @@ TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
         TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
         p.SetAsText(guid(2));
         for (int round = 0; round < 2; ++round) {
+            const TDefaultsReading reading;
+            EXPECT_EQ(p.ItemIndex(), 2);
+        }
+        // Found again once after a change, so that what that check keeps is
+        // kept before the edit.
+        TDefaultsReading::ForgetAll();
+        {
             const TDefaultsReading reading;
             EXPECT_EQ(p.ItemIndex(), 2);
         }

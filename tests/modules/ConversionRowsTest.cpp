@@ -152,6 +152,51 @@ TEST_F(ConversionRows, CoproductRowsReadSideBySideTakeTheirOwnItemsDefaults)
     }
 }
 
+// Plants of two months on two versions whose look-ups give the same items
+// other numbers, their rows holding the very same texts: read in one
+// reading, in either order, each row takes its own version's numbers.
+TEST_F(ConversionRows, CoproductRowsOnTwoVersionsTakeTheirOwnVersionsNumbers)
+{
+    old->Lookups->LookupByIdent(QStringLiteral("CoproductMV"))->Lines[0] = QStringLiteral("0,0=0.7|-1|");
+    old->Lookups->LookupByIdent(QStringLiteral("CoproductEnergyContent"))->Lines[0] = QStringLiteral("0=17|-1|");
+    TDefaultsReading::ForgetAll();
+    auto *oldMonth = CreateElement<ConvTestMonth>(year.get());
+    oldMonth->CaptionProp()->SetAsText(QStringLiteral("2"));
+    oldMonth->version = old;
+    auto *oldPlant = CreateElement<TElemConversion1>(oldMonth);
+
+    const QString type = Guid("CoproductType", 0);
+    const QString use = Guid("CoproductUse", 0);
+    TvykCoproduct *rows[] = {plant->Coproducts->AddRow<TvykCoproduct>(), oldPlant->Coproducts->AddRow<TvykCoproduct>()};
+    for (TvykCoproduct *row : rows) {
+        row->CoproductType->SetAsText(type);
+        row->CoproductUse->SetAsText(use);
+    }
+    QString spare[2];
+    ASSERT_EQ(rows[0]->CoproductType->TextRef(spare[0]).constData(),
+              rows[1]->CoproductType->TextRef(spare[1]).constData())
+        << "the rows hold one text";
+
+    const struct
+    {
+        double mv, energy;
+    } expected[] = {{0.5, 16}, {0.7, 17}};
+    const struct
+    {
+        const char *name;
+        int order[2];
+    } rounds[] = {{"current first", {0, 1}}, {"old first", {1, 0}}};
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(r.name);
+        TDefaultsReading::ForgetAll();
+        const TDefaultsReading reading;
+        for (int i : r.order) {
+            EXPECT_DOUBLE_EQ(rows[i]->CoproductMV->AsFloat(), expected[i].mv) << "row " << i;
+            EXPECT_DOUBLE_EQ(rows[i]->CoproductEnergyContent->AsFloat(), expected[i].energy) << "row " << i;
+        }
+    }
+}
+
 TEST_F(ConversionRows, ACoproductWithACreditNeverSharesByEnergy)
 {
     TvykCoproduct *row = NewCoproduct(0, 0, 0.2);
