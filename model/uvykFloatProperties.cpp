@@ -70,12 +70,7 @@ double TVYKfloat::AsFloat() const
     // The stored default is the number itself: no round trip through a variant.
     if (!HasDefaultHandler())
         return FDefault;
-    QVariant spare;
-    const QVariant &value = DefaultValueRef(spare);
-    // What default handlers answer, read here rather than through a call.
-    if (value.metaType() == QMetaType::fromType<double>())
-        return *static_cast<const double *>(value.constData());
-    return VariantToFloat(value);
+    return DefaultHandlerNumber();
 }
 
 QVariant TVYKfloat::GetValue() const

@@ -204,6 +204,8 @@ int TVYKInteger::AsInteger() const
         return FValue;
     if (!HasDefaultHandler())
         return FDefault;
+    if (int kept = 0; KeptDefaultInt(kept))
+        return kept;
     QVariant spare;
     return VariantToInteger(DefaultValueRef(spare));
 }

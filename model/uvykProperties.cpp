@@ -99,7 +99,7 @@ int VariantToInteger(const QVariant &value)
 double VariantToFloat(const QVariant &value)
 {
     // What default handlers answer: read in place.
-    if (value.metaType() == QMetaType::fromType<double>())
+    if (HoldsExactly<double>(value))
         return *static_cast<const double *>(value.constData());
     if (!value.isValid() || value.isNull())
         return 0;
@@ -293,6 +293,7 @@ TVYKProperty::TVYKProperty(IVYKPropertyOwner *owner, const TPropertyDescription 
     : FDescriptionIndex(description->index)
 {
     static_assert(sizeof(void *) != 8 || sizeof(TVYKProperty) == 24, "a property's flags share a word");
+    static_assert(sizeof(void *) != 8 || sizeof(THandlersPart) == 24, "a property's handlers fill three words");
     static_assert(std::is_standard_layout_v<TPropertyHome>);
     if (!owner)
         return;
@@ -348,34 +349,13 @@ void EndBeside(T *part, bool inOwner)
 
 } // namespace
 
-TVYKProperty::TSeldomUsed *TVYKProperty::SeldomPartIn(void *parts, TPartsShape shape)
-{
-    if (!shape.seldom)
-        return nullptr;
-    switch (shape.handlers) {
-    case hkNone:
-        return static_cast<TSeldomUsed *>(parts);
-    case hkDefault:
-        return &static_cast<TWithSeldom<TDefaultHandlerPart> *>(parts)->seldom;
-    case hkAll:
-        return &static_cast<TWithSeldom<TAllHandlersPart> *>(parts)->seldom;
-    }
-    return nullptr;
-}
-
 template <class F>
 void TVYKProperty::WithPartsType(TPartsShape shape, F &&f)
 {
-    switch (shape.handlers) {
-    case hkNone:
-        return shape.seldom ? f(static_cast<TSeldomUsed *>(nullptr)) : void();
-    case hkDefault:
-        return shape.seldom ? f(static_cast<TWithSeldom<TDefaultHandlerPart> *>(nullptr))
-                            : f(static_cast<TDefaultHandlerPart *>(nullptr));
-    case hkAll:
-        return shape.seldom ? f(static_cast<TWithSeldom<TAllHandlersPart> *>(nullptr))
-                            : f(static_cast<TAllHandlersPart *>(nullptr));
-    }
+    if (shape.handlers)
+        return shape.seldom ? f(static_cast<THandlersWithSeldom *>(nullptr)) : f(static_cast<THandlersPart *>(nullptr));
+    if (shape.seldom)
+        f(static_cast<TSeldomUsed *>(nullptr));
 }
 
 void TVYKProperty::Reshape(TPartsShape shape)
@@ -384,18 +364,14 @@ void TVYKProperty::Reshape(TPartsShape shape)
     void *made = nullptr;
     bool inOwner = false;
     WithPartsType(shape, [&](auto *type) { made = MakeBeside<std::remove_pointer_t<decltype(type)>>(this, inOwner); });
-    // What the property has moves in; a default handler alone moves into all.
-    if (TAllHandlersPart *from = AllPartIn(FMore, was))
-        *AllPartIn(made, shape) = std::move(*from);
-    else if (TDefaultHandlerPart *from = DefaultPartIn(FMore, was))
-        *DefaultPartIn(made, shape) = std::move(*from);
+    if (THandlersPart *from = HandlersPartIn(FMore, was))
+        *HandlersPartIn(made, shape) = std::move(*from);
     if (TSeldomUsed *from = SeldomPartIn(FMore, was))
         *SeldomPartIn(made, shape) = std::move(*from);
     EndParts();
     FMore = made;
     FMoreInOwner = inOwner;
-    FHasHandlers = shape.handlers != hkNone;
-    FAllHandlers = shape.handlers == hkAll;
+    FHasHandlers = shape.handlers;
     FHasSeldom = shape.seldom;
 }
 
@@ -408,23 +384,264 @@ void TVYKProperty::EndParts()
 TPropertyHandlers TVYKProperty::Handlers()
 {
     // The caller may set another default handler: what the last one answered no longer holds.
-    if (TDefaultHandlerPart *handlers = DefaultPart())
-        handlers->keptAt = 0;
+    if (THandlersPart *handlers = HandlersPart())
+        handlers->Forget();
     return TPropertyHandlers(this);
 }
 
-TDefaultHandlerPart &TVYKProperty::MadeDefaultPart()
+THandlersPart &TVYKProperty::MadeHandlersPart()
 {
     if (!FHasHandlers)
-        Reshape({hkDefault, FHasSeldom});
-    return *DefaultPart();
+        Reshape({true, FHasSeldom});
+    return *HandlersPart();
 }
 
-TAllHandlersPart &TVYKProperty::MadeAllPart()
+namespace {
+
+// A handler kept whole apart from the kinds, by its property and which it is.
+struct TApartHandler
 {
-    if (!FAllHandlers)
-        Reshape({hkAll, FHasSeldom});
-    return *AllPart();
+    void (*call)();
+    quintptr word;
+    void (*end)(quintptr word); // nullptr: the word is the callable
+};
+
+class THandlersApart
+{
+public:
+    static quintptr Key(const TVYKProperty *property, int which) { return quintptr(property) * 4 + quintptr(which); }
+    // Puts `handler` in the place of the one the property had there.
+    void Put(quintptr key, TApartHandler handler)
+    {
+        TApartHandler was{};
+        {
+            const std::lock_guard<std::mutex> lock(m_guard);
+            TApartHandler &place = m_handlers[key];
+            was = place;
+            place = handler;
+        }
+        End(was);
+    }
+    TApartHandler Find(quintptr key) const
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        const auto found = m_handlers.find(key);
+        return found != m_handlers.end() ? found->second : TApartHandler{};
+    }
+    void Drop(quintptr key)
+    {
+        TApartHandler was{};
+        {
+            const std::lock_guard<std::mutex> lock(m_guard);
+            const auto found = m_handlers.find(key);
+            if (found == m_handlers.end())
+                return;
+            was = found->second;
+            m_handlers.erase(found);
+        }
+        End(was);
+    }
+
+private:
+    static void End(const TApartHandler &handler)
+    {
+        if (handler.end)
+            handler.end(handler.word);
+    }
+
+    mutable std::mutex m_guard;
+    std::unordered_map<quintptr, TApartHandler> m_handlers;
+};
+
+THandlersApart &handlersApart()
+{
+    // Never destroyed: properties may outlive every static.
+    static auto *apart = new THandlersApart;
+    return *apart;
+}
+
+// A word this close to the owner is measured from it: the element itself,
+// or one of its bases.
+constexpr intptr_t kNearBytes = 64 * 1024;
+
+} // namespace
+
+THandlerKinds::TKind THandlerKinds::s_kinds[1u << 16] = {};
+
+namespace {
+
+std::mutex &kindsGuard()
+{
+    static auto *guard = new std::mutex;
+    return *guard;
+}
+
+// The number of each kind made; never freed: properties anywhere in the program hold the numbers.
+template <class Key, class Hash>
+std::unordered_map<Key, quint16, Hash> &kindNumbers()
+{
+    static auto *numbers = new std::unordered_map<Key, quint16, Hash>;
+    return *numbers;
+}
+
+struct TKindKey
+{
+    void (*call)();
+    intptr_t distance;
+    THandlerKinds::TBase base;
+    bool operator==(const TKindKey &) const = default;
+};
+
+struct TKindKeyHash
+{
+    size_t operator()(const TKindKey &key) const noexcept
+    {
+        return size_t(quintptr(key.call) * 0x9E3779B97F4A7C15ull) ^ size_t(key.distance) ^ size_t(key.base);
+    }
+};
+
+} // namespace
+
+size_t THandlerKinds::Count()
+{
+    const std::lock_guard<std::mutex> lock(kindsGuard());
+    return kindNumbers<TKindKey, TKindKeyHash>().size();
+}
+
+quint16 THandlerKinds::Number(void (*call)(), TBase base, intptr_t distance)
+{
+    const TKindKey key{call, distance, base};
+    // Every element made hangs the handlers of its class again: this thread
+    // remembers the last kind hung by its call.
+    thread_local std::unordered_map<void (*)(), quint16> recent;
+    if (const auto known = recent.find(call); known != recent.end()) {
+        const TKind &kind = At(known->second);
+        if (kind.distance == distance && kind.base == base)
+            return known->second;
+    }
+    auto *kinds = &kindNumbers<TKindKey, TKindKeyHash>();
+    const std::lock_guard<std::mutex> lock(kindsGuard());
+    quint16 number = kApart;
+    if (const auto known = kinds->find(key); known != kinds->end()) {
+        number = known->second;
+    } else if (kinds->size() + 1 < kApart) {
+        number = quint16(kinds->size() + 1);
+        s_kinds[number] = TKind{call, distance, base};
+        kinds->emplace(key, number);
+    }
+    if (number != kApart) {
+        if (recent.size() >= 256)
+            recent.clear();
+        recent[call] = number;
+    }
+    return number;
+}
+
+void TVYKProperty::HangNone(TPropertyHandlers::TWhich which)
+{
+    THandlersPart &part = MadeHandlersPart();
+    if (part.Handler(which) == THandlerKinds::kApart)
+        handlersApart().Drop(THandlersApart::Key(this, which));
+    part.SetHandler(which, THandlerKinds::kNone);
+}
+
+void TVYKProperty::HangInWord(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, bool remembersWord)
+{
+    THandlerKinds::TBase base = THandlerKinds::bAbsolute;
+    intptr_t distance = remembersWord ? intptr_t(word) : 0;
+    IVYKPropertyOwner *owner = Owner();
+    const intptr_t fromOwner = intptr_t(word - quintptr(static_cast<void *>(owner)));
+    // Another property of the element lies in the element's memory, as
+    // this one does, at the same distance on every element of its class.
+    if (remembersWord && owner && owner->HomeOf(this) &&
+        owner->HomeOf(reinterpret_cast<const TVYKProperty *>(word)) == owner->HomeOf(this)) {
+        base = THandlerKinds::bProperty;
+        distance = intptr_t(word - quintptr(static_cast<const void *>(this)));
+    } else if (remembersWord && owner && fromOwner > -kNearBytes && fromOwner < kNearBytes) {
+        base = THandlerKinds::bOwner;
+        distance = fromOwner;
+    }
+    THandlersPart &part = MadeHandlersPart();
+    const quint16 number = THandlerKinds::Number(call, base, distance);
+    if (number != THandlerKinds::kApart) {
+        HangNone(which);
+        part.SetHandler(which, number);
+        return;
+    }
+    handlersApart().Put(THandlersApart::Key(this, which), TApartHandler{call, word, nullptr});
+    part.SetHandler(which, THandlerKinds::kApart);
+}
+
+void TVYKProperty::HangHeld(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, void (*end)(quintptr word))
+{
+    THandlersPart &part = MadeHandlersPart();
+    handlersApart().Put(THandlersApart::Key(this, which), TApartHandler{call, word, end});
+    part.SetHandler(which, THandlerKinds::kApart);
+}
+
+void (*TVYKProperty::ApartHandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)()
+{
+    const TApartHandler handler = handlersApart().Find(THandlersApart::Key(this, which));
+    word = handler.word;
+    return handler.call;
+}
+
+bool THandlersPart::HasApart() const
+{
+    return std::find(std::begin(m_handlers), std::end(m_handlers), THandlerKinds::kApart) != std::end(m_handlers);
+}
+
+const QVariant &THandlersPart::Kept(QVariant &spare) const
+{
+    switch (m_kind) {
+    case kDouble:
+        spare = QVariant(m_kept.d);
+        return spare;
+    case kInt:
+        spare = QVariant(m_kept.i);
+        return spare;
+    case kBool:
+        spare = QVariant(m_kept.b);
+        return spare;
+    case kOther:
+        return *m_kept.other;
+    default:
+        break;
+    }
+    spare = QVariant();
+    return spare;
+}
+
+const QVariant &THandlersPart::KeepAnyOther(quint64 state, QVariant &answer)
+{
+    TKind kind = kOther;
+    if (HoldsExactly<double>(answer))
+        kind = kDouble;
+    else if (!answer.data_ptr().typeInterface())
+        kind = kInvalid;
+    else if (HoldsExactly<int>(answer))
+        kind = kInt;
+    else if (HoldsExactly<bool>(answer))
+        kind = kBool;
+    if (kind == kOther) {
+        if (m_kind != kOther) {
+            m_kept.other = new QVariant;
+            m_kind = kOther;
+        }
+        m_kept.other->swap(answer);
+        m_keptAt = state;
+        return *m_kept.other;
+    }
+    DropOther();
+    m_kind = kind;
+    if (kind == kDouble)
+        m_kept.d = *static_cast<const double *>(answer.constData());
+    else if (kind == kInt)
+        m_kept.i = *static_cast<const int *>(answer.constData());
+    else if (kind == kBool)
+        m_kept.b = *static_cast<const bool *>(answer.constData());
+    m_keptAt = state;
+    return answer;
 }
 
 TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
@@ -506,6 +723,9 @@ void TVYKProperty::SetLastDefaultText(const QString &text)
 
 TVYKProperty::~TVYKProperty()
 {
+    if (FHasHandlers && HandlersPart()->HasApart())
+        for (int which = 0; which < TPropertyHandlers::kWhichCount; ++which)
+            handlersApart().Drop(THandlersApart::Key(this, which));
     EndParts();
     if (FHomeDistance == 0)
         ownersApart().Drop(this);
@@ -535,20 +755,39 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
         spare = GetStoredDefault();
         return spare;
     }
-    TDefaultHandlerPart *handlers = DefaultPart();
     const quint64 before = TDefaultsReading::s_changes.load(std::memory_order_relaxed);
-    if (handlers->keptAt == before)
-        return handlers->keptDefault;
-    // The handler may read other defaults: keep the answer only once it is
-    // known, and only when working it out changed nothing.
-    QVariant answer = handlers->onGetDefault(const_cast<TVYKProperty *>(this));
-    QVariant *home = &spare;
-    if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before) {
-        home = &handlers->keptDefault;
-        handlers->keptAt = before;
+    if (HandlersPart()->KeptFor(before))
+        return HandlersPart()->Kept(spare);
+    // The handler may read other defaults (and hang handlers): keep the
+    // answer only once it is known, and only when working it out changed nothing.
+    QVariant answer = CallHandler<TGetDefaultEvent>(TPropertyHandlers::wGetDefault, const_cast<TVYKProperty *>(this));
+    spare.swap(answer);
+    // The handler may have hung handlers: its part is found again.
+    if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before && before < THandlersPart::kKeptAtEnd)
+        return HandlersPart()->Keep(before, spare);
+    return spare;
+}
+
+double TVYKProperty::DefaultHandlerNumber() const
+{
+    const quint64 before = TDefaultsReading::s_changes.load(std::memory_order_relaxed);
+    double value = 0;
+    if (HandlersPart()->KeptDouble(before, value))
+        return value;
+    if (HandlersPart()->KeptFor(before)) {
+        QVariant spare;
+        return VariantToFloat(HandlersPart()->Kept(spare));
     }
-    home->swap(answer);
-    return *home;
+    // As DefaultValueRef, with no variant but the answer.
+    QVariant answer = CallHandler<TGetDefaultEvent>(TPropertyHandlers::wGetDefault, const_cast<TVYKProperty *>(this));
+    const bool number = HoldsExactly<double>(answer);
+    if (number)
+        value = answer.data_ptr().get<double>();
+    if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before && before < THandlersPart::kKeptAtEnd) {
+        const QVariant &kept = HandlersPart()->Keep(before, answer);
+        return number ? value : VariantToFloat(kept);
+    }
+    return number ? value : VariantToFloat(answer);
 }
 
 IVYKOwnerElement *TVYKProperty::OwnerElement() const
@@ -652,16 +891,16 @@ bool TVYKProperty::NeedsActualData() const
 {
     if (Related().isEmpty())
         return false;
-    if (const TAllHandlersPart *handlers = AllPart(); handlers && handlers->onIsIncomplete)
-        return handlers->onIsIncomplete(const_cast<TVYKProperty *>(this));
+    if (HasHandler(TPropertyHandlers::wIsIncomplete))
+        return CallHandler<TIsIncompleteEvent>(TPropertyHandlers::wIsIncomplete, const_cast<TVYKProperty *>(this));
     return FIsDefault && HasActualData();
 }
 
 bool TVYKProperty::Validate(QString &message) const
 {
     message.clear();
-    if (const TAllHandlersPart *handlers = AllPart(); handlers && handlers->onValidate)
-        return handlers->onValidate(const_cast<TVYKProperty *>(this), message);
+    if (HasHandler(TPropertyHandlers::wValidate))
+        return CallHandler<TValidateEvent>(TPropertyHandlers::wValidate, const_cast<TVYKProperty *>(this), message);
     return false;
 }
 
@@ -710,8 +949,8 @@ QString TVYKProperty::MagnitudeText() const
 QString TVYKProperty::FormatHintPart(int part, const QString &text) const
 {
     QString result = text;
-    if (const TAllHandlersPart *handlers = AllPart(); handlers && handlers->onFormatHint)
-        handlers->onFormatHint(const_cast<TVYKProperty *>(this), part, result);
+    if (HasHandler(TPropertyHandlers::wFormatHint))
+        CallHandler<TFormatHintEvent>(TPropertyHandlers::wFormatHint, const_cast<TVYKProperty *>(this), part, result);
     return result;
 }
 

@@ -182,112 +182,6 @@ private:
     std::unique_ptr<std::function<Signature>> m_function;
 };
 
-// The default handler, which most properties with handlers have and which
-// mostly remembers only its element: a callable of one word is held in
-// place, a larger one on the heap. Half the size of a std::function.
-template <class Signature>
-class TCompactHandler;
-
-template <class R, class... A>
-class TCompactHandler<R(A...)>
-{
-public:
-    TCompactHandler() = default;
-    ~TCompactHandler() { Reset(); }
-    TCompactHandler(const TCompactHandler &) = delete;
-    TCompactHandler &operator=(const TCompactHandler &) = delete;
-    TCompactHandler(TCompactHandler &&other) noexcept { Take(other); }
-    TCompactHandler &operator=(TCompactHandler &&other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            Take(other);
-        }
-        return *this;
-    }
-
-    // An empty callable (an empty std::function, a null function pointer)
-    // leaves no handler.
-    template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, TCompactHandler>) TCompactHandler &operator=(F &&f)
-    {
-        using D = std::decay_t<F>;
-        if constexpr (std::is_constructible_v<bool, const D &>) {
-            if (!static_cast<bool>(f)) {
-                Reset();
-                return *this;
-            }
-        }
-        Reset();
-        if constexpr (kInPlace<D>) {
-            new (m_storage) D(std::forward<F>(f));
-            static constexpr TOps ops{&CallInPlace<D>, nullptr};
-            m_ops = &ops;
-        } else {
-            D *held = new D(std::forward<F>(f));
-            std::memcpy(m_storage, &held, sizeof held);
-            static constexpr TOps ops{&CallHeld<D>, &EndHeld<D>};
-            m_ops = &ops;
-        }
-        return *this;
-    }
-    explicit operator bool() const { return m_ops != nullptr; }
-    R operator()(A... args) const { return m_ops->call(m_storage, std::forward<A>(args)...); }
-
-private:
-    struct TOps
-    {
-        R (*call)(const std::byte *storage, A... args);
-        void (*end)(std::byte *storage); // nullptr: nothing to end
-    };
-    // Held in place: what fits a word and is copied and ended as plain bytes.
-    template <class D>
-    static constexpr bool kInPlace =
-        sizeof(D) <= sizeof(void *) &&
-        alignof(D) <= alignof(void *) && std::is_trivially_copyable_v<D> &&std::is_trivially_destructible_v<D>;
-
-    template <class D>
-    static R CallInPlace(const std::byte *storage, A... args)
-    {
-        return (*std::launder(reinterpret_cast<const D *>(storage)))(std::forward<A>(args)...);
-    }
-    template <class D>
-    static D *Held(const std::byte *storage)
-    {
-        D *held;
-        std::memcpy(&held, storage, sizeof held);
-        return held;
-    }
-    template <class D>
-    static R CallHeld(const std::byte *storage, A... args)
-    {
-        return (*Held<D>(storage))(std::forward<A>(args)...);
-    }
-    template <class D>
-    static void EndHeld(std::byte *storage)
-    {
-        delete Held<D>(storage);
-    }
-
-    void Reset()
-    {
-        if (m_ops && m_ops->end)
-            m_ops->end(m_storage);
-        m_ops = nullptr;
-    }
-    // Both kinds move as plain bytes: in place they are trivially copyable,
-    // on the heap a pointer.
-    void Take(TCompactHandler &other)
-    {
-        m_ops = other.m_ops;
-        std::memcpy(m_storage, other.m_storage, sizeof m_storage);
-        other.m_ops = nullptr;
-    }
-
-    const TOps *m_ops = nullptr;
-    alignas(void *) std::byte m_storage[sizeof(void *)];
-};
-
 // What every property of one declaration shares: its name, caption and the
 // number settings of its spec. Each distinct description is made once and
 // kept for the life of the program, so that a property holds one pointer to
@@ -320,7 +214,7 @@ struct TPropertyDescription
     // three bytes beside its flags rather than a pointer of its own.
     static const TPropertyDescription &At(quint32 index);
 
-    static constexpr quint32 kIndexBits = 23;
+    static constexpr quint32 kIndexBits = 24;
     static constexpr quint32 kChunkBits = 10;
     // The kept descriptions in chunks, which never move once made.
     static const TPropertyDescription **s_chunks[1u << (kIndexBits - kChunkBits)];
@@ -350,20 +244,95 @@ quint32 PropertyNameKey(const S &name)
     return key | 1u;
 }
 
-// The handlers an element may hang on a property, each held in place when
-// it remembers a word (its element, most often).
-using TGetDefaultEvent = TCompactHandler<QVariant(TVYKProperty *property)>;
-using TIsIncompleteEvent = TCompactHandler<bool(TVYKProperty *property)>;
+// The handlers an element may hang on a property, by what they are called with.
+using TGetDefaultEvent = QVariant(TVYKProperty *property);
+using TIsIncompleteEvent = bool(TVYKProperty *property);
 // True = the value is incomplete; the message becomes the warning.
-using TValidateEvent = TCompactHandler<bool(TVYKProperty *property, QString &message)>;
-using TFormatHintEvent = TCompactHandler<void(TVYKProperty *property, int part, QString &text)>;
+using TValidateEvent = bool(TVYKProperty *property, QString &message);
+using TFormatHintEvent = void(TVYKProperty *property, int part, QString &text);
+
+// How a handler of type D for an event is called from the word it is held
+// in: the callable itself when it fits a word and is copied and ended as
+// plain bytes (as a lambda that remembers its element is), else a pointer
+// to it.
+template <class Event>
+struct THandlerCall;
+
+template <class R, class... A>
+struct THandlerCall<R(A...)>
+{
+    using TCall = R (*)(quintptr word, A... args);
+    template <class D>
+    static constexpr bool kInWord =
+        sizeof(D) <= sizeof(quintptr) &&
+        alignof(D) <= alignof(quintptr) && std::is_trivially_copyable_v<D> &&std::is_trivially_destructible_v<D>;
+
+    template <class D>
+    static R InWord(quintptr word, A... args)
+    {
+        alignas(quintptr) std::byte storage[sizeof(quintptr)];
+        std::memcpy(storage, &word, sizeof word);
+        return (*std::launder(reinterpret_cast<const D *>(storage)))(std::forward<A>(args)...);
+    }
+    template <class D>
+    static R Held(quintptr word, A... args)
+    {
+        return (*reinterpret_cast<D *>(word))(std::forward<A>(args)...);
+    }
+    template <class D>
+    static void EndHeld(quintptr word)
+    {
+        delete reinterpret_cast<D *>(word);
+    }
+};
+
+// The handlers hung on properties, each kind kept once for the program. A
+// handler mostly remembers one word, its element: held as its distance from
+// the property's owner (or from the property, when it is another property
+// of the element), the same handler of every element of a class is one
+// kind, and a property holds two bytes for it rather than a callable.
+class THandlerKinds
+{
+public:
+    // What the remembered word is measured from.
+    enum TBase : quint8 { bAbsolute, bOwner, bProperty };
+    struct TKind
+    {
+        // The handler's call: R (*)(quintptr word, A... args).
+        void (*call)();
+        intptr_t distance;
+        TBase base;
+    };
+    static constexpr quint16 kNone = 0;
+    // Held whole apart from the kinds: it remembers more than a word, or
+    // every number is taken.
+    static constexpr quint16 kApart = 0xffff;
+
+    // The number of the kind; kApart once every number is taken.
+    static quint16 Number(void (*call)(), TBase base, intptr_t distance);
+    static const TKind &At(quint16 number) { return s_kinds[number]; }
+    // How many kinds there are: few, whatever the number of elements.
+    static size_t Count();
+
+private:
+    // Never moved: read without a lock. Only the pages of the kinds made are touched.
+    static TKind s_kinds[1u << 16];
+};
+
+// Whether `value` holds a T, asked without a call: a type's interface is
+// one for the program, and another one only sends the caller the long way.
+template <class T>
+bool HoldsExactly(const QVariant &value)
+{
+    return value.data_ptr().typeInterface() == QMetaType::fromType<T>().iface();
+}
 
 // What Handlers() answers: a handler set through it is made on the property.
 //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
 class TPropertyHandlers
 {
 public:
-    enum TWhich { wGetDefault, wIsIncomplete, wValidate, wFormatHint };
+    enum TWhich { wGetDefault, wIsIncomplete, wValidate, wFormatHint, kWhichCount };
     template <class Event, TWhich Which>
     class TSlot
     {
@@ -388,22 +357,98 @@ public:
     TSlot<TFormatHintEvent, wFormatHint> OnFormatHint;
 };
 
-// The default handler, which most properties with handlers have alone, and
-// what it answered with the state of the model that answer holds for (0:
-// none), kept beside it: the read has just reached it.
-struct TDefaultHandlerPart
+// The handlers hung on a property, by the numbers of their kinds, and what
+// the default handler last answered with the state of the model that answer
+// holds for (0: none). Most answer a number, held in a word; another answer
+// in a variant of its own, made once and kept.
+class THandlersPart
 {
-    TGetDefaultEvent onGetDefault;
-    QVariant keptDefault;
-    quint64 keptAt = 0;
-};
+public:
+    THandlersPart() = default;
+    ~THandlersPart() { DropOther(); }
+    THandlersPart(const THandlersPart &) = delete;
+    THandlersPart &operator=(const THandlersPart &) = delete;
+    THandlersPart(THandlersPart &&other) noexcept { Take(other); }
+    THandlersPart &operator=(THandlersPart &&other) noexcept
+    {
+        if (this != &other) {
+            DropOther();
+            Take(other);
+        }
+        return *this;
+    }
 
-// A property with any of the other handlers holds them all.
-struct TAllHandlersPart : TDefaultHandlerPart
-{
-    TIsIncompleteEvent onIsIncomplete;
-    TValidateEvent onValidate;
-    TFormatHintEvent onFormatHint;
+    // Kept answers hold for states below this; a later one is not kept.
+    static constexpr quint64 kKeptAtEnd = quint64(1) << 56;
+
+    quint16 Handler(int which) const { return m_handlers[which]; }
+    void SetHandler(int which, quint16 number) { m_handlers[which] = number; }
+    bool HasApart() const;
+
+    bool KeptFor(quint64 state) const { return m_keptAt == state; }
+    void Forget() { m_keptAt = 0; }
+    // The kept number, when the answer was a double and holds for `state`.
+    bool KeptDouble(quint64 state, double &value) const
+    {
+        if (m_keptAt != state || m_kind != kDouble)
+            return false;
+        value = m_kept.d;
+        return true;
+    }
+    bool KeptInt(quint64 state, int &value) const
+    {
+        if (m_keptAt != state || m_kind != kInt)
+            return false;
+        value = m_kept.i;
+        return true;
+    }
+    // The kept answer, in `spare` when it is held in a word.
+    const QVariant &Kept(QVariant &spare) const;
+    // Keeps `answer` for `state`, and answers it where it is held now: in
+    // `answer` still, or in a variant of its own (`answer` is then left
+    // with any value).
+    const QVariant &Keep(quint64 state, QVariant &answer)
+    {
+        // What most handlers answer, kept without a call.
+        if (m_kind != kOther && HoldsExactly<double>(answer)) {
+            m_keptAt = state;
+            m_kind = kDouble;
+            m_kept.d = answer.data_ptr().get<double>();
+            return answer;
+        }
+        return KeepAnyOther(state, answer);
+    }
+
+private:
+    enum TKind : quint8 { kInvalid, kDouble, kInt, kBool, kOther };
+    const QVariant &KeepAnyOther(quint64 state, QVariant &answer);
+    void DropOther()
+    {
+        if (m_kind == kOther)
+            delete m_kept.other;
+        m_kind = kInvalid;
+    }
+    void Take(THandlersPart &other)
+    {
+        std::memcpy(m_handlers, other.m_handlers, sizeof m_handlers);
+        m_keptAt = other.m_keptAt;
+        m_kind = other.m_kind;
+        m_kept = other.m_kept;
+        other.m_kind = kInvalid;
+        other.m_keptAt = 0;
+    }
+
+    // Four numbers, the state and the kind, and the answer: three words.
+    quint16 m_handlers[TPropertyHandlers::kWhichCount] = {};
+    quint64 m_keptAt : 56 = 0;
+    quint64 m_kind : 8 = kInvalid;
+    union
+    {
+        double d;
+        int i;
+        bool b;
+        QVariant *other;
+    } m_kept{};
 };
 
 class TVYKProperty
@@ -527,14 +572,13 @@ public:
 
     // The element's handlers of this property, made when the first is set:
     //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
-    // Most properties have none and pay one pointer; most of the others a
-    // default handler alone. Asking for them forgets the default the handler
-    // last worked out.
+    // Most properties have none and pay one pointer; the others a small
+    // part (see THandlersPart). Asking for them forgets the default the
+    // handler last worked out.
     TPropertyHandlers Handlers();
     bool HasDefaultHandler() const
     {
-        const TDefaultHandlerPart *handlers = DefaultPart();
-        return handlers && handlers->onGetDefault;
+        return FHasHandlers && HandlersPart()->Handler(TPropertyHandlers::wGetDefault) != THandlerKinds::kNone;
     }
 
 protected:
@@ -571,40 +615,56 @@ protected:
         std::unique_ptr<TRarelyUsed> rare;
     };
     // A property with handlers and seldom used parts holds both in one block.
-    template <class Handlers>
-    struct TWithSeldom
+    struct THandlersWithSeldom
     {
-        Handlers handlers;
+        THandlersPart handlers;
         TSeldomUsed seldom;
     };
-    // What FMore holds: its handlers (none, the default one alone or all)
-    // and whether the seldom used parts are beside them.
-    enum THandlerKind : quint8 { hkNone, hkDefault, hkAll };
+    // What FMore holds: the handlers, the seldom used parts or both.
     struct TPartsShape
     {
-        THandlerKind handlers;
+        bool handlers;
         bool seldom;
     };
-    TPartsShape PartsShape() const { return {FHasHandlers ? (FAllHandlers ? hkAll : hkDefault) : hkNone, FHasSeldom}; }
+    TPartsShape PartsShape() const { return {FHasHandlers, FHasSeldom}; }
     // The parts within `parts`, a block of `shape`; nullptr for a part it lacks.
-    static TAllHandlersPart *AllPartIn(void *parts, TPartsShape shape)
+    static THandlersPart *HandlersPartIn(void *parts, TPartsShape shape)
     {
-        if (shape.handlers != hkAll)
+        if (!shape.handlers)
             return nullptr;
-        return shape.seldom ? &static_cast<TWithSeldom<TAllHandlersPart> *>(parts)->handlers
-                            : static_cast<TAllHandlersPart *>(parts);
+        return shape.seldom ? &static_cast<THandlersWithSeldom *>(parts)->handlers
+                            : static_cast<THandlersPart *>(parts);
     }
-    static TDefaultHandlerPart *DefaultPartIn(void *parts, TPartsShape shape)
+    static TSeldomUsed *SeldomPartIn(void *parts, TPartsShape shape)
     {
-        if (shape.handlers != hkDefault)
-            return AllPartIn(parts, shape);
-        return shape.seldom ? &static_cast<TWithSeldom<TDefaultHandlerPart> *>(parts)->handlers
-                            : static_cast<TDefaultHandlerPart *>(parts);
+        if (!shape.seldom)
+            return nullptr;
+        return shape.handlers ? &static_cast<THandlersWithSeldom *>(parts)->seldom : static_cast<TSeldomUsed *>(parts);
     }
-    static TSeldomUsed *SeldomPartIn(void *parts, TPartsShape shape);
-    TDefaultHandlerPart *DefaultPart() const { return DefaultPartIn(FMore, PartsShape()); }
-    TAllHandlersPart *AllPart() const { return AllPartIn(FMore, PartsShape()); }
+    THandlersPart *HandlersPart() const { return HandlersPartIn(FMore, PartsShape()); }
     TSeldomUsed *SeldomPart() const { return SeldomPartIn(FMore, PartsShape()); }
+    // The default handler's answer as a number, read without a variant
+    // when it is one (what the float properties' handlers answer).
+    double DefaultHandlerNumber() const;
+    // What the default handler answered, read without a variant: false
+    // unless it answered a whole number that still holds.
+    bool KeptDefaultInt(int &value) const
+    {
+        return FHasHandlers &&
+               HandlersPart()->KeptInt(TDefaultsReading::s_changes.load(std::memory_order_relaxed), value);
+    }
+    // Calls the handler `which`, hung on the property (see THandlerKinds).
+    template <class Event, class... A>
+    auto CallHandler(TPropertyHandlers::TWhich which, A &&...args) const
+    {
+        quintptr word = 0;
+        const auto call = reinterpret_cast<typename THandlerCall<Event>::TCall>(HandlerCall(which, word));
+        return call(word, std::forward<A>(args)...);
+    }
+    bool HasHandler(TPropertyHandlers::TWhich which) const
+    {
+        return FHasHandlers && HandlersPart()->Handler(which) != THandlerKinds::kNone;
+    }
     // Gives the property the parts of `shape`, keeping those it has.
     void Reshape(TPartsShape shape);
     // Ends the parts the property has.
@@ -622,12 +682,11 @@ protected:
     // Where the default came from, as ReferenceIndex answers it.
     void SetReferenceIndex(int referenceIndex);
 
-    // The handlers, the seldom used parts or both (see TWithSeldom), in the
+    // The handlers, the seldom used parts or both (see THandlersWithSeldom), in the
     // owner's memory when it had room (see PropertyMemory), else on the heap.
     void *FMore = nullptr;
     // The description's number and the flags share one word.
     quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;
-    bool FAllHandlers : 1 = false;
     bool FIsDefault : 1 = true;
     bool FHasDefault : 1 = false;
     bool FDefaultAccepted : 1 = false;
@@ -640,11 +699,30 @@ protected:
 private:
     template <class Event, TPropertyHandlers::TWhich Which>
     friend class TPropertyHandlers::TSlot;
-    // Where the handler `Which` is set, made with its part.
-    template <TPropertyHandlers::TWhich Which>
-    auto &HandlerPlace();
-    TDefaultHandlerPart &MadeDefaultPart();
-    TAllHandlersPart &MadeAllPart();
+    // Hangs `f` as the handler `which`; an empty callable hangs none.
+    template <class Event, class F>
+    void Hang(TPropertyHandlers::TWhich which, F &&f);
+    // Hangs a handler held in `word`, as one of the kinds (see THandlerKinds).
+    void HangInWord(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, bool remembersWord);
+    // Hangs a handler held on the heap at `word`, ended by `end`: apart.
+    void HangHeld(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, void (*end)(quintptr word));
+    void HangNone(TPropertyHandlers::TWhich which);
+    THandlersPart &MadeHandlersPart();
+    // The call of the handler `which` and the word it is called with.
+    void (*HandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)()
+    {
+        const quint16 number = HandlersPart()->Handler(which);
+        if (number == THandlerKinds::kApart)
+            return ApartHandlerCall(which, word);
+        const THandlerKinds::TKind &kind = THandlerKinds::At(number);
+        word = quintptr(kind.distance);
+        if (kind.base == THandlerKinds::bOwner)
+            word += quintptr(static_cast<void *>(Owner()));
+        else if (kind.base == THandlerKinds::bProperty)
+            word += quintptr(static_cast<const void *>(this));
+        return kind.call;
+    }
+    void (*ApartHandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)();
 
     // The owner of a property made outside its owner's memory, kept apart.
     IVYKPropertyOwner *OwnerApart() const;
@@ -660,24 +738,36 @@ private:
     qint16 FReferenceIndex = -1;
 };
 
-template <TPropertyHandlers::TWhich Which>
-auto &TVYKProperty::HandlerPlace()
+template <class Event, class F>
+void TVYKProperty::Hang(TPropertyHandlers::TWhich which, F &&f)
 {
-    if constexpr (Which == TPropertyHandlers::wGetDefault)
-        return MadeDefaultPart().onGetDefault;
-    else if constexpr (Which == TPropertyHandlers::wIsIncomplete)
-        return MadeAllPart().onIsIncomplete;
-    else if constexpr (Which == TPropertyHandlers::wValidate)
-        return MadeAllPart().onValidate;
-    else
-        return MadeAllPart().onFormatHint;
+    using D = std::decay_t<F>;
+    using TCalls = THandlerCall<Event>;
+    // An empty callable (an empty std::function, a null function pointer) hangs none.
+    if constexpr (std::is_constructible_v<bool, const D &>) {
+        if (!static_cast<bool>(f)) {
+            HangNone(which);
+            return;
+        }
+    }
+    if constexpr (TCalls::template kInWord<D>) {
+        quintptr word = 0;
+        if constexpr (!std::is_empty_v<D>)
+            std::memcpy(&word, &f, sizeof(D));
+        HangInWord(which, reinterpret_cast<void (*)()>(&TCalls::template InWord<D>), word, !std::is_empty_v<D>);
+    } else {
+        auto held = std::make_unique<D>(std::forward<F>(f));
+        HangHeld(which, reinterpret_cast<void (*)()>(&TCalls::template Held<D>), reinterpret_cast<quintptr>(held.get()),
+                 &TCalls::template EndHeld<D>);
+        held.release();
+    }
 }
 
 template <class Event, TPropertyHandlers::TWhich Which>
 template <class F>
 TPropertyHandlers::TSlot<Event, Which> &TPropertyHandlers::TSlot<Event, Which>::operator=(F &&f)
 {
-    m_property->template HandlerPlace<Which>() = std::forward<F>(f);
+    m_property->template Hang<Event>(Which, std::forward<F>(f));
     return *this;
 }
 

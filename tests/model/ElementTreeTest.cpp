@@ -344,6 +344,77 @@ TEST_F(ElementTree, HandlersHungWhileAndAfterAnElementIsMadeEachAnswerTheirOwn)
     EXPECT_EQ(apart.GetDefaultValue().toDouble(), 7.0);
 }
 
+// Every element of a class hangs the same handlers: each must answer for
+// its own element, whether it remembers the element itself, one of the
+// element's other parts (another property, a base of the element) or
+// nothing at all, for elements made, freed and made again in any order;
+// and every element after the first shares the kinds of its handlers.
+TEST_F(ElementTree, TheSameHandlerOnEveryElementOfAClassAnswersForItsOwn)
+{
+    class Remembering : public TestGeneric
+    {
+    public:
+        void CreateProperties() override
+        {
+            own = AddFloat({.name = u"Own"_s});
+            twice = AddFloat({.name = u"Twice"_s});
+            level = AddInteger({.name = u"Level"_s});
+            fixed = AddFloat({.name = u"Fixed"_s});
+        }
+        void AfterCreate() override
+        {
+            TestGeneric::AfterCreate();
+            own->Handlers().OnGetDefault = [this](TVYKProperty *) { return QVariant(mark); };
+            TVYKfloat *from = own;
+            twice->Handlers().OnGetDefault = [from](TVYKProperty *) { return QVariant(from->AsFloat() * 2); };
+            IVYKOwnerElement *element = this;
+            level->Handlers().OnGetDefault = [element](TVYKProperty *) {
+                return QVariant(int(static_cast<Remembering *>(element)->mark));
+            };
+            level->Handlers().OnValidate = [this](TVYKProperty *, QString &message) {
+                message = QString::number(mark);
+                return mark < 0;
+            };
+            fixed->Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(0.5); };
+        }
+        double mark = 0;
+        TVYKfloat *own = nullptr;
+        TVYKfloat *twice = nullptr;
+        TVYKInteger *level = nullptr;
+        TVYKfloat *fixed = nullptr;
+    };
+
+    std::vector<Remembering *> made;
+    double next = 1;
+    auto make = [&] {
+        auto *element = Add<Remembering>();
+        element->mark = next * (made.size() % 2 ? -1 : 1);
+        next += 1;
+        made.push_back(element);
+    };
+    make();
+    // The first element made the kinds of its handlers; the others share them.
+    const size_t kinds = THandlerKinds::Count();
+    for (int i = 0; i < 3; ++i)
+        make();
+    delete made[1];
+    made.erase(made.begin() + 1);
+    for (int i = 0; i < 3; ++i)
+        make();
+    EXPECT_EQ(THandlerKinds::Count(), kinds);
+    TDefaultsReading::ForgetAll();
+    for (Remembering *element : made) {
+        SCOPED_TRACE(element->mark);
+        EXPECT_EQ(element->own->AsFloat(), element->mark);
+        EXPECT_EQ(element->twice->AsFloat(), 2 * element->mark);
+        EXPECT_EQ(element->level->AsInteger(), int(element->mark));
+        QString message;
+        EXPECT_EQ(element->level->Validate(message), element->mark < 0);
+        EXPECT_EQ(message, QString::number(element->mark));
+        EXPECT_EQ(element->fixed->AsFloat(), 0.5);
+    }
+}
+
 // A property finds its element from where it lies in the element's memory,
 // and a unit its property from where it lies in the property; one made
 // elsewhere has its owner kept apart. Elements that made more properties

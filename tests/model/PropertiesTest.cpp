@@ -484,6 +484,104 @@ TEST(PropertyHandlers, HungInAnyOrderEachKeepsAnswering)
     }
 }
 
+// A handler's answer is kept in a word when it is a number or yes/no, else
+// in a variant of its own: read again, kept or worked out anew, as a
+// variant or as the number a float or a whole number shows, it must be the
+// answer as the handler gave it, whatever was kept before it.
+TEST(PropertyHandlers, AKeptAnswerReadsBackAsTheHandlerGaveIt)
+{
+    const QVariant answers[] = {QVariant(2.5),     QVariant(-0.0),           QVariant(7),     QVariant(true),
+                                QVariant(u"12"_s), QVariant(),               QVariant(2.5),   QVariant(QString()),
+                                QVariant(u"3"_s),  QVariant(qint64(1) << 40), QVariant(false), QVariant(u"GUID"_s),
+                                QVariant(-3),      QVariant(1.25)};
+    FakePropertyOwner owner;
+    TVYKString text(&owner, {.name = u"Text"_s});
+    TVYKfloat number(&owner, {.name = u"Number"_s});
+    TVYKInteger whole(&owner, {.name = u"Whole"_s});
+    QVariant given;
+    int asked = 0;
+    for (TVYKProperty *p : std::initializer_list<TVYKProperty *>{&text, &number, &whole})
+        p->Handlers().OnGetDefault = [&given, &asked](TVYKProperty *) {
+            ++asked;
+            return given;
+        };
+    for (const QVariant &answer : answers) {
+        SCOPED_TRACE(answer.isValid() ? answer.toString().toStdString() + " " + answer.metaType().name() : "invalid");
+        given = answer;
+        TDefaultsReading::ForgetAll();
+        asked = 0;
+        const QVariant first = text.GetDefaultValue();
+        const QVariant kept = text.GetDefaultValue();
+        EXPECT_EQ(asked, 1);
+        for (const QVariant &read : {first, kept}) {
+            EXPECT_EQ(read.metaType(), answer.metaType());
+            EXPECT_EQ(read, answer);
+            EXPECT_EQ(read.isNull(), answer.isNull());
+        }
+        if (answer.metaType() == QMetaType::fromType<double>()) {
+            EXPECT_EQ(std::signbit(kept.toDouble()), std::signbit(answer.toDouble()));
+        }
+        QString spare;
+        EXPECT_EQ(text.TextRef(spare), answer.toString());
+
+        // Read as a number first, then kept: both as the variant reads, a
+        // text that is no number raising each time.
+        const auto numberOf = [](const std::function<double()> &read) -> std::optional<double> {
+            try {
+                return read();
+            } catch (const EConvertError &) {
+                return std::nullopt;
+            }
+        };
+        const std::optional<double> asFloat = numberOf([&] { return VariantToFloat(answer); });
+        const std::optional<double> asInteger = numberOf([&] { return VariantToInteger(answer); });
+        for (int read = 0; read < 2; ++read) {
+            const std::optional<double> shown = numberOf([&] { return number.AsFloat(); });
+            EXPECT_EQ(shown, asFloat) << read;
+            if (shown && asFloat) {
+                EXPECT_EQ(std::signbit(*shown), std::signbit(*asFloat)) << read;
+            }
+            EXPECT_EQ(number.GetDefaultValue(), answer) << read;
+            EXPECT_EQ(numberOf([&] { return whole.AsInteger(); }), asInteger) << read;
+        }
+        EXPECT_EQ(asked, 3);
+    }
+}
+
+// The handler of each kind hung last answers: one that remembers a word,
+// one that remembers more (held whole, apart) and an empty one (none), hung
+// over each other in any order.
+TEST(PropertyHandlers, TheHandlerHungLastAnswers)
+{
+    struct Hung
+    {
+        const char *label;
+        std::function<void(TVYKProperty *)> hang;
+        bool validates;
+        QString message;
+    };
+    const QString longer = u"a message long enough to be held apart"_s;
+    const Hung hung[] = {
+        {"word", [](TVYKProperty *p) { p->Handlers().OnValidate = [](TVYKProperty *, QString &m) { return (m = u"w"_s), true; }; }, true, u"w"_s},
+        {"more than a word", [longer](TVYKProperty *p) { p->Handlers().OnValidate = [longer](TVYKProperty *, QString &m) { return (m = longer), true; }; }, true, longer},
+        {"empty", [](TVYKProperty *p) { p->Handlers().OnValidate = std::function<bool(TVYKProperty *, QString &)>(); }, false, QString()},
+    };
+    const int orders[][4] = {{0, 1, 2, 0}, {1, 0, 1, 2}, {1, 2, 1, 1}, {2, 0, 2, 1}, {0, 0, 1, 0}};
+    for (const auto &order : orders) {
+        FakePropertyOwner owner;
+        TVYKfloat p(&owner, {.name = u"P"_s});
+        for (int step : order) {
+            const Hung &h = hung[step];
+            SCOPED_TRACE(h.label);
+            h.hang(&p);
+            QString message;
+            EXPECT_EQ(p.Validate(message), h.validates);
+            EXPECT_EQ(message, h.message);
+            EXPECT_EQ(p.IsIncomplete(), h.validates);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Conversions
 
