@@ -15,6 +15,18 @@
 
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALY_TEST_ASAN 1
+#endif
+#endif
+#if TESSALY_TEST_ASAN
+// The sanitizer's runtime has it; its header is not installed everywhere.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 const QString Country1 = QStringLiteral("C0000000-0000-0000-0000-000000000001");
@@ -846,8 +858,13 @@ public:
 
     static qint64 HeapInUse()
     {
+#if TESSALY_TEST_ASAN
+        // The sanitizer's allocator stands in for malloc's, which then reports nothing.
+        return qint64(__sanitizer_get_current_allocated_bytes());
+#else
         const struct mallinfo2 info = mallinfo2();
         return qint64(info.uordblks) + qint64(info.hblkhd);
+#endif
     }
 
     static inline qint64 heapInUse = -1;
