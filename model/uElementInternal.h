@@ -3,20 +3,18 @@
 // What the units of the element share and nothing else needs.
 
 #include <cstddef>
-#include <memory>
-#include <vector>
 
 namespace elementinternal {
 
-// Item i of an owning list; nullptr outside the range.
-template <class T>
-T *ItemAt(const std::vector<std::unique_ptr<T>> &items, int i)
+// Item i of an owning list (of unique_ptr); nullptr outside the range.
+template <class Items>
+auto ItemAt(const Items &items, int i) -> decltype(items[0].get())
 {
     return i >= 0 && size_t(i) < items.size() ? items[size_t(i)].get() : nullptr;
 }
 
-template <class T>
-int IndexIn(const std::vector<std::unique_ptr<T>> &items, const T *item)
+template <class Items, class T>
+int IndexIn(const Items &items, const T *item)
 {
     for (size_t i = 0; i < items.size(); ++i)
         if (items[i].get() == item)

@@ -198,15 +198,12 @@ QString TVYKArray::RowType() const
 
 TArrayElement *TVYKArray::Row(int i) const
 {
-    return i >= 0 && size_t(i) < FRows.size() ? FRows[size_t(i)].get() : nullptr;
+    return ItemAt(FRows, i);
 }
 
 int TVYKArray::IndexOf(const TArrayElement *row) const
 {
-    for (size_t i = 0; i < FRows.size(); ++i)
-        if (FRows[i].get() == row)
-            return int(i);
-    return -1;
+    return IndexIn(FRows, row);
 }
 
 void TVYKArray::Append(TArrayElement *row)

@@ -476,14 +476,6 @@ std::mutex &kindsGuard()
     return *guard;
 }
 
-// The number of each kind made; never freed: properties anywhere in the program hold the numbers.
-template <class Key, class Hash>
-std::unordered_map<Key, quint16, Hash> &kindNumbers()
-{
-    static auto *numbers = new std::unordered_map<Key, quint16, Hash>;
-    return *numbers;
-}
-
 struct TKindKey
 {
     void (*call)();
@@ -500,12 +492,19 @@ struct TKindKeyHash
     }
 };
 
+// The number of each kind made; never freed: properties anywhere in the program hold the numbers.
+std::unordered_map<TKindKey, quint16, TKindKeyHash> &kindNumbers()
+{
+    static auto *numbers = new std::unordered_map<TKindKey, quint16, TKindKeyHash>;
+    return *numbers;
+}
+
 } // namespace
 
 size_t THandlerKinds::Count()
 {
     const std::lock_guard<std::mutex> lock(kindsGuard());
-    return kindNumbers<TKindKey, TKindKeyHash>().size();
+    return kindNumbers().size();
 }
 
 quint16 THandlerKinds::Number(void (*call)(), TBase base, intptr_t distance)
@@ -519,7 +518,7 @@ quint16 THandlerKinds::Number(void (*call)(), TBase base, intptr_t distance)
         if (kind.distance == distance && kind.base == base)
             return known->second;
     }
-    auto *kinds = &kindNumbers<TKindKey, TKindKeyHash>();
+    auto *kinds = &kindNumbers();
     const std::lock_guard<std::mutex> lock(kindsGuard());
     quint16 number = kApart;
     if (const auto known = kinds->find(key); known != kinds->end()) {
@@ -553,8 +552,8 @@ void TVYKProperty::HangInWord(TPropertyHandlers::TWhich which, void (*call)(), q
     const intptr_t fromOwner = intptr_t(word - quintptr(static_cast<void *>(owner)));
     // Another property of the element lies in the element's memory, as
     // this one does, at the same distance on every element of its class.
-    if (remembersWord && owner && owner->HomeOf(this) &&
-        owner->HomeOf(reinterpret_cast<const TVYKProperty *>(word)) == owner->HomeOf(this)) {
+    const TPropertyHome *home = remembersWord && owner ? owner->HomeOf(this) : nullptr;
+    if (home && owner->HomeOf(reinterpret_cast<const TVYKProperty *>(word)) == home) {
         base = THandlerKinds::bProperty;
         distance = intptr_t(word - quintptr(static_cast<const void *>(this)));
     } else if (remembersWord && owner && fromOwner > -kNearBytes && fromOwner < kNearBytes) {
@@ -763,7 +762,7 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
     QVariant answer = CallHandler<TGetDefaultEvent>(TPropertyHandlers::wGetDefault, const_cast<TVYKProperty *>(this));
     spare.swap(answer);
     // The handler may have hung handlers: its part is found again.
-    if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before && before < THandlersPart::kKeptAtEnd)
+    if (MayKeepAnswer(before))
         return HandlersPart()->Keep(before, spare);
     return spare;
 }
@@ -783,7 +782,7 @@ double TVYKProperty::DefaultHandlerNumber() const
     const bool number = HoldsExactly<double>(answer);
     if (number)
         value = answer.data_ptr().get<double>();
-    if (TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before && before < THandlersPart::kKeptAtEnd) {
+    if (MayKeepAnswer(before)) {
         const QVariant &kept = HandlersPart()->Keep(before, answer);
         return number ? value : VariantToFloat(kept);
     }

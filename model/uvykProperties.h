@@ -723,6 +723,13 @@ private:
         return kind.call;
     }
     void (*ApartHandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)();
+    // A default handler's answer is kept only when working it out (from the
+    // state `before`) changed nothing, and for a state the kept part can hold.
+    static bool MayKeepAnswer(quint64 before)
+    {
+        return TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before &&
+               before < THandlersPart::kKeptAtEnd;
+    }
 
     // The owner of a property made outside its owner's memory, kept apart.
     IVYKPropertyOwner *OwnerApart() const;
