@@ -16,7 +16,8 @@
 // Every figure is the minimum and the median of the runs.
 //
 // bench_open [FILE [runs]]   (default: a project of 10 years x 40 chains
-// built and saved first; 7 runs). With BENCH_KEEP set to a folder the built
+// built and saved first; 7 runs). bench_open --first-open FILE is the child
+// alone (see BENCH_EXIT_HELD in FirstOpen). With BENCH_KEEP set to a folder the built
 // file is copied there as open.ruq.
 
 #include "../BenchSupport.h"
@@ -114,6 +115,10 @@ int FirstOpen(const QString &path)
     std::printf("%.3f %.3f %lld %ld %ld\n", cpuMs, wallMs, static_cast<long long>(HeapInUse() - heapBefore),
                 StatusKiB("VmRSS") - rssBefore, StatusKiB("VmHWM") - rssBefore);
     std::fflush(stdout);
+    // With BENCH_EXIT_HELD set the child ends here, the project still open,
+    // so that a heap profiler's "leaked" is what the open project holds.
+    if (qEnvironmentVariableIsSet("BENCH_EXIT_HELD"))
+        _exit(0);
     defaults.Dm().SetOpenProject(nullptr);
     return 0;
 }
