@@ -37,6 +37,7 @@
 
 #include <curl/curl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 
