@@ -335,21 +335,22 @@ constexpr TVYKUnit::TFamily kFamilyOf = {
 namespace {
 
 // The owners of units made far from them: units made alone, a few.
-TKeptApart<TVYKUnit, IVYKUnitOwner *> &unitOwnersApart()
+TKeptApart<TVYKUnit, TVYKUnitOwnerRef> &unitOwnersApart()
 {
-    static auto *apart = new TKeptApart<TVYKUnit, IVYKUnitOwner *>;
+    static auto *apart = new TKeptApart<TVYKUnit, TVYKUnitOwnerRef>;
     return *apart;
 }
 
 } // namespace
 
-TVYKUnit::TVYKUnit(IVYKUnitOwner *owner, const QString &spec) : FSpec(sharedSpec(spec))
+TVYKUnit::TVYKUnit(TVYKUnitOwnerRef owner, const QString &spec) : FSpec(sharedSpec(spec))
 {
     static_assert(sizeof(TVYKUnit) == 8, "a unit's numbers share a word, with no table of functions");
     FCurrentIndex = Spec().initial;
     if (!owner)
         return;
-    FOwnerSteps = StepsAfter<quint8>(this, owner, kOwnerStep);
+    if (owner.Property())
+        FOwnerSteps = StepsAfter<quint8>(this, owner.Property(), kOwnerStep);
     if (FOwnerSteps != 0)
         return;
     unitOwnersApart().Put(this, owner);
@@ -362,7 +363,7 @@ TVYKUnit::~TVYKUnit()
     unitOwnersApart().Drop(this);
 }
 
-IVYKUnitOwner *TVYKUnit::OwnerApart() const
+TVYKUnitOwnerRef TVYKUnit::OwnerApart() const
 {
     return unitOwnersApart().Find(this, nullptr);
 }
@@ -485,14 +486,13 @@ QString TVYKUnit::BaseUnitName() const
 
 double TVYKUnit::ownerFactor(TFactorKind kind, double aDefault) const
 {
-    const IVYKUnitOwner *owner = Owner();
-    return owner ? owner->OwnerConversionFactor(kind, aDefault) : aDefault;
+    return Owner().ConversionFactor(kind, aDefault);
 }
 
 // ---------------------------------------------------------------- families whose factors are constants
 
 #define TESSALY_CONSTANT_FAMILY(Name, Steps)                                                                           \
-    Name::Name(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)                                      \
+    Name::Name(TVYKUnitOwnerRef owner, const QString &spec) : TVYKUnit(owner, spec)                                    \
     {                                                                                                                  \
         useNames(familyNames<Steps>(), kFamilyOf<Name>);                                                               \
     }                                                                                                                  \
@@ -530,12 +530,12 @@ TESSALY_CONSTANT_FAMILY(TVYKUnitMoneyPerMass, MoneyPerMassSteps)
 
 // "Nm³" (unit 3) exists only for the fuel quantities of an Irish project; the
 // choice is made once, when the property is created.
-TVYKUnitMass::TVYKUnitMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
+TVYKUnitMass::TVYKUnitMass(TVYKUnitOwnerRef owner, const QString &spec) : TVYKUnit(owner, spec)
 {
     static const QStringList *withNm3 = new QStringList(familyNames<MassSteps>() + QStringList{QStringLiteral("Nm³")});
     useNames(familyNames<MassSteps>(), kFamilyOf<TVYKUnitMass>);
-    if (owner && owner->UnitOwnerSchemeType() == stIrish) {
-        const QString name = owner->UnitOwnerName();
+    if (owner && owner.SchemeType() == stIrish) {
+        const QString name = owner.Name();
         if (name.compare(QLatin1String("FuelQuantityOutput"), Qt::CaseInsensitive) == 0 ||
             name.compare(QLatin1String("FuelQuantity"), Qt::CaseInsensitive) == 0)
             useNames(*withNm3, kFamilyOf<TVYKUnitMass>);
@@ -561,7 +561,7 @@ void TVYKUnitMass::FillUnitNames(QStringList &list) const
     list += familyNames<MassSteps>();
 }
 
-TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
+TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(TVYKUnitOwnerRef owner, const QString &spec) : TVYKUnit(owner, spec)
 {
     useNames(familyNames<GazMassPerMassSteps>(), kFamilyOf<TVYKUnitGazMassPerMass>);
 }
@@ -569,13 +569,12 @@ TVYKUnitGazMassPerMass::TVYKUnitGazMassPerMass(IVYKUnitOwner *owner, const QStri
 namespace {
 // A plant's yield takes the element's own energy factor; every other property
 // the general one. Without an element both answer the default.
-double gazEnergyFactor(const IVYKUnitOwner *owner)
+double gazEnergyFactor(TVYKUnitOwnerRef owner)
 {
     if (!owner)
         return 1.0;
-    const bool plantYield = owner->UnitOwnerName().compare(QLatin1String("PlantYield"), Qt::CaseInsensitive) == 0;
-    return owner->OwnerConversionFactor(plantYield ? TFactorKind::PlantYieldEnergyPerMass : TFactorKind::EnergyPerMass,
-                                        1.0);
+    const bool plantYield = owner.Name().compare(QLatin1String("PlantYield"), Qt::CaseInsensitive) == 0;
+    return owner.ConversionFactor(plantYield ? TFactorKind::PlantYieldEnergyPerMass : TFactorKind::EnergyPerMass, 1.0);
 }
 } // namespace
 
@@ -598,7 +597,7 @@ void TVYKUnitGazMassPerMass::FillUnitNames(QStringList &list) const
     list += familyNames<GazMassPerMassSteps>();
 }
 
-TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(IVYKUnitOwner *owner, const QString &spec) : TVYKUnit(owner, spec)
+TVYKUnitFuelPerArea::TVYKUnitFuelPerArea(TVYKUnitOwnerRef owner, const QString &spec) : TVYKUnit(owner, spec)
 {
     useNames(familyNames<FuelPerAreaSteps>(), kFamilyOf<TVYKUnitFuelPerArea>);
 }
@@ -625,7 +624,7 @@ void TVYKUnitFuelPerArea::FillUnitNames(QStringList &list) const
     list += familyNames<FuelPerAreaSteps>();
 }
 
-TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(IVYKUnitOwner *owner, const QString &spec)
+TVYKUnitVolumeOfFuelProduced::TVYKUnitVolumeOfFuelProduced(TVYKUnitOwnerRef owner, const QString &spec)
     : TVYKUnit(owner, spec)
 {
     useNames(familyNames<VolumeOfFuelProducedSteps>(), kFamilyOf<TVYKUnitVolumeOfFuelProduced>);

@@ -20,8 +20,9 @@ enum class TFactorKind {
     PlantYieldEnergyPerMass = 3, // MJ per kg of a plant's product
 };
 
-// What a unit needs of the float property that owns it. The property
-// implements this; a unit without an owner uses the defaults of each factor.
+// What a unit made alone needs of its owner (a float property answers the
+// same for the unit made inside it, see TVYKUnitOwnerRef); a unit without an
+// owner uses the defaults of each factor.
 class IVYKUnitOwner
 {
 public:
@@ -36,6 +37,35 @@ public:
     virtual TSchemeType UnitOwnerSchemeType() const = 0;
 };
 
+class TVYKfloatWithUnit;
+
+// Whom a unit answers to: the float property it is made inside, or an owner
+// given apart; neither when it has none. The property answers without a
+// table of functions of its own: it pays no pointer for its unit's sake.
+class TVYKUnitOwnerRef
+{
+public:
+    TVYKUnitOwnerRef() = default;
+    TVYKUnitOwnerRef(std::nullptr_t) {}
+    TVYKUnitOwnerRef(IVYKUnitOwner *apart) : FApart(apart) {}
+    TVYKUnitOwnerRef(const TVYKfloatWithUnit *property) : FProperty(property) {}
+    explicit operator bool() const { return FApart || FProperty; }
+    bool operator==(const TVYKUnitOwnerRef &) const = default;
+    const TVYKfloatWithUnit *Property() const { return FProperty; }
+
+    // The owner's name, already set when the unit is created.
+    QString Name() const;
+    // The element's conversion factor of that kind; aDefault without an owner
+    // or when the owner has no element.
+    double ConversionFactor(TFactorKind kind, double aDefault) const;
+    // The reporting scheme in force (the data module's SchemeType).
+    TSchemeType SchemeType() const;
+
+private:
+    IVYKUnitOwner *FApart = nullptr;
+    const TVYKfloatWithUnit *FProperty = nullptr;
+};
+
 // The display unit of a float value. Values are always held in the unit
 // BaseIndex; unit 0 of each family is the pivot every conversion goes through.
 // A unit carries no table of virtual functions: its list of unit names tells
@@ -43,7 +73,7 @@ public:
 class TVYKUnit
 {
 public:
-    TVYKUnit(IVYKUnitOwner *owner, const QString &spec);
+    TVYKUnit(TVYKUnitOwnerRef owner, const QString &spec);
     ~TVYKUnit();
     TVYKUnit(const TVYKUnit &) = delete;
     TVYKUnit &operator=(const TVYKUnit &) = delete;
@@ -93,11 +123,12 @@ public:
     int UnitCount() const { return int(UnitNames().size()); }
     const QStringList &Qualifiers() const;
     const QStringList &UnitNames() const;
-    IVYKUnitOwner *Owner() const
+    TVYKUnitOwnerRef Owner() const
     {
         if (FOwnerSteps == 0)
             return OwnerApart();
-        return reinterpret_cast<IVYKUnitOwner *>(reinterpret_cast<uintptr_t>(this) - FOwnerSteps * kOwnerStep);
+        return reinterpret_cast<const TVYKfloatWithUnit *>(reinterpret_cast<uintptr_t>(this) -
+                                                           FOwnerSteps * kOwnerStep);
     }
 
     // A unit spec as read: the part every unit given the same spec shares.
@@ -166,7 +197,7 @@ private:
     const TSpec &Spec() const;
     const TFamily &Family() const;
     // The owner of a unit made far from it, kept apart.
-    IVYKUnitOwner *OwnerApart() const;
+    TVYKUnitOwnerRef OwnerApart() const;
 
     int FCurrentIndex = 0;
     // The number of the unit text as read, among those kept, and that of
@@ -174,18 +205,18 @@ private:
     // share a word with the current index.
     quint16 FSpec = 0;
     quint8 FNames = 0;
-    // The owner lies this many steps of 8 bytes before the unit: a float
-    // property makes its unit inside itself. 0 when it lies elsewhere (kept
-    // apart) or there is none.
+    // The float property that owns the unit lies this many steps of 8 bytes
+    // before it: a property makes its unit inside itself. 0 when it lies
+    // elsewhere or the owner is no property (kept apart), or there is none.
     static constexpr uintptr_t kOwnerStep = 8;
     quint8 FOwnerSteps = 0;
 };
 
 // The class of a unit: the unit's virtual constructor.
-using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(IVYKUnitOwner *owner, const QString &spec);
+using TVYKUnitClass = std::unique_ptr<TVYKUnit> (*)(TVYKUnitOwnerRef owner, const QString &spec);
 
 template <class U>
-std::unique_ptr<TVYKUnit> MakeUnit(IVYKUnitOwner *owner, const QString &spec)
+std::unique_ptr<TVYKUnit> MakeUnit(TVYKUnitOwnerRef owner, const QString &spec)
 {
     return std::make_unique<U>(owner, spec);
 }
@@ -199,10 +230,10 @@ struct alignas(TVYKUnit) TVYKUnitSpace
 
 // The class of a unit as a float property is given it: makes the unit in
 // `space`. Use UnitOf<TVYKUnitMass> and so on.
-using TVYKUnitMaker = TVYKUnit *(*)(TVYKUnitSpace &space, IVYKUnitOwner *owner, const QString &spec);
+using TVYKUnitMaker = TVYKUnit *(*)(TVYKUnitSpace &space, TVYKUnitOwnerRef owner, const QString &spec);
 
 template <class U>
-TVYKUnit *MakeUnitIn(TVYKUnitSpace &space, IVYKUnitOwner *owner, const QString &spec)
+TVYKUnit *MakeUnitIn(TVYKUnitSpace &space, TVYKUnitOwnerRef owner, const QString &spec)
 {
     static_assert(sizeof(U) == sizeof(TVYKUnit) && alignof(U) == alignof(TVYKUnit));
     return new (space.bytes) U(owner, spec);
@@ -215,7 +246,7 @@ inline constexpr TVYKUnitMaker UnitOf = &MakeUnitIn<U>;
     class Name final : public TVYKUnit                                                                                 \
     {                                                                                                                  \
     public:                                                                                                            \
-        Name(IVYKUnitOwner *owner, const QString &spec);                                                               \
+        Name(TVYKUnitOwnerRef owner, const QString &spec);                                                             \
         double ToPivot(int index, double value) const;                                                                 \
         double FromPivot(int index, double value) const;                                                               \
         void FillUnitNames(QStringList &list) const;                                                                   \

@@ -230,7 +230,7 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithU
 {
     if (!spec.unit)
         throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
-    static_assert(sizeof(void *) != 8 || sizeof(TVYKfloatWithUnit) == 56, "a float and its unit fill seven words");
+    static_assert(sizeof(void *) != 8 || sizeof(TVYKfloatWithUnit) == 48, "a float and its unit fill six words");
     // The name is set by now: some units look at it.
     [[maybe_unused]] TVYKUnit *unit = spec.unit(FUnitSpace, this, spec.unitSpec);
     Q_ASSERT(unit == Unit());
@@ -241,17 +241,36 @@ TVYKfloatWithUnit::~TVYKfloatWithUnit()
     TVYKUnit::Destroy(Unit());
 }
 
-double TVYKfloatWithUnit::OwnerConversionFactor(TFactorKind kind, double aDefault) const
-{
-    return TVYKProperty::OwnerConversionFactor(kind, aDefault);
-}
-
 TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
     if (IVYKPropertyOwner *owner = Owner())
         return owner->SchemeType();
     const TdmMarlo *dm = dmMarlo();
     return dm ? dm->SchemeType() : stUK;
+}
+
+// ---------------------------------------------------------------------------
+// TVYKUnitOwnerRef: a unit's owner, the property it is made inside or one apart
+
+QString TVYKUnitOwnerRef::Name() const
+{
+    if (FProperty)
+        return FProperty->Name();
+    return FApart ? FApart->UnitOwnerName() : QString();
+}
+
+double TVYKUnitOwnerRef::ConversionFactor(TFactorKind kind, double aDefault) const
+{
+    if (FProperty)
+        return FProperty->OwnerConversionFactor(kind, aDefault);
+    return FApart ? FApart->OwnerConversionFactor(kind, aDefault) : aDefault;
+}
+
+TSchemeType TVYKUnitOwnerRef::SchemeType() const
+{
+    if (FProperty)
+        return FProperty->UnitOwnerSchemeType();
+    return FApart ? FApart->UnitOwnerSchemeType() : stUK;
 }
 
 QString TVYKfloatWithUnit::DefaultAsText() const

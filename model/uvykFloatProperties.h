@@ -48,7 +48,7 @@ protected:
 };
 
 // A number held in its base unit and shown in one of its unit family's units.
-class TVYKfloatWithUnit : public TVYKfloat, public IVYKUnitOwner
+class TVYKfloatWithUnit : public TVYKfloat
 {
 public:
     // Raises ETessaly without a unit class.
@@ -73,10 +73,8 @@ public:
         return std::launder(reinterpret_cast<TVYKUnit *>(const_cast<std::byte *>(FUnitSpace.bytes)));
     }
 
-    // IVYKUnitOwner
-    QString UnitOwnerName() const override { return Name(); }
-    double OwnerConversionFactor(TFactorKind kind, double aDefault) const override;
-    TSchemeType UnitOwnerSchemeType() const override;
+    // The reporting scheme its unit converts for (see TVYKUnitOwnerRef).
+    TSchemeType UnitOwnerSchemeType() const;
 
 private:
     TVYKUnitSpace FUnitSpace;

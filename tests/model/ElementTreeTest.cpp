@@ -452,7 +452,7 @@ TEST_F(ElementTree, PropertiesAndUnitsAnswerForTheirOwnElementWhereverTheyWereMa
             EXPECT_EQ(p->Owner(), static_cast<IVYKPropertyOwner *>(element)) << when << " " << i;
             EXPECT_EQ(p->OwnerElement(), static_cast<IVYKOwnerElement *>(element)) << when << " " << i;
             if (auto *f = dynamic_cast<TVYKfloatWithUnit *>(p)) {
-                EXPECT_EQ(f->Unit()->Owner(), static_cast<IVYKUnitOwner *>(f)) << when << " " << i;
+                EXPECT_EQ(f->Unit()->Owner(), TVYKUnitOwnerRef(f)) << when << " " << i;
                 EXPECT_DOUBLE_EQ(converted(f), 1.0 / element->energy) << when << " " << i;
             }
         }
@@ -503,7 +503,7 @@ TEST_F(ElementTree, PropertiesAndUnitsAnswerForTheirOwnElementWhereverTheyWereMa
     std::optional<TVYKfloatWithUnit> apart;
     apart.emplace(made[2], TFloatWithUnitSpec{.name = u"Apart"_s, .unit = UnitOf<TVYKUnitGazMassPerMass>});
     EXPECT_EQ(apart->Owner(), static_cast<IVYKPropertyOwner *>(made[2]));
-    EXPECT_EQ(apart->Unit()->Owner(), static_cast<IVYKUnitOwner *>(&*apart));
+    EXPECT_EQ(apart->Unit()->Owner(), TVYKUnitOwnerRef(&*apart));
     EXPECT_DOUBLE_EQ(converted(&*apart), 1.0 / made[2]->energy);
     apart->SetAsText(u"3"_s);
     apart->ResetToDefault();
@@ -517,7 +517,7 @@ TEST_F(ElementTree, PropertiesAndUnitsAnswerForTheirOwnElementWhereverTheyWereMa
     // A unit made alone, with an owner far from it, then without.
     std::optional<TVYKUnitGazMassPerMass> unit;
     unit.emplace(&*apart, QString());
-    EXPECT_EQ(unit->Owner(), static_cast<IVYKUnitOwner *>(&*apart));
+    EXPECT_EQ(unit->Owner(), TVYKUnitOwnerRef(&*apart));
     unit.reset();
     unit.emplace(nullptr, QString());
     EXPECT_EQ(unit->Owner(), nullptr);
