@@ -349,6 +349,128 @@ void EndBeside(T *part, bool inOwner)
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Dependents
+
+// A list of dependents' distances from their property, made by adding one to
+// its parent list. A property made at the same place of each element of a
+// class gets the same dependents at the same distances, so some thousand
+// lists serve every property of the project.
+struct TVYKProperty::TDependentsNode
+{
+    const TDependentsNode *parent = nullptr;
+    std::vector<qptrdiff> distances;
+    // Properties holding this list, and lists made from it: it goes when both are none.
+    quint64 holders = 0;
+    quint64 children = 0;
+};
+
+namespace {
+
+class TDependentsStore
+{
+public:
+    using TNode = TVYKProperty::TDependentsNode;
+
+    // The list of `node` (nullptr: none) with `distance` added, held once
+    // more; `node` is held once less.
+    const TNode *With(const TNode *node, qptrdiff distance)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        auto [at, made] = m_nodes.try_emplace(TKey{node, distance}, nullptr);
+        if (made) {
+            try {
+                auto child = std::make_unique<TNode>();
+                child->parent = node;
+                if (node) {
+                    child->distances.reserve(node->distances.size() + 1);
+                    child->distances.assign(node->distances.begin(), node->distances.end());
+                }
+                child->distances.push_back(distance);
+                at->second = child.release();
+            } catch (...) {
+                m_nodes.erase(at);
+                throw;
+            }
+            if (node)
+                ++Writable(node)->children;
+        }
+        ++at->second->holders;
+        Drop(node);
+        return at->second;
+    }
+
+    void Release(const TNode *node)
+    {
+        if (!node)
+            return;
+        const std::lock_guard<std::mutex> lock(m_guard);
+        Drop(node);
+    }
+
+private:
+    struct TKey
+    {
+        const TNode *parent;
+        qptrdiff distance;
+        bool operator==(const TKey &) const = default;
+    };
+    struct TKeyHash
+    {
+        size_t operator()(const TKey &key) const
+        {
+            return std::hash<const void *>()(key.parent) ^ (size_t(key.distance) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+
+    static TNode *Writable(const TNode *node) { return const_cast<TNode *>(node); }
+
+    // One holder less; a list neither held nor grown from goes, and with it
+    // what its parent is held for.
+    void Drop(const TNode *node)
+    {
+        if (!node)
+            return;
+        TNode *at = Writable(node);
+        --at->holders;
+        while (at && at->holders == 0 && at->children == 0) {
+            TNode *parent = Writable(at->parent);
+            m_nodes.erase(TKey{parent, at->distances.back()});
+            delete at;
+            if (parent)
+                --parent->children;
+            at = parent;
+        }
+    }
+
+    std::mutex m_guard;
+    std::unordered_map<TKey, TNode *, TKeyHash> m_nodes;
+};
+
+TDependentsStore &dependentsStore()
+{
+    // Never destroyed: properties may outlive every static.
+    static auto *store = new TDependentsStore;
+    return *store;
+}
+
+qptrdiff distanceTo(const TVYKProperty *from, const TVYKProperty *to)
+{
+    return qptrdiff(reinterpret_cast<quintptr>(to) - reinterpret_cast<quintptr>(from));
+}
+
+TVYKProperty *propertyAt(const TVYKProperty *from, qptrdiff distance)
+{
+    return reinterpret_cast<TVYKProperty *>(reinterpret_cast<quintptr>(from) + quintptr(distance));
+}
+
+} // namespace
+
+void TVYKProperty::TDependentsRef::Release(const TDependentsNode *node)
+{
+    dependentsStore().Release(node);
+}
+
 template <class F>
 void TVYKProperty::WithPartsType(TPartsShape shape, F &&f)
 {
@@ -361,6 +483,10 @@ void TVYKProperty::WithPartsType(TPartsShape shape, F &&f)
 void TVYKProperty::Reshape(TPartsShape shape)
 {
     const TPartsShape was = PartsShape();
+    // Dependents held without a part go into the seldom part.
+    const TDependentsNode *alone = !was.handlers && !was.seldom ? static_cast<const TDependentsNode *>(FMore) : nullptr;
+    if (alone)
+        shape.seldom = true;
     void *made = nullptr;
     bool inOwner = false;
     WithPartsType(shape, [&](auto *type) { made = MakeBeside<std::remove_pointer_t<decltype(type)>>(this, inOwner); });
@@ -368,6 +494,10 @@ void TVYKProperty::Reshape(TPartsShape shape)
         *HandlersPartIn(made, shape) = std::move(*from);
     if (TSeldomUsed *from = SeldomPartIn(FMore, was))
         *SeldomPartIn(made, shape) = std::move(*from);
+    if (alone) {
+        SeldomPartIn(made, shape)->dependents.Hold(alone);
+        FMore = nullptr;
+    }
     EndParts();
     FMore = made;
     FMoreInOwner = inOwner;
@@ -377,6 +507,8 @@ void TVYKProperty::Reshape(TPartsShape shape)
 
 void TVYKProperty::EndParts()
 {
+    if (!FHasHandlers && !FHasSeldom)
+        TDependentsRef::Release(static_cast<const TDependentsNode *>(FMore));
     WithPartsType(PartsShape(), [this](auto *type) { EndBeside(static_cast<decltype(type)>(FMore), FMoreInOwner); });
     FMore = nullptr;
 }
@@ -685,11 +817,15 @@ const QString &TVYKProperty::DefaultDetail() const
     return Rare() ? Rare()->defaultDetail.Text() : kNoText;
 }
 
-const QList<TVYKProperty *> &TVYKProperty::Dependents() const
+QList<TVYKProperty *> TVYKProperty::Dependents() const
 {
-    static const QList<TVYKProperty *> none;
-    const TSeldomUsed *seldom = SeldomPart();
-    return seldom ? seldom->dependents : none;
+    QList<TVYKProperty *> dependents;
+    if (const TDependentsNode *node = DependentsNode()) {
+        dependents.reserve(qsizetype(node->distances.size()));
+        for (const qptrdiff distance : node->distances)
+            dependents.append(propertyAt(this, distance));
+    }
+    return dependents;
 }
 
 const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
@@ -838,8 +974,20 @@ bool TVYKProperty::DefaultFromDatabase(QString &text) const
 
 void TVYKProperty::AddDependent(TVYKProperty *property)
 {
-    if (property && property != this && property->Owner() == Owner() && !Dependents().contains(property))
-        SeldomUsed().dependents.append(property);
+    if (!property || property == this || property->Owner() != Owner())
+        return;
+    const qptrdiff distance = distanceTo(this, property);
+    const TDependentsNode *node = DependentsNode();
+    if (node && std::find(node->distances.begin(), node->distances.end(), distance) != node->distances.end())
+        return;
+    // A property with parts holds its dependents in the seldom one, made first.
+    TDependentsRef *held = FHasHandlers || FHasSeldom ? &SeldomUsed().dependents : nullptr;
+    // The store takes over the property's hold on `node`.
+    const TDependentsNode *longer = dependentsStore().With(node, distance);
+    if (held)
+        held->Hold(longer);
+    else
+        FMore = const_cast<TDependentsNode *>(longer);
 }
 
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
@@ -863,9 +1011,9 @@ void TVYKProperty::NotifyDependents()
 {
     TDefaultsReading::ForgetAll();
     // One level only: RefreshDefault never notifies further.
-    if (const TSeldomUsed *seldom = SeldomPart())
-        for (TVYKProperty *dependent : seldom->dependents)
-            dependent->RefreshDefault();
+    if (const TDependentsNode *node = DependentsNode())
+        for (const qptrdiff distance : node->distances)
+            propertyAt(this, distance)->RefreshDefault();
 }
 
 double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) const

@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 class TSimpleXmlElem;
 class TVYKProperty;
@@ -565,7 +566,8 @@ public:
     const QString &Magnitude() const;
     const QString &DefaultDetail() const;
     int ReferenceIndex() const { return FReferenceIndex != kReferenceApart ? FReferenceIndex : ReferenceApart(); }
-    const QList<TVYKProperty *> &Dependents() const;
+    // In the order they were added, as NotifyDependents tells them.
+    QList<TVYKProperty *> Dependents() const;
     const QList<IVYKPropertyTable *> &DependentArrays() const;
     const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
     const TPropertyDescription &Description() const { return TPropertyDescription::At(FDescriptionIndex); }
@@ -580,6 +582,11 @@ public:
     {
         return FHasHandlers && HandlersPart()->Handler(TPropertyHandlers::wGetDefault) != THandlerKinds::kNone;
     }
+
+    // The dependents as their distances from the property, in a list held
+    // once for every property with dependents at the same distances: the
+    // same property of each element of a class. Only the source knows it.
+    struct TDependentsNode;
 
 protected:
     // The base reset with the class's way of emptying its held value.
@@ -607,11 +614,38 @@ protected:
         TSharedText defaultDetail;
         std::unique_ptr<TTablesAndText> tables;
     };
+    // A hold on the list of dependents (see TDependentsNode).
+    class TDependentsRef
+    {
+    public:
+        TDependentsRef() = default;
+        ~TDependentsRef() { Release(m_node); }
+        TDependentsRef(const TDependentsRef &) = delete;
+        TDependentsRef &operator=(const TDependentsRef &) = delete;
+        TDependentsRef(TDependentsRef &&other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+        TDependentsRef &operator=(TDependentsRef &&other) noexcept
+        {
+            if (this != &other) {
+                Release(m_node);
+                m_node = std::exchange(other.m_node, nullptr);
+            }
+            return *this;
+        }
+        const TDependentsNode *Node() const { return m_node; }
+        // Holds `node`, a hold the caller passes on, in place of the list
+        // held so far, whose hold the caller has already let go.
+        void Hold(const TDependentsNode *node) { m_node = node; }
+        static void Release(const TDependentsNode *node);
+
+    private:
+        const TDependentsNode *m_node = nullptr;
+    };
     // What few properties have: kept apart, so that the others pay one
-    // pointer. Most of these have dependents and nothing else.
+    // pointer. Most of these have dependents and nothing else, and hold
+    // them in FMore without a part.
     struct TSeldomUsed
     {
-        QList<TVYKProperty *> dependents;
+        TDependentsRef dependents;
         std::unique_ptr<TRarelyUsed> rare;
     };
     // A property with handlers and seldom used parts holds both in one block.
@@ -627,6 +661,13 @@ protected:
         bool seldom;
     };
     TPartsShape PartsShape() const { return {FHasHandlers, FHasSeldom}; }
+    // The dependents' list, wherever it is held; nullptr for none.
+    const TDependentsNode *DependentsNode() const
+    {
+        if (!FHasHandlers && !FHasSeldom)
+            return static_cast<const TDependentsNode *>(FMore);
+        return FHasSeldom ? SeldomPart()->dependents.Node() : nullptr;
+    }
     // The parts within `parts`, a block of `shape`; nullptr for a part it lacks.
     static THandlersPart *HandlersPartIn(void *parts, TPartsShape shape)
     {
@@ -684,6 +725,7 @@ protected:
 
     // The handlers, the seldom used parts or both (see THandlersWithSeldom), in the
     // owner's memory when it had room (see PropertyMemory), else on the heap.
+    // With neither: the dependents' list (a TDependentsNode) or nullptr.
     void *FMore = nullptr;
     // The description's number and the flags share one word.
     quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;

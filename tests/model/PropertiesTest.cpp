@@ -10,14 +10,39 @@
 
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALY_TEST_ASAN 1
+#endif
+#endif
+#if TESSALY_TEST_ASAN
+// The sanitizer's runtime has it; its header is not installed everywhere.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+qint64 heapInUse()
+{
+#if TESSALY_TEST_ASAN
+    // The sanitizer's allocator stands in for malloc's, which then reports nothing.
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+#endif
+}
 
 const QChar kMark(0x00A2);
 
@@ -422,6 +447,75 @@ TEST(PropertyDependents, NewDefaultRefreshesThemOnceWithTheValueInPlace)
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(b.GetStoredDefault().toString(), c.shown);
     }
+}
+
+// The same properties of owners made alike have their dependents at the
+// same distances: the lists are held once, not per property, and each
+// property keeps its own, told in its order, whatever the others add or let go.
+TEST(PropertyDependents, AlikeOwnersShareListsYetEachKeepsItsOwn)
+{
+    struct Alike
+    {
+        FakePropertyOwner owner;
+        TVYKfloat a{&owner, {.name = u"A"_s}};
+        TVYKfloat b{&owner, {.name = u"B"_s}};
+        TVYKfloat c{&owner, {.name = u"C"_s}};
+        QString told;
+        void Listen()
+        {
+            for (TVYKfloat *p : {&b, &c})
+                p->Handlers().OnGetDefault = [this](TVYKProperty *p) {
+                    told += p->Name();
+                    return QVariant(1.0);
+                };
+        }
+    };
+    constexpr int kCount = 2000;
+    std::vector<std::unique_ptr<Alike>> alike;
+    for (int i = 0; i < kCount; ++i)
+        alike.push_back(std::make_unique<Alike>());
+    const qint64 before = heapInUse();
+    for (const auto &x : alike) {
+        x->a.AddDependent(&x->b);
+        x->a.AddDependent(&x->c);
+        x->b.AddDependent(&x->c);
+    }
+    // A list and a part of its own for each would be some hundred bytes an owner.
+    EXPECT_LT(heapInUse() - before, kCount * 8);
+
+    Alike &kept = *alike[0];
+    // Lists held by others: the one grown is this property's alone.
+    auto fresh = std::make_unique<Alike>();
+    fresh->a.AddDependent(&fresh->c);
+    fresh->a.AddDependent(&fresh->b);
+    auto one = std::make_unique<Alike>();
+    one->a.AddDependent(&one->b);
+    EXPECT_EQ(one->a.Dependents(), QList<TVYKProperty *>{&one->b});
+    EXPECT_EQ(fresh->a.Dependents(), (QList<TVYKProperty *>{&fresh->c, &fresh->b}));
+    EXPECT_EQ(kept.a.Dependents(), (QList<TVYKProperty *>{&kept.b, &kept.c}));
+    EXPECT_EQ(kept.b.Dependents(), QList<TVYKProperty *>{&kept.c});
+
+    // Handlers hung after the dependents take them into their part.
+    for (Alike *x : {&kept, fresh.get(), one.get()}) {
+        x->Listen();
+        x->b.Handlers().OnValidate = [](TVYKProperty *, QString &) { return false; };
+    }
+    kept.a.SetAsFloat(1);
+    fresh->a.SetAsFloat(1);
+    one->a.SetAsFloat(1);
+    EXPECT_EQ(kept.told, u"BC"_s);
+    EXPECT_EQ(fresh->told, u"CB"_s);
+    EXPECT_EQ(one->told, u"B"_s);
+
+    // The others gone, the lists still held stay.
+    std::unique_ptr<Alike> last = std::move(alike[0]);
+    alike.clear();
+    fresh.reset();
+    last->told.clear();
+    last->a.SetAsFloat(2);
+    last->b.SetAsFloat(2);
+    EXPECT_EQ(last->told, u"BCC"_s);
+    EXPECT_EQ(last->a.Dependents(), (QList<TVYKProperty *>{&last->b, &last->c}));
 }
 
 // ---------------------------------------------------------------------------

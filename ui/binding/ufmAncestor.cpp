@@ -602,9 +602,10 @@ void TfmAncestor::RefreshDependents(TVYKProperty *property)
 {
     if (FUpdating || !property)
         return;
-    qsizetype left = property->Dependents().size();
+    const QList<TVYKProperty *> dependents = property->Dependents();
+    qsizetype left = dependents.size();
     for (int i = 0; i < FPropertyBindings.size() && left > 0; ++i)
-        if (property->Dependents().contains(FPropertyBindings.at(i).Property)) {
+        if (dependents.contains(FPropertyBindings.at(i).Property)) {
             LoadValue(FPropertyBindings.at(i).Property, i, false);
             --left;
         }
