@@ -257,7 +257,7 @@ public:
     TVYKProperty *Property(int i) const;
 
     // Tables by name, in creation order; the element owns them.
-    int ArrayCount() const { return int(FArrays.size()); }
+    int ArrayCount() const { return int(FTables.size()); }
     TVYKArray *Array(int i) const;
     QString ArrayName(int i) const;
     TVYKArray *FindArray(const QString &name) const;
@@ -335,9 +335,56 @@ private:
     // How many of the list's properties the element has made so far.
     quint32 FListedCount = 0;
     quint32 FUnlistedCount = 0;
-    // Names shared: every element of a class has the same tables.
-    std::vector<std::pair<TSharedText, std::unique_ptr<TVYKArray>>> FArrays;
-    std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;
+    // The tables, at the cost of one pointer while there are none (rows
+    // and most modules have none). Their room is made once, for as many as
+    // the element's class made before. The named ones come first, in the
+    // order made, and are the ones listed; names are shared, as every
+    // element of a class has the same tables.
+    class TTableList
+    {
+    public:
+        struct TEntry
+        {
+            TSharedText name;
+            std::unique_ptr<TVYKArray> table;
+        };
+
+        TTableList() = default;
+        ~TTableList();
+        TTableList(const TTableList &) = delete;
+        TTableList &operator=(const TTableList &) = delete;
+
+        // The named tables.
+        const TEntry *begin() const { return m_items; }
+        const TEntry *end() const { return m_items + Head()->named; }
+        size_t size() const { return Head()->named; }
+        const TEntry &operator[](size_t i) const { return m_items[i]; }
+        // Room for `count` tables in all, made while there is none.
+        void Reserve(size_t count);
+        // Named or not, and how many in all.
+        size_t AllCount() const { return Head()->size; }
+        // A named table after the named ones, one without name at the end.
+        void Add(const QString &name, std::unique_ptr<TVYKArray> table);
+        // Frees every table, the named ones first, each in the order made.
+        void clear();
+
+    private:
+        struct THead
+        {
+            quint32 size = 0;
+            quint32 capacity = 0;
+            quint32 named = 0;
+            quint32 spare = 0;
+        };
+        static_assert(sizeof(THead) % alignof(TEntry) == 0);
+        THead *Head() const { return reinterpret_cast<THead *>(m_items) - 1; }
+        static TEntry *ItemsOf(THead *head) { return reinterpret_cast<TEntry *>(head + 1); }
+        void Resize(quint32 capacity);
+        static THead s_none;
+
+        TEntry *m_items = ItemsOf(&s_none);
+    };
+    TTableList FTables;
 
     template <class T>
     friend T *CreateRow(TVYKElement *owner);

@@ -22,6 +22,8 @@ struct TPropertyShape
 {
     size_t count = 0;
     size_t bytes = 0;
+    // The tables they made, named or not.
+    size_t tables = 0;
     std::vector<const TVYKElement::TPropertyList *> lists;
     // The one the last element made shared: the next most likely follows it.
     const TVYKElement::TPropertyList *last = nullptr;
@@ -270,8 +272,7 @@ TVYKElement::~TVYKElement()
     for (size_t i = 0; i < FUnlistedCount; ++i)
         reinterpret_cast<TVYKProperty *>(base + list.unlisted[i])->~TVYKProperty();
     FListedCount = FUnlistedCount = 0;
-    FArrays.clear();
-    FUnnamedArrays.clear();
+    FTables.clear();
 }
 
 void TVYKElement::ConstructElement(TVYKElement *owner)
@@ -283,6 +284,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         if (const auto known = Shapes().find(std::type_index(typeid(*this))); known != Shapes().end()) {
             shape.count = known->second.count;
             shape.bytes = known->second.bytes;
+            shape.tables = known->second.tables;
             // Most likely what this element makes too: it is followed
             // while it holds, and given up at the first difference.
             FShared = known->second.last;
@@ -294,6 +296,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         FOwn->keys.reserve(shape.count);
     }
     FArena.Reserve(shape.bytes, this);
+    FTables.Reserve(shape.tables);
     CreateProperties();
     AfterCreate();
 }
@@ -306,6 +309,7 @@ void TVYKElement::NoteShape()
     // Elements of a class may declare more or fewer: size for the most.
     shape.count = std::max<size_t>(shape.count, FListedCount);
     shape.bytes = std::max(shape.bytes, FArena.Used());
+    shape.tables = std::max(shape.tables, FTables.AllCount());
     if (FShared && FListedCount == FShared->listed.size() && FUnlistedCount == FShared->unlisted.size()) {
         shape.last = FShared;
         return;

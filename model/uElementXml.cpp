@@ -107,7 +107,7 @@ TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList
     elem->ReserveAttributes(PropertyCount() + 2);
     for (int i = 0; i < PropertyCount(); ++i)
         Property(i)->SaveToXML(elem);
-    for (const auto &[name, table] : FArrays) {
+    for (const auto &[name, table] : FTables) {
         if (!table || (table->IsDefault() && !table->IsCalcDefault()))
             continue;
         TSimpleXmlElem *prop = elem->FindChild(kProp);
@@ -219,15 +219,15 @@ bool TVYKElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
 
 void TVYKElement::ResolveLinks(TUidMap *map)
 {
-    for (const auto &a : FArrays)
-        for (const auto &row : a.second->FRows)
+    for (const auto &a : FTables)
+        for (const auto &row : a.table->FRows)
             row->ResolveLinks(map);
 }
 
 void TVYKElement::AfterLoad(TUidMap *map)
 {
-    for (const auto &a : FArrays)
-        for (const auto &row : a.second->FRows)
+    for (const auto &a : FTables)
+        for (const auto &row : a.table->FRows)
             row->AfterLoad(map);
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Fertiliser type index 0 at 120 and index 1 at 80, the third row without a rate.
@@ -485,3 +487,64 @@ TEST_F(ElementTable, RelatedItemsAskForActualDataOnTheSideThatShowsDefaults)
 }
 
 } // namespace
+
+// An element lists its named tables in the order made, whatever it makes
+// between them and however many the elements of its class made before;
+// a table without name is not listed, and goes with the element as the
+// listed ones do.
+TEST_F(ElementTable, NamedTablesListedInTheOrderMade)
+{
+    static int made = 0;
+    static int freed = 0;
+    class CountedRow : public TArrayElement
+    {
+    public:
+        CountedRow() { ++made; }
+        ~CountedRow() override { ++freed; }
+        QString ElementType() const override { return QStringLiteral("Counted"); }
+    };
+    // "" makes a table without name.
+    static QStringList names;
+    class Holder : public TElement
+    {
+    public:
+        void CreateProperties() override
+        {
+            for (const QString &name : names)
+                AddArray(name, QString(), &RowFactory<CountedRow>)->AddRow();
+        }
+    };
+    const struct
+    {
+        const char *what;
+        QStringList names;
+    } cases[] = {
+        {"the first of its class", {u"A"_s, u""_s, u"B"_s}},
+        {"more than the class made before", {u""_s, u"C"_s, u"D"_s, u""_s, u"E"_s, u"F"_s, u"G"_s}},
+        {"fewer", {u"H"_s}},
+        {"none", {}},
+        {"only unnamed ones", {u""_s, u""_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        names = c.names;
+        made = freed = 0;
+        std::unique_ptr<Holder> holder(CreateElement<Holder>(nullptr));
+        QStringList named = c.names;
+        named.removeAll(QString());
+        ASSERT_EQ(holder->ArrayCount(), int(named.size()));
+        for (int i = 0; i < int(named.size()); ++i) {
+            EXPECT_EQ(holder->ArrayName(i), named[i]) << i;
+            ASSERT_NE(holder->Array(i), nullptr) << i;
+            EXPECT_EQ(holder->FindArray(named[i].toLower()), holder->Array(i)) << i;
+            EXPECT_EQ(holder->Array(i)->Count(), 1) << i;
+        }
+        EXPECT_EQ(holder->Array(int(named.size())), nullptr);
+        EXPECT_EQ(holder->ArrayName(int(named.size())), QString());
+        EXPECT_EQ(holder->FindArray(QString()), nullptr) << "a table without name is not found";
+        holder.reset();
+        EXPECT_EQ(made, int(c.names.size()));
+        EXPECT_EQ(freed, made) << "every table's rows go with the element";
+    }
+    names.clear();
+}
