@@ -183,7 +183,7 @@ bool TVYKElement::BeginTableFromXML(TVYKArray *table, bool calcDefault)
     table->Clear();
     table->FIsDefault = false;
     table->FIsCalcDefault = calcDefault;
-    return table->FRowClass != nullptr;
+    return table->RowClass() != nullptr;
 }
 
 std::unique_ptr<TArrayElement> TVYKElement::NewRowFromXML(TVYKArray *table, QStringView tag)
@@ -191,17 +191,20 @@ std::unique_ptr<TArrayElement> TVYKElement::NewRowFromXML(TVYKArray *table, QStr
     // Only rows of the table's own class: anything else in a damaged file is
     // skipped rather than adopted. The first row made names the class, so
     // that no sample row is made for every table read.
-    if (!table->FRowClass)
+    const TVYKArray::TKind *kind = table->FKind;
+    if (!kind->rowClass)
         return nullptr;
-    const auto ofRowClass = [table, tag] { return SameTextIgnoringCase(tag, table->FRowType.Text()); };
-    if (!table->FRowType.isEmpty() && !ofRowClass())
+    const QString *rowType = kind->KnownRowType();
+    if (rowType && !SameTextIgnoringCase(tag, *rowType))
         return nullptr;
-    std::unique_ptr<TArrayElement> row(table->FRowClass(this));
+    std::unique_ptr<TArrayElement> row(kind->rowClass(this));
     if (!row)
         return nullptr;
-    if (table->FRowType.isEmpty())
-        table->FRowType = row->ElementType();
-    if (!ofRowClass())
+    if (!rowType) {
+        kind->NoteRowType(row->ElementType());
+        rowType = kind->KnownRowType();
+    }
+    if (!rowType || !SameTextIgnoringCase(tag, *rowType))
         return nullptr;
     return row;
 }

@@ -548,3 +548,65 @@ TEST_F(ElementTable, NamedTablesListedInTheOrderMade)
     }
     names.clear();
 }
+
+// Tables of one row class under other captions, and of other row classes
+// under one caption, each keep their own caption and rows; a table reads
+// rows of its own type only, whichever table of its kind met a row first.
+TEST_F(ElementTable, EachTableKeepsItsCaptionAndRowClass)
+{
+    class Left : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Left"); }
+    };
+    class Right : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Right"); }
+    };
+    class Holder : public TElement
+    {
+    public:
+        void CreateProperties() override
+        {
+            tables = {AddArray(u"L1"_s, u"Fuels"_s, &RowFactory<Left>),
+                      AddArray(u"L2"_s, u"Seeds"_s, &RowFactory<Left>),
+                      AddArray(u"R1"_s, u"Fuels"_s, &RowFactory<Right>),
+                      AddArray(u"R2"_s, QString(), &RowFactory<Right>), AddArray(u"R3"_s, u""_s, &RowFactory<Right>)};
+        }
+        QString ElementType() const override { return QStringLiteral("Holder"); }
+        std::vector<TVYKArray *> tables;
+    };
+    const struct
+    {
+        QString caption;
+        QString rowType;
+    } expected[] = {
+        {u"Fuels"_s, u"Left"_s}, {u"Seeds"_s, u"Left"_s}, {u"Fuels"_s, u"Right"_s},
+        {QString(), u"Right"_s}, {u""_s, u"Right"_s},
+    };
+    // The second holder reads its tables after the first met their rows.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::unique_ptr<Holder> holder(CreateElement<Holder>(nullptr));
+        TSimpleXml doc;
+        doc.LoadFromString(u"<vyk><Holder><prop>"
+                           "<L1 isCalcDefault=\"0\"><Left/><Right/><Left/></L1>"
+                           "<L2 isCalcDefault=\"0\"><Right/><Left/></L2>"
+                           "<R1 isCalcDefault=\"0\"><Left/><Right/></R1>"
+                           "<R2 isCalcDefault=\"0\"><Right/><Right/><Right/></R2>"
+                           "<R3 isCalcDefault=\"0\"><Left/></R3>"
+                           "</prop></Holder></vyk>"_s);
+        ASSERT_TRUE(holder->LoadFromXML(doc.Root()->Child(0), 4, nullptr));
+        const int rows[] = {2, 1, 1, 3, 0};
+        for (size_t i = 0; i < holder->tables.size(); ++i) {
+            const TVYKArray *table = holder->tables[i];
+            EXPECT_EQ(table->Caption(), expected[i].caption) << i;
+            EXPECT_EQ(table->Caption().isNull(), expected[i].caption.isNull()) << i;
+            EXPECT_EQ(table->RowType(), expected[i].rowType) << i;
+            EXPECT_EQ(table->Count(), rows[i]) << i;
+            for (const TArrayElement *row : table->Rows())
+                EXPECT_EQ(row->ElementType(), expected[i].rowType) << i;
+        }
+    }
+}
