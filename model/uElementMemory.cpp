@@ -61,8 +61,9 @@ struct TPropertyArena::TBlock
     TPropertyHome home;
     TBlock *next;
     quint32 size;
-    quint32 used;
-    bool sealed;
+    // Three words in all: a head for each of tens of thousands of elements.
+    quint32 used : 31;
+    quint32 sealed : 1;
 
     std::byte *Data() { return reinterpret_cast<std::byte *>(this) + Rounded(sizeof(TBlock)); }
     const std::byte *Data() const { return reinterpret_cast<const std::byte *>(this) + Rounded(sizeof(TBlock)); }
@@ -127,7 +128,8 @@ public:
 private:
     static constexpr size_t kSlabBytes = size_t(2) << 20;
     static constexpr size_t kLargestPooled = 64 * 1024;
-    static size_t PoolRounded(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+    // Blocks hold properties, aligned to 8 (see TPropertyArena::kAlign).
+    static size_t PoolRounded(size_t bytes) { return TPropertyArena::Rounded(bytes); }
 
     void NewSlab()
     {
@@ -174,10 +176,11 @@ TPropertyArena::~TPropertyArena()
 
 void TPropertyArena::Reserve(size_t bytes, IVYKPropertyOwner *owner)
 {
+    static_assert(sizeof(void *) != 8 || sizeof(TBlock) == 24);
     bytes = Rounded(bytes);
     if (bytes == 0 || (FBlocks && FBlocks->size - FBlocks->used >= bytes))
         return;
-    if (bytes > std::numeric_limits<quint32>::max())
+    if (bytes > std::numeric_limits<qint32>::max())
         throw std::bad_alloc();
     auto *block = new (BlockPool().Take(Rounded(sizeof(TBlock)) + bytes))
         TBlock{TPropertyHome{owner}, FBlocks, quint32(bytes), 0, false};
