@@ -363,19 +363,20 @@ bool TElement::UpdateBlockIcon(IDiagramBlock *block, bool useCurrent)
 
 QString TElement::CaptionText() const
 {
-    return FCaptionProp ? FCaptionProp->AsText() : QString();
+    return CaptionProp() ? CaptionProp()->AsText() : QString();
 }
 
 QString TElement::Path() const
 {
-    const QString caption = FCaptionProp ? FCaptionProp->AsText() : QString();
+    const QString caption = CaptionProp() ? CaptionProp()->AsText() : QString();
     return Owner() ? Owner()->Path() + QLatin1Char('\\') + caption : caption;
 }
 
 QString TElement::HintHeader() const
 {
-    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + FCaptionProp->AsText() +
-           QStringLiteral("<br><br>") + QStringLiteral("<i>") + FDescriptionProp->AsText() + QStringLiteral("</i><br>");
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
+           QStringLiteral("<br><br>") + QStringLiteral("<i>") + DescriptionProp()->AsText() +
+           QStringLiteral("</i><br>");
 }
 
 QString TElement::ResultsHint()
@@ -428,7 +429,7 @@ void TElement::ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QSt
     base.PeriodNumber = periodNumber;
     base.ModuleTitle = ModuleTitle();
     base.ModuleCaption = CaptionText();
-    base.ModuleDescription = FDescriptionProp->AsText();
+    base.ModuleDescription = DescriptionProp()->AsText();
 
     auto addProperty = [&rows](TNonDefaultDataRow row, TVYKProperty *p) {
         row.FieldName = p->Caption();

@@ -435,11 +435,12 @@ public:
     void ClearModified() override;
 
     const QString &UID() const { return FUID; }
-    TVYKString *CaptionProp() const { return FCaptionProp; }
-    TVYKString *DescriptionProp() const { return FDescriptionProp; }
-    TVYKInteger *XPosProp() const { return FXPosProp; }
-    TVYKInteger *YPosProp() const { return FYPosProp; }
-    TVYKString *LinkedToProp() const { return FLinkedToProp; }
+    // nullptr until the element has made them, after its class's own.
+    TVYKString *CaptionProp() const { return CommonProperty<TVYKString>(0); }
+    TVYKString *DescriptionProp() const { return CommonProperty<TVYKString>(1); }
+    TVYKInteger *XPosProp() const { return CommonProperty<TVYKInteger>(2); }
+    TVYKInteger *YPosProp() const { return CommonProperty<TVYKInteger>(3); }
+    TVYKString *LinkedToProp() const { return CommonProperty<TVYKString>(4); }
 
     // --- links and searches ---
     // Links form trees: an element has at most one element upstream and
@@ -620,6 +621,13 @@ protected:
 
 private:
     void RemoveChild(TElement *child, bool free);
+    // The properties every element makes, listed one after another from
+    // FCommonAt - 1 on, in the order of the accessors above.
+    template <class P>
+    P *CommonProperty(int i) const
+    {
+        return FCommonAt ? static_cast<P *>(Property(FCommonAt - 1 + i)) : nullptr;
+    }
 
     // The children. Most elements (the modules) have none, so the list is
     // made with the first child and kept from then on.
@@ -682,6 +690,8 @@ private:
     // What the chain walks read comes first, together: the links, the
     // union-find over them and the upward answers. The answers hold while
     // the links are in the state FLinkStamp names (0: never worked out).
+    // FCommonAt first, in the room FModified leaves.
+    quint16 FCommonAt = 0;
     int FLinkOccurrence = 0; // elements of this one's kind from the top down to it
     quint64 FLinkStamp = 0;
     TElement *FLinkFuelChain = nullptr;      // the nearest of ksFuelChains, this element included
@@ -695,11 +705,6 @@ private:
     TChildList FChildren;
     std::unique_ptr<TShown> FShown;
     QString FUID;
-    TVYKString *FCaptionProp = nullptr;
-    TVYKString *FDescriptionProp = nullptr;
-    TVYKInteger *FXPosProp = nullptr;
-    TVYKInteger *FYPosProp = nullptr;
-    TVYKString *FLinkedToProp = nullptr;
 };
 
 // The virtual constructor: an element of class T under `owner` (which then

@@ -269,8 +269,8 @@ TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *p
     // Setting the links tells every dependent: they are set only when the
     // text to write differs from the one held.
     const auto holdLinks = [this](const QString &text) {
-        if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != text)
-            FLinkedToProp->SetAsText(text);
+        if (LinkedToProp()->IsDefault() || LinkedToProp()->AsText() != text)
+            LinkedToProp()->SetAsText(text);
     };
     holdLinks(kept);
     TSimpleXmlElem *elem = TVYKElement::SaveToXML(parent, pairs);
@@ -362,7 +362,7 @@ void TElement::ResolveLinks(TUidMap *map)
     if (map) {
         // Links are made in their stored order: the first stored link is the
         // one the chain arithmetic follows, before and after a reopen.
-        const QString text = FLinkedToProp->AsText();
+        const QString text = LinkedToProp()->AsText();
         for (qsizetype from = 0; from <= text.size();) {
             qsizetype comma = text.indexOf(QLatin1Char(','), from);
             if (comma < 0)
@@ -387,11 +387,11 @@ void TElement::ResolveLinks(TUidMap *map)
             }
             if (CanLinkTo(target))
                 LinkTo(target);
-            if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)
-                target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
-            if (target->FXPosProp->AsInteger() == -1) {
+            if (target->YPosProp()->AsInteger() == -1 && YPosProp()->AsInteger() != -1)
+                target->YPosProp()->SetAsInteger(YPosProp()->AsInteger());
+            if (target->XPosProp()->AsInteger() == -1) {
                 const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;
-                target->FXPosProp->SetAsInteger(ClampToInt(qint64(FXPosProp->AsInteger()) + offset));
+                target->XPosProp()->SetAsInteger(ClampToInt(qint64(XPosProp()->AsInteger()) + offset));
             }
         }
     }
@@ -400,10 +400,10 @@ void TElement::ResolveLinks(TUidMap *map)
     LinkedUids(nullptr, all, kept);
     // Most files hold the links as they are made: nothing to tell then. A
     // single link's text is then held in the characters of the UID it names.
-    if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != all)
-        FLinkedToProp->SetAsText(all);
+    if (LinkedToProp()->IsDefault() || LinkedToProp()->AsText() != all)
+        LinkedToProp()->SetAsText(all);
     else
-        FLinkedToProp->HoldSameText(all);
+        LinkedToProp()->HoldSameText(all);
     for (const auto &c : FChildren)
         c->ResolveLinks(map);
 }
