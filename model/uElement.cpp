@@ -69,10 +69,66 @@ TVYKfloatWithUnit *TVYKElement::AddFloatWithUnit(const TFloatWithUnitSpec &spec)
 
 void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table)
 {
-    if (name.isEmpty())
-        FUnnamedArrays.push_back(std::move(table));
-    else
-        FArrays.emplace_back(name, std::move(table));
+    FTables.Add(name, std::move(table));
+}
+
+TVYKElement::TTableList::THead TVYKElement::TTableList::s_none;
+
+TVYKElement::TTableList::~TTableList()
+{
+    clear();
+    if (Head() != &s_none)
+        ::operator delete(Head());
+}
+
+void TVYKElement::TTableList::Resize(quint32 capacity)
+{
+    THead *head = Head();
+    auto *grown = static_cast<THead *>(::operator new(sizeof(THead) + capacity * sizeof(TEntry)));
+    *grown = THead{head->size, capacity, head->named, 0};
+    TEntry *to = ItemsOf(grown);
+    for (quint32 i = 0; i < head->size; ++i) {
+        new (to + i) TEntry(std::move(m_items[i]));
+        m_items[i].~TEntry();
+    }
+    if (head != &s_none)
+        ::operator delete(head);
+    m_items = to;
+}
+
+void TVYKElement::TTableList::Reserve(size_t count)
+{
+    if (Head() == &s_none && count > 0)
+        Resize(quint32(count));
+}
+
+void TVYKElement::TTableList::Add(const QString &name, std::unique_ptr<TVYKArray> table)
+{
+    TEntry entry{name.isEmpty() ? TSharedText() : TSharedText(name), std::move(table)};
+    if (Head()->size == Head()->capacity)
+        Resize(Head()->capacity ? 2 * Head()->capacity : 1);
+    THead *head = Head();
+    const quint32 at = name.isEmpty() ? head->size : head->named;
+    // The unnamed ones move up by one to make room.
+    new (m_items + head->size) TEntry();
+    ++head->size;
+    for (quint32 i = head->size - 1; i > at; --i)
+        m_items[i] = std::move(m_items[i - 1]);
+    m_items[at] = std::move(entry);
+    if (!name.isEmpty())
+        ++head->named;
+}
+
+void TVYKElement::TTableList::clear()
+{
+    THead *head = Head();
+    // The list is empty before the first table goes.
+    const quint32 size = head->size;
+    if (size == 0)
+        return;
+    head->size = head->named = 0;
+    for (quint32 i = 0; i < size; ++i)
+        m_items[i].~TEntry();
 }
 
 TVYKProperty *TVYKElement::FindProperty(const QString &name) const
@@ -141,27 +197,27 @@ TVYKProperty *TVYKElement::Property(int i) const
 
 TVYKArray *TVYKElement::Array(int i) const
 {
-    return i >= 0 && i < ArrayCount() ? FArrays[size_t(i)].second.get() : nullptr;
+    return i >= 0 && i < ArrayCount() ? FTables[size_t(i)].table.get() : nullptr;
 }
 
 QString TVYKElement::ArrayName(int i) const
 {
-    return i >= 0 && i < ArrayCount() ? FArrays[size_t(i)].first.Text() : QString();
+    return i >= 0 && i < ArrayCount() ? FTables[size_t(i)].name.Text() : QString();
 }
 
 TVYKArray *TVYKElement::FindArray(const QString &name) const
 {
-    for (const auto &a : FArrays)
-        if (SameTextIgnoringCase(a.first.Text(), name))
-            return a.second.get();
+    for (const auto &a : FTables)
+        if (SameTextIgnoringCase(a.name.Text(), name))
+            return a.table.get();
     return nullptr;
 }
 
 TVYKArray *TVYKElement::FindArray(QLatin1StringView name) const
 {
-    for (const auto &a : FArrays)
-        if (SameTextIgnoringCase(a.first.Text(), name))
-            return a.second.get();
+    for (const auto &a : FTables)
+        if (SameTextIgnoringCase(a.name.Text(), name))
+            return a.table.get();
     return nullptr;
 }
 
@@ -307,19 +363,20 @@ bool TElement::UpdateBlockIcon(IDiagramBlock *block, bool useCurrent)
 
 QString TElement::CaptionText() const
 {
-    return FCaptionProp ? FCaptionProp->AsText() : QString();
+    return CaptionProp() ? CaptionProp()->AsText() : QString();
 }
 
 QString TElement::Path() const
 {
-    const QString caption = FCaptionProp ? FCaptionProp->AsText() : QString();
+    const QString caption = CaptionProp() ? CaptionProp()->AsText() : QString();
     return Owner() ? Owner()->Path() + QLatin1Char('\\') + caption : caption;
 }
 
 QString TElement::HintHeader() const
 {
-    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + FCaptionProp->AsText() +
-           QStringLiteral("<br><br>") + QStringLiteral("<i>") + FDescriptionProp->AsText() + QStringLiteral("</i><br>");
+    return QStringLiteral("<b>") + ModuleTitle() + QStringLiteral("</b><br>") + CaptionProp()->AsText() +
+           QStringLiteral("<br><br>") + QStringLiteral("<i>") + DescriptionProp()->AsText() +
+           QStringLiteral("</i><br>");
 }
 
 QString TElement::ResultsHint()
@@ -372,7 +429,7 @@ void TElement::ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QSt
     base.PeriodNumber = periodNumber;
     base.ModuleTitle = ModuleTitle();
     base.ModuleCaption = CaptionText();
-    base.ModuleDescription = FDescriptionProp->AsText();
+    base.ModuleDescription = DescriptionProp()->AsText();
 
     auto addProperty = [&rows](TNonDefaultDataRow row, TVYKProperty *p) {
         row.FieldName = p->Caption();

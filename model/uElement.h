@@ -257,7 +257,7 @@ public:
     TVYKProperty *Property(int i) const;
 
     // Tables by name, in creation order; the element owns them.
-    int ArrayCount() const { return int(FArrays.size()); }
+    int ArrayCount() const { return int(FTables.size()); }
     TVYKArray *Array(int i) const;
     QString ArrayName(int i) const;
     TVYKArray *FindArray(const QString &name) const;
@@ -335,9 +335,56 @@ private:
     // How many of the list's properties the element has made so far.
     quint32 FListedCount = 0;
     quint32 FUnlistedCount = 0;
-    // Names shared: every element of a class has the same tables.
-    std::vector<std::pair<TSharedText, std::unique_ptr<TVYKArray>>> FArrays;
-    std::vector<std::unique_ptr<TVYKArray>> FUnnamedArrays;
+    // The tables, at the cost of one pointer while there are none (rows
+    // and most modules have none). Their room is made once, for as many as
+    // the element's class made before. The named ones come first, in the
+    // order made, and are the ones listed; names are shared, as every
+    // element of a class has the same tables.
+    class TTableList
+    {
+    public:
+        struct TEntry
+        {
+            TSharedText name;
+            std::unique_ptr<TVYKArray> table;
+        };
+
+        TTableList() = default;
+        ~TTableList();
+        TTableList(const TTableList &) = delete;
+        TTableList &operator=(const TTableList &) = delete;
+
+        // The named tables.
+        const TEntry *begin() const { return m_items; }
+        const TEntry *end() const { return m_items + Head()->named; }
+        size_t size() const { return Head()->named; }
+        const TEntry &operator[](size_t i) const { return m_items[i]; }
+        // Room for `count` tables in all, made while there is none.
+        void Reserve(size_t count);
+        // Named or not, and how many in all.
+        size_t AllCount() const { return Head()->size; }
+        // A named table after the named ones, one without name at the end.
+        void Add(const QString &name, std::unique_ptr<TVYKArray> table);
+        // Frees every table, the named ones first, each in the order made.
+        void clear();
+
+    private:
+        struct THead
+        {
+            quint32 size = 0;
+            quint32 capacity = 0;
+            quint32 named = 0;
+            quint32 spare = 0;
+        };
+        static_assert(sizeof(THead) % alignof(TEntry) == 0);
+        THead *Head() const { return reinterpret_cast<THead *>(m_items) - 1; }
+        static TEntry *ItemsOf(THead *head) { return reinterpret_cast<TEntry *>(head + 1); }
+        void Resize(quint32 capacity);
+        static THead s_none;
+
+        TEntry *m_items = ItemsOf(&s_none);
+    };
+    TTableList FTables;
 
     template <class T>
     friend T *CreateRow(TVYKElement *owner);
@@ -388,11 +435,12 @@ public:
     void ClearModified() override;
 
     const QString &UID() const { return FUID; }
-    TVYKString *CaptionProp() const { return FCaptionProp; }
-    TVYKString *DescriptionProp() const { return FDescriptionProp; }
-    TVYKInteger *XPosProp() const { return FXPosProp; }
-    TVYKInteger *YPosProp() const { return FYPosProp; }
-    TVYKString *LinkedToProp() const { return FLinkedToProp; }
+    // nullptr until the element has made them, after its class's own.
+    TVYKString *CaptionProp() const { return CommonProperty<TVYKString>(0); }
+    TVYKString *DescriptionProp() const { return CommonProperty<TVYKString>(1); }
+    TVYKInteger *XPosProp() const { return CommonProperty<TVYKInteger>(2); }
+    TVYKInteger *YPosProp() const { return CommonProperty<TVYKInteger>(3); }
+    TVYKString *LinkedToProp() const { return CommonProperty<TVYKString>(4); }
 
     // --- links and searches ---
     // Links form trees: an element has at most one element upstream and
@@ -573,6 +621,13 @@ protected:
 
 private:
     void RemoveChild(TElement *child, bool free);
+    // The properties every element makes, listed one after another from
+    // FCommonAt - 1 on, in the order of the accessors above.
+    template <class P>
+    P *CommonProperty(int i) const
+    {
+        return FCommonAt ? static_cast<P *>(Property(FCommonAt - 1 + i)) : nullptr;
+    }
 
     // The children. Most elements (the modules) have none, so the list is
     // made with the first child and kept from then on.
@@ -635,6 +690,8 @@ private:
     // What the chain walks read comes first, together: the links, the
     // union-find over them and the upward answers. The answers hold while
     // the links are in the state FLinkStamp names (0: never worked out).
+    // FCommonAt first, in the room FModified leaves.
+    quint16 FCommonAt = 0;
     int FLinkOccurrence = 0; // elements of this one's kind from the top down to it
     quint64 FLinkStamp = 0;
     TElement *FLinkFuelChain = nullptr;      // the nearest of ksFuelChains, this element included
@@ -648,11 +705,6 @@ private:
     TChildList FChildren;
     std::unique_ptr<TShown> FShown;
     QString FUID;
-    TVYKString *FCaptionProp = nullptr;
-    TVYKString *FDescriptionProp = nullptr;
-    TVYKInteger *FXPosProp = nullptr;
-    TVYKInteger *FYPosProp = nullptr;
-    TVYKString *FLinkedToProp = nullptr;
 };
 
 // The virtual constructor: an element of class T under `owner` (which then

@@ -22,6 +22,8 @@ struct TPropertyShape
 {
     size_t count = 0;
     size_t bytes = 0;
+    // The tables they made, named or not.
+    size_t tables = 0;
     std::vector<const TVYKElement::TPropertyList *> lists;
     // The one the last element made shared: the next most likely follows it.
     const TVYKElement::TPropertyList *last = nullptr;
@@ -59,8 +61,9 @@ struct TPropertyArena::TBlock
     TPropertyHome home;
     TBlock *next;
     quint32 size;
-    quint32 used;
-    bool sealed;
+    // Three words in all: a head for each of tens of thousands of elements.
+    quint32 used : 31;
+    quint32 sealed : 1;
 
     std::byte *Data() { return reinterpret_cast<std::byte *>(this) + Rounded(sizeof(TBlock)); }
     const std::byte *Data() const { return reinterpret_cast<const std::byte *>(this) + Rounded(sizeof(TBlock)); }
@@ -125,7 +128,8 @@ public:
 private:
     static constexpr size_t kSlabBytes = size_t(2) << 20;
     static constexpr size_t kLargestPooled = 64 * 1024;
-    static size_t PoolRounded(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+    // Blocks hold properties, aligned to 8 (see TPropertyArena::kAlign).
+    static size_t PoolRounded(size_t bytes) { return TPropertyArena::Rounded(bytes); }
 
     void NewSlab()
     {
@@ -172,10 +176,11 @@ TPropertyArena::~TPropertyArena()
 
 void TPropertyArena::Reserve(size_t bytes, IVYKPropertyOwner *owner)
 {
+    static_assert(sizeof(void *) != 8 || sizeof(TBlock) == 24);
     bytes = Rounded(bytes);
     if (bytes == 0 || (FBlocks && FBlocks->size - FBlocks->used >= bytes))
         return;
-    if (bytes > std::numeric_limits<quint32>::max())
+    if (bytes > std::numeric_limits<qint32>::max())
         throw std::bad_alloc();
     auto *block = new (BlockPool().Take(Rounded(sizeof(TBlock)) + bytes))
         TBlock{TPropertyHome{owner}, FBlocks, quint32(bytes), 0, false};
@@ -270,8 +275,7 @@ TVYKElement::~TVYKElement()
     for (size_t i = 0; i < FUnlistedCount; ++i)
         reinterpret_cast<TVYKProperty *>(base + list.unlisted[i])->~TVYKProperty();
     FListedCount = FUnlistedCount = 0;
-    FArrays.clear();
-    FUnnamedArrays.clear();
+    FTables.clear();
 }
 
 void TVYKElement::ConstructElement(TVYKElement *owner)
@@ -283,6 +287,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         if (const auto known = Shapes().find(std::type_index(typeid(*this))); known != Shapes().end()) {
             shape.count = known->second.count;
             shape.bytes = known->second.bytes;
+            shape.tables = known->second.tables;
             // Most likely what this element makes too: it is followed
             // while it holds, and given up at the first difference.
             FShared = known->second.last;
@@ -294,6 +299,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         FOwn->keys.reserve(shape.count);
     }
     FArena.Reserve(shape.bytes, this);
+    FTables.Reserve(shape.tables);
     CreateProperties();
     AfterCreate();
 }
@@ -306,6 +312,7 @@ void TVYKElement::NoteShape()
     // Elements of a class may declare more or fewer: size for the most.
     shape.count = std::max<size_t>(shape.count, FListedCount);
     shape.bytes = std::max(shape.bytes, FArena.Used());
+    shape.tables = std::max(shape.tables, FTables.AllCount());
     if (FShared && FListedCount == FShared->listed.size() && FUnlistedCount == FShared->unlisted.size()) {
         shape.last = FShared;
         return;

@@ -6,6 +6,9 @@
 #include "uElementInternal.h"
 #include "uHelpers.h"
 
+#include <mutex>
+#include <vector>
+
 using namespace elementinternal;
 
 namespace {
@@ -173,8 +176,45 @@ void TTableRows::clear()
 // ---------------------------------------------------------------------------
 // TVYKArray
 
+namespace {
+
+std::mutex &KindGuard()
+{
+    static auto *guard = new std::mutex;
+    return *guard;
+}
+
+} // namespace
+
+const TVYKArray::TKind *TVYKArray::KindOf(TRowFactory rowClass, const QString &caption)
+{
+    // Never freed: tables may outlive every static. A program knows a few
+    // dozen at most.
+    static auto *kinds = new std::vector<const TKind *>;
+    const std::lock_guard<std::mutex> lock(KindGuard());
+    for (const TKind *kind : *kinds)
+        if (kind->rowClass == rowClass && kind->caption == caption && kind->caption.isNull() == caption.isNull())
+            return kind;
+    auto *kind = new TKind;
+    kind->rowClass = rowClass;
+    kind->caption = caption;
+    kinds->push_back(kind);
+    return kind;
+}
+
+void TVYKArray::TKind::NoteRowType(const QString &type) const
+{
+    if (type.isEmpty())
+        return;
+    const std::lock_guard<std::mutex> lock(KindGuard());
+    if (typed.load(std::memory_order_relaxed))
+        return;
+    rowType = type;
+    typed.store(true, std::memory_order_release);
+}
+
 TVYKArray::TVYKArray(TElement *owner, TRowFactory rowClass, const QString &caption)
-    : FOwner(owner), FRowClass(rowClass), FCaption(caption)
+    : FOwner(owner), FKind(KindOf(rowClass, caption))
 {
 }
 
@@ -188,12 +228,13 @@ const TVYKArray::TDefaultTable &TVYKArray::Defaults() const
 
 QString TVYKArray::RowType() const
 {
-    if (FRowType.isEmpty() && FRowClass) {
-        std::unique_ptr<TArrayElement> sample(FRowClass(nullptr));
+    if (!FKind->KnownRowType() && FKind->rowClass) {
+        std::unique_ptr<TArrayElement> sample(FKind->rowClass(nullptr));
         if (sample)
-            FRowType = sample->ElementType();
+            FKind->NoteRowType(sample->ElementType());
     }
-    return FRowType;
+    const QString *known = FKind->KnownRowType();
+    return known ? *known : QString();
 }
 
 TArrayElement *TVYKArray::Row(int i) const
@@ -214,7 +255,7 @@ void TVYKArray::Append(TArrayElement *row)
 
 TArrayElement *TVYKArray::NewRow() const
 {
-    return FRowClass ? FRowClass(FOwner) : nullptr;
+    return FKind->rowClass ? FKind->rowClass(FOwner) : nullptr;
 }
 
 TArrayElement *TVYKArray::AddRow()

@@ -143,10 +143,10 @@ public:
     TVYKArray &operator=(const TVYKArray &) = delete;
 
     TElement *Owner() const { return FOwner; }
-    TRowFactory RowClass() const { return FRowClass; }
+    TRowFactory RowClass() const { return FKind->rowClass; }
     // Type name of the rows (the XML tag of each row).
     QString RowType() const;
-    const QString &Caption() const { return FCaption; }
+    const QString &Caption() const { return FKind->caption; }
 
     // Rows; the table owns them. Every row is of the table's row class.
     int Count() const { return int(FRows.size()); }
@@ -218,11 +218,25 @@ private:
     // Loads the default rows i into existing or new rows.
     void LoadDefaultRows(bool force, bool appendMissing);
 
+    // What the tables of one row class and caption share, kept once for
+    // the program's life: every element of a class makes the same tables.
+    struct TKind
+    {
+        TRowFactory rowClass = nullptr;
+        QString caption;
+        // The rows' type name, from the first row made or asked for that
+        // had one; null until then.
+        const QString *KnownRowType() const { return typed.load(std::memory_order_acquire) ? &rowType : nullptr; }
+        void NoteRowType(const QString &type) const;
+
+    private:
+        mutable std::atomic<bool> typed{false};
+        mutable QString rowType;
+    };
+    static const TKind *KindOf(TRowFactory rowClass, const QString &caption);
+
     TElement *FOwner;
-    TRowFactory FRowClass;
-    // Shared: every element of a class has the same tables.
-    TSharedText FCaption;
-    mutable TSharedText FRowType;
+    const TKind *FKind;
     TTableRows FRows;
     bool FIsDefault = true;
     bool FIsCalcDefault = false;

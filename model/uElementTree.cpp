@@ -7,6 +7,9 @@
 #include "uHelpers.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <new>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -21,16 +24,23 @@ void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
     // A UID made here would only be replaced by the file's.
     const bool uidFromFile = std::exchange(t_uidFromFile, false);
     TVYKElement::ConstructElement(owner);
-    FCaptionProp = AddString({.name = u"Caption"_s, .caption = u"Caption"_s});
-    FDescriptionProp = AddString({.name = u"Description"_s, .caption = u"Description"_s});
-    FXPosProp = AddInteger({.name = u"xPos"_s, .caption = u"X position"_s, .defaultValue = -1});
-    FYPosProp = AddInteger({.name = u"yPos"_s, .caption = u"Y position"_s, .defaultValue = -1});
-    FLinkedToProp = AddString({.name = u"linkedto"_s});
+    const int commonAt = PropertyCount();
+    const TVYKProperty *common[] = {
+        AddString({.name = u"Caption"_s, .caption = u"Caption"_s}),
+        AddString({.name = u"Description"_s, .caption = u"Description"_s}),
+        AddInteger({.name = u"xPos"_s, .caption = u"X position"_s, .defaultValue = -1}),
+        AddInteger({.name = u"yPos"_s, .caption = u"Y position"_s, .defaultValue = -1}),
+        AddString({.name = u"linkedto"_s}),
+    };
+    // Named, so listed in the order made: found again by their place.
+    if (commonAt + 1 > std::numeric_limits<quint16>::max())
+        throw std::bad_alloc();
+    FCommonAt = quint16(commonAt + 1);
+    for (int i = 0; i < int(std::size(common)); ++i)
+        Q_ASSERT(Property(commonAt + i) == common[i]);
     NoteShape();
-    for (TVYKProperty *p : {static_cast<TVYKProperty *>(FCaptionProp), static_cast<TVYKProperty *>(FDescriptionProp),
-                            static_cast<TVYKProperty *>(FXPosProp), static_cast<TVYKProperty *>(FYPosProp),
-                            static_cast<TVYKProperty *>(FLinkedToProp)})
-        p->SetReportable(false);
+    for (int i = 0; i < int(std::size(common)); ++i)
+        Property(commonAt + i)->SetReportable(false);
 
     FOwner = nullptr;
     FModified = false;

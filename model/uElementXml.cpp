@@ -107,7 +107,7 @@ TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList
     elem->ReserveAttributes(PropertyCount() + 2);
     for (int i = 0; i < PropertyCount(); ++i)
         Property(i)->SaveToXML(elem);
-    for (const auto &[name, table] : FArrays) {
+    for (const auto &[name, table] : FTables) {
         if (!table || (table->IsDefault() && !table->IsCalcDefault()))
             continue;
         TSimpleXmlElem *prop = elem->FindChild(kProp);
@@ -183,7 +183,7 @@ bool TVYKElement::BeginTableFromXML(TVYKArray *table, bool calcDefault)
     table->Clear();
     table->FIsDefault = false;
     table->FIsCalcDefault = calcDefault;
-    return table->FRowClass != nullptr;
+    return table->RowClass() != nullptr;
 }
 
 std::unique_ptr<TArrayElement> TVYKElement::NewRowFromXML(TVYKArray *table, QStringView tag)
@@ -191,17 +191,20 @@ std::unique_ptr<TArrayElement> TVYKElement::NewRowFromXML(TVYKArray *table, QStr
     // Only rows of the table's own class: anything else in a damaged file is
     // skipped rather than adopted. The first row made names the class, so
     // that no sample row is made for every table read.
-    if (!table->FRowClass)
+    const TVYKArray::TKind *kind = table->FKind;
+    if (!kind->rowClass)
         return nullptr;
-    const auto ofRowClass = [table, tag] { return SameTextIgnoringCase(tag, table->FRowType.Text()); };
-    if (!table->FRowType.isEmpty() && !ofRowClass())
+    const QString *rowType = kind->KnownRowType();
+    if (rowType && !SameTextIgnoringCase(tag, *rowType))
         return nullptr;
-    std::unique_ptr<TArrayElement> row(table->FRowClass(this));
+    std::unique_ptr<TArrayElement> row(kind->rowClass(this));
     if (!row)
         return nullptr;
-    if (table->FRowType.isEmpty())
-        table->FRowType = row->ElementType();
-    if (!ofRowClass())
+    if (!rowType) {
+        kind->NoteRowType(row->ElementType());
+        rowType = kind->KnownRowType();
+    }
+    if (!rowType || !SameTextIgnoringCase(tag, *rowType))
         return nullptr;
     return row;
 }
@@ -219,15 +222,15 @@ bool TVYKElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
 
 void TVYKElement::ResolveLinks(TUidMap *map)
 {
-    for (const auto &a : FArrays)
-        for (const auto &row : a.second->FRows)
+    for (const auto &a : FTables)
+        for (const auto &row : a.table->FRows)
             row->ResolveLinks(map);
 }
 
 void TVYKElement::AfterLoad(TUidMap *map)
 {
-    for (const auto &a : FArrays)
-        for (const auto &row : a.second->FRows)
+    for (const auto &a : FTables)
+        for (const auto &row : a.table->FRows)
             row->AfterLoad(map);
 }
 
@@ -266,8 +269,8 @@ TSimpleXmlElem *TElement::SaveToXML(TSimpleXmlElem *parent, const QStringList *p
     // Setting the links tells every dependent: they are set only when the
     // text to write differs from the one held.
     const auto holdLinks = [this](const QString &text) {
-        if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != text)
-            FLinkedToProp->SetAsText(text);
+        if (LinkedToProp()->IsDefault() || LinkedToProp()->AsText() != text)
+            LinkedToProp()->SetAsText(text);
     };
     holdLinks(kept);
     TSimpleXmlElem *elem = TVYKElement::SaveToXML(parent, pairs);
@@ -359,7 +362,7 @@ void TElement::ResolveLinks(TUidMap *map)
     if (map) {
         // Links are made in their stored order: the first stored link is the
         // one the chain arithmetic follows, before and after a reopen.
-        const QString text = FLinkedToProp->AsText();
+        const QString text = LinkedToProp()->AsText();
         for (qsizetype from = 0; from <= text.size();) {
             qsizetype comma = text.indexOf(QLatin1Char(','), from);
             if (comma < 0)
@@ -384,11 +387,11 @@ void TElement::ResolveLinks(TUidMap *map)
             }
             if (CanLinkTo(target))
                 LinkTo(target);
-            if (target->FYPosProp->AsInteger() == -1 && FYPosProp->AsInteger() != -1)
-                target->FYPosProp->SetAsInteger(FYPosProp->AsInteger());
-            if (target->FXPosProp->AsInteger() == -1) {
+            if (target->YPosProp()->AsInteger() == -1 && YPosProp()->AsInteger() != -1)
+                target->YPosProp()->SetAsInteger(YPosProp()->AsInteger());
+            if (target->XPosProp()->AsInteger() == -1) {
                 const int offset = int(std::nearbyint(kModuleImageWidth * 0.5 / 15)) * 15 + kModuleImageWidth;
-                target->FXPosProp->SetAsInteger(ClampToInt(qint64(FXPosProp->AsInteger()) + offset));
+                target->XPosProp()->SetAsInteger(ClampToInt(qint64(XPosProp()->AsInteger()) + offset));
             }
         }
     }
@@ -397,10 +400,10 @@ void TElement::ResolveLinks(TUidMap *map)
     LinkedUids(nullptr, all, kept);
     // Most files hold the links as they are made: nothing to tell then. A
     // single link's text is then held in the characters of the UID it names.
-    if (FLinkedToProp->IsDefault() || FLinkedToProp->AsText() != all)
-        FLinkedToProp->SetAsText(all);
+    if (LinkedToProp()->IsDefault() || LinkedToProp()->AsText() != all)
+        LinkedToProp()->SetAsText(all);
     else
-        FLinkedToProp->HoldSameText(all);
+        LinkedToProp()->HoldSameText(all);
     for (const auto &c : FChildren)
         c->ResolveLinks(map);
 }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Fertiliser type index 0 at 120 and index 1 at 80, the third row without a rate.
@@ -485,3 +487,126 @@ TEST_F(ElementTable, RelatedItemsAskForActualDataOnTheSideThatShowsDefaults)
 }
 
 } // namespace
+
+// An element lists its named tables in the order made, whatever it makes
+// between them and however many the elements of its class made before;
+// a table without name is not listed, and goes with the element as the
+// listed ones do.
+TEST_F(ElementTable, NamedTablesListedInTheOrderMade)
+{
+    static int made = 0;
+    static int freed = 0;
+    class CountedRow : public TArrayElement
+    {
+    public:
+        CountedRow() { ++made; }
+        ~CountedRow() override { ++freed; }
+        QString ElementType() const override { return QStringLiteral("Counted"); }
+    };
+    // "" makes a table without name.
+    static QStringList names;
+    class Holder : public TElement
+    {
+    public:
+        void CreateProperties() override
+        {
+            for (const QString &name : names)
+                AddArray(name, QString(), &RowFactory<CountedRow>)->AddRow();
+        }
+    };
+    const struct
+    {
+        const char *what;
+        QStringList names;
+    } cases[] = {
+        {"the first of its class", {u"A"_s, u""_s, u"B"_s}},
+        {"more than the class made before", {u""_s, u"C"_s, u"D"_s, u""_s, u"E"_s, u"F"_s, u"G"_s}},
+        {"fewer", {u"H"_s}},
+        {"none", {}},
+        {"only unnamed ones", {u""_s, u""_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        names = c.names;
+        made = freed = 0;
+        std::unique_ptr<Holder> holder(CreateElement<Holder>(nullptr));
+        QStringList named = c.names;
+        named.removeAll(QString());
+        ASSERT_EQ(holder->ArrayCount(), int(named.size()));
+        for (int i = 0; i < int(named.size()); ++i) {
+            EXPECT_EQ(holder->ArrayName(i), named[i]) << i;
+            ASSERT_NE(holder->Array(i), nullptr) << i;
+            EXPECT_EQ(holder->FindArray(named[i].toLower()), holder->Array(i)) << i;
+            EXPECT_EQ(holder->Array(i)->Count(), 1) << i;
+        }
+        EXPECT_EQ(holder->Array(int(named.size())), nullptr);
+        EXPECT_EQ(holder->ArrayName(int(named.size())), QString());
+        EXPECT_EQ(holder->FindArray(QString()), nullptr) << "a table without name is not found";
+        holder.reset();
+        EXPECT_EQ(made, int(c.names.size()));
+        EXPECT_EQ(freed, made) << "every table's rows go with the element";
+    }
+    names.clear();
+}
+
+// Tables of one row class under other captions, and of other row classes
+// under one caption, each keep their own caption and rows; a table reads
+// rows of its own type only, whichever table of its kind met a row first.
+TEST_F(ElementTable, EachTableKeepsItsCaptionAndRowClass)
+{
+    class Left : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Left"); }
+    };
+    class Right : public TArrayElement
+    {
+    public:
+        QString ElementType() const override { return QStringLiteral("Right"); }
+    };
+    class Holder : public TElement
+    {
+    public:
+        void CreateProperties() override
+        {
+            tables = {AddArray(u"L1"_s, u"Fuels"_s, &RowFactory<Left>),
+                      AddArray(u"L2"_s, u"Seeds"_s, &RowFactory<Left>),
+                      AddArray(u"R1"_s, u"Fuels"_s, &RowFactory<Right>),
+                      AddArray(u"R2"_s, QString(), &RowFactory<Right>), AddArray(u"R3"_s, u""_s, &RowFactory<Right>)};
+        }
+        QString ElementType() const override { return QStringLiteral("Holder"); }
+        std::vector<TVYKArray *> tables;
+    };
+    const struct
+    {
+        QString caption;
+        QString rowType;
+    } expected[] = {
+        {u"Fuels"_s, u"Left"_s}, {u"Seeds"_s, u"Left"_s}, {u"Fuels"_s, u"Right"_s},
+        {QString(), u"Right"_s}, {u""_s, u"Right"_s},
+    };
+    // The second holder reads its tables after the first met their rows.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::unique_ptr<Holder> holder(CreateElement<Holder>(nullptr));
+        TSimpleXml doc;
+        doc.LoadFromString(u"<vyk><Holder><prop>"
+                           "<L1 isCalcDefault=\"0\"><Left/><Right/><Left/></L1>"
+                           "<L2 isCalcDefault=\"0\"><Right/><Left/></L2>"
+                           "<R1 isCalcDefault=\"0\"><Left/><Right/></R1>"
+                           "<R2 isCalcDefault=\"0\"><Right/><Right/><Right/></R2>"
+                           "<R3 isCalcDefault=\"0\"><Left/></R3>"
+                           "</prop></Holder></vyk>"_s);
+        ASSERT_TRUE(holder->LoadFromXML(doc.Root()->Child(0), 4, nullptr));
+        const int rows[] = {2, 1, 1, 3, 0};
+        for (size_t i = 0; i < holder->tables.size(); ++i) {
+            const TVYKArray *table = holder->tables[i];
+            EXPECT_EQ(table->Caption(), expected[i].caption) << i;
+            EXPECT_EQ(table->Caption().isNull(), expected[i].caption.isNull()) << i;
+            EXPECT_EQ(table->RowType(), expected[i].rowType) << i;
+            EXPECT_EQ(table->Count(), rows[i]) << i;
+            for (const TArrayElement *row : table->Rows())
+                EXPECT_EQ(row->ElementType(), expected[i].rowType) << i;
+        }
+    }
+}

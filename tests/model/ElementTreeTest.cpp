@@ -97,6 +97,15 @@ TEST_F(ElementTree, ElementsOfOneClassDeclaringMoreOrFewerPropertiesKeepEachValu
             }
         }
         EXPECT_EQ(element->CaptionProp()->Name(), QStringLiteral("Caption"));
+        // Each of the five base properties answers for itself, whatever the class made before them.
+        QStringList common;
+        for (const TVYKProperty *p : {static_cast<const TVYKProperty *>(element->CaptionProp()),
+                                      static_cast<const TVYKProperty *>(element->DescriptionProp()),
+                                      static_cast<const TVYKProperty *>(element->XPosProp()),
+                                      static_cast<const TVYKProperty *>(element->YPosProp()),
+                                      static_cast<const TVYKProperty *>(element->LinkedToProp())})
+            common << (p ? p->Name() : QStringLiteral("none"));
+        EXPECT_EQ(common, QStringList({"Caption", "Description", "xPos", "yPos", "linkedto"})) << count;
     }
 }
 
@@ -153,6 +162,7 @@ TEST_F(ElementTree, ElementsOfOneClassListWhatTheyMadeWhenOthersMadeOtherNamesIn
         }
         const QString other = names[0].startsWith(u'A') ? u"BText"_s : u"AText"_s;
         EXPECT_EQ(element->FindProperty(other), nullptr) << e;
+        EXPECT_EQ(element->LinkedToProp(), element->FindProperty(u"linkedto"_s)) << e;
     }
     // Freed in an order other than made: each frees its own.
     for (size_t e : {4u, 0u, 8u, 2u})
