@@ -9,13 +9,6 @@
 #include <new>
 #include <vector>
 
-struct TSharedText::TEntry
-{
-    explicit TEntry(const QString &t) : text(t) {}
-    const QString text;
-    std::atomic<qsizetype> holders{1};
-};
-
 namespace {
 
 // An entry in the table of kept texts, found by its characters. The table
@@ -134,12 +127,6 @@ TSharedText &TSharedText::operator=(TSharedText &&other) noexcept
         other.m_entry = nullptr;
     }
     return *this;
-}
-
-const QString &TSharedText::Text() const
-{
-    static const QString none;
-    return m_entry ? m_entry->text : none;
 }
 
 void TSharedText::Assign(const QString &text)

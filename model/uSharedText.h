@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class TSharedText
@@ -26,7 +27,8 @@ public:
     }
 
     // The text as it was given: a null text stays null, an empty one empty.
-    const QString &Text() const;
+    // Inline: the arithmetic reads list values and texts this way.
+    const QString &Text() const { return m_entry ? m_entry->text : s_none; }
     operator const QString &() const { return Text(); }
     bool isEmpty() const { return Text().isEmpty(); }
     void clear() { Assign(QString()); }
@@ -34,8 +36,13 @@ public:
     // Texts kept now; for tests.
     static qsizetype KeptCount();
 
-    // Opaque: one kept text and how many hold it.
-    struct TEntry;
+    // One kept text and how many hold it.
+    struct TEntry
+    {
+        explicit TEntry(const QString &t) : text(t) {}
+        const QString text;
+        std::atomic<qsizetype> holders{1};
+    };
 
     // While one lives on a thread, a text given there again in the same
     // string (a value list's GUID, a text of the defaults database) is found
@@ -61,5 +68,6 @@ private:
     void Retain();
     void Release();
 
+    static constinit inline const QString s_none{};
     TEntry *m_entry = nullptr;
 };

@@ -2,6 +2,11 @@
 
 #include "uHelpers.h"
 
+#include <QHash>
+
+#include <iterator>
+#include <mutex>
+
 TVYKList::TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec)
     : TVYKString(owner, {.name = spec.name, .caption = spec.caption})
 {
@@ -31,27 +36,149 @@ bool TVYKList::SetFromXMLText(QStringView text)
     return true;
 }
 
+// The value lists rows were found in, numbered: numbers are given under the
+// lock, read without it.
+struct TKeptRowMaps
+{
+    // The number of `map` (0 for none), numbering all anew (a change of the
+    // model) when every number is taken.
+    static quint32 Number(TDefMap *map)
+    {
+        if (!map)
+            return 0;
+        // A number names the list it was given to until all are given anew.
+        const quint32 hint = s_hints[(quintptr(map) >> 4) % kHints].load(std::memory_order_relaxed);
+        return TVYKList::s_keptMaps[hint].load(std::memory_order_relaxed) == map ? hint : NumberAfterAll(map);
+    }
+    // A kept row is checked again when its word, less the row and the list,
+    // is above this: it was found by its GUID as spelt, after the state up to
+    // which rows are looked for anew (the value lists changed then, or their
+    // numbers were given anew).
+    static inline constinit std::atomic<quint64> s_checkAbove{TVYKList::kCheckable | TVYKList::kInReading};
+    // The value lists' rows epoch last seen.
+    static inline constinit std::atomic<quint32> s_epochSeen{0};
+    // Notes a change of the value lists, seen at the model's state `changes`.
+    static void NoteRowsEpoch(quint64 changes)
+    {
+        if (s_epochSeen.load(std::memory_order_relaxed) != TDefMap::RowsEpoch())
+            NoteRowsEpochChanged(changes);
+    }
+    static void NoteRowsEpochChanged(quint64 changes);
+
+private:
+    static quint32 NumberAfterAll(TDefMap *map);
+    static void LookAnewUpTo(quint64 changes)
+    {
+        const quint64 above = TVYKList::kCheckable | changes << 1 | TVYKList::kInReading;
+        if (s_checkAbove.load(std::memory_order_relaxed) < above)
+            s_checkAbove.store(above, std::memory_order_relaxed);
+    }
+    static std::mutex &Guard()
+    {
+        static auto *guard = new std::mutex;
+        return *guard;
+    }
+    // The last number given for a list, by where the list lies: most finds
+    // are in the few lists of one version.
+    static constexpr quint32 kHints = 64;
+    static inline std::atomic<quint32> s_hints[kHints]{};
+    static inline QHash<TDefMap *, quint32> *s_numbers = nullptr;
+    static inline quint32 s_next = 1;
+};
+
+namespace {
+
+// The model's state, a reading open or not.
+quint64 ModelState()
+{
+    const TDefaultsReading reading;
+    return TDefaultsReading::Serial();
+}
+
+} // namespace
+
+void TKeptRowMaps::NoteRowsEpochChanged(quint64 changes)
+{
+    const std::lock_guard<std::mutex> lock(Guard());
+    s_epochSeen.store(TDefMap::RowsEpoch(), std::memory_order_relaxed);
+    LookAnewUpTo(changes);
+}
+
+quint32 TKeptRowMaps::NumberAfterAll(TDefMap *map)
+{
+    const std::lock_guard<std::mutex> lock(Guard());
+    if (!s_numbers)
+        s_numbers = new QHash<TDefMap *, quint32>;
+    quint32 number = s_numbers->value(map);
+    if (!number) {
+        if (s_next == std::size(TVYKList::s_keptMaps)) {
+            // A row kept before names its list by an old number: the change
+            // ends every row kept for this state, and none found before is
+            // checked again.
+            s_numbers->clear();
+            s_next = 1;
+            for (std::atomic<TDefMap *> &kept : TVYKList::s_keptMaps)
+                kept.store(nullptr, std::memory_order_relaxed);
+            TDefaultsReading::ForgetAll();
+            LookAnewUpTo(ModelState());
+        }
+        number = s_next++;
+        TVYKList::s_keptMaps[number].store(map, std::memory_order_relaxed);
+        s_numbers->insert(map, number);
+    }
+    s_hints[(quintptr(map) >> 4) % kHints].store(number, std::memory_order_relaxed);
+    return number;
+}
+
+inline void TVYKList::KeepRowFor(quint64 at, quint64 serial) const
+{
+    // Working out a default for the value may have changed something: the
+    // row then holds for no state.
+    const quint64 inReading = serial && TDefaultsReading::Serial() == serial ? kInReading : 0;
+    FRow = at <= kAtMask >> 1 ? (FRow & ~kHeldMask) | at << 1 | inReading : 0;
+}
+
+inline void TVYKList::KeepRow(TDefMap *map, int index, bool checkable, quint64 at, quint64 serial) const
+{
+    if (index >= kIndexLimit) {
+        FRow = 0;
+        return;
+    }
+    FRow =
+        quint64(index) << kIndexShift | quint64(TKeptRowMaps::Number(map)) << kMapShift | (checkable ? kCheckable : 0);
+    KeepRowFor(at, serial);
+}
+
 TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
 {
+    const quint64 changes = serial ? serial : ModelState();
     TDefVersion *version = OwnerDefaultsVersion();
     // Read in place: nothing below reads a default or changes the property.
     QString spare;
     const QString &guid = version ? TextRef(spare) : spare;
-    TDefMap *map = nullptr;
     // The row found before a change of the model: the value lists are the
     // same and the version's list of the name still holds the same GUID there.
     // The epoch is asked again after HasGuidAt, which may parse the lines anew.
     const quint32 epoch = TDefMap::RowsEpoch();
-    if (FRowEpoch == epoch && !guid.isEmpty() && version->Maps == FRowMap->Owner &&
-        FRowMap->HasGuidAt(FRowIndex, guid) && TDefMap::RowsEpoch() == epoch && FRowMap->IsNamed(MapName())) {
-        map = FRowMap;
-        index = FRowIndex;
-    } else {
-        map = FindItemRow(version, guid, index);
+    const quint64 row = FRow;
+    if (epoch != TKeptRowMaps::s_epochSeen.load(std::memory_order_relaxed)) {
+        TKeptRowMaps::NoteRowsEpochChanged(changes);
+    } else if ((row & kCheckGate) > TKeptRowMaps::s_checkAbove.load(std::memory_order_relaxed)) {
+        TDefMap *map = s_keptMaps[(row >> kMapShift) & kMapMask].load(std::memory_order_relaxed);
+        const int place = int(qint64(row) >> kIndexShift);
+        if (!guid.isEmpty() && version->Maps == map->Owner && map->HasGuidAt(place, guid) &&
+            TDefMap::RowsEpoch() == epoch && map->IsNamed(MapName())) {
+            index = place;
+            KeepRowFor(changes, serial);
+            return map;
+        }
     }
-    // Working out a default for the value may have changed something.
-    if (serial && TDefaultsReading::Serial() == serial)
-        FRowAt = serial;
+    TDefMap *map = FindItemRow(version, guid, index);
+    // Only a row found by the GUID as spelt is known again by it.
+    const bool checkable = map && map->HasGuidAt(index, guid);
+    // A list parsed anew while looking: the row is not checked again.
+    TKeptRowMaps::NoteRowsEpoch(changes);
+    KeepRow(map, index, checkable, changes, serial);
     return map;
 }
 
@@ -61,10 +188,6 @@ TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
 {
     TDefMap *map = guid.isEmpty() ? nullptr : Map(version);
     index = map ? map->IndexOfGuid(guid) : -1;
-    // Only a row found by the GUID as spelt is known again by it.
-    FRowEpoch = map && map->HasGuidAt(index, guid) ? TDefMap::RowsEpoch() : 0;
-    FRowMap = map;
-    FRowIndex = index;
     return map;
 }
 

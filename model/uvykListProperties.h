@@ -7,6 +7,9 @@
 
 #include "uvykProperties.h"
 
+#include <atomic>
+#include <cstddef>
+
 class TVYKList : public TVYKString
 {
 public:
@@ -33,9 +36,10 @@ public:
     TDefMap *ItemRow(int &index) const
     {
         const quint64 serial = TDefaultsReading::Serial();
-        if (serial && FRowAt == serial) {
-            index = FRowIndex;
-            return FRowMap;
+        // No reading (0) and a state too large to keep never match.
+        if ((FRow & kHeldMask) == (serial << 1 | kInReading)) {
+            index = int(qint64(FRow) >> kIndexShift);
+            return s_keptMaps[(FRow >> kMapShift) & kMapMask].load(std::memory_order_relaxed);
         }
         return ItemRowAfterChange(index, serial);
     }
@@ -66,15 +70,43 @@ private:
     // when it still holds, else the row looked for.
     TDefMap *ItemRowAfterChange(int &index, quint64 serial) const;
     TDefMap *FindItemRow(TDefVersion *version, const QString &guid, int &index) const;
+    // Keeps where the item was found, looked for from the model's state `at`
+    // in the reading of `serial` (0 for none).
+    void KeepRow(TDefMap *map, int index, bool checkable, quint64 at, quint64 serial) const;
+    // The row kept now, as found from `at` in the reading of `serial`.
+    void KeepRowFor(quint64 at, quint64 serial) const;
 
-    // Where ItemRow last found the item. It holds for the model's state
-    // FRowAt names (see TDefaultsReading::Serial()); past that, while no
-    // value list changed (FRowEpoch, 0 for never) and the owner's version
-    // and the GUID at the row are still the same.
-    mutable TDefMap *FRowMap = nullptr;
-    mutable quint64 FRowAt = 0;
-    mutable int FRowIndex = -1;
-    mutable quint32 FRowEpoch = 0;
+    // Where ItemRow last found the item, in one word: there are as many lists
+    // as a project has chains times their modules. Its fields, from the low
+    // bits: whether it was found in a reading; the model's state it was
+    // looked for from (see TDefaultsReading::Serial(); 0 for none); whether
+    // it was found by its GUID as spelt; the value list by its number (see
+    // s_keptMaps; 0 for none); the row (-1 for none). The row holds
+    // for the state it was found in a reading of. Past that, it holds while
+    // no value list changed since (see TDefMap::RowsEpoch()), it was found by
+    // its GUID as spelt, and the owner's version and the GUID at the row are
+    // still the same. A state or a row too large for its field is not kept:
+    // the item is then looked for each time.
+    static constexpr quint64 kInReading = 1;
+    static constexpr int kAtBits = 38;
+    static constexpr quint64 kAtMask = ((quint64(1) << kAtBits) - 1) << 1;
+    static constexpr quint64 kHeldMask = kAtMask | kInReading;
+    // Just above the state: the two are compared as one (see TKeptRowMaps).
+    static constexpr quint64 kCheckable = quint64(1) << (kAtBits + 1);
+    static constexpr quint64 kCheckGate = kCheckable | kAtMask;
+    static constexpr int kMapShift = kAtBits + 2;
+    static constexpr int kMapBits = 12;
+    static constexpr quint64 kMapMask = (quint64(1) << kMapBits) - 1;
+    // The row in the top bits, so that -1 (none) reads back as it is.
+    static constexpr int kIndexShift = kMapShift + kMapBits;
+    static constexpr int kIndexLimit = 1 << (63 - kIndexShift);
+    mutable quint64 FRow = 0;
+
+    // The value lists rows were found in, by number, so that a list keeps a
+    // number in place of a pointer. Numbered anew only when all are taken,
+    // with a change of the model, so that no kept number names another list.
+    friend struct TKeptRowMaps;
+    static inline std::atomic<TDefMap *> s_keptMaps[kMapMask + 1]{};
 };
 
 // Each list class differs only in its name, which names its value list.

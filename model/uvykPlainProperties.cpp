@@ -53,10 +53,8 @@ QString TVYKString::AsText() const
     return &text == &spare ? std::move(spare) : text;
 }
 
-const QString &TVYKString::TextRef(QString &spare) const
+const QString &TVYKString::DefaultTextRef(QString &spare) const
 {
-    if (!FIsDefault)
-        return FValue.Text();
     // The stored default is the text itself: no round trip through a variant.
     if (!HasDefaultHandler())
         return FDefault.Text();

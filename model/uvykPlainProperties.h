@@ -27,12 +27,17 @@ public:
     // AsText read where the text is held, without a copy: `spare` holds it
     // when it is held nowhere. The answer holds until the next read of a
     // default or change of the property.
-    const QString &TextRef(QString &spare) const;
+    // Inline: every list the arithmetic reads asks after each change.
+    const QString &TextRef(QString &spare) const { return FIsDefault ? DefaultTextRef(spare) : FValue.Text(); }
 
     // Holds `text`, the user value held already, in its own characters (a
     // text kept elsewhere, such as an element's UID, is then held once).
     // Nothing changes that anyone could see: no flag, no dependent is told.
     void HoldSameText(const QString &text);
+
+private:
+    // TextRef while the property shows its default.
+    const QString &DefaultTextRef(QString &spare) const;
 };
 
 class TVYKInteger : public TVYKWholeNumberProperty<int>

@@ -134,6 +134,8 @@ TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
         {"lines swapped", [](TVYKList &, TDefMap *m) { m->Lines.swapItemsAt(2, 4); }, 4},
         {"the same GUID in other letters first",
          [](TVYKList &, TDefMap *m) { m->Lines.prepend(guid(2).toLower() + u"=|Early"_s); }, 0},
+        {"the same GUID first, the row still holding it",
+         [](TVYKList &, TDefMap *m) { m->Lines[0] = guid(2) + u"=|Early"_s; }, 0},
         {"another value of the same length", [](TVYKList &p, TDefMap *) { p.SetAsText(guid(3)); }, 3},
         {"another version", [&](TVYKList &, TDefMap *) { owner.version = otherVersion; }, 0},
         {"the list renamed", [](TVYKList &, TDefMap *m) { m->Ident = u"Renamed"_s; }, -1},
@@ -147,7 +149,11 @@ TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
         fresh.LoadFromXMLString(QString::fromUtf8(kDefaults));
         owner.version = fresh.Versions->Version(0);
         TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
+        // Another list, read first after the edit: it meets the change of
+        // the lines before p does.
+        TvykCountry other(&owner, {.name = u"CountryOrigin"_s});
         p.SetAsText(guid(2));
+        other.SetAsText(guid(2));
         for (int round = 0; round < 2; ++round) {
             const TDefaultsReading reading;
             EXPECT_EQ(p.ItemIndex(), 2);
@@ -158,16 +164,73 @@ TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
         {
             const TDefaultsReading reading;
             EXPECT_EQ(p.ItemIndex(), 2);
+            EXPECT_EQ(other.ItemIndex(), 2);
         }
         c.apply(p, owner.version->Maps->MapByIdent(u"Country"_s));
         TDefaultsReading::ForgetAll();
         for (int round = 0; round < 2; ++round) {
             const TDefaultsReading reading;
+            other.ItemIndex();
             EXPECT_EQ(p.ItemIndex(), c.index);
         }
         EXPECT_EQ(p.ItemIndex(), c.index) << "with no reading open";
     }
     owner.version = version;
+}
+
+// Where an item was found is kept in a few bits: an item further down a
+// long list than they can name is found each time, never at another row.
+TEST_F(ListProperties, RowsFarDownALongListAreFoundEveryTime)
+{
+    QStringList lines;
+    for (int row = 0; row < 5000; ++row)
+        lines.append(guid(row % 100) + u"-%1=|Row %1"_s.arg(row));
+    version->Maps->MapByIdent(u"Country"_s)->Lines = lines;
+    for (const int row : {0, 2047, 2048, 4999}) {
+        SCOPED_TRACE(row);
+        TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
+        p.SetAsText(lines.at(row).section(u'=', 0, 0));
+        for (int round = 0; round < 2; ++round) {
+            const TDefaultsReading reading;
+            EXPECT_EQ(p.ItemIndex(), row);
+            EXPECT_EQ(p.ItemText(), u"Row %1"_s.arg(row));
+        }
+        TDefaultsReading::ForgetAll();
+        {
+            const TDefaultsReading reading;
+            EXPECT_EQ(p.ItemIndex(), row);
+        }
+        EXPECT_EQ(p.ItemIndex(), row) << "with no reading open";
+    }
+}
+
+// A kept row names its value list by a number. Once every number is taken
+// they are given anew: a row kept before names no other list after that.
+TEST_F(ListProperties, RowKeptBeforeListsAreNumberedAnewNamesItsOwnList)
+{
+    TvykCountry kept(&owner, {.name = u"CountryOrigin"_s});
+    TvykCountry looking(&owner, {.name = u"CountryOrigin"_s});
+    kept.SetAsText(guid(2));
+    looking.SetAsText(guid(2));
+    TDefMap *first = version->Maps->MapByIdent(u"Country"_s);
+    {
+        const TDefaultsReading reading;
+        ASSERT_EQ(kept.ItemIndex(), 2);
+    }
+    // More lists than numbers, each found outside a reading (so looked for
+    // every time) with no change of the model between.
+    TDefMap *last = nullptr;
+    for (int n = 0; n < 5000; ++n) {
+        version->Maps->MapByIdent(u"Country"_s)->Ident = u"Old"_s;
+        last = version->Maps->MapByIdent(u"Country"_s);
+        last->Lines = QStringList{guid(2) + u"=|Filler"_s};
+        ASSERT_EQ(looking.ItemIndex(), 0);
+    }
+    const TDefaultsReading reading;
+    int index = -1;
+    TDefMap *map = kept.ItemRow(index);
+    // Kept as found, or found again in the list of the name now.
+    EXPECT_TRUE((map == first && index == 2) || (map == last && index == 0)) << "list " << map << " row " << index;
 }
 
 TEST_F(ListProperties, UnknownGuidIsKeptInTheFile)
