@@ -200,6 +200,19 @@ TVYKArray *TVYKElement::Array(int i) const
     return i >= 0 && i < ArrayCount() ? FTables[size_t(i)].table.get() : nullptr;
 }
 
+IVYKPropertyTable *TVYKElement::OwnedTable(int index) const
+{
+    return Array(index);
+}
+
+int TVYKElement::OwnedTableIndex(const IVYKPropertyTable *table) const
+{
+    for (int i = 0; i < ArrayCount(); ++i)
+        if (static_cast<const IVYKPropertyTable *>(FTables[size_t(i)].table.get()) == table)
+            return i;
+    return -1;
+}
+
 QString TVYKElement::ArrayName(int i) const
 {
     return i >= 0 && i < ArrayCount() ? FTables[size_t(i)].name.Text() : QString();

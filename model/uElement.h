@@ -259,6 +259,8 @@ public:
     // Tables by name, in creation order; the element owns them.
     int ArrayCount() const { return int(FTables.size()); }
     TVYKArray *Array(int i) const;
+    IVYKPropertyTable *OwnedTable(int index) const override;
+    int OwnedTableIndex(const IVYKPropertyTable *table) const override;
     QString ArrayName(int i) const;
     TVYKArray *FindArray(const QString &name) const;
     TVYKArray *FindArray(QLatin1StringView name) const;

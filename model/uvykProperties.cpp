@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
@@ -466,6 +468,64 @@ TVYKProperty *propertyAt(const TVYKProperty *from, qptrdiff distance)
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Tables related to
+
+struct TVYKProperty::TTablesNode
+{
+    std::vector<int> dependentArrays;
+    std::vector<std::pair<QString, int>> related;
+    bool operator<(const TTablesNode &other) const
+    {
+        return std::tie(dependentArrays, related) < std::tie(other.dependentArrays, other.related);
+    }
+};
+
+namespace {
+
+class TTablesStore
+{
+public:
+    using TNode = TVYKProperty::TTablesNode;
+
+    // `node` held once more, from the store's own copy.
+    const TNode *Hold(const TNode &node)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        const auto at = m_nodes.try_emplace(node, 0).first;
+        ++at->second;
+        return &at->first;
+    }
+
+    void Release(const TNode *node)
+    {
+        if (!node)
+            return;
+        const std::lock_guard<std::mutex> lock(m_guard);
+        const auto at = m_nodes.find(*node);
+        if (at != m_nodes.end() && --at->second == 0)
+            m_nodes.erase(at);
+    }
+
+private:
+    std::mutex m_guard;
+    std::map<TNode, quint64> m_nodes;
+};
+
+TTablesStore &tablesStore()
+{
+    // Never destroyed: properties may outlive every static.
+    static auto *store = new TTablesStore;
+    return *store;
+}
+
+} // namespace
+
+TVYKProperty::TRarelyUsed::TTablesAndText::~TTablesAndText()
+{
+    tablesStore().Release(tables);
+}
+
 void TVYKProperty::TDependentsRef::Release(const TDependentsNode *node)
 {
     dependentsStore().Release(node);
@@ -828,16 +888,36 @@ QList<TVYKProperty *> TVYKProperty::Dependents() const
     return dependents;
 }
 
-const QList<IVYKPropertyTable *> &TVYKProperty::DependentArrays() const
+QList<IVYKPropertyTable *> TVYKProperty::DependentArrays() const
 {
-    static const QList<IVYKPropertyTable *> none;
-    return Tables() ? Tables()->dependentArrays : none;
+    QList<IVYKPropertyTable *> tables;
+    if (const TTablesNode *node = TablesNode()) {
+        tables.reserve(qsizetype(node->dependentArrays.size()));
+        for (const int index : node->dependentArrays)
+            tables.append(Owner()->OwnedTable(index));
+    }
+    return tables;
 }
 
-const QList<QPair<QString, IVYKPropertyTable *>> &TVYKProperty::Related() const
+QList<QPair<QString, IVYKPropertyTable *>> TVYKProperty::Related() const
 {
-    static const QList<QPair<QString, IVYKPropertyTable *>> none;
-    return Tables() ? Tables()->related : none;
+    QList<QPair<QString, IVYKPropertyTable *>> tables;
+    if (const TTablesNode *node = TablesNode()) {
+        tables.reserve(qsizetype(node->related.size()));
+        for (const auto &[message, index] : node->related)
+            tables.append({message, Owner()->OwnedTable(index)});
+    }
+    return tables;
+}
+
+void TVYKProperty::AddTables(const std::function<bool(TTablesNode &)> &change)
+{
+    TTablesNode changed = TablesNode() ? *TablesNode() : TTablesNode();
+    if (!change(changed))
+        return;
+    TRarelyUsed::TTablesAndText &tables = TablesAndText();
+    const TTablesNode *held = tablesStore().Hold(changed);
+    tablesStore().Release(std::exchange(tables.tables, held));
 }
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
@@ -992,19 +1072,37 @@ void TVYKProperty::AddDependent(TVYKProperty *property)
 
 void TVYKProperty::AddDependentArray(IVYKPropertyTable *table)
 {
-    if (table && table->TableOwner() == Owner() && !DependentArrays().contains(table))
-        TablesAndText().dependentArrays.append(table);
+    if (!table || table->TableOwner() != Owner())
+        return;
+    const int index = Owner()->OwnedTableIndex(table);
+    if (index < 0)
+        return;
+    AddTables([index](TTablesNode &tables) {
+        if (std::find(tables.dependentArrays.begin(), tables.dependentArrays.end(), index) !=
+            tables.dependentArrays.end())
+            return false;
+        tables.dependentArrays.push_back(index);
+        return true;
+    });
 }
 
 void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &message)
 {
     if (!table || table->TableOwner() != Owner())
         return;
-    const QPair<QString, IVYKPropertyTable *> entry(message, table);
-    if (Related().contains(entry))
+    const int index = Owner()->OwnedTableIndex(table);
+    if (index < 0)
         return;
-    TablesAndText().related.append(entry);
-    table->AddRelatedProperty(Caption(), this);
+    const std::pair<QString, int> entry(message, index);
+    bool added = false;
+    AddTables([&](TTablesNode &tables) {
+        if (std::find(tables.related.begin(), tables.related.end(), entry) != tables.related.end())
+            return false;
+        tables.related.push_back(entry);
+        return added = true;
+    });
+    if (added)
+        table->AddRelatedProperty(Caption(), this);
 }
 
 void TVYKProperty::NotifyDependents()
@@ -1024,19 +1122,21 @@ double TVYKProperty::OwnerConversionFactor(TFactorKind kind, double aDefault) co
 
 bool TVYKProperty::HasActualData() const
 {
-    if (Related().isEmpty())
+    const TTablesNode *node = TablesNode();
+    if (!node || node->related.empty())
         return false;
     if (!FIsDefault)
         return true;
-    for (const auto &related : Related())
-        if (!related.second->TableIsDefault())
+    for (const auto &related : node->related)
+        if (!Owner()->OwnedTable(related.second)->TableIsDefault())
             return true;
     return false;
 }
 
 bool TVYKProperty::NeedsActualData() const
 {
-    if (Related().isEmpty())
+    const TTablesNode *node = TablesNode();
+    if (!node || node->related.empty())
         return false;
     if (HasHandler(TPropertyHandlers::wIsIncomplete))
         return CallHandler<TIsIncompleteEvent>(TPropertyHandlers::wIsIncomplete, const_cast<TVYKProperty *>(this));
@@ -1061,9 +1161,9 @@ bool TVYKProperty::IsIncomplete() const
 
 QString TVYKProperty::BaseWarning() const
 {
-    if (NeedsActualData() && !Related().isEmpty()) {
+    if (NeedsActualData()) {
         QStringList messages;
-        for (const auto &related : Related())
+        for (const auto &related : TablesNode()->related)
             messages << related.first;
         return QStringLiteral("Please also provide actual data for \"") + messages.join(QStringLiteral(", ")) +
                QLatin1Char('"');

@@ -31,6 +31,7 @@
 class TSimpleXmlElem;
 class TVYKProperty;
 class IVYKPropertyOwner;
+class IVYKPropertyTable;
 
 // The head of a piece of memory an owner makes its properties in. A
 // property made there finds its owner here, a short way back from its own
@@ -84,6 +85,19 @@ public:
     {
         Q_UNUSED(property);
         return nullptr;
+    }
+    // The owner's tables by their place among them (the same in every
+    // element of a class), so that properties name them alike.
+    virtual IVYKPropertyTable *OwnedTable(int index) const
+    {
+        Q_UNUSED(index);
+        return nullptr;
+    }
+    // -1 for a table the owner does not hold.
+    virtual int OwnedTableIndex(const IVYKPropertyTable *table) const
+    {
+        Q_UNUSED(table);
+        return -1;
     }
 
 protected:
@@ -568,8 +582,8 @@ public:
     int ReferenceIndex() const { return FReferenceIndex != kReferenceApart ? FReferenceIndex : ReferenceApart(); }
     // In the order they were added, as NotifyDependents tells them.
     QList<TVYKProperty *> Dependents() const;
-    const QList<IVYKPropertyTable *> &DependentArrays() const;
-    const QList<QPair<QString, IVYKPropertyTable *>> &Related() const;
+    QList<IVYKPropertyTable *> DependentArrays() const;
+    QList<QPair<QString, IVYKPropertyTable *>> Related() const;
     const TPropertyDescription &Description() const { return TPropertyDescription::At(FDescriptionIndex); }
 
     // The element's handlers of this property, made when the first is set:
@@ -587,6 +601,10 @@ public:
     // once for every property with dependents at the same distances: the
     // same property of each element of a class. Only the source knows it.
     struct TDependentsNode;
+    // The tables a property relates to, named by their places among the
+    // owner's tables: held once for the same property of every element of
+    // a class.
+    struct TTablesNode;
 
 protected:
     // The base reset with the class's way of emptying its held value.
@@ -605,9 +623,13 @@ protected:
     {
         struct TTablesAndText
         {
+            TTablesAndText() = default;
+            ~TTablesAndText();
+            TTablesAndText(const TTablesAndText &) = delete;
+            TTablesAndText &operator=(const TTablesAndText &) = delete;
             TSharedText lastDefaultText;
-            QList<IVYKPropertyTable *> dependentArrays;
-            QList<QPair<QString, IVYKPropertyTable *>> related;
+            // Held in the store of such lists; nullptr for none.
+            const TTablesNode *tables = nullptr;
         };
         // Shared: a few texts of the defaults database, held by many properties.
         TSharedText magnitude;
@@ -719,6 +741,10 @@ protected:
     TRarelyUsed::TTablesAndText &TablesAndText();
     const TRarelyUsed *Rare() const { return FHasSeldom ? SeldomPart()->rare.get() : nullptr; }
     const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
+    const TTablesNode *TablesNode() const { return Tables() ? Tables()->tables : nullptr; }
+    // Runs `change` on a copy of the property's tables and holds the copy in
+    // their place, unless `change` answers false (the table was there).
+    void AddTables(const std::function<bool(TTablesNode &)> &change);
 
     // Where the default came from, as ReferenceIndex answers it.
     void SetReferenceIndex(int referenceIndex);

@@ -29,6 +29,11 @@ public:
         return v && !moduleName.isEmpty() ? v->ModuleValues(moduleName, 1, 1) : nullptr;
     }
     void GetFilterGuid(TFilterGUID &filter) override { filter = this->filter; }
+    IVYKPropertyTable *OwnedTable(int index) const override { return tables.value(index); }
+    int OwnedTableIndex(const IVYKPropertyTable *table) const override
+    {
+        return int(tables.indexOf(const_cast<IVYKPropertyTable *>(table)));
+    }
 
     int modifiedCount = 0;
     bool isElement = true;
@@ -37,13 +42,21 @@ public:
     TDefVersion *version = nullptr;
     QString moduleName;
     TFilterGUID filter;
+    // Its tables in the order they were made (see FakePropertyTable).
+    QList<IVYKPropertyTable *> tables;
 };
 
 // A table of the owner's rows, reduced to what a property asks of it.
 class FakePropertyTable : public IVYKPropertyTable
 {
 public:
-    explicit FakePropertyTable(IVYKPropertyOwner *owner) : owner(owner) {}
+    explicit FakePropertyTable(IVYKPropertyOwner *owner) : owner(owner)
+    {
+        if (auto *fake = dynamic_cast<FakePropertyOwner *>(owner))
+            fake->tables.append(this);
+    }
+    FakePropertyTable(const FakePropertyTable &) = delete;
+    FakePropertyTable &operator=(const FakePropertyTable &) = delete;
     IVYKPropertyOwner *TableOwner() const override { return owner; }
     bool TableIsDefault() const override { return isDefault; }
     void AddRelatedProperty(const QString &caption, TVYKProperty *property) override

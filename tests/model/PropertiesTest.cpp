@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESSALY_TEST_ASAN 1
@@ -1120,6 +1121,42 @@ TEST(PropertyWarnings, DefaultWhileRelatedTableHoldsActualData)
     yield.AddRelatedArray(&foreign, QStringLiteral("Foreign"));
     EXPECT_EQ(yield.Related().size(), 2);
     EXPECT_TRUE(foreign.related.isEmpty());
+}
+
+// Tables are named by their place among their owner's: the same property of
+// two owners, each with its own tables, must read back its own owner's
+// tables, and a change in one owner's table must not show in the other.
+TEST(PropertyWarnings, RelatedTablesReadBackAsTheirOwnersOwn)
+{
+    FakePropertyOwner first;
+    FakePropertyOwner second;
+    FakePropertyTable firstFuels(&first), firstResidues(&first);
+    FakePropertyTable secondFuels(&second), secondResidues(&second);
+    TVYKfloat firstYield(&first, {.name = u"Yield"_s, .caption = u"Yield"_s});
+    TVYKfloat secondYield(&second, {.name = u"Yield"_s, .caption = u"Yield"_s});
+    for (auto [yield, fuels, residues] : {std::tuple{&firstYield, &firstFuels, &firstResidues},
+                                          std::tuple{&secondYield, &secondFuels, &secondResidues}}) {
+        yield->AddDependentArray(residues);
+        yield->AddDependentArray(fuels);
+        yield->AddDependentArray(residues);
+        yield->AddRelatedArray(residues, QStringLiteral("Residues"));
+    }
+    EXPECT_EQ(firstYield.DependentArrays(), (QList<IVYKPropertyTable *>{&firstResidues, &firstFuels}));
+    EXPECT_EQ(secondYield.DependentArrays(), (QList<IVYKPropertyTable *>{&secondResidues, &secondFuels}));
+    EXPECT_EQ(secondYield.Related(),
+              (QList<QPair<QString, IVYKPropertyTable *>>{{QStringLiteral("Residues"), &secondResidues}}));
+    EXPECT_EQ(secondResidues.related, (QList<QPair<QString, TVYKProperty *>>{{QStringLiteral("Yield"), &secondYield}}));
+
+    secondResidues.isDefault = false;
+    EXPECT_FALSE(firstYield.NeedsActualData());
+    EXPECT_TRUE(secondYield.NeedsActualData());
+
+    // One owner's property going leaves the other's list whole.
+    {
+        TVYKfloat gone(&first, {.name = u"Gone"_s, .caption = u"Gone"_s});
+        gone.AddDependentArray(&firstResidues);
+    }
+    EXPECT_EQ(firstYield.DependentArrays(), (QList<IVYKPropertyTable *>{&firstResidues, &firstFuels}));
 }
 
 // A reference number is held beside the flags when it is small, kept apart

@@ -609,9 +609,10 @@ void TfmAncestor::RefreshDependents(TVYKProperty *property)
             LoadValue(FPropertyBindings.at(i).Property, i, false);
             --left;
         }
-    left = property->DependentArrays().size();
+    const QList<IVYKPropertyTable *> tables = property->DependentArrays();
+    left = tables.size();
     for (int i = 0; i < FTableBindings.size() && left > 0; ++i)
-        if (property->DependentArrays().contains(static_cast<IVYKPropertyTable *>(FTableBindings.at(i).Table))) {
+        if (tables.contains(static_cast<IVYKPropertyTable *>(FTableBindings.at(i).Table))) {
             ReloadGrid(FTableBindings.at(i));
             --left;
         }
