@@ -222,8 +222,8 @@ struct TNameLists
     std::mutex guard;
 };
 
-// A unit holds the number of its list in a byte.
-static_assert(TNameLists::kMost <= 0x100);
+// A unit holds the number of its list in 7 bits.
+static_assert(TNameLists::kMost <= 0x80);
 
 TNameLists &nameLists()
 {
@@ -345,20 +345,20 @@ TKeptApart<TVYKUnit, TVYKUnitOwnerRef> &unitOwnersApart()
 
 TVYKUnit::TVYKUnit(TVYKUnitOwnerRef owner, const QString &spec) : FSpec(sharedSpec(spec))
 {
-    static_assert(sizeof(TVYKUnit) == 8, "a unit's numbers share a word, with no table of functions");
-    FCurrentIndex = Spec().initial;
+    static_assert(sizeof(TVYKUnit) == 4, "a unit's numbers share 4 bytes, with no table of functions");
+    SetCurrentIndex(Spec().initial);
     if (!owner)
         return;
     if (owner.Property())
-        FOwnerSteps = StepsAfter<quint8>(this, owner.Property(), kOwnerStep);
-    if (FOwnerSteps != 0)
+        FInside = reinterpret_cast<uintptr_t>(this) - reinterpret_cast<uintptr_t>(owner.Property()) == kOwnerOffset;
+    if (FInside)
         return;
     unitOwnersApart().Put(this, owner);
 }
 
 TVYKUnit::~TVYKUnit()
 {
-    if (FOwnerSteps != 0)
+    if (FInside)
         return;
     unitOwnersApart().Drop(this);
 }

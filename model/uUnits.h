@@ -119,16 +119,16 @@ public:
     int BaseIndex() const;
     int InitialIndex() const;
     int CurrentIndex() const { return FCurrentIndex; }
-    void SetCurrentIndex(int index) { FCurrentIndex = index; }
+    // The index is kept in 8 bits: one beyond them, which no family has, is kept as another no family has.
+    void SetCurrentIndex(int index) { FCurrentIndex = index >= -128 && index <= 127 ? index : -128; }
     int UnitCount() const { return int(UnitNames().size()); }
     const QStringList &Qualifiers() const;
     const QStringList &UnitNames() const;
     TVYKUnitOwnerRef Owner() const
     {
-        if (FOwnerSteps == 0)
+        if (!FInside)
             return OwnerApart();
-        return reinterpret_cast<const TVYKfloatWithUnit *>(reinterpret_cast<uintptr_t>(this) -
-                                                           FOwnerSteps * kOwnerStep);
+        return reinterpret_cast<const TVYKfloatWithUnit *>(reinterpret_cast<uintptr_t>(this) - kOwnerOffset);
     }
 
     // A unit spec as read: the part every unit given the same spec shares.
@@ -199,17 +199,21 @@ private:
     // The owner of a unit made far from it, kept apart.
     TVYKUnitOwnerRef OwnerApart() const;
 
-    int FCurrentIndex = 0;
-    // The number of the unit text as read, among those kept, and that of
-    // the family's name list among the few kept (see useNames), so that they
-    // share a word with the current index.
-    quint16 FSpec = 0;
-    quint8 FNames = 0;
-    // The float property that owns the unit lies this many steps of 8 bytes
-    // before it: a property makes its unit inside itself. 0 when it lies
-    // elsewhere or the owner is no property (kept apart), or there is none.
-    static constexpr uintptr_t kOwnerStep = 8;
-    quint8 FOwnerSteps = 0;
+    // All in 4 bytes, so that a float property keeps its unit in room its
+    // number leaves over: the current index (a family has a few units), the
+    // number of the unit text as read among those kept, and that of the
+    // family's name list among the few kept (see useNames).
+    int FCurrentIndex : 8 = 0;
+    unsigned FSpec : 16 = 0;
+    unsigned FNames : 7 = 0;
+    // Set when the float property that owns the unit lies kOwnerOffset bytes
+    // before it, as a property makes its unit inside itself. Clear when it
+    // lies elsewhere or the owner is no property (kept apart), or there is none.
+    unsigned FInside : 1 = 0;
+
+public:
+    // Where a float property makes its unit: in the last 4 bytes of its 40.
+    static constexpr uintptr_t kOwnerOffset = 36;
 };
 
 // The class of a unit: the unit's virtual constructor.

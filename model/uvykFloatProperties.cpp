@@ -167,7 +167,7 @@ bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int r
     // without a handler it is the number kept.
     double value = 0;
     if (!ReadDefaultNumber(text, value))
-        value = HasDefaultHandler() ? VariantToFloat(GetDefaultValue()) : FDefault;
+        value = HasDefaultHandler() ? VariantToFloat(GetDefaultValue()) : double(FDefault);
     return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 
@@ -184,12 +184,13 @@ bool TVYKfloat::OutOfTolerance() const
     if (!HasTolerance())
         return false;
     const double value = AsFloat();
-    if (value == 0 || FDefault == 0)
+    const double aDefault = FDefault;
+    if (value == 0 || aDefault == 0)
         return false;
     // Bounds as default -/+ a share of its size, so that they come out exact
     // for the usual whole defaults and percentages; the bounds are inside.
-    const double margin = Tolerance() * std::abs(FDefault);
-    return value < FDefault - margin || value > FDefault + margin;
+    const double margin = Tolerance() * std::abs(aDefault);
+    return value < aDefault - margin || value > aDefault + margin;
 }
 
 QString TVYKfloat::ToleranceText() const
@@ -230,10 +231,13 @@ TVYKfloatWithUnit::TVYKfloatWithUnit(IVYKPropertyOwner *owner, const TFloatWithU
 {
     if (!spec.unit)
         throw ETessaly(QStringLiteral("The value \"%1\" has no unit family").arg(spec.name));
-    static_assert(sizeof(void *) != 8 || sizeof(TVYKfloatWithUnit) == 48, "a float and its unit fill six words");
+    static_assert(sizeof(void *) != 8 || (sizeof(TVYKfloat) == 40 && sizeof(TVYKfloatWithUnit) == 40),
+                  "a float's unit fits in the room its number leaves over");
     // The name is set by now: some units look at it.
     [[maybe_unused]] TVYKUnit *unit = spec.unit(FUnitSpace, this, spec.unitSpec);
     Q_ASSERT(unit == Unit());
+    // Else the unit keeps its owner apart, which is right but costs memory.
+    Q_ASSERT(Unit()->Owner().Property() == this);
 }
 
 TVYKfloatWithUnit::~TVYKfloatWithUnit()

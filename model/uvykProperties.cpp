@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -1356,6 +1357,54 @@ double FromVariant<double>(const QVariant &value)
 }
 
 } // namespace
+
+namespace {
+
+double g_firstKeptDefaults[TKeptDefault::kChunkSize];
+
+struct TKeptDefaults
+{
+    std::mutex guard;
+    // By the bits of the number: -0.0 and +0.0 are two defaults.
+    std::unordered_map<quint64, quint32> places{{0, 0}};
+};
+
+TKeptDefaults &keptDefaults()
+{
+    static auto *kept = new TKeptDefaults;
+    return *kept;
+}
+
+} // namespace
+
+double *TKeptDefault::s_chunks[TKeptDefault::kChunks] = {g_firstKeptDefaults};
+
+quint32 TKeptDefault::PlaceOf(double value)
+{
+    const auto bits = std::bit_cast<quint64>(value);
+    if (bits == 0)
+        return 0;
+    // A thread makes many properties with the same default in a row.
+    thread_local quint64 lastBits = 0;
+    thread_local quint32 lastPlace = 0;
+    if (bits == lastBits)
+        return lastPlace;
+    TKeptDefaults &kept = keptDefaults();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    const auto [at, added] = kept.places.try_emplace(bits, quint32(kept.places.size()));
+    const quint32 place = at->second;
+    if (added) {
+        if (place / kChunkSize >= kChunks)
+            throw std::length_error("too many distinct defaults");
+        double *&chunk = s_chunks[place / kChunkSize];
+        if (!chunk)
+            chunk = new double[kChunkSize];
+        chunk[place % kChunkSize] = value;
+    }
+    lastBits = bits;
+    lastPlace = place;
+    return place;
+}
 
 template <class V>
 TVYKValueProperty<V>::TVYKValueProperty(IVYKPropertyOwner *owner, const QString &caption, const QString &name,

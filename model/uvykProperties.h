@@ -909,6 +909,39 @@ struct TValueStore<QString>
     using type = TSharedText;
 };
 
+// A number's default, held as its place among the distinct defaults kept
+// for the program's life: they are few, and the 4 bytes a float then leaves
+// over hold its unit. Place 0 is +0.0. A kept number never moves, so reading
+// one takes no lock.
+class TKeptDefault
+{
+public:
+    TKeptDefault() = default;
+    TKeptDefault(double value) : FPlace(PlaceOf(value)) {}
+    operator double() const { return s_chunks[FPlace / kChunkSize][FPlace % kChunkSize]; }
+
+    static constexpr quint32 kChunkSize = 4096;
+    static constexpr quint32 kChunks = 1024;
+
+private:
+    static quint32 PlaceOf(double value);
+
+    // Filled in order, under a lock; a chunk is never freed.
+    static double *s_chunks[kChunks];
+    quint32 FPlace = 0;
+};
+
+template <class V>
+struct TDefaultStore
+{
+    using type = typename TValueStore<V>::type;
+};
+template <>
+struct TDefaultStore<double>
+{
+    using type = TKeptDefault;
+};
+
 // What every property holding one value of type V does alike: the held
 // value, the stored default, adopting, refreshing and resetting them.
 template <class V>
@@ -929,7 +962,7 @@ protected:
                               bool found);
 
     typename TValueStore<V>::type FValue{};
-    typename TValueStore<V>::type FDefault;
+    typename TDefaultStore<V>::type FDefault;
 };
 
 // Integers and booleans: whole numbers as text and as floats.

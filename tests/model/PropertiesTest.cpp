@@ -12,11 +12,14 @@
 
 #include <malloc.h>
 
+#include <bit>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESSALY_TEST_ASAN 1
@@ -1033,6 +1036,68 @@ TEST(PropertyAssign, OnlyBetweenPropertiesOfTheSameClass)
 
 // ---------------------------------------------------------------------------
 // Tolerance, warnings and hints
+
+TEST(FloatDefaults, EachReadsBackBitForBit)
+{
+    // Signed zeros, the smallest and largest numbers and an infinity are
+    // defaults of their own; one given again reads as before.
+    const double cases[] = {
+        0.0,
+        -0.0,
+        0.1,
+        1.0 / 3,
+        std::numeric_limits<double>::denorm_min(),
+        -std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::infinity(),
+        0.1,
+        -0.0,
+    };
+    FakePropertyOwner owner;
+    std::vector<std::unique_ptr<TVYKfloat>> floats;
+    for (const double value : cases) {
+        floats.push_back(std::make_unique<TVYKfloat>(&owner, TFloatSpec{.name = kName}));
+        floats.back()->SetDefaultValue(value);
+    }
+    for (size_t i = 0; i < floats.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto bits = std::bit_cast<quint64>(cases[i]);
+        EXPECT_EQ(std::bit_cast<quint64>(floats[i]->AsFloat()), bits);
+        EXPECT_EQ(std::bit_cast<quint64>(floats[i]->GetStoredDefault().toDouble()), bits);
+    }
+}
+
+TEST(FloatDefaults, ManyKeptOnSeveralThreadsEachReadTheirOwn)
+{
+    // More distinct defaults than one block of kept numbers holds, kept in
+    // another order on each thread, and each read back where it was kept.
+    constexpr int kCount = 3 * int(TKeptDefault::kChunkSize) + 7;
+    constexpr int kThreads = 4;
+    const auto valueOf = [](int i) { return 7.0e11 + i * 0.5; };
+    std::vector<std::vector<TKeptDefault>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int j = 0; j < kCount; ++j) {
+                const int i = (j * (2 * t + 1) + t * 977) % kCount;
+                // Now and then the same number twice and a zero between.
+                kept[t].emplace_back(valueOf(i));
+                if (j % 101 == 0)
+                    kept[t].emplace_back(0.0);
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        size_t k = 0;
+        for (int j = 0; j < kCount; ++j) {
+            const int i = (j * (2 * t + 1) + t * 977) % kCount;
+            ASSERT_EQ(double(kept[t][k++]), valueOf(i)) << j;
+            if (j % 101 == 0)
+                ASSERT_EQ(std::bit_cast<quint64>(double(kept[t][k++])), 0u) << j;
+        }
+    }
+}
 
 TEST(FloatTolerance, DeclarationsAlikeButForTheirNumbersKeepTheirOwn)
 {

@@ -491,6 +491,32 @@ TEST(Units, StoredSuffixAndSetFromStored)
     }
 }
 
+TEST(Units, CurrentIndexNoFamilyHasStaysNone)
+{
+    // 257 and 1025 must not come back as unit 1, nor -255 as unit 1.
+    TVYKUnitMassPerEnergy unit(nullptr, QStringLiteral("0:(CO2e)?(biofuel)"));
+    struct Case
+    {
+        int index;
+        bool kept; // reads back as given
+    };
+    const Case cases[] = {{-1, true}, {2, true}, {127, true}, {-128, true}, {257, false}, {1025, false}, {-255, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        unit.SetCurrentIndex(c.index);
+        if (c.kept)
+            EXPECT_EQ(unit.CurrentIndex(), c.index);
+        const bool none = c.index < 0 || c.index >= unit.UnitCount();
+        if (!none)
+            continue;
+        EXPECT_TRUE(unit.CurrentIndex() < 0 || unit.CurrentIndex() >= unit.UnitCount());
+        EXPECT_EQ(unit.StoredSuffix(), QString());
+        EXPECT_EQ(unit.CurrentUnitName(), unit.UnitName(99));
+        EXPECT_EQ(unit.ToBase(-1, 5.0), 5.0);
+        EXPECT_EQ(unit.FromBase(-1, 5.0), 5.0);
+    }
+}
+
 // ------------------------------------------------------------------ combo helpers
 
 TEST(Units, ComboListsUnitsAndSelectsTheCurrentOne)
