@@ -408,7 +408,7 @@ void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &c
     QString guid;
     if (isIndex)
         guid = property->ItemGuidOfIndex(index, version);
-    else if (TPassPlans *plans = TPassPlans::Current(); plans && version && !property->OnFilter)
+    else if (TPassPlans *plans = TPassPlans::Current(); plans && version && !property->HasOnFilter())
         guid = plans->FirstItemGuid(version, property); // without a filter no key is read
     else
         guid = property->DefaultItemGuid(version, 0, element->PickFilterKey(property));

@@ -6,10 +6,63 @@
 
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// The filters of the few lists that have one, by list: a member would cost
+// every list a word.
+struct TListFilters
+{
+    std::mutex guard;
+    // A node stays where it is until erased: a filter is read in place.
+    std::unordered_map<const TVYKList *, TPickFilter> byList;
+};
+
+TListFilters &ListFilters()
+{
+    // Never ended: lists may outlive the statics.
+    static auto *filters = new TListFilters;
+    return *filters;
+}
+
+} // namespace
 
 TVYKList::TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec)
     : TVYKString(owner, {.name = spec.name, .caption = spec.caption})
 {
+}
+
+TVYKList::~TVYKList()
+{
+    if (HasOnFilter())
+        SetOnFilter({});
+}
+
+void TVYKList::SetOnFilter(TPickFilter filter)
+{
+    // The filter replaced ends after the lock: what it holds may end a list.
+    TPickFilter replaced;
+    const bool has = bool(filter);
+    TListFilters &filters = ListFilters();
+    const std::lock_guard<std::mutex> lock(filters.guard);
+    if (const auto it = filters.byList.find(this); it != filters.byList.end()) {
+        replaced = std::move(it->second);
+        filters.byList.erase(it);
+    }
+    if (has)
+        filters.byList.emplace(this, std::move(filter));
+    FRow = has ? FRow | kHasFilter : FRow & ~kHasFilter;
+}
+
+const TPickFilter &TVYKList::OnFilter() const
+{
+    static const TPickFilter none;
+    if (!HasOnFilter())
+        return none;
+    TListFilters &filters = ListFilters();
+    const std::lock_guard<std::mutex> lock(filters.guard);
+    return filters.byList.at(this);
 }
 
 TDefVersion *TVYKList::VersionOr(TDefVersion *version) const
@@ -135,17 +188,17 @@ inline void TVYKList::KeepRowFor(quint64 at, quint64 serial) const
     // Working out a default for the value may have changed something: the
     // row then holds for no state.
     const quint64 inReading = serial && TDefaultsReading::Serial() == serial ? kInReading : 0;
-    FRow = at <= kAtMask >> 1 ? (FRow & ~kHeldMask) | at << 1 | inReading : 0;
+    FRow = at <= kAtMask >> 1 ? (FRow & ~kHeldMask) | at << 1 | inReading : FRow & kHasFilter;
 }
 
 inline void TVYKList::KeepRow(TDefMap *map, int index, bool checkable, quint64 at, quint64 serial) const
 {
     if (index >= kIndexLimit) {
-        FRow = 0;
+        FRow &= kHasFilter;
         return;
     }
-    FRow =
-        quint64(index) << kIndexShift | quint64(TKeptRowMaps::Number(map)) << kMapShift | (checkable ? kCheckable : 0);
+    FRow = quint64(index) << kIndexShift | quint64(TKeptRowMaps::Number(map)) << kMapShift |
+           (checkable ? kCheckable : 0) | (FRow & kHasFilter);
     KeepRowFor(at, serial);
 }
 
@@ -277,7 +330,7 @@ void TVYKList::FillPickList(TPickItems &strings, TDefVersion *version, const TPi
 {
     strings.clear();
     if (TDefVersion *v = VersionOr(version))
-        v->FillPickList(MapName(), column, filter ? filter : OnFilter.Function(), &strings);
+        v->FillPickList(MapName(), column, filter ? filter : OnFilter(), &strings);
 }
 
 void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, int column,
@@ -291,7 +344,7 @@ void TVYKList::FillPickListByIndices(TPickItems &strings, TDefVersion *version, 
 QString TVYKList::DefaultItemGuid(TDefVersion *version, int column, const QString &filterKey) const
 {
     TDefVersion *v = VersionOr(version);
-    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter.Function(), filterKey) : QString();
+    return v ? v->FirstPickItemGuid(MapName(), column, OnFilter(), filterKey) : QString();
 }
 
 void TVYKList::SelectFirstItem(TDefVersion *version)
@@ -300,7 +353,7 @@ void TVYKList::SelectFirstItem(TDefVersion *version)
     if (!version)
         return;
     TPickItems items;
-    FillPickList(items, version, OnFilter.Function(), 0);
+    FillPickList(items, version, OnFilter(), 0);
     // The index belongs to the version the list was built from.
     if (!items.isEmpty())
         SetAsText(version->ItemGuidByIndex(MapName(), items.first().Index));

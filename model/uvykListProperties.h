@@ -14,6 +14,7 @@ class TVYKList : public TVYKString
 {
 public:
     TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec);
+    ~TVYKList() override;
 
     QString DefaultAsText() const override;
     void SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
@@ -58,14 +59,18 @@ public:
     QString DefaultItemGuid(TDefVersion *version, int column = 0, const QString &filterKey = QString()) const;
     void SelectFirstItem(TDefVersion *version = nullptr);
 
-    // Kept apart like a property's handlers: few lists filter.
-    TPropertyHandler<bool(TDefMap *map, int index, const QString &text)> OnFilter;
+    // The list's own filter of its pick list; an empty one filters none.
+    // Kept apart: few lists filter.
+    void SetOnFilter(TPickFilter filter);
+    bool HasOnFilter() const { return FRow & kHasFilter; }
 
 protected:
     TDefVersion *VersionOr(TDefVersion *version) const;
     TDefMap *Map(TDefVersion *version) const;
 
 private:
+    // The list's own filter; an empty one without.
+    const TPickFilter &OnFilter() const;
     // ItemRow's answer no longer kept for `serial`: the row found before,
     // when it still holds, else the row looked for.
     TDefMap *ItemRowAfterChange(int &index, quint64 serial) const;
@@ -80,7 +85,8 @@ private:
     // as a project has chains times their modules. Its fields, from the low
     // bits: whether it was found in a reading; the model's state it was
     // looked for from (see TDefaultsReading::Serial(); 0 for none); whether
-    // it was found by its GUID as spelt; the value list by its number (see
+    // it was found by its GUID as spelt; whether the list has a filter (kept
+    // whatever else the word is set to); the value list by its number (see
     // s_keptMaps; 0 for none); the row (-1 for none). The row holds
     // for the state it was found in a reading of. Past that, it holds while
     // no value list changed since (see TDefMap::RowsEpoch()), it was found by
@@ -88,13 +94,14 @@ private:
     // still the same. A state or a row too large for its field is not kept:
     // the item is then looked for each time.
     static constexpr quint64 kInReading = 1;
-    static constexpr int kAtBits = 38;
+    static constexpr int kAtBits = 37;
     static constexpr quint64 kAtMask = ((quint64(1) << kAtBits) - 1) << 1;
     static constexpr quint64 kHeldMask = kAtMask | kInReading;
     // Just above the state: the two are compared as one (see TKeptRowMaps).
     static constexpr quint64 kCheckable = quint64(1) << (kAtBits + 1);
     static constexpr quint64 kCheckGate = kCheckable | kAtMask;
-    static constexpr int kMapShift = kAtBits + 2;
+    static constexpr quint64 kHasFilter = quint64(1) << (kAtBits + 2);
+    static constexpr int kMapShift = kAtBits + 3;
     static constexpr int kMapBits = 12;
     static constexpr quint64 kMapMask = (quint64(1) << kMapBits) - 1;
     // The row in the top bits, so that -1 (none) reads back as it is.

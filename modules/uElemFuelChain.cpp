@@ -120,12 +120,12 @@ void TElemFuelChain::AfterCreate()
     LandUse301105->Handlers().OnGetDefault = [this](TVYKProperty *) { return LandUseDefault(); };
     SoilCarbonAccumulation->Handlers().OnGetDefault = [this](TVYKProperty *) { return SoilCarbonDefault(); };
 
-    FuelTypeProduced->OnFilter = [this](TDefMap *map, int index, const QString &) {
+    FuelTypeProduced->SetOnFilter([this](TDefMap *map, int index, const QString &) {
         return map && FuelTypeAllowed(map->ItemColumnNumber(index, QStringLiteral("FuelTypeType")).IntegerOr(-1));
-    };
-    NUTS2Region->OnFilter = [this](TDefMap *map, int index, const QString &) {
+    });
+    NUTS2Region->SetOnFilter([this](TDefMap *map, int index, const QString &) {
         return map && NUTS2RegionMatchesCountry(CountryNUTS2Code(), map->ItemColumnText(index, QStringLiteral("Code")));
-    };
+    });
 
     auto validate = [this](TVYKProperty *p, QString &message) { return ValidateProperty(p, message); };
     for (TVYKProperty *p :

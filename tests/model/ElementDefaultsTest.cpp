@@ -218,7 +218,7 @@ public:
             else
                 fertiliser = AddList<TvykFertType>({.name = QStringLiteral("Fert"), .caption = QStringLiteral("Fert")});
         }
-        picky->OnFilter = [](TDefMap *, int, const QString &text) { return text != u"Rail"_s; };
+        picky->SetOnFilter([](TDefMap *, int, const QString &text) { return text != u"Rail"_s; });
     }
 
     TvykMode *haulage = nullptr;

@@ -341,7 +341,7 @@ TEST_F(ListProperties, PickListsFiltersAndFirstItem)
                               {QStringLiteral("Other"), 4}};
     EXPECT_EQ(items, expected);
 
-    p.OnFilter = [](TDefMap *, int index, const QString &) { return index == 0 || index == 3; };
+    p.SetOnFilter([](TDefMap *, int index, const QString &) { return index == 0 || index == 3; });
     p.FillPickList(items, nullptr);
     EXPECT_EQ(items, (TPickItems{{QStringLiteral("Otherland"), 3}, {QStringLiteral("Wheatland"), 0}}));
     // A filter given by the caller wins over the property's own.
@@ -353,9 +353,68 @@ TEST_F(ListProperties, PickListsFiltersAndFirstItem)
 
     p.SelectFirstItem();
     EXPECT_EQ(p.AsText(), guid(3));
-    p.OnFilter = [](TDefMap *, int, const QString &) { return false; };
+    p.SetOnFilter([](TDefMap *, int, const QString &) { return false; });
     p.SelectFirstItem();
     EXPECT_EQ(p.AsText(), guid(3));
+}
+
+// Few lists filter, so the filter is held apart from the list: it must hold
+// whatever the list keeps of where its item was found, and end with the list.
+TEST_F(ListProperties, OwnFilterHoldsWhateverTheRowKeptAndEndsWithTheList)
+{
+    QStringList lines;
+    for (int row = 0; row < 5000; ++row)
+        lines.append(guid(row % 100) + u"-%1=|Row %1"_s.arg(row));
+    struct Case
+    {
+        const char *label;
+        QString item; // selected, then found in and out of a reading
+    };
+    const Case cases[] = {
+        {"found near the top", lines.at(2).section(u'=', 0, 0)},
+        {"found too far down to keep", lines.at(4999).section(u'=', 0, 0)},
+        {"not in the list", kNotInVersion},
+        {"none", QString()},
+    };
+    version->Maps->MapByIdent(u"Country"_s)->Lines = lines;
+    const auto onlyRow3 = [](TDefMap *, int index, const QString &) { return index == 3; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
+        p.SetOnFilter(onlyRow3);
+        p.SetAsText(c.item);
+        for (int round = 0; round < 2; ++round) {
+            const TDefaultsReading reading;
+            p.ItemIndex();
+        }
+        TDefaultsReading::ForgetAll();
+        p.ItemIndex();
+        EXPECT_TRUE(p.HasOnFilter());
+        TPickItems items;
+        p.FillPickList(items, nullptr);
+        EXPECT_EQ(items, (TPickItems{{u"Row 3"_s, 3}}));
+        EXPECT_EQ(p.DefaultItemGuid(nullptr), lines.at(3).section(u'=', 0, 0));
+    }
+
+    const auto held = std::make_shared<int>(0);
+    // A filter holding `held`: its count tells whether the filter still lives.
+    const auto holding = [&held] { return [held](TDefMap *, int, const QString &) { return true; }; };
+    {
+        TvykCountry p(&owner, {.name = u"CountryOrigin"_s});
+        p.SetOnFilter(holding());
+        p.SetOnFilter(onlyRow3);
+        EXPECT_EQ(held.use_count(), 1) << "a filter set again ends the one before";
+        p.SetOnFilter(holding());
+        p.SetOnFilter({});
+        EXPECT_EQ(held.use_count(), 1) << "an empty filter ends the one before";
+        EXPECT_FALSE(p.HasOnFilter());
+        TPickItems items;
+        p.FillPickList(items, nullptr);
+        EXPECT_EQ(items.size(), lines.size());
+        p.SetOnFilter(holding());
+        EXPECT_EQ(held.use_count(), 2);
+    }
+    EXPECT_EQ(held.use_count(), 1) << "the filter ends with its list";
 }
 
 TEST_F(ListProperties, ScalarDefaultsReadFromTheModuleDefaults)
