@@ -1394,8 +1394,11 @@ quint32 TKeptDefault::PlaceOf(double value)
     const auto [at, added] = kept.places.try_emplace(bits, quint32(kept.places.size()));
     const quint32 place = at->second;
     if (added) {
-        if (place / kChunkSize >= kChunks)
+        if (place / kChunkSize >= kChunks) {
+            // Not kept: the next ask for this number must fail alike, not read past the chunks.
+            kept.places.erase(at);
             throw std::length_error("too many distinct defaults");
+        }
         double *&chunk = s_chunks[place / kChunkSize];
         if (!chunk)
             chunk = new double[kChunkSize];
