@@ -1,5 +1,6 @@
 // The memory of elements' properties: what a block of it costs.
 
+#include "HeapInUse.h"
 #include "uElement.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSALY_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSALY_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "HeapInUse.h"
 #include "ProjectTestSupport.h"
 
 #include "DiskFull.h"
@@ -10,22 +11,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include <malloc.h>
 #include <zlib.h>
 
 #include <limits>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSALY_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSALY_TEST_ASAN 1
-#endif
-#endif
-#if TESSALY_TEST_ASAN
-// The sanitizer's runtime has it; its header is not installed everywhere.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -853,18 +841,7 @@ public:
     void AfterLoad(TUidMap *map) override
     {
         TestGeneric::AfterLoad(map);
-        heapInUse = HeapInUse();
-    }
-
-    static qint64 HeapInUse()
-    {
-#if TESSALY_TEST_ASAN
-        // The sanitizer's allocator stands in for malloc's, which then reports nothing.
-        return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-        const struct mallinfo2 info = mallinfo2();
-        return qint64(info.uordblks) + qint64(info.hblkhd);
-#endif
+        heapInUse = ::HeapInUse();
     }
 
     static inline qint64 heapInUse = -1;
@@ -885,7 +862,7 @@ TEST_F(ProjectFile, BytesHandedToTheOpenGoOnceTheElementsAreRead)
 
     QByteArray handed = file;
     handed.detach();
-    const qint64 before = HeapProbe::HeapInUse();
+    const qint64 before = HeapInUse();
     std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr));
     project->LoadFromBytes(std::move(handed));
     ASSERT_EQ(project->ChildElement(0)->ChildElement(0)->ChildCount(), 1);

@@ -1,3 +1,4 @@
+#include "HeapInUse.h"
 #include "CommaLocale.h"
 #include "FakePropertyOwner.h"
 #include "SimpleXml.h"
@@ -10,8 +11,6 @@
 
 #include <QTemporaryDir>
 
-#include <malloc.h>
-
 #include <bit>
 #include <functional>
 #include <limits>
@@ -21,32 +20,9 @@
 #include <tuple>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSALY_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSALY_TEST_ASAN 1
-#endif
-#endif
-#if TESSALY_TEST_ASAN
-// The sanitizer's runtime has it; its header is not installed everywhere.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-qint64 heapInUse()
-{
-#if TESSALY_TEST_ASAN
-    // The sanitizer's allocator stands in for malloc's, which then reports nothing.
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks) + qint64(info.hblkhd);
-#endif
-}
 
 const QChar kMark(0x00A2);
 
@@ -478,14 +454,14 @@ TEST(PropertyDependents, AlikeOwnersShareListsYetEachKeepsItsOwn)
     std::vector<std::unique_ptr<Alike>> alike;
     for (int i = 0; i < kCount; ++i)
         alike.push_back(std::make_unique<Alike>());
-    const qint64 before = heapInUse();
+    const qint64 before = HeapInUse();
     for (const auto &x : alike) {
         x->a.AddDependent(&x->b);
         x->a.AddDependent(&x->c);
         x->b.AddDependent(&x->c);
     }
     // A list and a part of its own for each would be some hundred bytes an owner.
-    EXPECT_LT(heapInUse() - before, kCount * 8);
+    EXPECT_LT(HeapInUse() - before, kCount * 8);
 
     Alike &kept = *alike[0];
     // Lists held by others: the one grown is this property's alone.
