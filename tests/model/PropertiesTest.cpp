@@ -1288,6 +1288,43 @@ TEST(PropertyProvenance, EachReadsBackItsOwnWhateverItSharesAndInAnyOrder)
     }
 }
 
+// Parts held once must still tell apart what differs in one field only.
+TEST(PropertyProvenance, PartsDifferingInOneFieldReadBackTheirOwn)
+{
+    struct Given
+    {
+        const char *what;
+        QString detail, magnitude, text;
+        bool related;
+    };
+    const Given cases[] = {
+        {"all", u"trial"_s, u"c"_s, u"1.5"_s, true},       {"detail", u"survey"_s, u"c"_s, u"1.5"_s, true},
+        {"magnitude", u"trial"_s, u"t"_s, u"1.5"_s, true}, {"kept text", u"trial"_s, u"c"_s, u"2.5"_s, true},
+        {"tables", u"trial"_s, u"c"_s, u"1.5"_s, false},   {"no text", u"trial"_s, u"c"_s, QString(), true}};
+    struct Owned
+    {
+        FakePropertyOwner owner;
+        FakePropertyTable table{&owner};
+        TVYKfloat p{&owner, {.name = u"Rate"_s, .caption = u"Rate"_s}};
+    };
+    std::vector<std::unique_ptr<Owned>> owned;
+    for (const Given &given : cases) {
+        auto &x = *owned.emplace_back(std::make_unique<Owned>());
+        x.p.KeepLastDefaultText();
+        if (given.related)
+            x.p.AddRelatedArray(&x.table, u"Table"_s);
+        x.p.ApplyNewDefaultFromString(given.text, true, 1, given.detail, given.magnitude, true);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const TVYKfloat &p = owned[i]->p;
+        EXPECT_EQ(p.DefaultDetail(), cases[i].detail);
+        EXPECT_EQ(p.Magnitude(), cases[i].magnitude);
+        EXPECT_EQ(p.LastDefaultText(), cases[i].text);
+        EXPECT_EQ(p.Related().size(), cases[i].related ? 1 : 0);
+    }
+}
+
 // Properties given the same provenance hold it once: a property with no
 // other parts pays nothing on the heap for it. One no longer held goes.
 TEST(PropertyProvenance, AlikeHeldOnceAndGoWhenNoneHoldsThem)
@@ -1309,13 +1346,13 @@ TEST(PropertyProvenance, AlikeHeldOnceAndGoWhenNoneHoldsThem)
     // Each detail given once and let go at the next: none of them stays.
     TVYKfloat &one = *rates[0];
     const QString longer(400, QLatin1Char('x'));
-    const auto giveMany = [&] {
-        for (int i = 0; i < 500; ++i)
+    const auto giveMany = [&](int from) {
+        for (int i = from; i < from + 500; ++i)
             one.ApplyNewDefaultFromString(u"1.5"_s, true, 1, longer + QString::number(i), u"c"_s, true);
     };
-    giveMany();
+    giveMany(0);
     const qint64 afterFirst = HeapInUse();
-    giveMany();
+    giveMany(500);
     EXPECT_LT(HeapInUse() - afterFirst, 4096);
     rates.clear();
 }
