@@ -498,6 +498,13 @@ public:
         return &at->first;
     }
 
+    // One more hold on a node already held.
+    void Retain(const TNode *node)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        ++m_nodes.find(*node)->second;
+    }
+
     void Release(const TNode *node)
     {
         if (!node)
@@ -522,9 +529,100 @@ TTablesStore &tablesStore()
 
 } // namespace
 
-TVYKProperty::TRarelyUsed::TTablesAndText::~TTablesAndText()
+// ---------------------------------------------------------------------------
+// Where a default came from, the tables and the kept default text
+
+struct TVYKProperty::TRareNode
 {
-    tablesStore().Release(tables);
+    QString detail;
+    QString magnitude;
+    QString lastDefaultText;
+    // Held in the store of such lists while the node is kept; nullptr for none.
+    const TTablesNode *tables = nullptr;
+    // Properties holding the node: counted under the store's lock.
+    mutable quint64 holders = 0;
+
+    bool Empty() const { return detail.isEmpty() && magnitude.isEmpty() && lastDefaultText.isEmpty() && !tables; }
+    // A null and an empty text are alike: every reader asks only whether one is empty.
+    bool operator==(const TRareNode &other) const
+    {
+        return tables == other.tables && detail == other.detail && magnitude == other.magnitude &&
+               lastDefaultText == other.lastDefaultText;
+    }
+};
+
+namespace {
+
+class TRareStore
+{
+public:
+    using TNode = TVYKProperty::TRareNode;
+    using TTablesNode = TVYKProperty::TTablesNode;
+
+    // The kept node equal to `node` held once more (nullptr when `node`
+    // holds nothing), and `was` held once less.
+    const TNode *Change(const TNode *was, const TNode &node)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        const TNode *held = nullptr;
+        if (!node.Empty()) {
+            const auto [at, made] = m_nodes.insert(node);
+            if (made) {
+                at->holders = 0;
+                if (at->tables)
+                    tablesStore().Retain(at->tables);
+            }
+            ++at->holders;
+            held = &*at;
+        }
+        Drop(was);
+        return held;
+    }
+
+    void Release(const TNode *node)
+    {
+        if (!node)
+            return;
+        const std::lock_guard<std::mutex> lock(m_guard);
+        Drop(node);
+    }
+
+private:
+    struct THash
+    {
+        size_t operator()(const TNode &node) const noexcept
+        {
+            // Empty texts hash alike whether null or not, as they compare.
+            return qHashMulti(0, node.detail, node.magnitude, node.lastDefaultText, quintptr(node.tables));
+        }
+    };
+
+    void Drop(const TNode *node)
+    {
+        if (!node || --node->holders != 0)
+            return;
+        const TTablesNode *tables = node->tables;
+        m_nodes.erase(m_nodes.find(*node));
+        tablesStore().Release(tables);
+    }
+
+    std::mutex m_guard;
+    // Elements never move: properties point to them.
+    std::unordered_set<TNode, THash> m_nodes;
+};
+
+TRareStore &rareStore()
+{
+    // Never destroyed: properties may outlive every static.
+    static auto *store = new TRareStore;
+    return *store;
+}
+
+} // namespace
+
+void TVYKProperty::TRareRef::Release(const TRareNode *node)
+{
+    rareStore().Release(node);
 }
 
 void TVYKProperty::TDependentsRef::Release(const TDependentsNode *node)
@@ -544,9 +642,11 @@ void TVYKProperty::WithPartsType(TPartsShape shape, F &&f)
 void TVYKProperty::Reshape(TPartsShape shape)
 {
     const TPartsShape was = PartsShape();
-    // Dependents held without a part go into the seldom part.
-    const TDependentsNode *alone = !was.handlers && !was.seldom ? static_cast<const TDependentsNode *>(FMore) : nullptr;
-    if (alone)
+    // Dependents or a rare part held without a part go into the seldom part.
+    const bool bare = !was.handlers && !was.seldom;
+    const TDependentsNode *alone = bare ? DependentsNode() : nullptr;
+    const TRareNode *rareAlone = bare ? Rare() : nullptr;
+    if (alone || rareAlone)
         shape.seldom = true;
     void *made = nullptr;
     bool inOwner = false;
@@ -555,8 +655,9 @@ void TVYKProperty::Reshape(TPartsShape shape)
         *HandlersPartIn(made, shape) = std::move(*from);
     if (TSeldomUsed *from = SeldomPartIn(FMore, was))
         *SeldomPartIn(made, shape) = std::move(*from);
-    if (alone) {
+    if (alone || rareAlone) {
         SeldomPartIn(made, shape)->dependents.Hold(alone);
+        SeldomPartIn(made, shape)->rare.Hold(rareAlone);
         FMore = nullptr;
     }
     EndParts();
@@ -568,7 +669,9 @@ void TVYKProperty::Reshape(TPartsShape shape)
 
 void TVYKProperty::EndParts()
 {
-    if (!FHasHandlers && !FHasSeldom)
+    if (HoldsRareAlone())
+        TRareRef::Release(Rare());
+    else if (!FHasHandlers && !FHasSeldom)
         TDependentsRef::Release(static_cast<const TDependentsNode *>(FMore));
     WithPartsType(PartsShape(), [this](auto *type) { EndBeside(static_cast<decltype(type)>(FMore), FMoreInOwner); });
     FMore = nullptr;
@@ -843,20 +946,24 @@ TVYKProperty::TSeldomUsed &TVYKProperty::SeldomUsed()
     return *SeldomPart();
 }
 
-TVYKProperty::TRarelyUsed &TVYKProperty::RarelyUsed()
+const TVYKProperty::TTablesNode *TVYKProperty::TablesNode() const
 {
-    TSeldomUsed &seldom = SeldomUsed();
-    if (!seldom.rare)
-        seldom.rare = std::make_unique<TRarelyUsed>();
-    return *seldom.rare;
+    const TRareNode *rare = Rare();
+    return rare ? rare->tables : nullptr;
 }
 
-TVYKProperty::TRarelyUsed::TTablesAndText &TVYKProperty::TablesAndText()
+void TVYKProperty::ChangeRare(const TRareNode &changed)
 {
-    TRarelyUsed &rare = RarelyUsed();
-    if (!rare.tables)
-        rare.tables = std::make_unique<TRarelyUsed::TTablesAndText>();
-    return *rare.tables;
+    const TRareNode *was = Rare();
+    if (was ? *was == changed : changed.Empty())
+        return;
+    // Alone in FMore while nothing else is there, else in the seldom part, made first.
+    TRareRef *held = FHasHandlers || FHasSeldom || (FMore && !HoldsRareAlone()) ? &SeldomUsed().rare : nullptr;
+    const TRareNode *node = rareStore().Change(was, changed);
+    if (held)
+        held->Hold(node);
+    else
+        FMore = node ? reinterpret_cast<void *>(reinterpret_cast<quintptr>(node) | kRareAlone) : nullptr;
 }
 
 namespace {
@@ -865,17 +972,17 @@ const QString kNoText;
 
 const QString &TVYKProperty::LastDefaultText() const
 {
-    return Tables() ? Tables()->lastDefaultText.Text() : kNoText;
+    return Rare() ? Rare()->lastDefaultText : kNoText;
 }
 
 const QString &TVYKProperty::Magnitude() const
 {
-    return Rare() ? Rare()->magnitude.Text() : kNoText;
+    return Rare() ? Rare()->magnitude : kNoText;
 }
 
 const QString &TVYKProperty::DefaultDetail() const
 {
-    return Rare() ? Rare()->defaultDetail.Text() : kNoText;
+    return Rare() ? Rare()->detail : kNoText;
 }
 
 QList<TVYKProperty *> TVYKProperty::Dependents() const
@@ -916,25 +1023,41 @@ void TVYKProperty::AddTables(const std::function<bool(TTablesNode &)> &change)
     TTablesNode changed = TablesNode() ? *TablesNode() : TTablesNode();
     if (!change(changed))
         return;
-    TRarelyUsed::TTablesAndText &tables = TablesAndText();
-    const TTablesNode *held = tablesStore().Hold(changed);
-    tablesStore().Release(std::exchange(tables.tables, held));
+    TRareNode rare = Rare() ? *Rare() : TRareNode();
+    rare.tables = tablesStore().Hold(changed);
+    // The rare part kept holds its own tables: this hold is only to make it.
+    try {
+        ChangeRare(rare);
+    } catch (...) {
+        tablesStore().Release(rare.tables);
+        throw;
+    }
+    tablesStore().Release(rare.tables);
 }
 
 void TVYKProperty::SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude)
 {
     SetReferenceIndex(referenceIndex);
-    if (!Rare() && detail.isEmpty() && magnitude.isEmpty())
+    const TRareNode *was = Rare();
+    // Given again as it is (each pass of the defaults): nothing to look up.
+    if (was ? was->detail == detail && was->magnitude == magnitude : detail.isEmpty() && magnitude.isEmpty())
         return;
-    TRarelyUsed &rare = RarelyUsed();
-    rare.defaultDetail = detail;
+    TRareNode rare = was ? *was : TRareNode();
+    rare.detail = detail;
     rare.magnitude = magnitude;
+    ChangeRare(rare);
 }
 
 void TVYKProperty::SetLastDefaultText(const QString &text)
 {
-    if (FKeepsLastDefaultText && (Tables() || !text.isEmpty()))
-        TablesAndText().lastDefaultText = text;
+    if (!FKeepsLastDefaultText)
+        return;
+    const TRareNode *was = Rare();
+    if (was ? was->lastDefaultText == text : text.isEmpty())
+        return;
+    TRareNode rare = was ? *was : TRareNode();
+    rare.lastDefaultText = text;
+    ChangeRare(rare);
 }
 
 TVYKProperty::~TVYKProperty()
@@ -1062,7 +1185,7 @@ void TVYKProperty::AddDependent(TVYKProperty *property)
     if (node && std::find(node->distances.begin(), node->distances.end(), distance) != node->distances.end())
         return;
     // A property with parts holds its dependents in the seldom one, made first.
-    TDependentsRef *held = FHasHandlers || FHasSeldom ? &SeldomUsed().dependents : nullptr;
+    TDependentsRef *held = FHasHandlers || FHasSeldom || HoldsRareAlone() ? &SeldomUsed().dependents : nullptr;
     // The store takes over the property's hold on `node`.
     const TDependentsNode *longer = dependentsStore().With(node, distance);
     if (held)

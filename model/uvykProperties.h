@@ -605,6 +605,11 @@ public:
     // owner's tables: held once for the same property of every element of
     // a class.
     struct TTablesNode;
+    // What fewer properties have: where the default came from, the tables
+    // they relate to and the kept default text. It comes from a few texts of
+    // the defaults database and the class's tables, so it is one of few: held
+    // once for every property alike, and goes when none holds it.
+    struct TRareNode;
 
 protected:
     // The base reset with the class's way of emptying its held value.
@@ -616,25 +621,30 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // What fewer properties still have: where the default came from, and
-    // apart, as fewer still have them, the tables they relate to and the
-    // kept default text.
-    struct TRarelyUsed
+    // A hold on a rare part (see TRareNode).
+    class TRareRef
     {
-        struct TTablesAndText
+    public:
+        TRareRef() = default;
+        ~TRareRef() { Release(m_node); }
+        TRareRef(const TRareRef &) = delete;
+        TRareRef &operator=(const TRareRef &) = delete;
+        TRareRef(TRareRef &&other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+        TRareRef &operator=(TRareRef &&other) noexcept
         {
-            TTablesAndText() = default;
-            ~TTablesAndText();
-            TTablesAndText(const TTablesAndText &) = delete;
-            TTablesAndText &operator=(const TTablesAndText &) = delete;
-            TSharedText lastDefaultText;
-            // Held in the store of such lists; nullptr for none.
-            const TTablesNode *tables = nullptr;
-        };
-        // Shared: a few texts of the defaults database, held by many properties.
-        TSharedText magnitude;
-        TSharedText defaultDetail;
-        std::unique_ptr<TTablesAndText> tables;
+            if (this != &other) {
+                Release(m_node);
+                m_node = std::exchange(other.m_node, nullptr);
+            }
+            return *this;
+        }
+        const TRareNode *Node() const { return m_node; }
+        // As TDependentsRef::Hold.
+        void Hold(const TRareNode *node) { m_node = node; }
+        static void Release(const TRareNode *node);
+
+    private:
+        const TRareNode *m_node = nullptr;
     };
     // A hold on the list of dependents (see TDependentsNode).
     class TDependentsRef
@@ -663,12 +673,12 @@ protected:
         const TDependentsNode *m_node = nullptr;
     };
     // What few properties have: kept apart, so that the others pay one
-    // pointer. Most of these have dependents and nothing else, and hold
-    // them in FMore without a part.
+    // pointer. Most of these have dependents or a rare part and nothing
+    // else, and hold it in FMore without a part.
     struct TSeldomUsed
     {
         TDependentsRef dependents;
-        std::unique_ptr<TRarelyUsed> rare;
+        TRareRef rare;
     };
     // A property with handlers and seldom used parts holds both in one block.
     struct THandlersWithSeldom
@@ -683,12 +693,22 @@ protected:
         bool seldom;
     };
     TPartsShape PartsShape() const { return {FHasHandlers, FHasSeldom}; }
+    // FMore of a property without parts holds a rare part alone with this bit set.
+    static constexpr quintptr kRareAlone = 1;
+    bool HoldsRareAlone() const { return !FHasHandlers && !FHasSeldom && (quintptr(FMore) & kRareAlone) != 0; }
     // The dependents' list, wherever it is held; nullptr for none.
     const TDependentsNode *DependentsNode() const
     {
         if (!FHasHandlers && !FHasSeldom)
-            return static_cast<const TDependentsNode *>(FMore);
+            return quintptr(FMore) & kRareAlone ? nullptr : static_cast<const TDependentsNode *>(FMore);
         return FHasSeldom ? SeldomPart()->dependents.Node() : nullptr;
+    }
+    // The rare part, wherever it is held; nullptr for none.
+    const TRareNode *Rare() const
+    {
+        if (FHasSeldom)
+            return SeldomPart()->rare.Node();
+        return HoldsRareAlone() ? reinterpret_cast<const TRareNode *>(quintptr(FMore) & ~kRareAlone) : nullptr;
     }
     // The parts within `parts`, a block of `shape`; nullptr for a part it lacks.
     static THandlersPart *HandlersPartIn(void *parts, TPartsShape shape)
@@ -737,11 +757,10 @@ protected:
     template <class F>
     static void WithPartsType(TPartsShape shape, F &&f);
     TSeldomUsed &SeldomUsed();
-    TRarelyUsed &RarelyUsed();
-    TRarelyUsed::TTablesAndText &TablesAndText();
-    const TRarelyUsed *Rare() const { return FHasSeldom ? SeldomPart()->rare.get() : nullptr; }
-    const TRarelyUsed::TTablesAndText *Tables() const { return Rare() ? Rare()->tables.get() : nullptr; }
-    const TTablesNode *TablesNode() const { return Tables() ? Tables()->tables : nullptr; }
+    const TTablesNode *TablesNode() const;
+    // Holds the kept rare part equal to `changed` in place of the one held,
+    // none when `changed` holds nothing.
+    void ChangeRare(const TRareNode &changed);
     // Runs `change` on a copy of the property's tables and holds the copy in
     // their place, unless `change` answers false (the table was there).
     void AddTables(const std::function<bool(TTablesNode &)> &change);
@@ -751,7 +770,8 @@ protected:
 
     // The handlers, the seldom used parts or both (see THandlersWithSeldom), in the
     // owner's memory when it had room (see PropertyMemory), else on the heap.
-    // With neither: the dependents' list (a TDependentsNode) or nullptr.
+    // With neither: the dependents' list (a TDependentsNode), the rare part
+    // (see kRareAlone) or nullptr.
     void *FMore = nullptr;
     // The description's number and the flags share one word.
     quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;

@@ -1219,6 +1219,144 @@ TEST(PropertyProvenance, ReferenceNumbersOfAnySizeReadBackAsGiven)
     EXPECT_EQ(p->ReferenceIndex(), -1);
 }
 
+// Where a default came from, the kept default text and the tables are held
+// once for all properties alike. Given in any order with dependents and
+// handlers, each property must read back its own, a change to one must not
+// show in another holding the same, and emptying it leaves the rest.
+TEST(PropertyProvenance, EachReadsBackItsOwnWhateverItSharesAndInAnyOrder)
+{
+    // P provenance and kept text, S a dependent, D a default handler, T a
+    // dependent table, R a related table.
+    const char *orders[] = {"P", "PS", "SP", "PD", "DP", "PT", "TP", "PSD", "SDP", "DSPTR", "RTPSD", "PRSTD"};
+    struct Owned
+    {
+        FakePropertyOwner owner;
+        FakePropertyTable table{&owner};
+        TVYKfloat p{&owner, {.name = u"Rate"_s, .caption = u"Rate"_s}};
+        TVYKfloat dependent{&owner, {.name = u"Q"_s}};
+    };
+    for (const char *order : orders) {
+        SCOPED_TRACE(order);
+        const QString steps = QString::fromLatin1(order);
+        const auto has = [&](char step) { return steps.contains(QLatin1Char(step)); };
+        Owned first, second;
+        for (Owned *x : {&first, &second}) {
+            x->p.KeepLastDefaultText();
+            for (const QChar step : steps) {
+                switch (step.toLatin1()) {
+                case 'P':
+                    x->p.ApplyNewDefaultFromString(u"1.5"_s, true, 4, u"trial"_s, u"c"_s, true);
+                    break;
+                case 'S':
+                    x->p.AddDependent(&x->dependent);
+                    break;
+                case 'D':
+                    x->p.Handlers().OnGetDefault = [](TVYKProperty *) { return QVariant(2.5); };
+                    break;
+                case 'T':
+                    x->p.AddDependentArray(&x->table);
+                    break;
+                case 'R':
+                    x->p.AddRelatedArray(&x->table, u"Table"_s);
+                    break;
+                }
+            }
+        }
+        const auto check = [&](Owned &x, const QString &detail, const QString &magnitude, const QString &text) {
+            EXPECT_EQ(x.p.DefaultDetail(), detail);
+            EXPECT_EQ(x.p.Magnitude(), magnitude);
+            EXPECT_EQ(x.p.LastDefaultText(), text);
+            EXPECT_EQ(x.p.ReferenceIndex(), has('P') ? 4 : -1);
+            EXPECT_EQ(x.p.Dependents(), has('S') ? QList<TVYKProperty *>{&x.dependent} : QList<TVYKProperty *>{});
+            EXPECT_EQ(x.p.HasDefaultHandler(), has('D'));
+            EXPECT_EQ(x.p.DependentArrays(),
+                      has('T') ? QList<IVYKPropertyTable *>{&x.table} : QList<IVYKPropertyTable *>{});
+            EXPECT_EQ(x.p.Related().size(), has('R') ? 1 : 0);
+        };
+        const QString detail = has('P') ? u"trial"_s : QString();
+        const QString magnitude = has('P') ? u"c"_s : QString();
+        const QString text = has('P') ? u"1.5"_s : QString();
+        check(first, detail, magnitude, text);
+        check(second, detail, magnitude, text);
+
+        first.p.ApplyNewDefaultFromString(u"7"_s, true, 4, u"survey"_s, u"t"_s, true);
+        check(first, u"survey"_s, u"t"_s, u"7"_s);
+        check(second, detail, magnitude, text);
+        first.p.ApplyNewDefaultFromString(QString(), true, 4, QString(), QString(), true);
+        check(first, QString(), QString(), QString());
+        check(second, detail, magnitude, text);
+    }
+}
+
+// Parts held once must still tell apart what differs in one field only.
+TEST(PropertyProvenance, PartsDifferingInOneFieldReadBackTheirOwn)
+{
+    struct Given
+    {
+        const char *what;
+        QString detail, magnitude, text;
+        bool related;
+    };
+    const Given cases[] = {
+        {"all", u"trial"_s, u"c"_s, u"1.5"_s, true},       {"detail", u"survey"_s, u"c"_s, u"1.5"_s, true},
+        {"magnitude", u"trial"_s, u"t"_s, u"1.5"_s, true}, {"kept text", u"trial"_s, u"c"_s, u"2.5"_s, true},
+        {"tables", u"trial"_s, u"c"_s, u"1.5"_s, false},   {"no text", u"trial"_s, u"c"_s, QString(), true}};
+    struct Owned
+    {
+        FakePropertyOwner owner;
+        FakePropertyTable table{&owner};
+        TVYKfloat p{&owner, {.name = u"Rate"_s, .caption = u"Rate"_s}};
+    };
+    std::vector<std::unique_ptr<Owned>> owned;
+    for (const Given &given : cases) {
+        auto &x = *owned.emplace_back(std::make_unique<Owned>());
+        x.p.KeepLastDefaultText();
+        if (given.related)
+            x.p.AddRelatedArray(&x.table, u"Table"_s);
+        x.p.ApplyNewDefaultFromString(given.text, true, 1, given.detail, given.magnitude, true);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const TVYKfloat &p = owned[i]->p;
+        EXPECT_EQ(p.DefaultDetail(), cases[i].detail);
+        EXPECT_EQ(p.Magnitude(), cases[i].magnitude);
+        EXPECT_EQ(p.LastDefaultText(), cases[i].text);
+        EXPECT_EQ(p.Related().size(), cases[i].related ? 1 : 0);
+    }
+}
+
+// Properties given the same provenance hold it once: a property with no
+// other parts pays nothing on the heap for it. One no longer held goes.
+TEST(PropertyProvenance, AlikeHeldOnceAndGoWhenNoneHoldsThem)
+{
+    constexpr int kCount = 2000;
+    FakePropertyOwner owner;
+    std::vector<std::unique_ptr<TVYKfloat>> rates;
+    for (int i = 0; i < kCount; ++i)
+        rates.push_back(std::make_unique<TVYKfloat>(&owner, TFloatSpec{.name = u"Rate"_s}));
+    const QString details[] = {u"trial"_s, u"survey"_s, u"estimate"_s};
+    const qint64 before = HeapInUse();
+    for (int i = 0; i < kCount; ++i)
+        rates[size_t(i)]->ApplyNewDefaultFromString(u"1.5"_s, true, 1, details[i % 3], u"c"_s, true);
+    // A part and a copy of its own for each would be some 64 bytes a property.
+    EXPECT_LT(HeapInUse() - before, kCount * 8);
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(rates[size_t(i)]->DefaultDetail(), details[i % 3]);
+
+    // Each detail given once and let go at the next: none of them stays.
+    TVYKfloat &one = *rates[0];
+    const QString longer(400, QLatin1Char('x'));
+    const auto giveMany = [&](int from) {
+        for (int i = from; i < from + 500; ++i)
+            one.ApplyNewDefaultFromString(u"1.5"_s, true, 1, longer + QString::number(i), u"c"_s, true);
+    };
+    giveMany(0);
+    const qint64 afterFirst = HeapInUse();
+    giveMany(500);
+    EXPECT_LT(HeapInUse() - afterFirst, 4096);
+    rates.clear();
+}
+
 TEST_F(PropertyHint, PartsAndEscapedDatabaseTexts)
 {
     FakePropertyOwner owner;
