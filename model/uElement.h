@@ -34,10 +34,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <typeinfo>
@@ -412,6 +414,55 @@ struct TNonDefaultDataRow
 };
 using TNonDefaultData = std::vector<TNonDefaultDataRow>;
 
+// The elements linked on one side of an element, in the order linked: a
+// view of the element's own links, good until they change.
+class TLinkView
+{
+public:
+    using value_type = TElement *;
+    using const_iterator = TElement *const *;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    TLinkView() = default;
+    TLinkView(const_iterator first, const_iterator last) : m_first(first), m_last(last) {}
+
+    const_iterator begin() const { return m_first; }
+    const_iterator end() const { return m_last; }
+    const_iterator cbegin() const { return m_first; }
+    const_iterator cend() const { return m_last; }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(m_last); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(m_first); }
+    const_reverse_iterator crbegin() const { return rbegin(); }
+    const_reverse_iterator crend() const { return rend(); }
+    qsizetype size() const { return m_last - m_first; }
+    bool isEmpty() const { return m_first == m_last; }
+    bool empty() const { return isEmpty(); }
+    TElement *first() const
+    {
+        Q_ASSERT(!isEmpty());
+        return *m_first;
+    }
+    TElement *operator[](qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < size());
+        return m_first[i];
+    }
+    TElement *at(qsizetype i) const { return (*this)[i]; }
+    // nullptr outside the list.
+    TElement *value(qsizetype i) const { return i >= 0 && i < size() ? m_first[i] : nullptr; }
+    bool contains(const TElement *element) const { return std::find(m_first, m_last, element) != m_last; }
+    QList<TElement *> toList() const { return QList<TElement *>(m_first, m_last); }
+    friend bool operator==(const TLinkView &a, const QList<TElement *> &b)
+    {
+        return std::equal(a.m_first, a.m_last, b.cbegin(), b.cend());
+    }
+
+private:
+    const_iterator m_first = nullptr;
+    const_iterator m_last = nullptr;
+};
+
 class TElement : public TVYKElement, public IVYKOwnerElement
 {
 public:
@@ -449,10 +500,10 @@ public:
     // never reaches itself. Every walk over them is a loop, and the upward
     // answers (fuel chain, occurrences, fuel type) are remembered until the
     // links change, so a chain of any length costs time in proportion to it.
-    const QList<TElement *> &Upstream() const { return FUpstream; }
-    const QList<TElement *> &Downstream() const { return FDownstream; }
-    TElement *FirstUpstream() const { return FUpstream.isEmpty() ? nullptr : FUpstream.first(); }
-    TElement *FirstDownstream() const { return FDownstream.isEmpty() ? nullptr : FDownstream.first(); }
+    TLinkView Upstream() const { return FUpstream.View(); }
+    TLinkView Downstream() const { return FDownstream.View(); }
+    TElement *FirstUpstream() const { return FUpstream.First(); }
+    TElement *FirstDownstream() const { return FDownstream.First(); }
     bool LinkTo(TElement *target);
     void UnlinkFrom(TElement *target);
     bool Reaches(const TElement *target) const;
@@ -654,6 +705,50 @@ private:
         std::unique_ptr<TList> m_list;
     };
 
+    // An element's links on one side. Most elements have one each way: it is
+    // held in place; a second one moves them all to a block of their own,
+    // and the last but one moves back.
+    class TLinks
+    {
+    public:
+        TLinks() = default;
+        ~TLinks() { Clear(); }
+        TLinks(const TLinks &) = delete;
+        TLinks &operator=(const TLinks &) = delete;
+
+        TLinkView View() const
+        {
+            if (!IsBlock()) [[likely]]
+                return TLinkView(&m_one, &m_one + (m_one != nullptr));
+            const THead *head = Head();
+            return TLinkView(ItemsOf(head), ItemsOf(head) + head->size);
+        }
+        TElement *First() const { return IsBlock() ? ItemsOf(Head())[0] : m_one; }
+        bool IsEmpty() const { return m_one == nullptr; }
+        void Append(TElement *element);
+        // Every place of `element`; the others keep their order.
+        void Remove(const TElement *element);
+        void Clear();
+
+    private:
+        struct THead
+        {
+            quint32 size;
+            quint32 capacity;
+        };
+        static_assert(sizeof(THead) % alignof(TElement *) == 0);
+        bool IsBlock() const { return reinterpret_cast<uintptr_t>(m_one) & 1; }
+        THead *Head() const { return reinterpret_cast<THead *>(reinterpret_cast<uintptr_t>(m_one) & ~uintptr_t(1)); }
+        static TElement **ItemsOf(const THead *head)
+        {
+            return reinterpret_cast<TElement **>(const_cast<THead *>(head) + 1);
+        }
+
+        // The one element linked, nullptr for none, or a block of two or
+        // more (its address with the lowest bit set).
+        TElement *m_one = nullptr;
+    };
+
     // The editor form and the diagram block of an element that was shown;
     // made the first time either is set.
     struct TShown
@@ -698,8 +793,8 @@ private:
     quint64 FLinkStamp = 0;
     TElement *FLinkFuelChain = nullptr;      // the nearest of ksFuelChains, this element included
     TElement *FLinkFuelTypeSource = nullptr; // the nearest with a fuel type property of its own
-    QList<TElement *> FUpstream;
-    QList<TElement *> FDownstream;
+    TLinks FUpstream;
+    TLinks FDownstream;
     // The link trees as a union-find over the elements; a parent is trusted
     // only while no link was removed since it was set.
     mutable TElement *FLinkParent = nullptr;

@@ -242,8 +242,9 @@ void TElement::LinkedUids(const QStringList *pairs, QString &all, QString &kept)
     all.clear();
     kept.clear();
     bool anyKept = false;
-    for (qsizetype i = 0; i < FDownstream.size(); ++i) {
-        const TElement *d = FDownstream[i];
+    const TLinkView below = Downstream();
+    for (qsizetype i = 0; i < below.size(); ++i) {
+        const TElement *d = below[i];
         if (i > 0)
             all += QLatin1Char(',');
         all += d->FUID;
