@@ -310,8 +310,8 @@ protected:
         }
         return property;
     }
-    // Registers a table made by TElement::AddArray.
-    void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
+    // Makes a table for TElement::AddArray.
+    TVYKArray *AddArrayObject(const QString &name, TElement *owner, TRowFactory rowClass, const QString &caption);
 
     TVYKElement *FOwner = nullptr;
 
@@ -340,53 +340,49 @@ private:
     quint32 FListedCount = 0;
     quint32 FUnlistedCount = 0;
     // The tables, at the cost of one pointer while there are none (rows
-    // and most modules have none). Their room is made once, for as many as
-    // the element's class made before. The named ones come first, in the
-    // order made, and are the ones listed; names are shared, as every
-    // element of a class has the same tables.
+    // and most modules have none). They are made in place, after the
+    // block's head, and never move: the block is made once, for as many as
+    // the element's class made before, and an element that makes more has
+    // them in a further block. The named ones are listed, in the order
+    // made; names are shared, as every element of a class has the same
+    // tables.
     class TTableList
     {
     public:
-        struct TEntry
-        {
-            TSharedText name;
-            std::unique_ptr<TVYKArray> table;
-        };
-
         TTableList() = default;
-        ~TTableList();
+        ~TTableList() { clear(); }
         TTableList(const TTableList &) = delete;
         TTableList &operator=(const TTableList &) = delete;
 
-        // The named tables.
-        const TEntry *begin() const { return m_items; }
-        const TEntry *end() const { return m_items + Head()->named; }
-        size_t size() const { return Head()->named; }
-        const TEntry &operator[](size_t i) const { return m_items[i]; }
+        // The named tables, i < size().
+        size_t size() const { return m_head ? m_head->named : 0; }
+        TVYKArray *Table(size_t i) const;
+        const QString &Name(size_t i) const;
         // Room for `count` tables in all, made while there is none.
         void Reserve(size_t count);
         // Named or not, and how many in all.
-        size_t AllCount() const { return Head()->size; }
-        // A named table after the named ones, one without name at the end.
-        void Add(const QString &name, std::unique_ptr<TVYKArray> table);
+        size_t AllCount() const { return m_head ? m_head->all : 0; }
+        // A table without name is owned, not listed.
+        TVYKArray *Add(const QString &name, TElement *owner, TRowFactory rowClass, const QString &caption);
         // Frees every table, the named ones first, each in the order made.
         void clear();
 
     private:
+        struct TEntry;
         struct THead
         {
-            quint32 size = 0;
+            quint32 size = 0; // made in this block
             quint32 capacity = 0;
+            // Of every block, kept in the first.
+            quint32 all = 0;
             quint32 named = 0;
-            quint32 spare = 0;
+            THead *next = nullptr;
         };
-        static_assert(sizeof(THead) % alignof(TEntry) == 0);
-        THead *Head() const { return reinterpret_cast<THead *>(m_items) - 1; }
-        static TEntry *ItemsOf(THead *head) { return reinterpret_cast<TEntry *>(head + 1); }
-        void Resize(quint32 capacity);
-        static THead s_none;
+        static THead *NewBlock(quint32 capacity);
+        static TEntry *ItemsOf(THead *head);
+        TEntry &Named(size_t i) const;
 
-        TEntry *m_items = ItemsOf(&s_none);
+        THead *m_head = nullptr;
     };
     TTableList FTables;
 

@@ -155,10 +155,7 @@ TElement *TElement::Root()
 
 TVYKArray *TElement::AddArray(const QString &name, const QString &caption, TRowFactory rowClass)
 {
-    auto table = std::make_unique<TVYKArray>(this, rowClass, caption);
-    TVYKArray *result = table.get();
-    AddArrayObject(name, std::move(table));
-    return result;
+    return AddArrayObject(name, this, rowClass, caption);
 }
 
 void TElement::SortChildren()
