@@ -6,6 +6,8 @@
 #include "uvykListProperties.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -67,68 +69,100 @@ TVYKfloatWithUnit *TVYKElement::AddFloatWithUnit(const TFloatWithUnitSpec &spec)
     return NewProperty<TVYKfloatWithUnit>(spec);
 }
 
-void TVYKElement::AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table)
+TVYKArray *TVYKElement::AddArrayObject(const QString &name, TElement *owner, TRowFactory rowClass,
+                                       const QString &caption)
 {
-    FTables.Add(name, std::move(table));
+    return FTables.Add(name, owner, rowClass, caption);
 }
 
-TVYKElement::TTableList::THead TVYKElement::TTableList::s_none;
-
-TVYKElement::TTableList::~TTableList()
+struct TVYKElement::TTableList::TEntry
 {
-    clear();
-    if (Head() != &s_none)
-        ::operator delete(Head());
+    TSharedText name;
+    TVYKArray table;
+};
+
+TVYKElement::TTableList::THead *TVYKElement::TTableList::NewBlock(quint32 capacity)
+{
+    static_assert(sizeof(THead) % alignof(TEntry) == 0);
+    return new (::operator new(sizeof(THead) + capacity * sizeof(TEntry))) THead{0, capacity};
 }
 
-void TVYKElement::TTableList::Resize(quint32 capacity)
+TVYKElement::TTableList::TEntry *TVYKElement::TTableList::ItemsOf(THead *head)
 {
-    THead *head = Head();
-    auto *grown = static_cast<THead *>(::operator new(sizeof(THead) + capacity * sizeof(TEntry)));
-    *grown = THead{head->size, capacity, head->named, 0};
-    TEntry *to = ItemsOf(grown);
-    for (quint32 i = 0; i < head->size; ++i) {
-        new (to + i) TEntry(std::move(m_items[i]));
-        m_items[i].~TEntry();
+    return reinterpret_cast<TEntry *>(head + 1);
+}
+
+TVYKElement::TTableList::TEntry &TVYKElement::TTableList::Named(size_t i) const
+{
+    const bool allNamed = m_head->named == m_head->all;
+    for (THead *head = m_head;; head = head->next) {
+        Q_ASSERT(head);
+        TEntry *items = ItemsOf(head);
+        if (allNamed) {
+            if (i < head->size)
+                return items[i];
+            i -= head->size;
+            continue;
+        }
+        for (quint32 k = 0; k < head->size; ++k)
+            if (!items[k].name.isEmpty() && i-- == 0)
+                return items[k];
     }
-    if (head != &s_none)
-        ::operator delete(head);
-    m_items = to;
+}
+
+TVYKArray *TVYKElement::TTableList::Table(size_t i) const
+{
+    return &Named(i).table;
+}
+
+const QString &TVYKElement::TTableList::Name(size_t i) const
+{
+    return Named(i).name.Text();
 }
 
 void TVYKElement::TTableList::Reserve(size_t count)
 {
-    if (Head() == &s_none && count > 0)
-        Resize(quint32(count));
+    if (!m_head && count > 0)
+        m_head = NewBlock(quint32(count));
 }
 
-void TVYKElement::TTableList::Add(const QString &name, std::unique_ptr<TVYKArray> table)
+TVYKArray *TVYKElement::TTableList::Add(const QString &name, TElement *owner, TRowFactory rowClass,
+                                        const QString &caption)
 {
-    TEntry entry{name.isEmpty() ? TSharedText() : TSharedText(name), std::move(table)};
-    if (Head()->size == Head()->capacity)
-        Resize(Head()->capacity ? 2 * Head()->capacity : 1);
-    THead *head = Head();
-    const quint32 at = name.isEmpty() ? head->size : head->named;
-    // The unnamed ones move up by one to make room.
-    new (m_items + head->size) TEntry();
-    ++head->size;
-    for (quint32 i = head->size - 1; i > at; --i)
-        m_items[i] = std::move(m_items[i - 1]);
-    m_items[at] = std::move(entry);
+    if (!m_head)
+        m_head = NewBlock(1);
+    THead *last = m_head;
+    while (last->next)
+        last = last->next;
+    if (last->size == last->capacity) {
+        // The tables made stay where they are: more go to a further block.
+        last->next = NewBlock(std::max<quint32>(m_head->all, 2));
+        last = last->next;
+    }
+    TEntry *entry = new (ItemsOf(last) + last->size)
+        TEntry{name.isEmpty() ? TSharedText() : TSharedText(name), TVYKArray(owner, rowClass, caption)};
+    ++last->size;
+    ++m_head->all;
     if (!name.isEmpty())
-        ++head->named;
+        ++m_head->named;
+    return &entry->table;
 }
 
 void TVYKElement::TTableList::clear()
 {
-    THead *head = Head();
     // The list is empty before the first table goes.
-    const quint32 size = head->size;
-    if (size == 0)
-        return;
-    head->size = head->named = 0;
-    for (quint32 i = 0; i < size; ++i)
-        m_items[i].~TEntry();
+    THead *first = std::exchange(m_head, nullptr);
+    // The names tell the named ones apart until every table is gone.
+    for (const bool named : {true, false})
+        for (THead *head = first; head; head = head->next)
+            for (quint32 i = 0; i < head->size; ++i)
+                if (TEntry &entry = ItemsOf(head)[i]; entry.name.isEmpty() != named)
+                    entry.table.~TVYKArray();
+    for (THead *head = first; head; head = head->next)
+        for (quint32 i = 0; i < head->size; ++i)
+            ItemsOf(head)[i].name.~TSharedText();
+    while (first)
+        ::operator delete(std::exchange(first, first->next));
 }
 
 TVYKProperty *TVYKElement::FindProperty(const QString &name) const
@@ -197,7 +231,7 @@ TVYKProperty *TVYKElement::Property(int i) const
 
 TVYKArray *TVYKElement::Array(int i) const
 {
-    return i >= 0 && i < ArrayCount() ? FTables[size_t(i)].table.get() : nullptr;
+    return i >= 0 && i < ArrayCount() ? FTables.Table(size_t(i)) : nullptr;
 }
 
 IVYKPropertyTable *TVYKElement::OwnedTable(int index) const
@@ -208,29 +242,29 @@ IVYKPropertyTable *TVYKElement::OwnedTable(int index) const
 int TVYKElement::OwnedTableIndex(const IVYKPropertyTable *table) const
 {
     for (int i = 0; i < ArrayCount(); ++i)
-        if (static_cast<const IVYKPropertyTable *>(FTables[size_t(i)].table.get()) == table)
+        if (static_cast<const IVYKPropertyTable *>(FTables.Table(size_t(i))) == table)
             return i;
     return -1;
 }
 
 QString TVYKElement::ArrayName(int i) const
 {
-    return i >= 0 && i < ArrayCount() ? FTables[size_t(i)].name.Text() : QString();
+    return i >= 0 && i < ArrayCount() ? FTables.Name(size_t(i)) : QString();
 }
 
 TVYKArray *TVYKElement::FindArray(const QString &name) const
 {
-    for (const auto &a : FTables)
-        if (SameTextIgnoringCase(a.name.Text(), name))
-            return a.table.get();
+    for (size_t i = 0; i < FTables.size(); ++i)
+        if (SameTextIgnoringCase(FTables.Name(i), name))
+            return FTables.Table(i);
     return nullptr;
 }
 
 TVYKArray *TVYKElement::FindArray(QLatin1StringView name) const
 {
-    for (const auto &a : FTables)
-        if (SameTextIgnoringCase(a.name.Text(), name))
-            return a.table.get();
+    for (size_t i = 0; i < FTables.size(); ++i)
+        if (SameTextIgnoringCase(FTables.Name(i), name))
+            return FTables.Table(i);
     return nullptr;
 }
 

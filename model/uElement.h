@@ -34,10 +34,12 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <typeinfo>
@@ -308,8 +310,8 @@ protected:
         }
         return property;
     }
-    // Registers a table made by TElement::AddArray.
-    void AddArrayObject(const QString &name, std::unique_ptr<TVYKArray> table);
+    // Makes a table for TElement::AddArray.
+    TVYKArray *AddArrayObject(const QString &name, TElement *owner, TRowFactory rowClass, const QString &caption);
 
     TVYKElement *FOwner = nullptr;
 
@@ -338,53 +340,49 @@ private:
     quint32 FListedCount = 0;
     quint32 FUnlistedCount = 0;
     // The tables, at the cost of one pointer while there are none (rows
-    // and most modules have none). Their room is made once, for as many as
-    // the element's class made before. The named ones come first, in the
-    // order made, and are the ones listed; names are shared, as every
-    // element of a class has the same tables.
+    // and most modules have none). They are made in place, after the
+    // block's head, and never move: the block is made once, for as many as
+    // the element's class made before, and an element that makes more has
+    // them in a further block. The named ones are listed, in the order
+    // made; names are shared, as every element of a class has the same
+    // tables.
     class TTableList
     {
     public:
-        struct TEntry
-        {
-            TSharedText name;
-            std::unique_ptr<TVYKArray> table;
-        };
-
         TTableList() = default;
-        ~TTableList();
+        ~TTableList() { clear(); }
         TTableList(const TTableList &) = delete;
         TTableList &operator=(const TTableList &) = delete;
 
-        // The named tables.
-        const TEntry *begin() const { return m_items; }
-        const TEntry *end() const { return m_items + Head()->named; }
-        size_t size() const { return Head()->named; }
-        const TEntry &operator[](size_t i) const { return m_items[i]; }
+        // The named tables, i < size().
+        size_t size() const { return m_head ? m_head->named : 0; }
+        TVYKArray *Table(size_t i) const;
+        const QString &Name(size_t i) const;
         // Room for `count` tables in all, made while there is none.
         void Reserve(size_t count);
         // Named or not, and how many in all.
-        size_t AllCount() const { return Head()->size; }
-        // A named table after the named ones, one without name at the end.
-        void Add(const QString &name, std::unique_ptr<TVYKArray> table);
+        size_t AllCount() const { return m_head ? m_head->all : 0; }
+        // A table without name is owned, not listed.
+        TVYKArray *Add(const QString &name, TElement *owner, TRowFactory rowClass, const QString &caption);
         // Frees every table, the named ones first, each in the order made.
         void clear();
 
     private:
+        struct TEntry;
         struct THead
         {
-            quint32 size = 0;
+            quint32 size = 0; // made in this block
             quint32 capacity = 0;
+            // Of every block, kept in the first.
+            quint32 all = 0;
             quint32 named = 0;
-            quint32 spare = 0;
+            THead *next = nullptr;
         };
-        static_assert(sizeof(THead) % alignof(TEntry) == 0);
-        THead *Head() const { return reinterpret_cast<THead *>(m_items) - 1; }
-        static TEntry *ItemsOf(THead *head) { return reinterpret_cast<TEntry *>(head + 1); }
-        void Resize(quint32 capacity);
-        static THead s_none;
+        static THead *NewBlock(quint32 capacity);
+        static TEntry *ItemsOf(THead *head);
+        TEntry &Named(size_t i) const;
 
-        TEntry *m_items = ItemsOf(&s_none);
+        THead *m_head = nullptr;
     };
     TTableList FTables;
 
@@ -411,6 +409,55 @@ struct TNonDefaultDataRow
     QString Unit;
 };
 using TNonDefaultData = std::vector<TNonDefaultDataRow>;
+
+// The elements linked on one side of an element, in the order linked: a
+// view of the element's own links, good until they change.
+class TLinkView
+{
+public:
+    using value_type = TElement *;
+    using const_iterator = TElement *const *;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    TLinkView() = default;
+    TLinkView(const_iterator first, const_iterator last) : m_first(first), m_last(last) {}
+
+    const_iterator begin() const { return m_first; }
+    const_iterator end() const { return m_last; }
+    const_iterator cbegin() const { return m_first; }
+    const_iterator cend() const { return m_last; }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(m_last); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(m_first); }
+    const_reverse_iterator crbegin() const { return rbegin(); }
+    const_reverse_iterator crend() const { return rend(); }
+    qsizetype size() const { return m_last - m_first; }
+    bool isEmpty() const { return m_first == m_last; }
+    bool empty() const { return isEmpty(); }
+    TElement *first() const
+    {
+        Q_ASSERT(!isEmpty());
+        return *m_first;
+    }
+    TElement *operator[](qsizetype i) const
+    {
+        Q_ASSERT(i >= 0 && i < size());
+        return m_first[i];
+    }
+    TElement *at(qsizetype i) const { return (*this)[i]; }
+    // nullptr outside the list.
+    TElement *value(qsizetype i) const { return i >= 0 && i < size() ? m_first[i] : nullptr; }
+    bool contains(const TElement *element) const { return std::find(m_first, m_last, element) != m_last; }
+    QList<TElement *> toList() const { return QList<TElement *>(m_first, m_last); }
+    friend bool operator==(const TLinkView &a, const QList<TElement *> &b)
+    {
+        return std::equal(a.m_first, a.m_last, b.cbegin(), b.cend());
+    }
+
+private:
+    const_iterator m_first = nullptr;
+    const_iterator m_last = nullptr;
+};
 
 class TElement : public TVYKElement, public IVYKOwnerElement
 {
@@ -449,10 +496,10 @@ public:
     // never reaches itself. Every walk over them is a loop, and the upward
     // answers (fuel chain, occurrences, fuel type) are remembered until the
     // links change, so a chain of any length costs time in proportion to it.
-    const QList<TElement *> &Upstream() const { return FUpstream; }
-    const QList<TElement *> &Downstream() const { return FDownstream; }
-    TElement *FirstUpstream() const { return FUpstream.isEmpty() ? nullptr : FUpstream.first(); }
-    TElement *FirstDownstream() const { return FDownstream.isEmpty() ? nullptr : FDownstream.first(); }
+    TLinkView Upstream() const { return FUpstream.View(); }
+    TLinkView Downstream() const { return FDownstream.View(); }
+    TElement *FirstUpstream() const { return FUpstream.First(); }
+    TElement *FirstDownstream() const { return FDownstream.First(); }
     bool LinkTo(TElement *target);
     void UnlinkFrom(TElement *target);
     bool Reaches(const TElement *target) const;
@@ -654,6 +701,50 @@ private:
         std::unique_ptr<TList> m_list;
     };
 
+    // An element's links on one side. Most elements have one each way: it is
+    // held in place; a second one moves them all to a block of their own,
+    // and the last but one moves back.
+    class TLinks
+    {
+    public:
+        TLinks() = default;
+        ~TLinks() { Clear(); }
+        TLinks(const TLinks &) = delete;
+        TLinks &operator=(const TLinks &) = delete;
+
+        TLinkView View() const
+        {
+            if (!IsBlock()) [[likely]]
+                return TLinkView(&m_one, &m_one + (m_one != nullptr));
+            const THead *head = Head();
+            return TLinkView(ItemsOf(head), ItemsOf(head) + head->size);
+        }
+        TElement *First() const { return IsBlock() ? ItemsOf(Head())[0] : m_one; }
+        bool IsEmpty() const { return m_one == nullptr; }
+        void Append(TElement *element);
+        // Every place of `element`; the others keep their order.
+        void Remove(const TElement *element);
+        void Clear();
+
+    private:
+        struct THead
+        {
+            quint32 size;
+            quint32 capacity;
+        };
+        static_assert(sizeof(THead) % alignof(TElement *) == 0);
+        bool IsBlock() const { return reinterpret_cast<uintptr_t>(m_one) & 1; }
+        THead *Head() const { return reinterpret_cast<THead *>(reinterpret_cast<uintptr_t>(m_one) & ~uintptr_t(1)); }
+        static TElement **ItemsOf(const THead *head)
+        {
+            return reinterpret_cast<TElement **>(const_cast<THead *>(head) + 1);
+        }
+
+        // The one element linked, nullptr for none, or a block of two or
+        // more (its address with the lowest bit set).
+        TElement *m_one = nullptr;
+    };
+
     // The editor form and the diagram block of an element that was shown;
     // made the first time either is set.
     struct TShown
@@ -698,8 +789,8 @@ private:
     quint64 FLinkStamp = 0;
     TElement *FLinkFuelChain = nullptr;      // the nearest of ksFuelChains, this element included
     TElement *FLinkFuelTypeSource = nullptr; // the nearest with a fuel type property of its own
-    QList<TElement *> FUpstream;
-    QList<TElement *> FDownstream;
+    TLinks FUpstream;
+    TLinks FDownstream;
     // The link trees as a union-find over the elements; a parent is trusted
     // only while no link was removed since it was set.
     mutable TElement *FLinkParent = nullptr;

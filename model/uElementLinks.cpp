@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -53,15 +54,65 @@ using namespace elementinternal;
 // ---------------------------------------------------------------------------
 // Links and searches
 
+void TElement::TLinks::Append(TElement *element)
+{
+    Q_ASSERT(element && !(reinterpret_cast<uintptr_t>(element) & 1));
+    if (!m_one) {
+        m_one = element;
+        return;
+    }
+    THead *head = IsBlock() ? Head() : nullptr;
+    const quint32 size = head ? head->size : 1;
+    if (!head || size == head->capacity) {
+        // Two below are common, more are rare.
+        const quint32 capacity = size < 2 ? 2 : size * 2;
+        auto *grown = static_cast<THead *>(::operator new(sizeof(THead) + capacity * sizeof(TElement *)));
+        grown->size = size;
+        grown->capacity = capacity;
+        if (head) {
+            std::copy_n(ItemsOf(head), size, ItemsOf(grown));
+            ::operator delete(head);
+        } else {
+            ItemsOf(grown)[0] = m_one;
+        }
+        head = grown;
+        m_one = reinterpret_cast<TElement *>(reinterpret_cast<uintptr_t>(head) | 1);
+    }
+    ItemsOf(head)[head->size++] = element;
+}
+
+void TElement::TLinks::Remove(const TElement *element)
+{
+    if (!IsBlock()) {
+        if (m_one == element)
+            m_one = nullptr;
+        return;
+    }
+    THead *head = Head();
+    TElement **items = ItemsOf(head);
+    head->size = quint32(std::remove(items, items + head->size, element) - items);
+    if (head->size > 1)
+        return;
+    m_one = head->size ? items[0] : nullptr;
+    ::operator delete(head);
+}
+
+void TElement::TLinks::Clear()
+{
+    if (IsBlock())
+        ::operator delete(Head());
+    m_one = nullptr;
+}
+
 bool TElement::CanLinkTo(TElement *target)
 {
-    if (!target || target == this || FDownstream.contains(target))
+    if (!target || target == this || FDownstream.View().contains(target))
         return false;
     // Modules link; what holds them never does (a module linked to its own
     // month would walk into itself).
     if (IsContainer() || target->IsContainer())
         return false;
-    if (!target->FUpstream.isEmpty())
+    if (!target->FUpstream.IsEmpty())
         return false;
     return !target->Reaches(this);
 }
@@ -75,31 +126,11 @@ bool TElement::LinkTo(TElement *target)
 {
     // Checked here as well as in CanLinkTo, which classes override: every
     // walk relies on one element upstream at most and on no loop.
-    if (!target || target == this || IsContainer() || target->IsContainer() || FDownstream.contains(target) ||
-        !target->FUpstream.isEmpty() || target->Reaches(this) || !CanLinkTo(target))
+    if (!target || target == this || IsContainer() || target->IsContainer() || FDownstream.View().contains(target) ||
+        !target->FUpstream.IsEmpty() || target->Reaches(this) || !CanLinkTo(target))
         return false;
-    // Most links make lines, where the list of one's downstream and the
-    // list of the next one's upstream name the same element: they share
-    // it (a change to either copies it first).
-    const TElement *below = target->FirstDownstream();
-    if (FDownstream.isEmpty() && below && below->FUpstream.size() == 1) {
-        FDownstream = below->FUpstream;
-    } else {
-        // One element upstream and most have one downstream, some two: a
-        // list's first rooms are made one at a time, where growing would
-        // make two at once, then more.
-        if (FDownstream.size() < 2 && FDownstream.size() == FDownstream.capacity())
-            FDownstream.reserve(FDownstream.size() + 1);
-        FDownstream.append(target);
-    }
-    const TElement *above = FirstUpstream();
-    if (above && above->FDownstream.size() == 1) {
-        target->FUpstream = above->FDownstream;
-    } else {
-        if (target->FUpstream.capacity() == 0)
-            target->FUpstream.reserve(1);
-        target->FUpstream.append(this);
-    }
+    FDownstream.Append(target);
+    target->FUpstream.Append(this);
     target->FLinkParent = this;
     target->FLinkParentGeneration = LinkGeneration();
     NextLinkStamp();
@@ -112,8 +143,8 @@ void TElement::UnlinkFrom(TElement *target)
 {
     if (!target)
         return;
-    FDownstream.removeAll(target);
-    target->FUpstream.removeAll(this);
+    FDownstream.Remove(target);
+    target->FUpstream.Remove(this);
     ForgetLinkAnswers();
     TCountryAnswers::ForgetAll();
     TDefaultsReading::ForgetAll();
@@ -201,7 +232,7 @@ bool TElement::Reaches(const TElement *target) const
         return false;
     // With one element upstream at most, the way down from here to the
     // target is the way up from the target.
-    if (FUpstream.isEmpty())
+    if (FUpstream.IsEmpty())
         return target->LinkTop() == this;
     if (target->LinkTop() != LinkTop())
         return false;
@@ -245,10 +276,10 @@ TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool
         if (self && e->Kind() == kind)
             return e;
         if (upstream)
-            for (auto it = e->FUpstream.crbegin(); it != e->FUpstream.crend(); ++it)
+            for (auto it = e->Upstream().crbegin(); it != e->Upstream().crend(); ++it)
                 pending.emplace_back(*it, true);
         if (downstream)
-            for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+            for (auto it = e->Downstream().crbegin(); it != e->Downstream().crend(); ++it)
                 pending.emplace_back(*it, true);
     }
     return nullptr;
@@ -257,14 +288,16 @@ TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool
 template <class IsNew>
 void TElement::WalkDownstream(QList<TElement *> &list, IsNew isNew)
 {
-    QVarLengthArray<TElement *, 32> pending(FDownstream.crbegin(), FDownstream.crend());
+    const TLinkView below = Downstream();
+    QVarLengthArray<TElement *, 32> pending(below.crbegin(), below.crend());
     while (!pending.isEmpty()) {
         TElement *e = pending.last();
         pending.removeLast();
         if (!isNew(e))
             continue;
         list.append(e);
-        for (auto it = e->FDownstream.crbegin(); it != e->FDownstream.crend(); ++it)
+        const TLinkView next = e->Downstream();
+        for (auto it = next.crbegin(); it != next.crend(); ++it)
             pending.append(*it);
     }
 }

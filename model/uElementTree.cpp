@@ -69,16 +69,16 @@ TElement::~TElement()
             child.reset();
         }
     }
-    for (TElement *up : FUpstream)
-        up->FDownstream.removeAll(this);
-    for (TElement *down : FDownstream)
-        down->FUpstream.removeAll(this);
-    if (!FUpstream.isEmpty() || !FDownstream.isEmpty())
+    for (TElement *up : Upstream())
+        up->FDownstream.Remove(this);
+    for (TElement *down : Downstream())
+        down->FUpstream.Remove(this);
+    if (!FUpstream.IsEmpty() || !FDownstream.IsEmpty())
         ForgetLinkAnswers();
     TCountryAnswers::ForgetAll(); // its address may come back as another element
     TDefaultsReading::ForgetAll();
-    FUpstream.clear();
-    FDownstream.clear();
+    FUpstream.Clear();
+    FDownstream.Clear();
     if (FShown) {
         IElementEditor *form = FShown->EditorForm;
         FShown->EditorForm = nullptr;
@@ -155,10 +155,7 @@ TElement *TElement::Root()
 
 TVYKArray *TElement::AddArray(const QString &name, const QString &caption, TRowFactory rowClass)
 {
-    auto table = std::make_unique<TVYKArray>(this, rowClass, caption);
-    TVYKArray *result = table.get();
-    AddArrayObject(name, std::move(table));
-    return result;
+    return AddArrayObject(name, this, rowClass, caption);
 }
 
 void TElement::SortChildren()

@@ -107,8 +107,10 @@ TSimpleXmlElem *TVYKElement::SaveToXML(TSimpleXmlElem *parent, const QStringList
     elem->ReserveAttributes(PropertyCount() + 2);
     for (int i = 0; i < PropertyCount(); ++i)
         Property(i)->SaveToXML(elem);
-    for (const auto &[name, table] : FTables) {
-        if (!table || (table->IsDefault() && !table->IsCalcDefault()))
+    for (size_t i = 0; i < FTables.size(); ++i) {
+        const QString &name = FTables.Name(i);
+        const TVYKArray *table = FTables.Table(i);
+        if (table->IsDefault() && !table->IsCalcDefault())
             continue;
         TSimpleXmlElem *prop = elem->FindChild(kProp);
         if (!prop)
@@ -222,15 +224,15 @@ bool TVYKElement::LoadFromXML(TSimpleXmlElem *elem, int version, TUidMap *map)
 
 void TVYKElement::ResolveLinks(TUidMap *map)
 {
-    for (const auto &a : FTables)
-        for (const auto &row : a.table->FRows)
+    for (size_t i = 0; i < FTables.size(); ++i)
+        for (const auto &row : FTables.Table(i)->FRows)
             row->ResolveLinks(map);
 }
 
 void TVYKElement::AfterLoad(TUidMap *map)
 {
-    for (const auto &a : FTables)
-        for (const auto &row : a.table->FRows)
+    for (size_t i = 0; i < FTables.size(); ++i)
+        for (const auto &row : FTables.Table(i)->FRows)
             row->AfterLoad(map);
 }
 
@@ -242,8 +244,9 @@ void TElement::LinkedUids(const QStringList *pairs, QString &all, QString &kept)
     all.clear();
     kept.clear();
     bool anyKept = false;
-    for (qsizetype i = 0; i < FDownstream.size(); ++i) {
-        const TElement *d = FDownstream[i];
+    const TLinkView below = Downstream();
+    for (qsizetype i = 0; i < below.size(); ++i) {
+        const TElement *d = below[i];
         if (i > 0)
             all += QLatin1Char(',');
         all += d->FUID;

@@ -510,9 +510,15 @@ TEST_F(ElementTable, NamedTablesListedInTheOrderMade)
     public:
         void CreateProperties() override
         {
-            for (const QString &name : names)
-                AddArray(name, QString(), &RowFactory<CountedRow>)->AddRow();
+            for (const QString &name : names) {
+                TVYKArray *table = AddArray(name, QString(), &RowFactory<CountedRow>);
+                table->AddRow();
+                if (!name.isEmpty())
+                    tables.push_back(table);
+            }
         }
+        // The named tables as AddArray answered them.
+        std::vector<TVYKArray *> tables;
     };
     const struct
     {
@@ -535,7 +541,8 @@ TEST_F(ElementTable, NamedTablesListedInTheOrderMade)
         ASSERT_EQ(holder->ArrayCount(), int(named.size()));
         for (int i = 0; i < int(named.size()); ++i) {
             EXPECT_EQ(holder->ArrayName(i), named[i]) << i;
-            ASSERT_NE(holder->Array(i), nullptr) << i;
+            ASSERT_EQ(holder->Array(i), holder->tables[size_t(i)]) << i << ": the table stays where it was made";
+            EXPECT_EQ(holder->Array(i)->Owner(), holder.get()) << i;
             EXPECT_EQ(holder->FindArray(named[i].toLower()), holder->Array(i)) << i;
             EXPECT_EQ(holder->Array(i)->Count(), 1) << i;
         }

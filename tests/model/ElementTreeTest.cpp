@@ -639,17 +639,26 @@ TEST_F(ElementTree, LinkRules)
     EXPECT_TRUE(c->LinkTo(b)) << "free again after unlinking";
 }
 
-// A line of links holds each list of one element once, for the element
-// above and the one below it; every change after that leaves each list as
-// the links are, whichever of the two lists the change starts from.
-TEST_F(ElementTree, ListsOfALineAreHeldOnceAndFollowEveryChange)
+// One link each way is held in the element itself: a line of links asks
+// for no memory of its own. Every change after that (more below one
+// element, any of them taken off) leaves each list as the links are, in the
+// order linked, and an element back to one link holds it in itself again.
+TEST_F(ElementTree, LinksOfALineAreHeldInTheElementsAndFollowEveryChange)
 {
     TestGeneric *a = Add<TestGeneric>();
     TestGeneric *b = Add<TestGeneric>();
     TestGeneric *c = Add<TestGeneric>();
     TestGeneric *d = Add<TestGeneric>();
     TestGeneric *e = Add<TestGeneric>();
-    std::vector<TElement *> all{a, b, c, d, e};
+    TestGeneric *f = Add<TestGeneric>();
+    TestGeneric *g = Add<TestGeneric>();
+    TestGeneric *h = Add<TestGeneric>();
+    std::vector<TElement *> all{a, b, c, d, e, f, g, h};
+    const auto heldIn = [](const TElement *x, const TLinkView &links) {
+        const auto *at = reinterpret_cast<const char *>(links.begin());
+        const auto *from = reinterpret_cast<const char *>(x);
+        return at >= from && at < from + sizeof(TestGeneric);
+    };
     using TLinks = QList<std::pair<TElement *, TElement *>>;
     const auto check = [&](const TLinks &links) {
         for (TElement *x : all) {
@@ -660,8 +669,15 @@ TEST_F(ElementTree, ListsOfALineAreHeldOnceAndFollowEveryChange)
                 if (to == x)
                     up.append(from);
             }
-            EXPECT_EQ(x->Downstream(), down) << x->UID().toStdString();
-            EXPECT_EQ(x->Upstream(), up) << x->UID().toStdString();
+            const std::string name = x->UID().toStdString();
+            EXPECT_EQ(x->Downstream(), down) << name;
+            EXPECT_EQ(x->Upstream(), up) << name;
+            EXPECT_EQ(x->FirstDownstream(), down.value(0)) << name;
+            EXPECT_EQ(x->FirstUpstream(), up.value(0)) << name;
+            if (down.size() == 1)
+                EXPECT_TRUE(heldIn(x, x->Downstream())) << name;
+            if (up.size() == 1)
+                EXPECT_TRUE(heldIn(x, x->Upstream())) << name;
         }
     };
 
@@ -670,8 +686,6 @@ TEST_F(ElementTree, ListsOfALineAreHeldOnceAndFollowEveryChange)
     ASSERT_TRUE(c->LinkTo(d));
     ASSERT_TRUE(a->LinkTo(b));
     check({{a, b}, {b, c}, {c, d}});
-    EXPECT_EQ(c->Upstream().constData(), a->Downstream().constData()) << "[b] is held once";
-    EXPECT_EQ(d->Upstream().constData(), b->Downstream().constData()) << "[c] is held once";
 
     struct Step
     {
@@ -681,7 +695,21 @@ TEST_F(ElementTree, ListsOfALineAreHeldOnceAndFollowEveryChange)
     };
     const Step steps[] = {
         {"a second element below b", [&] { b->LinkTo(e); }, {{a, b}, {b, c}, {c, d}, {b, e}}},
-        {"the first of them taken off", [&] { b->UnlinkFrom(c); }, {{a, b}, {c, d}, {b, e}}},
+        {"three more below b",
+         [&] {
+             b->LinkTo(f);
+             b->LinkTo(g);
+             b->LinkTo(h);
+         },
+         {{a, b}, {b, c}, {c, d}, {b, e}, {b, f}, {b, g}, {b, h}}},
+        {"one in the middle taken off", [&] { b->UnlinkFrom(f); }, {{a, b}, {b, c}, {c, d}, {b, e}, {b, g}, {b, h}}},
+        {"all but one taken off",
+         [&] {
+             b->UnlinkFrom(c);
+             b->UnlinkFrom(h);
+             b->UnlinkFrom(g);
+         },
+         {{a, b}, {c, d}, {b, e}}},
         {"a line again", [&] { b->UnlinkFrom(e); }, {{a, b}, {c, d}}},
         {"joined below the line", [&] { b->LinkTo(c); }, {{a, b}, {b, c}, {c, d}}},
         {"below an element with two", [&] { a->LinkTo(e); }, {{a, b}, {a, e}, {b, c}, {c, d}}},

@@ -31,8 +31,8 @@ void PasteModules(TElemMonth *month, const TClipboardContent &clip)
     fuzzsupport::Require(month->ChildCount() == 1 + pasted.size(), "every pasted module is in the month");
     for (TElement *module : pasted) {
         fuzzsupport::Require(module->Owner() == month, "a pasted module is in the month");
-        for (const QList<TElement *> *links : {&module->Upstream(), &module->Downstream()})
-            for (TElement *other : *links)
+        for (const TLinkView links : {module->Upstream(), module->Downstream()})
+            for (TElement *other : links)
                 fuzzsupport::Require(among.contains(other), "pasted modules link only among themselves");
     }
     fuzzsupport::Require(resident->Upstream().isEmpty() && resident->Downstream().isEmpty(),
