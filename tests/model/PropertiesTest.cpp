@@ -1107,6 +1107,19 @@ TEST(FloatDefaults, PlacesNoOneHoldsAreTakenAgain)
     EXPECT_EQ(TKeptDefault::HeldCount(), before);
 }
 
+TEST(FloatDefaults, MoreDistinctNumbersOverAllThanPlacesAreKeptOneAtATime)
+{
+    // A long session works out ever new defaults; only those held at once
+    // count against the places there are.
+    TKeptDefault refreshed;
+    const quint32 places = TKeptDefault::kChunks * TKeptDefault::kChunkSize;
+    ASSERT_NO_THROW({
+        for (quint32 i = 1; i <= places + 1; ++i)
+            refreshed = 0.5 + i;
+    });
+    EXPECT_EQ(double(refreshed), 1.5 + places);
+}
+
 TEST(FloatDefaults, EveryHolderKeepsItsNumberWhileOthersComeAndGo)
 {
     // Numbers only their bits tell apart, held in each way a default is
