@@ -31,48 +31,16 @@ struct TKeptTexts
     std::mutex guard;
     QSet<TKeptKey> byText;
 
+    // Entries are made and freed under the lock, in rooms that never move.
+    TPlaceBook<TSharedText::TRooms> book{1};
+
     // The entry kept for `text`, or the end.
     QSet<TKeptKey>::iterator Find(const QString &text)
     {
         // A stand-in entry over the same characters, made without a copy.
-        TSharedText::TEntry probe(QString::fromRawData(text.constData(), text.size()));
+        TSharedText::TEntry probe{QString::fromRawData(text.constData(), text.size())};
         return byText.find(TKeptKey{&probe});
     }
-
-    // Entries are made and freed under the lock, in blocks of their own:
-    // one made alone costs half as much again in the allocator's bookkeeping,
-    // and most texts of a file (links, batch names) have an entry each.
-    TSharedText::TEntry *Make(const QString &text)
-    {
-        void *room = freed;
-        if (room) {
-            freed = *static_cast<void **>(room);
-        } else {
-            if (blocks.empty() || usedInLast == kBlock) {
-                blocks.push_back(std::make_unique<TRoom[]>(kBlock));
-                usedInLast = 0;
-            }
-            room = &blocks.back()[usedInLast++];
-        }
-        return new (room) TSharedText::TEntry(text);
-    }
-    void Free(TSharedText::TEntry *entry)
-    {
-        entry->~TEntry();
-        *reinterpret_cast<void **>(entry) = freed;
-        freed = entry;
-    }
-
-private:
-    struct TRoom
-    {
-        alignas(TSharedText::TEntry) std::byte bytes[sizeof(TSharedText::TEntry)];
-    };
-    static constexpr size_t kBlock = 512;
-    std::vector<std::unique_ptr<TRoom[]>> blocks;
-    size_t usedInLast = 0;
-    // Rooms of entries freed, each holding the next one's place.
-    void *freed = nullptr;
 };
 
 TKeptTexts &Kept()
@@ -81,6 +49,16 @@ TKeptTexts &Kept()
     static auto *kept = new TKeptTexts;
     return *kept;
 }
+
+// Place 0, the null text, lies here from the start; never destroyed, as
+// the store is not.
+union TFirstRooms
+{
+    constexpr TFirstRooms() : rooms{} {}
+    ~TFirstRooms() {}
+    TSharedText::TEntry rooms[TSharedText::kChunkSize];
+};
+constinit TFirstRooms g_firstRooms;
 
 constexpr size_t kRecentSlots = 256;
 
@@ -97,6 +75,8 @@ struct TSharedText::TRecentTexts::TSlot
     TSharedText held;
 };
 
+constinit TSharedText::TRooms TSharedText::s_rooms{{g_firstRooms.rooms}};
+
 TSharedText::TRecentTexts::TRecentTexts() : m_slots(new TSlot[kRecentSlots]), m_outer(t_recent)
 {
     t_recent = this;
@@ -109,12 +89,12 @@ TSharedText::TRecentTexts::~TRecentTexts()
 
 TSharedText &TSharedText::operator=(const TSharedText &other)
 {
-    if (m_entry != other.m_entry) {
-        TEntry *old = m_entry;
-        m_entry = other.m_entry;
+    if (m_place != other.m_place) {
+        const quint32 old = m_place;
+        m_place = other.m_place;
         Retain();
         TSharedText released;
-        released.m_entry = old;
+        released.m_place = old;
     }
     return *this;
 }
@@ -123,8 +103,7 @@ TSharedText &TSharedText::operator=(TSharedText &&other) noexcept
 {
     if (this != &other) {
         Release();
-        m_entry = other.m_entry;
-        other.m_entry = nullptr;
+        m_place = std::exchange(other.m_place, 0);
     }
     return *this;
 }
@@ -132,25 +111,25 @@ TSharedText &TSharedText::operator=(TSharedText &&other) noexcept
 void TSharedText::Assign(const QString &text)
 {
     // A default worked out again is mostly the text held already.
-    if (m_entry && !text.isNull() && text.size() == m_entry->text.size() &&
-        (text.constData() == m_entry->text.constData() || text == m_entry->text))
+    if (const QString &held = Text(); m_place && !text.isNull() && text.size() == held.size() &&
+                                      (text.constData() == held.constData() || text == held))
         return;
     TRecentTexts::TSlot *slot = nullptr;
     if (t_recent && !text.isNull()) {
         const quintptr at = quintptr(text.constData());
         slot = &t_recent->m_slots[((at >> 4) ^ (at >> 12) ^ quintptr(text.size())) % kRecentSlots];
-        if (TEntry *recent = slot->held.m_entry;
+        if (const quint32 recent = slot->held.m_place;
             recent && slot->given.constData() == text.constData() && slot->given.size() == text.size()) {
-            recent->holders.fetch_add(1, std::memory_order_relaxed);
+            s_rooms[recent].holders.fetch_add(1, std::memory_order_relaxed);
             Release();
-            m_entry = recent;
+            m_place = recent;
             return;
         }
         // Only a string that owns its characters keeps them where they lie.
         if (text.capacity() == 0)
             slot = nullptr;
     }
-    TEntry *entry = nullptr;
+    quint32 place = 0;
     if (!text.isNull()) {
         TKeptTexts &kept = Kept();
         const std::lock_guard<std::mutex> lock(kept.guard);
@@ -159,21 +138,25 @@ void TSharedText::Assign(const QString &text)
             // Taken only while it still has a holder; a text let go is
             // replaced, and its last holder deletes it.
             TEntry *found = known->entry;
-            qsizetype holders = found->holders.load(std::memory_order_relaxed);
+            quint32 holders = found->holders.load(std::memory_order_relaxed);
             while (holders > 0 && !found->holders.compare_exchange_weak(holders, holders + 1))
                 ;
             if (holders > 0)
-                entry = found;
+                place = found->place;
             else
                 kept.byText.erase(known);
         }
-        if (!entry) {
-            entry = kept.Make(text);
-            kept.byText.insert(TKeptKey{entry});
+        if (!place) {
+            place = kept.book.Take(s_rooms, "too many distinct texts");
+            TEntry &entry = s_rooms[place];
+            entry.text = text;
+            entry.place = place;
+            entry.holders.store(1, std::memory_order_relaxed);
+            kept.byText.insert(TKeptKey{&entry});
         }
     }
     Release();
-    m_entry = entry;
+    m_place = place;
     if (slot) {
         slot->given = text;
         slot->held = *this;
@@ -182,27 +165,30 @@ void TSharedText::Assign(const QString &text)
 
 void TSharedText::Retain()
 {
-    if (m_entry)
-        m_entry->holders.fetch_add(1, std::memory_order_relaxed);
+    if (m_place)
+        s_rooms[m_place].holders.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TSharedText::Release()
 {
-    TEntry *entry = m_entry;
-    m_entry = nullptr;
-    if (!entry || entry->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    const quint32 place = std::exchange(m_place, 0);
+    if (!place)
+        return;
+    TEntry &entry = s_rooms[place];
+    if (entry.holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     TKeptTexts &kept = Kept();
     const std::lock_guard<std::mutex> lock(kept.guard);
-    const auto known = kept.byText.find(TKeptKey{entry});
-    if (known != kept.byText.end() && known->entry == entry)
+    const auto known = kept.byText.find(TKeptKey{&entry});
+    if (known != kept.byText.end() && known->entry == &entry)
         kept.byText.erase(known);
-    kept.Free(entry);
+    entry.text = QString();
+    kept.book.Give(place);
 }
 
 qsizetype TSharedText::KeptCount()
 {
     TKeptTexts &kept = Kept();
     const std::lock_guard<std::mutex> lock(kept.guard);
-    return kept.byText.size();
+    return kept.book.Held();
 }

@@ -1,21 +1,24 @@
 #pragma once
 
-// A text held at the cost of one pointer: equal texts are kept once, for
-// all that hold them (a value list's GUID is held by thousands of list
-// properties), and no text costs nothing.
+// A text held at the cost of 4 bytes, its place among the texts kept:
+// equal texts are kept once, for all that hold them (a value list's GUID is
+// held by thousands of list properties), and no text costs nothing.
+
+#include "uKeptPlaces.h"
 
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 class TSharedText
 {
 public:
     TSharedText() = default;
     TSharedText(const QString &text) { Assign(text); }
-    TSharedText(const TSharedText &other) : m_entry(other.m_entry) { Retain(); }
-    TSharedText(TSharedText &&other) noexcept : m_entry(other.m_entry) { other.m_entry = nullptr; }
+    TSharedText(const TSharedText &other) : m_place(other.m_place) { Retain(); }
+    TSharedText(TSharedText &&other) noexcept : m_place(std::exchange(other.m_place, 0)) {}
     ~TSharedText() { Release(); }
 
     TSharedText &operator=(const TSharedText &other);
@@ -27,8 +30,9 @@ public:
     }
 
     // The text as it was given: a null text stays null, an empty one empty.
-    // Inline: the arithmetic reads list values and texts this way.
-    const QString &Text() const { return m_entry ? m_entry->text : s_none; }
+    // Inline: the arithmetic reads list values and texts this way. Place 0
+    // holds the null text.
+    const QString &Text() const { return s_rooms[m_place].text; }
     operator const QString &() const { return Text(); }
     bool isEmpty() const { return Text().isEmpty(); }
     void clear() { Assign(QString()); }
@@ -36,13 +40,16 @@ public:
     // Texts kept now; for tests.
     static qsizetype KeptCount();
 
-    // One kept text and how many hold it.
+    // One kept text, how many hold it and its own place. Only the store
+    // writes it, and only while no one holds it.
     struct TEntry
     {
-        explicit TEntry(const QString &t) : text(t) {}
-        const QString text;
-        std::atomic<qsizetype> holders{1};
+        QString text;
+        std::atomic<quint32> holders{0};
+        quint32 place = 0;
     };
+    static constexpr quint32 kChunkSize = 4096;
+    using TRooms = TKeptRooms<TEntry, kChunkSize, 4096>;
 
     // While one lives on a thread, a text given there again in the same
     // string (a value list's GUID, a text of the defaults database) is found
@@ -68,6 +75,6 @@ private:
     void Retain();
     void Release();
 
-    static constinit inline const QString s_none{};
-    TEntry *m_entry = nullptr;
+    static TRooms s_rooms;
+    quint32 m_place = 0;
 };

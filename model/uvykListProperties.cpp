@@ -31,6 +31,8 @@ TListFilters &ListFilters()
 TVYKList::TVYKList(IVYKPropertyOwner *owner, const TListSpec &spec)
     : TVYKString(owner, {.name = spec.name, .caption = spec.caption})
 {
+    static_assert(sizeof(void *) != 8 || (sizeof(TVYKString) == 32 && sizeof(TVYKList) == 40),
+                  "a text and its default are held in 4 bytes each");
 }
 
 TVYKList::~TVYKList()

@@ -1483,53 +1483,92 @@ double FromVariant<double>(const QVariant &value)
 
 namespace {
 
-double g_firstKeptDefaults[TKeptDefault::kChunkSize];
+// Place 0 lies here from the start: a float made without a default reads
+// +0.0 before any number is kept.
+constinit TKeptDefault::TRoom g_firstKeptDefaults[TKeptDefault::kChunkSize]{};
 
 struct TKeptDefaults
 {
     std::mutex guard;
     // By the bits of the number: -0.0 and +0.0 are two defaults.
-    std::unordered_map<quint64, quint32> places{{0, 0}};
+    std::unordered_map<quint64, quint32> places;
+    TPlaceBook<TKeptDefault::TRooms> book{1};
 };
 
 TKeptDefaults &keptDefaults()
 {
+    // Never destroyed: floats may outlive every static.
     static auto *kept = new TKeptDefaults;
     return *kept;
 }
 
+// Holds `place` unless its last holder has let it go (it is then on its way
+// back, and must not be taken from under that holder).
+bool HoldIfHeld(TKeptDefault::TRoom &room)
+{
+    quint32 holders = room.holders.load(std::memory_order_relaxed);
+    while (holders > 0 && !room.holders.compare_exchange_weak(holders, holders + 1, std::memory_order_acquire,
+                                                              std::memory_order_relaxed))
+        ;
+    return holders > 0;
+}
+
 } // namespace
 
-double *TKeptDefault::s_chunks[TKeptDefault::kChunks] = {g_firstKeptDefaults};
+constinit TKeptDefault::TRooms TKeptDefault::s_rooms{{g_firstKeptDefaults}};
 
 quint32 TKeptDefault::PlaceOf(double value)
 {
     const auto bits = std::bit_cast<quint64>(value);
     if (bits == 0)
         return 0;
-    // A thread makes many properties with the same default in a row.
+    // A thread makes many properties with the same default in a row. The
+    // place it kept may have been given back since, and taken for another
+    // number: only held, and holding this number, is it still this one's.
     thread_local quint64 lastBits = 0;
     thread_local quint32 lastPlace = 0;
-    if (bits == lastBits)
-        return lastPlace;
+    if (bits == lastBits && HoldIfHeld(s_rooms[lastPlace])) {
+        if (std::bit_cast<quint64>(s_rooms[lastPlace].value) == bits)
+            return lastPlace;
+        LetGo(lastPlace);
+    }
     TKeptDefaults &kept = keptDefaults();
     const std::lock_guard<std::mutex> lock(kept.guard);
-    const auto [at, added] = kept.places.try_emplace(bits, quint32(kept.places.size()));
-    const quint32 place = at->second;
-    if (added) {
-        if (place / kChunkSize >= kChunks) {
-            // Not kept: the next ask for this number must fail alike, not read past the chunks.
-            kept.places.erase(at);
-            throw std::length_error("too many distinct defaults");
-        }
-        double *&chunk = s_chunks[place / kChunkSize];
-        if (!chunk)
-            chunk = new double[kChunkSize];
-        chunk[place % kChunkSize] = value;
+    quint32 place = 0;
+    if (const auto known = kept.places.find(bits); known != kept.places.end()) {
+        if (HoldIfHeld(s_rooms[known->second]))
+            place = known->second;
+        else
+            kept.places.erase(known);
+    }
+    if (!place) {
+        place = kept.book.Take(s_rooms, "too many distinct defaults");
+        TRoom &room = s_rooms[place];
+        room.value = value;
+        room.holders.store(1, std::memory_order_release);
+        kept.places.emplace(bits, place);
     }
     lastBits = bits;
     lastPlace = place;
     return place;
+}
+
+void TKeptDefault::GiveBack(quint32 place)
+{
+    TKeptDefaults &kept = keptDefaults();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    // Its number may be kept anew at another place already.
+    const auto known = kept.places.find(std::bit_cast<quint64>(s_rooms[place].value));
+    if (known != kept.places.end() && known->second == place)
+        kept.places.erase(known);
+    kept.book.Give(place);
+}
+
+quint32 TKeptDefault::HeldCount()
+{
+    TKeptDefaults &kept = keptDefaults();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    return kept.book.Held();
 }
 
 template <class V>

@@ -10,6 +10,7 @@
 // both included below; uvykListProperties.h (choices from a value list).
 
 #include "uDefaults.h"
+#include "uKeptPlaces.h"
 #include "uSharedText.h"
 #include "uUnits.h"
 
@@ -20,6 +21,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -929,25 +931,66 @@ struct TValueStore<QString>
     using type = TSharedText;
 };
 
-// A number's default, held as its place among the distinct defaults kept
-// for the program's life: they are few, and the 4 bytes a float then leaves
-// over hold its unit. Place 0 is +0.0. A kept number never moves, so reading
-// one takes no lock.
+// A number's default, held as its place among the distinct defaults held
+// now: they are few, and the 4 bytes a float then leaves over hold its unit.
+// Place 0 is +0.0 and is never given back; any other is counted by its
+// holders and reused once none is left. A held place keeps its number, so
+// reading one takes no lock.
 class TKeptDefault
 {
 public:
     TKeptDefault() = default;
     TKeptDefault(double value) : FPlace(PlaceOf(value)) {}
-    operator double() const { return s_chunks[FPlace / kChunkSize][FPlace % kChunkSize]; }
+    TKeptDefault(const TKeptDefault &other) : FPlace(other.FPlace) { Hold(FPlace); }
+    TKeptDefault(TKeptDefault &&other) noexcept : FPlace(std::exchange(other.FPlace, 0)) {}
+    ~TKeptDefault() { LetGo(FPlace); }
+    TKeptDefault &operator=(const TKeptDefault &other)
+    {
+        Hold(other.FPlace);
+        LetGo(std::exchange(FPlace, other.FPlace));
+        return *this;
+    }
+    TKeptDefault &operator=(TKeptDefault &&other) noexcept
+    {
+        std::swap(FPlace, other.FPlace);
+        return *this;
+    }
+    // A default worked out again is mostly the one held: then no lock.
+    TKeptDefault &operator=(double value)
+    {
+        if (std::bit_cast<quint64>(value) != std::bit_cast<quint64>(double(*this)))
+            *this = TKeptDefault(value);
+        return *this;
+    }
+    operator double() const { return s_rooms[FPlace].value; }
 
+    // Places held now besides +0.0; for tests.
+    static quint32 HeldCount();
+
+    struct TRoom
+    {
+        double value;
+        std::atomic<quint32> holders;
+    };
     static constexpr quint32 kChunkSize = 4096;
     static constexpr quint32 kChunks = 1024;
+    using TRooms = TKeptRooms<TRoom, kChunkSize, kChunks>;
 
 private:
     static quint32 PlaceOf(double value);
+    static void Hold(quint32 place)
+    {
+        if (place)
+            s_rooms[place].holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    static void LetGo(quint32 place)
+    {
+        if (place && s_rooms[place].holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            GiveBack(place);
+    }
+    static void GiveBack(quint32 place);
 
-    // Filled in order, under a lock; a chunk is never freed.
-    static double *s_chunks[kChunks];
+    static TRooms s_rooms;
     quint32 FPlace = 0;
 };
 

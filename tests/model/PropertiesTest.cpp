@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <bit>
 #include <functional>
 #include <limits>
@@ -1073,6 +1074,180 @@ TEST(FloatDefaults, ManyKeptOnSeveralThreadsEachReadTheirOwn)
                 ASSERT_EQ(std::bit_cast<quint64>(double(kept[t][k++])), 0u) << j;
         }
     }
+}
+
+namespace {
+
+// Distinct numbers made and dropped until places given back are taken again.
+void ChurnDefaults(double base, int count)
+{
+    std::vector<TKeptDefault> batch;
+    for (int i = 0; i < count; ++i) {
+        batch.emplace_back(base + i);
+        if (batch.size() == 64)
+            batch.clear();
+    }
+}
+
+} // namespace
+
+TEST(FloatDefaults, PlacesNoOneHoldsAreTakenAgain)
+{
+    const quint32 before = TKeptDefault::HeldCount();
+    FakePropertyOwner owner;
+    TVYKfloat refreshed(&owner, TFloatSpec{.name = kName});
+    for (int i = 1; i <= 3 * int(TKeptDefault::kChunkSize); ++i) {
+        refreshed.SetDefaultValue(0.25 * i);
+        TVYKfloat made(&owner, TFloatSpec{.name = kName});
+        made.SetDefaultValue(-0.25 * i);
+        ASSERT_LE(TKeptDefault::HeldCount(), before + 2) << i;
+    }
+    EXPECT_EQ(refreshed.AsFloat(), 0.25 * 3 * TKeptDefault::kChunkSize);
+    refreshed.SetDefaultValue(0.0);
+    EXPECT_EQ(TKeptDefault::HeldCount(), before);
+}
+
+TEST(FloatDefaults, MoreDistinctNumbersOverAllThanPlacesAreKeptOneAtATime)
+{
+    // A long session works out ever new defaults; only those held at once
+    // count against the places there are.
+    TKeptDefault refreshed;
+    const quint32 places = TKeptDefault::kChunks * TKeptDefault::kChunkSize;
+    ASSERT_NO_THROW({
+        for (quint32 i = 1; i <= places + 1; ++i)
+            refreshed = 0.5 + i;
+    });
+    EXPECT_EQ(double(refreshed), 1.5 + places);
+}
+
+TEST(FloatDefaults, EveryHolderKeepsItsNumberWhileOthersComeAndGo)
+{
+    // Numbers only their bits tell apart, held in each way a default is
+    // passed on; the first holder is then dropped, and the places given
+    // back are taken for other numbers.
+    const double numbers[] = {
+        -0.0,
+        std::bit_cast<double>(0x7ff8000000000001ull),
+        std::bit_cast<double>(0xfff4000000000abcull),
+        std::numeric_limits<double>::quiet_NaN(),
+        2.5,
+    };
+    struct TCase
+    {
+        const char *name;
+        std::function<TKeptDefault(TKeptDefault &)> passOn;
+    };
+    const TCase cases[] = {
+        {"copied", [](TKeptDefault &first) { return TKeptDefault(first); }},
+        {"copied over another",
+         [](TKeptDefault &first) {
+             TKeptDefault other(1.0e300);
+             other = first;
+             return other;
+         }},
+        {"copied over itself",
+         [](TKeptDefault &first) {
+             TKeptDefault other(first);
+             TKeptDefault &same = other;
+             other = same;
+             return other;
+         }},
+        {"moved", [](TKeptDefault &first) { return TKeptDefault(std::move(first)); }},
+        {"moved over another",
+         [](TKeptDefault &first) {
+             TKeptDefault other(1.0e300);
+             other = std::move(first);
+             return other;
+         }},
+        {"given as a number",
+         [](TKeptDefault &first) {
+             TKeptDefault other;
+             other = double(first);
+             return other;
+         }},
+    };
+    const quint32 before = TKeptDefault::HeldCount();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TKeptDefault> held;
+        for (const double number : numbers) {
+            auto first = std::make_optional<TKeptDefault>(number);
+            held.push_back(c.passOn(*first));
+            first.reset();
+        }
+        ChurnDefaults(9.0e9, 1000);
+        for (size_t i = 0; i < held.size(); ++i)
+            EXPECT_EQ(std::bit_cast<quint64>(double(held[i])), std::bit_cast<quint64>(numbers[i])) << i;
+        held.clear();
+        EXPECT_EQ(TKeptDefault::HeldCount(), before);
+    }
+}
+
+TEST(FloatDefaults, NumberKeptAgainAfterItsPlaceWasGivenBack)
+{
+    // A thread keeps a number and lets it go; its place is given back and
+    // may be taken for another number, here or on another thread, before
+    // the first thread keeps the same number again.
+    const auto onAnotherThread = [](const std::function<void()> &work) { std::thread(work).join(); };
+    struct TCase
+    {
+        const char *name;
+        bool otherTakesFirst; // the other number is kept before the first is kept again
+        bool onOtherThread;
+    };
+    const TCase cases[] = {
+        {"kept again, then another here", false, false},
+        {"kept again, then another elsewhere", false, true},
+        {"another elsewhere, then kept again", true, true},
+    };
+    const double first = 123.0625;
+    const double other = -77.5;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<TKeptDefault> again;
+        std::optional<TKeptDefault> another;
+        const auto keepOther = [&] {
+            if (c.onOtherThread)
+                onAnotherThread([&] { another.emplace(other); });
+            else
+                another.emplace(other);
+        };
+        {
+            const TKeptDefault dropped(first);
+        }
+        if (c.otherTakesFirst)
+            keepOther();
+        again.emplace(first);
+        if (!c.otherTakesFirst)
+            keepOther();
+        EXPECT_EQ(double(*again), first);
+        EXPECT_EQ(double(*another), other);
+    }
+}
+
+TEST(FloatDefaults, NumbersDroppedAndKeptAgainOnSeveralThreads)
+{
+    // Threads keep the same few numbers while others let them go: a place
+    // given back must never be taken from under a thread keeping it anew.
+    constexpr int kThreads = 4;
+    const quint32 before = TKeptDefault::HeldCount();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20000; ++i) {
+                const double number = 0.5 + (i + t) % 7;
+                TKeptDefault kept(number);
+                TKeptDefault copy(kept);
+                const TKeptDefault own(1.0e6 * (t + 1) + i % 13);
+                if (double(kept) != number || double(copy) != number || double(own) != 1.0e6 * (t + 1) + i % 13)
+                    ++wrong;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(TKeptDefault::HeldCount(), before);
 }
 
 TEST(FloatTolerance, DeclarationsAlikeButForTheirNumbersKeepTheirOwn)

@@ -4,7 +4,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -158,6 +161,41 @@ TEST(SharedText, HoldersOnManyThreadsLeaveNothingBehind)
         });
     for (std::thread &thread : threads)
         thread.join();
+    EXPECT_EQ(TSharedText::KeptCount(), before);
+}
+
+TEST(SharedText, RoomsOfTextsLetGoAreTakenAgain)
+{
+    // Many more distinct texts over all than a chunk of rooms holds, but
+    // only a few held at once on each thread: each reads as it was given,
+    // and the rooms let go are taken again instead of new ones.
+    const qsizetype before = TSharedText::KeptCount();
+    constexpr int kThreads = 4;
+    constexpr int kAtOnce = 16;
+    constexpr int kTexts = 3 * int(TSharedText::kChunkSize);
+    std::vector<std::set<const QString *>> rooms(kThreads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const auto text = [t](int i) { return u"batch-%1-%2"_s.arg(t).arg(i); };
+            std::vector<TSharedText> held(kAtOnce);
+            for (int i = 0; i < kTexts; ++i) {
+                held[size_t(i % kAtOnce)] = text(i);
+                rooms[size_t(t)].insert(&held[size_t(i % kAtOnce)].Text());
+                for (int j = std::max(0, i - kAtOnce + 1); j <= i; ++j)
+                    if (held[size_t(j % kAtOnce)].Text() != text(j))
+                        ++wrong;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    std::set<const QString *> all;
+    for (const auto &own : rooms)
+        all.insert(own.begin(), own.end());
+    // A text is held anew before the one it replaces is let go.
+    EXPECT_LE(all.size(), size_t(kThreads * (kAtOnce + 1)));
     EXPECT_EQ(TSharedText::KeptCount(), before);
 }
 
