@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -57,3 +58,14 @@ private:
     quint32 m_next;
     std::vector<quint32> m_freed;
 };
+
+// One holder more unless the last one has let go: the place is then on its
+// way back and must not be taken from under that holder. Whether it held.
+inline bool HoldIfHeld(std::atomic<quint32> &holders)
+{
+    quint32 now = holders.load(std::memory_order_relaxed);
+    while (now > 0 &&
+           !holders.compare_exchange_weak(now, now + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        ;
+    return now > 0;
+}

@@ -138,10 +138,7 @@ void TSharedText::Assign(const QString &text)
             // Taken only while it still has a holder; a text let go is
             // replaced, and its last holder deletes it.
             TEntry *found = known->entry;
-            quint32 holders = found->holders.load(std::memory_order_relaxed);
-            while (holders > 0 && !found->holders.compare_exchange_weak(holders, holders + 1))
-                ;
-            if (holders > 0)
+            if (HoldIfHeld(found->holders))
                 place = found->place;
             else
                 kept.byText.erase(known);

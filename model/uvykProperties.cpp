@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <tuple>
@@ -469,6 +468,79 @@ TVYKProperty *propertyAt(const TVYKProperty *from, qptrdiff distance)
 
 } // namespace
 
+namespace {
+
+// Values held once for all that hold an equal one, counted; the last hold
+// let go takes the value. `Hooks` is told when a value is first kept and
+// when it goes, under the store's lock.
+struct TNoHooks
+{
+    template <class Node>
+    static void Kept(const Node &)
+    {
+    }
+    template <class Node>
+    static void Gone(const Node &)
+    {
+    }
+};
+
+template <class Node, class Hash, class Hooks = TNoHooks>
+class TCountedStore
+{
+public:
+    // The kept value equal to `node` held once more, and `was` held once less.
+    const Node *Hold(const Node &node, const Node *was = nullptr)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        const auto [at, made] = m_nodes.try_emplace(node, 0);
+        if (made) {
+            try {
+                Hooks::Kept(at->first);
+            } catch (...) {
+                m_nodes.erase(at);
+                throw;
+            }
+        }
+        ++at->second;
+        Drop(was);
+        return &at->first;
+    }
+
+    // One more hold on a value already held.
+    void Retain(const Node *node)
+    {
+        const std::lock_guard<std::mutex> lock(m_guard);
+        ++m_nodes.find(*node)->second;
+    }
+
+    void Release(const Node *node)
+    {
+        if (!node)
+            return;
+        const std::lock_guard<std::mutex> lock(m_guard);
+        Drop(node);
+    }
+
+private:
+    void Drop(const Node *node)
+    {
+        if (!node)
+            return;
+        const auto at = m_nodes.find(*node);
+        if (--at->second != 0)
+            return;
+        Hooks::Gone(at->first);
+        m_nodes.erase(at);
+    }
+
+    std::mutex m_guard;
+    // Elements never move: properties point to them.
+    std::unordered_map<Node, quint64, Hash> m_nodes;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Tables related to
 
@@ -476,49 +548,23 @@ struct TVYKProperty::TTablesNode
 {
     std::vector<int> dependentArrays;
     std::vector<std::pair<QString, int>> related;
-    bool operator<(const TTablesNode &other) const
-    {
-        return std::tie(dependentArrays, related) < std::tie(other.dependentArrays, other.related);
-    }
+    bool operator==(const TTablesNode &) const = default;
 };
 
 namespace {
 
-class TTablesStore
+struct TTablesHash
 {
-public:
-    using TNode = TVYKProperty::TTablesNode;
-
-    // `node` held once more, from the store's own copy.
-    const TNode *Hold(const TNode &node)
+    size_t operator()(const TVYKProperty::TTablesNode &node) const noexcept
     {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        const auto at = m_nodes.try_emplace(node, 0).first;
-        ++at->second;
-        return &at->first;
+        size_t seed = qHashRange(node.dependentArrays.begin(), node.dependentArrays.end());
+        for (const auto &[message, index] : node.related)
+            seed = qHashMulti(seed, message, index);
+        return seed;
     }
-
-    // One more hold on a node already held.
-    void Retain(const TNode *node)
-    {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        ++m_nodes.find(*node)->second;
-    }
-
-    void Release(const TNode *node)
-    {
-        if (!node)
-            return;
-        const std::lock_guard<std::mutex> lock(m_guard);
-        const auto at = m_nodes.find(*node);
-        if (at != m_nodes.end() && --at->second == 0)
-            m_nodes.erase(at);
-    }
-
-private:
-    std::mutex m_guard;
-    std::map<TNode, quint64> m_nodes;
 };
+
+using TTablesStore = TCountedStore<TVYKProperty::TTablesNode, TTablesHash>;
 
 TTablesStore &tablesStore()
 {
@@ -539,8 +585,6 @@ struct TVYKProperty::TRareNode
     QString lastDefaultText;
     // Held in the store of such lists while the node is kept; nullptr for none.
     const TTablesNode *tables = nullptr;
-    // Properties holding the node: counted under the store's lock.
-    mutable quint64 holders = 0;
 
     bool Empty() const { return detail.isEmpty() && magnitude.isEmpty() && lastDefaultText.isEmpty() && !tables; }
     // A null and an empty text are alike: every reader asks only whether one is empty.
@@ -553,63 +597,27 @@ struct TVYKProperty::TRareNode
 
 namespace {
 
-class TRareStore
+struct TRareHash
 {
-public:
-    using TNode = TVYKProperty::TRareNode;
-    using TTablesNode = TVYKProperty::TTablesNode;
-
-    // The kept node equal to `node` held once more (nullptr when `node`
-    // holds nothing), and `was` held once less.
-    const TNode *Change(const TNode *was, const TNode &node)
+    size_t operator()(const TVYKProperty::TRareNode &node) const noexcept
     {
-        const std::lock_guard<std::mutex> lock(m_guard);
-        const TNode *held = nullptr;
-        if (!node.Empty()) {
-            const auto [at, made] = m_nodes.insert(node);
-            if (made) {
-                at->holders = 0;
-                if (at->tables)
-                    tablesStore().Retain(at->tables);
-            }
-            ++at->holders;
-            held = &*at;
-        }
-        Drop(was);
-        return held;
+        // Empty texts hash alike whether null or not, as they compare.
+        return qHashMulti(0, node.detail, node.magnitude, node.lastDefaultText, quintptr(node.tables));
     }
-
-    void Release(const TNode *node)
-    {
-        if (!node)
-            return;
-        const std::lock_guard<std::mutex> lock(m_guard);
-        Drop(node);
-    }
-
-private:
-    struct THash
-    {
-        size_t operator()(const TNode &node) const noexcept
-        {
-            // Empty texts hash alike whether null or not, as they compare.
-            return qHashMulti(0, node.detail, node.magnitude, node.lastDefaultText, quintptr(node.tables));
-        }
-    };
-
-    void Drop(const TNode *node)
-    {
-        if (!node || --node->holders != 0)
-            return;
-        const TTablesNode *tables = node->tables;
-        m_nodes.erase(m_nodes.find(*node));
-        tablesStore().Release(tables);
-    }
-
-    std::mutex m_guard;
-    // Elements never move: properties point to them.
-    std::unordered_set<TNode, THash> m_nodes;
 };
+
+// A kept node holds its tables.
+struct TRareHooks
+{
+    static void Kept(const TVYKProperty::TRareNode &node)
+    {
+        if (node.tables)
+            tablesStore().Retain(node.tables);
+    }
+    static void Gone(const TVYKProperty::TRareNode &node) { tablesStore().Release(node.tables); }
+};
+
+using TRareStore = TCountedStore<TVYKProperty::TRareNode, TRareHash, TRareHooks>;
 
 TRareStore &rareStore()
 {
@@ -620,12 +628,12 @@ TRareStore &rareStore()
 
 } // namespace
 
-void TVYKProperty::TRareRef::Release(const TRareNode *node)
+void TVYKProperty::ReleaseNode(const TRareNode *node)
 {
     rareStore().Release(node);
 }
 
-void TVYKProperty::TDependentsRef::Release(const TDependentsNode *node)
+void TVYKProperty::ReleaseNode(const TDependentsNode *node)
 {
     dependentsStore().Release(node);
 }
@@ -670,9 +678,9 @@ void TVYKProperty::Reshape(TPartsShape shape)
 void TVYKProperty::EndParts()
 {
     if (HoldsRareAlone())
-        TRareRef::Release(Rare());
+        ReleaseNode(Rare());
     else if (!FHasHandlers && !FHasSeldom)
-        TDependentsRef::Release(static_cast<const TDependentsNode *>(FMore));
+        ReleaseNode(static_cast<const TDependentsNode *>(FMore));
     WithPartsType(PartsShape(), [this](auto *type) { EndBeside(static_cast<decltype(type)>(FMore), FMoreInOwner); });
     FMore = nullptr;
 }
@@ -959,7 +967,9 @@ void TVYKProperty::ChangeRare(const TRareNode &changed)
         return;
     // Alone in FMore while nothing else is there, else in the seldom part, made first.
     TRareRef *held = FHasHandlers || FHasSeldom || (FMore && !HoldsRareAlone()) ? &SeldomUsed().rare : nullptr;
-    const TRareNode *node = rareStore().Change(was, changed);
+    const TRareNode *node = changed.Empty() ? nullptr : rareStore().Hold(changed, was);
+    if (!node)
+        rareStore().Release(was);
     if (held)
         held->Hold(node);
     else
@@ -1502,17 +1512,6 @@ TKeptDefaults &keptDefaults()
     return *kept;
 }
 
-// Holds `place` unless its last holder has let it go (it is then on its way
-// back, and must not be taken from under that holder).
-bool HoldIfHeld(TKeptDefault::TRoom &room)
-{
-    quint32 holders = room.holders.load(std::memory_order_relaxed);
-    while (holders > 0 && !room.holders.compare_exchange_weak(holders, holders + 1, std::memory_order_acquire,
-                                                              std::memory_order_relaxed))
-        ;
-    return holders > 0;
-}
-
 } // namespace
 
 constinit TKeptDefault::TRooms TKeptDefault::s_rooms{{g_firstKeptDefaults}};
@@ -1527,7 +1526,7 @@ quint32 TKeptDefault::PlaceOf(double value)
     // number: only held, and holding this number, is it still this one's.
     thread_local quint64 lastBits = 0;
     thread_local quint32 lastPlace = 0;
-    if (bits == lastBits && HoldIfHeld(s_rooms[lastPlace])) {
+    if (bits == lastBits && HoldIfHeld(s_rooms[lastPlace].holders)) {
         if (std::bit_cast<quint64>(s_rooms[lastPlace].value) == bits)
             return lastPlace;
         LetGo(lastPlace);
@@ -1536,7 +1535,7 @@ quint32 TKeptDefault::PlaceOf(double value)
     const std::lock_guard<std::mutex> lock(kept.guard);
     quint32 place = 0;
     if (const auto known = kept.places.find(bits); known != kept.places.end()) {
-        if (HoldIfHeld(s_rooms[known->second]))
+        if (HoldIfHeld(s_rooms[known->second].holders))
             place = known->second;
         else
             kept.places.erase(known);

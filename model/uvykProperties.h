@@ -623,57 +623,38 @@ protected:
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
 
-    // A hold on a rare part (see TRareNode).
-    class TRareRef
+    // Let go of a hold on a list of dependents or a rare part.
+    static void ReleaseNode(const TDependentsNode *node);
+    static void ReleaseNode(const TRareNode *node);
+    // A hold on a list of dependents (see TDependentsNode) or a rare part
+    // (see TRareNode), both kept in a store of their own.
+    template <class N>
+    class THeld
     {
     public:
-        TRareRef() = default;
-        ~TRareRef() { Release(m_node); }
-        TRareRef(const TRareRef &) = delete;
-        TRareRef &operator=(const TRareRef &) = delete;
-        TRareRef(TRareRef &&other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
-        TRareRef &operator=(TRareRef &&other) noexcept
+        THeld() = default;
+        ~THeld() { ReleaseNode(m_node); }
+        THeld(const THeld &) = delete;
+        THeld &operator=(const THeld &) = delete;
+        THeld(THeld &&other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+        THeld &operator=(THeld &&other) noexcept
         {
             if (this != &other) {
-                Release(m_node);
+                ReleaseNode(m_node);
                 m_node = std::exchange(other.m_node, nullptr);
             }
             return *this;
         }
-        const TRareNode *Node() const { return m_node; }
-        // As TDependentsRef::Hold.
-        void Hold(const TRareNode *node) { m_node = node; }
-        static void Release(const TRareNode *node);
+        const N *Node() const { return m_node; }
+        // Holds `node`, a hold the caller passes on, in place of the one
+        // held so far, which the caller has already let go.
+        void Hold(const N *node) { m_node = node; }
 
     private:
-        const TRareNode *m_node = nullptr;
+        const N *m_node = nullptr;
     };
-    // A hold on the list of dependents (see TDependentsNode).
-    class TDependentsRef
-    {
-    public:
-        TDependentsRef() = default;
-        ~TDependentsRef() { Release(m_node); }
-        TDependentsRef(const TDependentsRef &) = delete;
-        TDependentsRef &operator=(const TDependentsRef &) = delete;
-        TDependentsRef(TDependentsRef &&other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
-        TDependentsRef &operator=(TDependentsRef &&other) noexcept
-        {
-            if (this != &other) {
-                Release(m_node);
-                m_node = std::exchange(other.m_node, nullptr);
-            }
-            return *this;
-        }
-        const TDependentsNode *Node() const { return m_node; }
-        // Holds `node`, a hold the caller passes on, in place of the list
-        // held so far, whose hold the caller has already let go.
-        void Hold(const TDependentsNode *node) { m_node = node; }
-        static void Release(const TDependentsNode *node);
-
-    private:
-        const TDependentsNode *m_node = nullptr;
-    };
+    using TDependentsRef = THeld<TDependentsNode>;
+    using TRareRef = THeld<TRareNode>;
     // What few properties have: kept apart, so that the others pay one
     // pointer. Most of these have dependents or a rare part and nothing
     // else, and hold it in FMore without a part.
