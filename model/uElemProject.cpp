@@ -1,6 +1,5 @@
 #include "uElemProject.h"
 
-#include "FreeMemory.h"
 #include "SimpleXml.h"
 #include "uElemMonth.h"
 #include "uElemYear.h"
@@ -277,8 +276,6 @@ void TElemProject::LoadFromOwnBytes(QByteArray &bytes, const QString &password)
     }
     FReadNotes = notes.Notes();
     FPassword = accepted;
-    // The reading's scratch lies freed between the elements it made.
-    ReturnFreeMemory();
 }
 
 bool TElemProject::ReadDocument(QByteArray &bytes, bool protectedRootStops)
