@@ -275,12 +275,16 @@ TElement *TElement::FindKind(TKind kind, bool downstream, bool includeSelf, bool
         visited.insert(e);
         if (self && e->Kind() == kind)
             return e;
-        if (upstream)
-            for (auto it = e->Upstream().crbegin(); it != e->Upstream().crend(); ++it)
+        if (upstream) {
+            const TLinkView above = e->Upstream();
+            for (auto it = above.crbegin(); it != above.crend(); ++it)
                 pending.emplace_back(*it, true);
-        if (downstream)
-            for (auto it = e->Downstream().crbegin(); it != e->Downstream().crend(); ++it)
+        }
+        if (downstream) {
+            const TLinkView below = e->Downstream();
+            for (auto it = below.crbegin(); it != below.crend(); ++it)
                 pending.emplace_back(*it, true);
+        }
     }
     return nullptr;
 }

@@ -307,7 +307,8 @@ QString UnpublishedDefaultReason(TElemFuelChain *chain)
         pending.removeLast();
         if (const TMissingFigure missing = LacksPublishedDefault(module, filter, unknownFeedstock); missing.Element)
             return MissingFigureReason(missing, unknownFeedstock, ProcessOrOrigin);
-        for (auto it = module->Downstream().crbegin(); it != module->Downstream().crend(); ++it)
+        const TLinkView below = module->Downstream();
+        for (auto it = below.crbegin(); it != below.crend(); ++it)
             pending.append(*it);
     }
     return QString();
