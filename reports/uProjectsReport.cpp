@@ -40,6 +40,8 @@ const TFieldDef FileFields[] = {
     {"period", Text, 50},
     {"lastmodification", TMemFieldType::DateTime, 0},
     {"creation", TMemFieldType::DateTime, 0},
+    // What the report says of the project besides its own values.
+    {"included", Text, 250},
 };
 
 // In the order the report feeders write them; they keep these fields.
@@ -208,6 +210,7 @@ void TProjectsReport::Build()
     } resume{m_files};
     m_files.clear();
 
+    m_anyMonths = false;
     int counter = 0;
     for (int i = 0; i < m_projects.Count(); ++i) {
         const TReportProjectEntry &entry = m_projects.Entry(i);
@@ -216,13 +219,28 @@ void TProjectsReport::Build()
         int firstP = 0, lastP = 0;
         if (!project || !project->ReportedRange(first, firstP, last, lastP))
             continue;
-        if (first < m_firstYear || (first == m_firstYear && firstP < m_firstPeriod)) {
-            m_firstYear = first;
-            m_firstPeriod = firstP;
-        }
-        if (last > m_lastYear || (last == m_lastYear && lastP > m_lastPeriod)) {
-            m_lastYear = last;
-            m_lastPeriod = lastP;
+        m_anyMonths = true;
+        const qsizetype known = m_record.WithoutResult.size();
+        const qsizetype consignments = m_record.Details.size();
+        TFedMonths fed;
+        const bool any = project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear,
+                                                    bounds.ToPeriod, counter, &fed);
+        for (qsizetype k = known; k < m_record.WithoutResult.size(); ++k)
+            m_record.WithoutResult[k].Project = ReportProjectLabel(entry);
+        const qsizetype given = m_record.Details.size() - consignments;
+        if (any)
+            Cover(fed);
+
+        // What the project gives the report, in its own calendar.
+        QString included = SNothingInPeriod;
+        if (any) {
+            const QString months =
+                RangeLabel(*project, fed.FirstNumber, fed.LastNumber, ptAutomatic, fed.FirstYear, fed.LastYear);
+            included = given > 0 ? QStringLiteral("From %1 (%2 %3)")
+                                       .arg(months)
+                                       .arg(given)
+                                       .arg(given == 1 ? QStringLiteral("consignment") : QStringLiteral("consignments"))
+                                 : SNoConsignments;
         }
         m_files.appendRow(
             {QFileInfo(entry.FileName).fileName(), project->CaptionProp()->AsText(), Prop(*project, "CompanyName"),
@@ -230,16 +248,23 @@ void TProjectsReport::Build()
              Prop(*project, "CompanyCountry"), Prop(*project, "CompanyContact"), Prop(*project, "CompanyEmail"),
              Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
              QStringLiteral("From ") + RangeLabel(*project, firstP, lastP, ptAutomatic, first, last),
-             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp())});
-        const qsizetype known = m_record.WithoutResult.size();
-        project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear, bounds.ToPeriod,
-                                   counter);
-        for (qsizetype k = known; k < m_record.WithoutResult.size(); ++k)
-            m_record.WithoutResult[k].Project = ReportProjectLabel(entry);
+             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp()), included});
     }
     // Filling clears the record.
     m_withoutResult = m_record.WithoutResult;
     FillProjectReportTables(m_summary, m_detailed, m_data, m_record);
+}
+
+void TProjectsReport::Cover(const TFedMonths &fed)
+{
+    if (fed.FirstYear < m_firstYear || (fed.FirstYear == m_firstYear && fed.FirstNumber < m_firstPeriod)) {
+        m_firstYear = fed.FirstYear;
+        m_firstPeriod = fed.FirstNumber;
+    }
+    if (fed.LastYear > m_lastYear || (fed.LastYear == m_lastYear && fed.LastNumber > m_lastPeriod)) {
+        m_lastYear = fed.LastYear;
+        m_lastPeriod = fed.LastNumber;
+    }
 }
 
 bool TProjectsReport::CoveredRange(double &firstYear, int &firstPeriod, double &lastYear, int &lastPeriod) const
@@ -274,6 +299,8 @@ TProjectsReportTexts TProjectsReport::Texts() const
         if (CoveredRange(firstYear, firstP, lastYear, lastP))
             t.PeriodCovered =
                 QStringLiteral("From ") + RangeLabel(*first, firstP, lastP, first->PeriodType(), firstYear, lastYear);
+        else if (m_anyMonths)
+            t.PeriodCovered = SNoMonthCovered;
     }
     // The first project speaks for the report, as for its company.
     if (dm) {

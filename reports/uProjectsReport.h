@@ -21,6 +21,8 @@
 
 #include <climits>
 
+struct TFedMonths;
+
 // The period the person chose; a period number of -1 leaves that end open.
 struct TProjectsReportPeriod
 {
@@ -54,6 +56,13 @@ struct TProjectsReportTexts
     QString AppVersion;
     bool Bioliquid = false;
 };
+
+// What the project information says besides the project's own values.
+inline const QString SNothingInPeriod =
+    QStringLiteral("Nothing: the project has no month in the period of this report");
+inline const QString SNoConsignments =
+    QStringLiteral("Nothing: its months in the period of this report hold no fuel chains");
+inline const QString SNoMonthCovered = QStringLiteral("none: no listed project has a month in the chosen period");
 
 // The statuses of a listed project.
 inline const QString SProjectOk = QStringLiteral("ok");
@@ -94,7 +103,8 @@ public:
     // Fills the project information (one row per listed project with
     // months) and, from the months inside the bounds, the summary, detail
     // and data tables. A chain whose carbon intensity is not a result is
-    // left out of them and listed in WithoutResult.
+    // left out of them and listed in WithoutResult. Each project's row says
+    // what it gives the report, or that it gives nothing.
     void Build();
     // The chains of the last Build without a result; the report is not
     // printed while there is one.
@@ -104,14 +114,16 @@ public:
     TMemTable &Detailed() { return m_detailed; }
     TMemTable &Data() { return m_data; }
 
-    // The covered range of the last Build: the listed projects' whole
-    // range, also when a period is chosen. False before any project with
-    // months was built.
+    // The covered range of the last Build: from the first to the last month
+    // the report took of the listed projects; without a chosen period, their
+    // whole range. False when it took none.
     bool CoveredRange(double &firstYear, int &firstPeriod, double &lastYear, int &lastPeriod) const;
     // The header and footer texts of the last Build.
     TProjectsReportTexts Texts() const;
 
 private:
+    // Widens the covered range to the months a project gave.
+    void Cover(const TFedMonths &fed);
     // The first listed project that loaded; nullptr when none did.
     const TElemProject *FirstProject() const;
 
@@ -127,4 +139,6 @@ private:
     int m_firstPeriod = 0;
     double m_lastYear = 0;
     int m_lastPeriod = 0;
+    // A project with months was listed.
+    bool m_anyMonths = false;
 };

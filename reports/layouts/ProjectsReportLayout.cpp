@@ -202,6 +202,7 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
         {"fiEmail", "E-Mail", FieldText(QStringLiteral("Email"))},
         {"fiPhone", "Phone", FieldText(QStringLiteral("Phone"))},
         {"fiPeriod", "Project period", FieldText(QStringLiteral("period"))},
+        {"fiIncluded", "In this report", FieldText(QStringLiteral("included"))},
         {"fiDates", "Creation / last modification",
          [](const TReportContext &ctx) {
              return FieldDate(QStringLiteral("creation"))(ctx) + QStringLiteral(" / ") +
