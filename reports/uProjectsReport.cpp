@@ -42,6 +42,7 @@ const TFieldDef FileFields[] = {
     {"creation", TMemFieldType::DateTime, 0},
     // What the report says of the project besides its own values.
     {"included", Text, 250},
+    {"unsaved", Text, 250},
 };
 
 // In the order the report feeders write them; they keep these fields.
@@ -242,13 +243,16 @@ void TProjectsReport::Build()
                                        .arg(given == 1 ? QStringLiteral("consignment") : QStringLiteral("consignments"))
                                  : SNoConsignments;
         }
+        // The open project is reported as it stands, which the file may not.
+        const bool unsaved = !entry.Owned && project->IsModifiedDeep();
         m_files.appendRow(
             {QFileInfo(entry.FileName).fileName(), project->CaptionProp()->AsText(), Prop(*project, "CompanyName"),
              Prop(*project, "CompanyAddress"), Prop(*project, "CompanyZip"), Prop(*project, "CompanyCity"),
              Prop(*project, "CompanyCountry"), Prop(*project, "CompanyContact"), Prop(*project, "CompanyEmail"),
              Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
              QStringLiteral("From ") + RangeLabel(*project, firstP, lastP, ptAutomatic, first, last),
-             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp()), included});
+             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp()), included,
+             unsaved ? SUnsavedChanges : QString()});
     }
     // Filling clears the record.
     m_withoutResult = m_record.WithoutResult;

@@ -62,6 +62,8 @@ inline const QString SNothingInPeriod =
     QStringLiteral("Nothing: the project has no month in the period of this report");
 inline const QString SNoConsignments =
     QStringLiteral("Nothing: its months in the period of this report hold no fuel chains");
+inline const QString SUnsavedChanges =
+    QStringLiteral("This report shows the project as it is open, with changes not yet saved to the file.");
 inline const QString SNoMonthCovered = QStringLiteral("none: no listed project has a month in the chosen period");
 
 // The statuses of a listed project.
@@ -104,7 +106,8 @@ public:
     // months) and, from the months inside the bounds, the summary, detail
     // and data tables. A chain whose carbon intensity is not a result is
     // left out of them and listed in WithoutResult. Each project's row says
-    // what it gives the report, or that it gives nothing.
+    // what it gives the report (or that it gives nothing) and, for the open
+    // project, whether the report shows changes not yet saved.
     void Build();
     // The chains of the last Build without a result; the report is not
     // printed while there is one.

@@ -209,6 +209,7 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
                     FieldDate(QStringLiteral("lastmodification"))(ctx);
          }},
         {"fiFile", "file", FieldText(QStringLiteral("filename"))},
+        {"fiUnsaved", "Not yet saved", FieldText(QStringLiteral("unsaved"))},
     };
     band.height = y;
     // One band per cell, so that a label is as tall as its value.
@@ -220,6 +221,13 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
             .stretching(TStretch::ToBand);
         Plain(row, name, QRectF(kLabel, 0, width - kLabel, kLine), c.text).framed().stretching();
     }
+    // Only a project shown with changes its file lacks says so.
+    TReportBand &unsaved = *band.children.back();
+    for (const auto &object : unsaved.objects)
+        object->font.bold = true;
+    unsaved.beforePrint = [](TReportContext &ctx, TReportBand &row) {
+        row.visible = !ctx.field(QStringLiteral("unsaved")).toString().isEmpty();
+    };
     band.addChild(QStringLiteral("fiSpace"), 6); // room between projects
 }
 

@@ -20,16 +20,19 @@ struct Tables
 {
     TProjectsReport report; // owns the four tables, with their fields
 
-    // A project's information; `included` is what it gives the report.
+    // A project's information; `included` is what it gives the report and
+    // `unsaved` the note of an open project with changes not saved.
     void File(const char *title, const char *country = "Ireland",
-              const QString &included = QStringLiteral("From Jan 2012 to Dec 2014 (3 consignments)"))
+              const QString &included = QStringLiteral("From Jan 2012 to Dec 2014 (3 consignments)"),
+              const QString &unsaved = {})
     {
-        report.Files().appendRow(
-            {QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
-             QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"), QString::fromUtf8(country),
-             QStringLiteral("Ann Analyst"), QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
-             QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
-             QDateTime(QDate(2014, 12, 31), QTime(12, 0)), QDateTime(QDate(2012, 1, 2), QTime(8, 0)), included});
+        report.Files().appendRow({QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
+                                  QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"),
+                                  QString::fromUtf8(country), QStringLiteral("Ann Analyst"),
+                                  QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
+                                  QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
+                                  QDateTime(QDate(2014, 12, 31), QTime(12, 0)),
+                                  QDateTime(QDate(2012, 1, 2), QTime(8, 0)), included, unsaved});
     }
     // Fuel, feedstock, country, volume, MeetingEnv, carbon intensity; the
     // final-reported volume is the volume, the shares those the test gives.
@@ -208,16 +211,22 @@ TEST_F(ProjectsReportLayout, ProjectInformationPrintsItsTextsAsTheyStand)
     EXPECT_EQ(Text(LayOut(t, 0).pages.at(0), "fiDates"), QStringLiteral(" / "));
 }
 
-// Each project says what it gives the report, or that it gives nothing.
-TEST_F(ProjectsReportLayout, ProjectsSayWhatTheyGive)
+// Each project says what it gives the report; an open project shown with
+// changes its file lacks says so in a row of its own, and no other does.
+TEST_F(ProjectsReportLayout, ProjectsSayWhatTheyGiveAndWhetherTheirChangesAreSaved)
 {
     Tables t;
-    t.File("February", "Ireland", QStringLiteral("From Feb 2026 to Feb 2026 (2 consignments)"));
+    t.File("Open project", "Ireland", QStringLiteral("From Feb 2026 to Feb 2026 (2 consignments)"), SUnsavedChanges);
     t.File("January only", "Ireland", SNothingInPeriod);
     const TLayoutPage page = LayOut(t, 0).pages.at(0);
     EXPECT_EQ(Text(page, "fiIncludedLabel"), QStringLiteral("In this report"));
     EXPECT_EQ(Text(page, "fiIncluded"), QStringLiteral("From Feb 2026 to Feb 2026 (2 consignments)"));
     EXPECT_EQ(Text(page, "fiIncluded", 1), SNothingInPeriod);
+    // In bold, in the first project's information.
+    ASSERT_EQ(page.findAll(QStringLiteral("fiUnsaved")).size(), 1u);
+    EXPECT_EQ(Text(page, "fiUnsaved"), SUnsavedChanges);
+    EXPECT_TRUE(page.find(QStringLiteral("fiUnsaved"))->font.bold);
+    EXPECT_LT(page.find(QStringLiteral("fiUnsaved"))->rect.top(), page.find(QStringLiteral("fiTitle"), 1)->rect.top());
 }
 
 TEST_F(ProjectsReportLayout, DetailColumnsFollowTheMethodologyAndRepeatOnTheNextPage)
@@ -283,7 +292,8 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
     for (const bool bioliquid : {false, true}) {
         SCOPED_TRACE(bioliquid ? "bioliquid" : "supplier");
         Tables t;
-        t.File("Rapeseed project", "Ireland", QStringLiteral("From Jan 2015 to Jan 2015 (31 consignments)"));
+        t.File("Rapeseed project", "Ireland", QStringLiteral("From Jan 2015 to Jan 2015 (31 consignments)"),
+               SUnsavedChanges);
         t.File("Wheat project", "Ireland", SNothingInPeriod);
         for (int i = 0; i < 30; ++i)
             t.Summary(i < 20 ? "Biodiesel" : "Bioethanol", i % 3 ? "Rapeseed" : "Soy", i % 2 ? "France" : "Germany",
@@ -311,7 +321,8 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
             EXPECT_TRUE(page.contains(QStringLiteral("Created using default value version: 20150401000000"))) << i;
             EXPECT_TRUE(page.contains(QStringLiteral("page %1 of %2").arg(i + 1).arg(pages.size()))) << i;
         }
-        EXPECT_TRUE(pages.at(0).simplified().contains(SNothingInPeriod));
+        for (const QString &text : {SUnsavedChanges, SNothingInPeriod})
+            EXPECT_TRUE(pages.at(0).simplified().contains(text)) << text.toStdString();
         const QString all = pages.join(u' ').simplified();
         for (const char *text : {"Detailed report", "Sustainability Information", "Carbon intensity information"})
             EXPECT_EQ(all.contains(QLatin1String(text)), !bioliquid) << text;

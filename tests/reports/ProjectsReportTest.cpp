@@ -184,6 +184,33 @@ TEST_F(ProjectsReportTest, PrintedPagesStateTheMonthsTakenNotTheProjectsRange)
     EXPECT_TRUE(texts.front().simplified().contains(SNothingInPeriod));
 }
 
+// The open project is reported as it stands: its row says when that is not
+// what its file holds. A file the report loaded itself is what it holds.
+TEST_F(ProjectsReportTest, TheOpenProjectSaysWhenItsChangesAreNotSaved)
+{
+    const QString path = dir.filePath(QStringLiteral("open.ruq"));
+    const QString otherPath = dir.filePath(QStringLiteral("other.ruq"));
+    first->SaveToFile(path);
+    second->SaveToFile(otherPath);
+    auto opened = NewProject(ctFossilSupplier);
+    opened->LoadFromFile(path);
+    opened->ClearModified();
+
+    TProjectsReport saved;
+    saved.Projects().AddProjectFile(path, opened.get());
+    saved.Projects().AddProjectFile(otherPath);
+    saved.Build();
+    EXPECT_EQ(Column(saved.Files(), "unsaved"), (QStringList{QString(), QString()}));
+
+    // 1,000 litres in the file, 4,000 in the open project.
+    auto *chain = static_cast<TElemFuelChain1 *>(opened->FindMonth(20120, 4)->ChildElement(0));
+    chain->FuelQuantity->SetAsFloat(4000);
+    chain->SetModified(); // as the form's edit does
+    saved.Build();
+    EXPECT_EQ(Column(saved.Files(), "unsaved"), (QStringList{SUnsavedChanges, QString()}));
+    EXPECT_EQ(Column(saved.Files(), "filename"), (QStringList{"open.ruq", "other.ruq"}));
+}
+
 TEST_F(ProjectsReportTest, YearsCountWholeAndTiesTakeTheWiderPeriod)
 {
     // 2011 and the half year 2011.5 are one year here.
