@@ -43,6 +43,7 @@ const TFieldDef FileFields[] = {
     // What the report says of the project besides its own values.
     {"included", Text, 250},
     {"unsaved", Text, 250},
+    {"scheme", Text, 10},
 };
 
 // In the order the report feeders write them; they keep these fields.
@@ -212,6 +213,7 @@ void TProjectsReport::Build()
     m_files.clear();
 
     m_anyMonths = false;
+    m_schemes.clear();
     int counter = 0;
     for (int i = 0; i < m_projects.Count(); ++i) {
         const TReportProjectEntry &entry = m_projects.Entry(i);
@@ -231,6 +233,8 @@ void TProjectsReport::Build()
         const qsizetype given = m_record.Details.size() - consignments;
         if (any)
             Cover(fed);
+        if (given > 0)
+            m_schemes.insert(project->Scheme());
 
         // What the project gives the report, in its own calendar.
         QString included = SNothingInPeriod;
@@ -252,7 +256,8 @@ void TProjectsReport::Build()
              Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
              QStringLiteral("From ") + RangeLabel(*project, firstP, lastP, ptAutomatic, first, last),
              DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp()), included,
-             unsaved ? SUnsavedChanges : QString()});
+             unsaved ? SUnsavedChanges : QString(),
+             QString::fromLatin1(SchemeData[project->Scheme() == stIrish ? stIrish : stUK].Name)});
     }
     // Filling clears the record.
     m_withoutResult = m_record.WithoutResult;
@@ -306,6 +311,8 @@ TProjectsReportTexts TProjectsReport::Texts() const
         else if (m_anyMonths)
             t.PeriodCovered = SNoMonthCovered;
     }
+    if (m_schemes.size() > 1)
+        t.SchemesNote = SSchemesMixed;
     // The first project speaks for the report, as for its company.
     if (dm) {
         if (const TDefDefaults *defaults = first ? first->Defaults() : dm->Defaults())

@@ -14,12 +14,14 @@
 //   TProjectsReportTexts texts = report.Texts();
 
 #include "MemTable.h"
+#include "uCalendar.h"
 #include "uReportProjectList.h"
 #include "uVYKSharedTypes.h"
 
 #include <QString>
 
 #include <climits>
+#include <set>
 
 struct TFedMonths;
 
@@ -52,6 +54,8 @@ struct TProjectsReportTexts
     QString CompanyName;
     QString CompanyAddress;
     QString PeriodCovered;
+    // Empty unless the figures add consignments of both schemes together.
+    QString SchemesNote;
     QString Defaults; // the defaults database's last modification
     QString AppVersion;
     bool Bioliquid = false;
@@ -65,6 +69,9 @@ inline const QString SNoConsignments =
 inline const QString SUnsavedChanges =
     QStringLiteral("This report shows the project as it is open, with changes not yet saved to the file.");
 inline const QString SNoMonthCovered = QStringLiteral("none: no listed project has a month in the chosen period");
+inline const QString SSchemesMixed =
+    QStringLiteral("The listed projects are of both schemes, UK and Irish: the totals of this report add their "
+                   "consignments together.");
 
 // The statuses of a listed project.
 inline const QString SProjectOk = QStringLiteral("ok");
@@ -106,8 +113,8 @@ public:
     // months) and, from the months inside the bounds, the summary, detail
     // and data tables. A chain whose carbon intensity is not a result is
     // left out of them and listed in WithoutResult. Each project's row says
-    // what it gives the report (or that it gives nothing) and, for the open
-    // project, whether the report shows changes not yet saved.
+    // its scheme, what it gives the report (or that it gives nothing) and,
+    // for the open project, whether the report shows changes not yet saved.
     void Build();
     // The chains of the last Build without a result; the report is not
     // printed while there is one.
@@ -142,6 +149,7 @@ private:
     int m_firstPeriod = 0;
     double m_lastYear = 0;
     int m_lastPeriod = 0;
-    // A project with months was listed.
+    // A project with months was listed; the schemes of those that gave figures.
     bool m_anyMonths = false;
+    std::set<TSchemeType> m_schemes;
 };

@@ -110,6 +110,7 @@ TProjectsReportLayout::TProjectsReportLayout(const TMemTable &files, const TMemT
     m_report.setVariable(QStringLiteral("appversion"), QStringLiteral("1.12"));
     m_report.setVariable(QStringLiteral("ReportType"), 0);
     m_report.setVariable(QStringLiteral("Bioliquid"), false);
+    m_report.setVariable(QStringLiteral("schemesnote"), QString());
 
     BuildProjects(AddPage(QStringLiteral("Page1"), QPageLayout::Portrait));
     BuildSummary(AddPage(QStringLiteral("Page2"), QPageLayout::Portrait));
@@ -129,6 +130,7 @@ void TProjectsReportLayout::SetVariables(int reportType, const TProjectsReportTe
     m_report.setVariable(QStringLiteral("defaults"), texts.Defaults);
     m_report.setVariable(QStringLiteral("appversion"), texts.AppVersion);
     m_report.setVariable(QStringLiteral("Bioliquid"), texts.Bioliquid);
+    m_report.setVariable(QStringLiteral("schemesnote"), texts.SchemesNote);
 }
 
 TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Orientation orientation)
@@ -153,6 +155,12 @@ TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Or
         .addText(QStringLiteral("phPrinted"), QRectF(half, kLine, width - half, kLine),
                  QStringLiteral("Date of printing: [Date] [Time #dhh:mm] "), TextFont())
         .align(Qt::AlignRight | Qt::AlignTop);
+    // Every page says when its figures add the consignments of both schemes.
+    TReportBand &schemes = header.addChild(QStringLiteral("PageHeaderSchemes"), kLine + 1);
+    Plain(schemes, QStringLiteral("phSchemesNote"), QRectF(0, 1, width, kLine),
+          VariableText(QStringLiteral("schemesnote")), BoldFont())
+        .stretching();
+    m_schemesNotes.push_back(&schemes);
     header.addChild(QStringLiteral("PageHeaderSpace"), 4);
 
     TReportBand &footer = page.setPageFooter(2 * kLine + 2);
@@ -203,6 +211,7 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
         {"fiPhone", "Phone", FieldText(QStringLiteral("Phone"))},
         {"fiPeriod", "Project period", FieldText(QStringLiteral("period"))},
         {"fiIncluded", "In this report", FieldText(QStringLiteral("included"))},
+        {"fiScheme", "Scheme", FieldText(QStringLiteral("scheme"))},
         {"fiDates", "Creation / last modification",
          [](const TReportContext &ctx) {
              return FieldDate(QStringLiteral("creation"))(ctx) + QStringLiteral(" / ") +
@@ -515,6 +524,9 @@ void TProjectsReportLayout::Arrange(const TReportContext &ctx)
     m_fuelColumns.Place();
     m_sustainability->visible = notBioliquid;
     m_carbon->visible = notBioliquid;
+    const bool mixed = !ctx.variable(QStringLiteral("schemesnote")).toString().isEmpty();
+    for (TReportBand *note : m_schemesNotes)
+        note->visible = mixed;
     for (TReportBand *header : m_fuelHeaders)
         FitBandToTitles(*header, 2 + 2 * kRow);
 }

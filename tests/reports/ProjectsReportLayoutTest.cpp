@@ -26,13 +26,13 @@ struct Tables
               const QString &included = QStringLiteral("From Jan 2012 to Dec 2014 (3 consignments)"),
               const QString &unsaved = {})
     {
-        report.Files().appendRow({QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
-                                  QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"),
-                                  QString::fromUtf8(country), QStringLiteral("Ann Analyst"),
-                                  QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
-                                  QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
-                                  QDateTime(QDate(2014, 12, 31), QTime(12, 0)),
-                                  QDateTime(QDate(2012, 1, 2), QTime(8, 0)), included, unsaved});
+        report.Files().appendRow(
+            {QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
+             QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"), QString::fromUtf8(country),
+             QStringLiteral("Ann Analyst"), QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
+             QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
+             QDateTime(QDate(2014, 12, 31), QTime(12, 0)), QDateTime(QDate(2012, 1, 2), QTime(8, 0)), included, unsaved,
+             QStringLiteral("Irish")});
     }
     // Fuel, feedstock, country, volume, MeetingEnv, carbon intensity; the
     // final-reported volume is the volume, the shares those the test gives.
@@ -59,7 +59,7 @@ struct Tables
     }
 };
 
-TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false)
+TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false, const QString &schemesNote = {})
 {
     TProjectsReportLayout layout(t.report.Files(), t.report.Summary(), t.report.Detailed(), t.report.Data());
     TProjectsReportTexts texts;
@@ -69,6 +69,7 @@ TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false)
     texts.Defaults = QStringLiteral("20150401000000");
     texts.AppVersion = QStringLiteral("2.4.1");
     texts.Bioliquid = bioliquid;
+    texts.SchemesNote = schemesNote;
     layout.SetVariables(reportType, texts);
     return TReportEngine::run(layout.Report(), kPrinted);
 }
@@ -229,6 +230,30 @@ TEST_F(ProjectsReportLayout, ProjectsSayWhatTheyGiveAndWhetherTheirChangesAreSav
     EXPECT_LT(page.find(QStringLiteral("fiUnsaved"))->rect.top(), page.find(QStringLiteral("fiTitle"), 1)->rect.top());
 }
 
+// Every page warns when the totals add consignments of both schemes, below
+// the company's address, and no page does otherwise; each project names its
+// scheme.
+TEST_F(ProjectsReportLayout, EveryPageWarnsWhenTheTotalsAddBothSchemes)
+{
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "both schemes" : "one scheme");
+        Tables t;
+        t.File("P");
+        t.Summary("Biodiesel", "Rapeseed", "France", 1000, 100, 100, 30);
+        const TReportLayout layout = LayOut(t, 1, false, mixed ? SSchemesMixed : QString());
+        ASSERT_GE(layout.pages.size(), 2u);
+        EXPECT_EQ(Text(layout.pages[0], "fiScheme"), QStringLiteral("Irish"));
+        for (const TLayoutPage &page : layout.pages) {
+            EXPECT_EQ(page.findAll(QStringLiteral("phSchemesNote")).size(), mixed ? 1u : 0u);
+            if (!mixed)
+                continue;
+            const TLayoutItem *note = page.find(QStringLiteral("phSchemesNote"));
+            EXPECT_EQ(note->text(), SSchemesMixed);
+            EXPECT_GE(note->rect.top(), page.find(QStringLiteral("phCompanyAddress"))->rect.bottom() - 1e-6);
+        }
+    }
+}
+
 TEST_F(ProjectsReportLayout, DetailColumnsFollowTheMethodologyAndRepeatOnTheNextPage)
 {
     Tables t;
@@ -305,7 +330,8 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
         t.Data("", 0, false, "Crop yield", "3.2");
         t.Data("Fertilisers", 0, true, "", "");
         t.Data("Fuelperhectares", 1, false, "Fuel use", "120");
-        const TReportLayout layout = LayOut(t, 7, bioliquid);
+        // The bioliquids run adds projects of both schemes.
+        const TReportLayout layout = LayOut(t, 7, bioliquid, bioliquid ? SSchemesMixed : QString());
         const QString pdf = pdftools::Export(layout, bioliquid ? QStringLiteral("projects-report-bioliquid")
                                                                : QStringLiteral("projects-report"));
 
@@ -320,6 +346,7 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
             EXPECT_TRUE(page.contains(QStringLiteral("Created using application version: 2.4.1"))) << i;
             EXPECT_TRUE(page.contains(QStringLiteral("Created using default value version: 20150401000000"))) << i;
             EXPECT_TRUE(page.contains(QStringLiteral("page %1 of %2").arg(i + 1).arg(pages.size()))) << i;
+            EXPECT_EQ(page.contains(SSchemesMixed.simplified()), bioliquid) << i;
         }
         for (const QString &text : {SUnsavedChanges, SNothingInPeriod})
             EXPECT_TRUE(pages.at(0).simplified().contains(text)) << text.toStdString();

@@ -211,6 +211,28 @@ TEST_F(ProjectsReportTest, TheOpenProjectSaysWhenItsChangesAreNotSaved)
     EXPECT_EQ(Column(saved.Files(), "filename"), (QStringList{"open.ruq", "other.ruq"}));
 }
 
+// Projects of both schemes: each row names its scheme, and the texts warn
+// that the totals add their consignments together, but only when both give
+// figures.
+TEST_F(ProjectsReportTest, ProjectsOfBothSchemesAreNamedAndWarnedOf)
+{
+    second->SetScheme(stIrish);
+    report.Build();
+    EXPECT_EQ(Column(report.Files(), "scheme"), (QStringList{"UK", "Irish"}));
+    EXPECT_EQ(report.Texts().SchemesNote, SSchemesMixed);
+
+    // 2015: only the Irish project gives figures.
+    report.SetPeriod({.Specific = true, .FromYear = 2015, .FromPeriod = -1, .ToYear = 2015, .ToPeriod = -1});
+    report.Build();
+    EXPECT_TRUE(report.Texts().SchemesNote.isEmpty());
+
+    second->SetScheme(stUK);
+    report.SetPeriod({});
+    report.Build();
+    EXPECT_EQ(Column(report.Files(), "scheme"), (QStringList{"UK", "UK"}));
+    EXPECT_TRUE(report.Texts().SchemesNote.isEmpty());
+}
+
 TEST_F(ProjectsReportTest, YearsCountWholeAndTiesTakeTheWiderPeriod)
 {
     // 2011 and the half year 2011.5 are one year here.
