@@ -36,6 +36,16 @@ TSchemeType SchemeOf(const TVYKElement *element);
 TCompanyType CompanyTypeOf(const TVYKElement *element);
 TDefDefaults *DefaultsOf(const TVYKElement *element);
 
+// The first and last months a report took of a project: year values (2011.5
+// for the half year) and month numbers, as ReportedRange gives them.
+struct TFedMonths
+{
+    double FirstYear = 0;
+    int FirstNumber = 0;
+    double LastYear = 0;
+    int LastNumber = 0;
+};
+
 class TElemProject : public TElement
 {
 public:
@@ -122,9 +132,10 @@ public:
 
     // Feeds the months from (fromYear, fromNumber) to (toYear, toNumber),
     // both included, to a project report; a number of -1 leaves that end
-    // open. True when any month was fed.
-    bool FeedProjectReport(TProjectReport &report, int fromYear, int fromNumber, int toYear, int toNumber,
-                           int &counter);
+    // open. True when any month was fed; then `fed`, when given, holds the
+    // first and last of them.
+    bool FeedProjectReport(TProjectReport &report, int fromYear, int fromNumber, int toYear, int toNumber, int &counter,
+                           TFedMonths *fed = nullptr);
 
 private:
     // Both LoadFromBytes: `bytes` go once the elements are read.

@@ -11,6 +11,7 @@
 #include "uvykListProperties.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -167,14 +168,16 @@ void TElemYear::FeedAnnualReport(TAnnualReport &report)
 }
 
 bool TElemProject::FeedProjectReport(TProjectReport &report, int fromYear, int fromNumber, int toYear, int toNumber,
-                                     int &counter)
+                                     int &counter, TFedMonths *fed)
 {
-    bool fed = false;
+    bool any = false;
+    TFedMonths span;
     for (int i = 0; i < ChildCount(); ++i) {
         auto *year = dynamic_cast<TElemYear *>(ChildElement(i));
         if (!year)
             continue;
-        const double y = std::trunc(CaptionValue(year));
+        const double yearValue = CaptionValue(year);
+        const double y = std::trunc(yearValue);
         if (y < fromYear || y > toYear)
             continue;
         const TPeriodRange range = ::PeriodRange(year->YearCode(), ptAutomatic, CompanyContextOf(this));
@@ -187,9 +190,20 @@ bool TElemProject::FeedProjectReport(TProjectReport &report, int fromYear, int f
             const int v = month->Number();
             if ((v >= lo || lo == -1) && (v <= hi || hi == -1)) {
                 month->FeedProjectReport(report, year->YearCode(), counter);
-                fed = true;
+                const std::pair at(yearValue, v);
+                if (!any || at < std::pair(span.FirstYear, span.FirstNumber)) {
+                    span.FirstYear = yearValue;
+                    span.FirstNumber = v;
+                }
+                if (!any || at > std::pair(span.LastYear, span.LastNumber)) {
+                    span.LastYear = yearValue;
+                    span.LastNumber = v;
+                }
+                any = true;
             }
         }
     }
-    return fed;
+    if (any && fed)
+        *fed = span;
+    return any;
 }

@@ -40,6 +40,10 @@ const TFieldDef FileFields[] = {
     {"period", Text, 50},
     {"lastmodification", TMemFieldType::DateTime, 0},
     {"creation", TMemFieldType::DateTime, 0},
+    // What the report says of the project besides its own values.
+    {"included", Text, 250},
+    {"unsaved", Text, 250},
+    {"scheme", Text, 10},
 };
 
 // In the order the report feeders write them; they keep these fields.
@@ -208,6 +212,8 @@ void TProjectsReport::Build()
     } resume{m_files};
     m_files.clear();
 
+    m_anyMonths = false;
+    m_schemes.clear();
     int counter = 0;
     for (int i = 0; i < m_projects.Count(); ++i) {
         const TReportProjectEntry &entry = m_projects.Entry(i);
@@ -216,30 +222,58 @@ void TProjectsReport::Build()
         int firstP = 0, lastP = 0;
         if (!project || !project->ReportedRange(first, firstP, last, lastP))
             continue;
-        if (first < m_firstYear || (first == m_firstYear && firstP < m_firstPeriod)) {
-            m_firstYear = first;
-            m_firstPeriod = firstP;
+        m_anyMonths = true;
+        const qsizetype known = m_record.WithoutResult.size();
+        const qsizetype consignments = m_record.Details.size();
+        TFedMonths fed;
+        const bool any = project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear,
+                                                    bounds.ToPeriod, counter, &fed);
+        for (qsizetype k = known; k < m_record.WithoutResult.size(); ++k)
+            m_record.WithoutResult[k].Project = ReportProjectLabel(entry);
+        const qsizetype given = m_record.Details.size() - consignments;
+        if (any)
+            Cover(fed);
+        if (given > 0)
+            m_schemes.insert(project->Scheme());
+
+        // What the project gives the report, in its own calendar.
+        QString included = SNothingInPeriod;
+        if (any) {
+            const QString months =
+                RangeLabel(*project, fed.FirstNumber, fed.LastNumber, ptAutomatic, fed.FirstYear, fed.LastYear);
+            included = given > 0 ? QStringLiteral("From %1 (%2 %3)")
+                                       .arg(months)
+                                       .arg(given)
+                                       .arg(given == 1 ? QStringLiteral("consignment") : QStringLiteral("consignments"))
+                                 : SNoConsignments;
         }
-        if (last > m_lastYear || (last == m_lastYear && lastP > m_lastPeriod)) {
-            m_lastYear = last;
-            m_lastPeriod = lastP;
-        }
+        // The open project is reported as it stands, which the file may not.
+        const bool unsaved = !entry.Owned && project->IsModifiedDeep();
         m_files.appendRow(
             {QFileInfo(entry.FileName).fileName(), project->CaptionProp()->AsText(), Prop(*project, "CompanyName"),
              Prop(*project, "CompanyAddress"), Prop(*project, "CompanyZip"), Prop(*project, "CompanyCity"),
              Prop(*project, "CompanyCountry"), Prop(*project, "CompanyContact"), Prop(*project, "CompanyEmail"),
              Prop(*project, "CompanyPhone"), project->DescriptionProp()->AsText(),
              QStringLiteral("From ") + RangeLabel(*project, firstP, lastP, ptAutomatic, first, last),
-             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp())});
-        const qsizetype known = m_record.WithoutResult.size();
-        project->FeedProjectReport(m_record, bounds.FromYear, bounds.FromPeriod, bounds.ToYear, bounds.ToPeriod,
-                                   counter);
-        for (qsizetype k = known; k < m_record.WithoutResult.size(); ++k)
-            m_record.WithoutResult[k].Project = ReportProjectLabel(entry);
+             DateOf(project->LastModificationDateProp()), DateOf(project->CreationDateProp()), included,
+             unsaved ? SUnsavedChanges : QString(),
+             QString::fromLatin1(SchemeData[project->Scheme() == stIrish ? stIrish : stUK].Name)});
     }
     // Filling clears the record.
     m_withoutResult = m_record.WithoutResult;
     FillProjectReportTables(m_summary, m_detailed, m_data, m_record);
+}
+
+void TProjectsReport::Cover(const TFedMonths &fed)
+{
+    if (fed.FirstYear < m_firstYear || (fed.FirstYear == m_firstYear && fed.FirstNumber < m_firstPeriod)) {
+        m_firstYear = fed.FirstYear;
+        m_firstPeriod = fed.FirstNumber;
+    }
+    if (fed.LastYear > m_lastYear || (fed.LastYear == m_lastYear && fed.LastNumber > m_lastPeriod)) {
+        m_lastYear = fed.LastYear;
+        m_lastPeriod = fed.LastNumber;
+    }
 }
 
 bool TProjectsReport::CoveredRange(double &firstYear, int &firstPeriod, double &lastYear, int &lastPeriod) const
@@ -274,7 +308,11 @@ TProjectsReportTexts TProjectsReport::Texts() const
         if (CoveredRange(firstYear, firstP, lastYear, lastP))
             t.PeriodCovered =
                 QStringLiteral("From ") + RangeLabel(*first, firstP, lastP, first->PeriodType(), firstYear, lastYear);
+        else if (m_anyMonths)
+            t.PeriodCovered = SNoMonthCovered;
     }
+    if (m_schemes.size() > 1)
+        t.SchemesNote = SSchemesMixed;
     // The first project speaks for the report, as for its company.
     if (dm) {
         if (const TDefDefaults *defaults = first ? first->Defaults() : dm->Defaults())

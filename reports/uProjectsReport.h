@@ -14,12 +14,16 @@
 //   TProjectsReportTexts texts = report.Texts();
 
 #include "MemTable.h"
+#include "uCalendar.h"
 #include "uReportProjectList.h"
 #include "uVYKSharedTypes.h"
 
 #include <QString>
 
 #include <climits>
+#include <set>
+
+struct TFedMonths;
 
 // The period the person chose; a period number of -1 leaves that end open.
 struct TProjectsReportPeriod
@@ -50,10 +54,24 @@ struct TProjectsReportTexts
     QString CompanyName;
     QString CompanyAddress;
     QString PeriodCovered;
+    // Empty unless the figures add consignments of both schemes together.
+    QString SchemesNote;
     QString Defaults; // the defaults database's last modification
     QString AppVersion;
     bool Bioliquid = false;
 };
+
+// What the project information says besides the project's own values.
+inline const QString SNothingInPeriod =
+    QStringLiteral("Nothing: the project has no month in the period of this report");
+inline const QString SNoConsignments =
+    QStringLiteral("Nothing: its months in the period of this report hold no fuel chains");
+inline const QString SUnsavedChanges =
+    QStringLiteral("This report shows the project as it is open, with changes not yet saved to the file.");
+inline const QString SNoMonthCovered = QStringLiteral("none: no listed project has a month in the chosen period");
+inline const QString SSchemesMixed =
+    QStringLiteral("The listed projects are of both schemes, UK and Irish: the totals of this report add their "
+                   "consignments together.");
 
 // The statuses of a listed project.
 inline const QString SProjectOk = QStringLiteral("ok");
@@ -94,7 +112,9 @@ public:
     // Fills the project information (one row per listed project with
     // months) and, from the months inside the bounds, the summary, detail
     // and data tables. A chain whose carbon intensity is not a result is
-    // left out of them and listed in WithoutResult.
+    // left out of them and listed in WithoutResult. Each project's row says
+    // its scheme, what it gives the report (or that it gives nothing) and,
+    // for the open project, whether the report shows changes not yet saved.
     void Build();
     // The chains of the last Build without a result; the report is not
     // printed while there is one.
@@ -104,14 +124,16 @@ public:
     TMemTable &Detailed() { return m_detailed; }
     TMemTable &Data() { return m_data; }
 
-    // The covered range of the last Build: the listed projects' whole
-    // range, also when a period is chosen. False before any project with
-    // months was built.
+    // The covered range of the last Build: from the first to the last month
+    // the report took of the listed projects; without a chosen period, their
+    // whole range. False when it took none.
     bool CoveredRange(double &firstYear, int &firstPeriod, double &lastYear, int &lastPeriod) const;
     // The header and footer texts of the last Build.
     TProjectsReportTexts Texts() const;
 
 private:
+    // Widens the covered range to the months a project gave.
+    void Cover(const TFedMonths &fed);
     // The first listed project that loaded; nullptr when none did.
     const TElemProject *FirstProject() const;
 
@@ -127,4 +149,7 @@ private:
     int m_firstPeriod = 0;
     double m_lastYear = 0;
     int m_lastPeriod = 0;
+    // A project with months was listed; the schemes of those that gave figures.
+    bool m_anyMonths = false;
+    std::set<TSchemeType> m_schemes;
 };

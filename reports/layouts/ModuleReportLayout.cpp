@@ -2,7 +2,10 @@
 
 #include "ReportEngine.h"
 #include "ReportLayoutSupport.h"
+#include "uElemFuelChain.h"
+#include "uElemProject.h"
 #include "uElement.h"
+#include "uFuelChainRules.h"
 #include "uMethodology.h"
 
 #include <QHash>
@@ -137,9 +140,12 @@ const std::vector<TBandSpec> &Bands()
         {"FuelChainStandards",
          "Sustainability",
          {{"Standard:", "Standard"}, {"Social level:", "SocialLevel"}, {"Environmental level:", "EnvLevel"}}},
+        // The other information prints what the form asked at the chain's
+        // methodology: the 2008 check box, later the plant's date.
         {"FuelChainOther2008",
          "Other information",
-         {{"Plant in operation on 23 January 2008:", "PlantInOp2008"}, {"Equivalence trading:", "EquivalenceTrading"}}},
+         {{"Plant in operation on 23 January 2008:", "PlantInOperationOn080123"},
+          {"Equivalence trading:", "EquivalenceTrading"}}},
         {"FuelChainSchemes",
          "Sustainability",
          {{"Voluntary scheme 1:", "VoluntaryScheme1"},
@@ -147,7 +153,7 @@ const std::vector<TBandSpec> &Bands()
           {"Voluntary scheme 3:", "VoluntaryScheme3"}}},
         {"FuelChainOtherSchemes",
          "Other information",
-         {{"Plant in operation on 23 January 2008:", "PlantInOperationOn080123"},
+         {{"Plant was in operation:", "PlantInOp"},
           {"Soil carbon accumulation:", "SoilCarbonAccumulation"},
           {"Type of GHG data:", "GHGdataType"}}},
         // Closes every fuel chain.
@@ -489,7 +495,16 @@ TElement *TModuleReportData::CurrentModule() const
 QString TModuleReportData::ModuleValue(const QString &field) const
 {
     TElement *module = CurrentModule();
-    return module ? module->FieldText(field, false) : QString();
+    if (!module)
+        return QString();
+    const QString text = module->FieldText(field, false);
+    // The plant's date as the form offered it: one item has another caption
+    // in the Irish scheme's last period.
+    if (field == u"PlantInOp")
+        if (auto *chain = dynamic_cast<TElemFuelChain *>(module))
+            if (const QString shown = PlantInOpRenamed(SchemeOf(chain), chain->PeriodIndex(), text); !shown.isEmpty())
+                return shown;
+    return text;
 }
 
 bool TModuleReportData::CurrentReportArray(const QString &dataSetName, TVYKArray *&table) const

@@ -56,7 +56,8 @@ public:
     int Cursor() const { return m_cursor; }
     void SetCursor(int cursor) { m_cursor = cursor; }
     TElement *CurrentModule() const;
-    // FieldText(field, false) of the module at the cursor; empty outside.
+    // FieldText(field, false) of the module at the cursor; empty outside. A
+    // fuel chain's plant date ("PlantInOp") is the caption its form offers.
     QString ModuleValue(const QString &field) const;
 
     // The table named by the data set's name without its first two

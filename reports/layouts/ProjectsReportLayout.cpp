@@ -110,6 +110,7 @@ TProjectsReportLayout::TProjectsReportLayout(const TMemTable &files, const TMemT
     m_report.setVariable(QStringLiteral("appversion"), QStringLiteral("1.12"));
     m_report.setVariable(QStringLiteral("ReportType"), 0);
     m_report.setVariable(QStringLiteral("Bioliquid"), false);
+    m_report.setVariable(QStringLiteral("schemesnote"), QString());
 
     BuildProjects(AddPage(QStringLiteral("Page1"), QPageLayout::Portrait));
     BuildSummary(AddPage(QStringLiteral("Page2"), QPageLayout::Portrait));
@@ -129,6 +130,7 @@ void TProjectsReportLayout::SetVariables(int reportType, const TProjectsReportTe
     m_report.setVariable(QStringLiteral("defaults"), texts.Defaults);
     m_report.setVariable(QStringLiteral("appversion"), texts.AppVersion);
     m_report.setVariable(QStringLiteral("Bioliquid"), texts.Bioliquid);
+    m_report.setVariable(QStringLiteral("schemesnote"), texts.SchemesNote);
 }
 
 TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Orientation orientation)
@@ -153,6 +155,12 @@ TReportPage &TProjectsReportLayout::AddPage(const QString &name, QPageLayout::Or
         .addText(QStringLiteral("phPrinted"), QRectF(half, kLine, width - half, kLine),
                  QStringLiteral("Date of printing: [Date] [Time #dhh:mm] "), TextFont())
         .align(Qt::AlignRight | Qt::AlignTop);
+    // Every page says when its figures add the consignments of both schemes.
+    TReportBand &schemes = header.addChild(QStringLiteral("PageHeaderSchemes"), kLine + 1);
+    Plain(schemes, QStringLiteral("phSchemesNote"), QRectF(0, 1, width, kLine),
+          VariableText(QStringLiteral("schemesnote")), BoldFont())
+        .stretching();
+    m_schemesNotes.push_back(&schemes);
     header.addChild(QStringLiteral("PageHeaderSpace"), 4);
 
     TReportBand &footer = page.setPageFooter(2 * kLine + 2);
@@ -202,12 +210,15 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
         {"fiEmail", "E-Mail", FieldText(QStringLiteral("Email"))},
         {"fiPhone", "Phone", FieldText(QStringLiteral("Phone"))},
         {"fiPeriod", "Project period", FieldText(QStringLiteral("period"))},
+        {"fiIncluded", "In this report", FieldText(QStringLiteral("included"))},
+        {"fiScheme", "Scheme", FieldText(QStringLiteral("scheme"))},
         {"fiDates", "Creation / last modification",
          [](const TReportContext &ctx) {
              return FieldDate(QStringLiteral("creation"))(ctx) + QStringLiteral(" / ") +
                     FieldDate(QStringLiteral("lastmodification"))(ctx);
          }},
         {"fiFile", "file", FieldText(QStringLiteral("filename"))},
+        {"fiUnsaved", "Not yet saved", FieldText(QStringLiteral("unsaved"))},
     };
     band.height = y;
     // One band per cell, so that a label is as tall as its value.
@@ -219,6 +230,13 @@ void TProjectsReportLayout::BuildProjects(TReportPage &page)
             .stretching(TStretch::ToBand);
         Plain(row, name, QRectF(kLabel, 0, width - kLabel, kLine), c.text).framed().stretching();
     }
+    // Only a project shown with changes its file lacks says so.
+    TReportBand &unsaved = *band.children.back();
+    for (const auto &object : unsaved.objects)
+        object->font.bold = true;
+    unsaved.beforePrint = [](TReportContext &ctx, TReportBand &row) {
+        row.visible = !ctx.field(QStringLiteral("unsaved")).toString().isEmpty();
+    };
     band.addChild(QStringLiteral("fiSpace"), 6); // room between projects
 }
 
@@ -506,6 +524,9 @@ void TProjectsReportLayout::Arrange(const TReportContext &ctx)
     m_fuelColumns.Place();
     m_sustainability->visible = notBioliquid;
     m_carbon->visible = notBioliquid;
+    const bool mixed = !ctx.variable(QStringLiteral("schemesnote")).toString().isEmpty();
+    for (TReportBand *note : m_schemesNotes)
+        note->visible = mixed;
     for (TReportBand *header : m_fuelHeaders)
         FitBandToTitles(*header, 2 + 2 * kRow);
 }

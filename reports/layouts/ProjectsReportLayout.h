@@ -8,7 +8,8 @@
 // the non-default data used. The variable ReportType (1 summary, 2 detail,
 // 4 data) chooses the pages after Page1; for a bioliquids generator
 // (Bioliquid) the detail, the final-reported quantities and the
-// sustainability and carbon sections are left out.
+// sustainability and carbon sections are left out. When the figures add
+// consignments of both schemes (schemesnote), every page header says so.
 //
 //   TProjectsReportLayout layout(report.Files(), report.Summary(), report.Detailed(), report.Data());
 //   layout.SetVariables(1 + 4, report.Texts());
@@ -64,4 +65,6 @@ private:
     std::vector<TReportBand *> m_fuelHeaders;
     TReportBand *m_detailHeader = nullptr;
     TReportObject *m_standardTitle = nullptr;
+    // The page headers' line on projects of both schemes.
+    std::vector<TReportBand *> m_schemesNotes;
 };

@@ -271,20 +271,29 @@ TEST_F(ReportFeeders, ProjectReportOverARange)
         int fromYear, fromNumber, toYear, toNumber;
         QStringList batches; // detail rows, in the table's order
         QStringList withoutResult;
+        const char *fed; // the first and last months fed: "year/number - year/number"
     };
     const Case cases[] = {
-        {2015, -1, 2016, -1, {"1", "B1", "2", "G1"}, {"E1"}},
-        {2015, 1, 2016, -1, {"1", "G1"}, {"E1"}},
-        {2015, 0, 2015, 0, {"1", "B1"}, {}},
-        {2016, 0, 2016, 0, {"1"}, {"E1"}},
-        {2017, -1, 2018, -1, {}, {}},
+        {2015, -1, 2016, -1, {"1", "B1", "2", "G1"}, {"E1"}, "2015/0 - 2016/0"},
+        {2015, 1, 2016, -1, {"1", "G1"}, {"E1"}, "2015/1 - 2016/0"},
+        {2015, 0, 2015, 0, {"1", "B1"}, {}, "2015/0 - 2015/0"},
+        {2016, 0, 2016, 0, {"1"}, {"E1"}, "2016/0 - 2016/0"},
+        {2017, -1, 2018, -1, {}, {}, "untouched"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.batches.join(u' ').toStdString());
         TProjectReport report;
         int counter = 0;
-        EXPECT_EQ(project->FeedProjectReport(report, k.fromYear, k.fromNumber, k.toYear, k.toNumber, counter),
+        TFedMonths fed{1, -1, 1, -1};
+        EXPECT_EQ(project->FeedProjectReport(report, k.fromYear, k.fromNumber, k.toYear, k.toNumber, counter, &fed),
                   !k.batches.isEmpty());
+        EXPECT_EQ(fed.FirstYear == 1 ? QStringLiteral("untouched")
+                                     : QStringLiteral("%1/%2 - %3/%4")
+                                           .arg(fed.FirstYear)
+                                           .arg(fed.FirstNumber)
+                                           .arg(fed.LastYear)
+                                           .arg(fed.LastNumber),
+                  QLatin1String(k.fed));
         QStringList withoutResult;
         for (const TChainWithoutResult &chain : report.WithoutResult)
             withoutResult << chain.Chain;

@@ -21,6 +21,7 @@
 #include "uElemGeneric.h"
 #include "uElemLiquidFuelTrans.h"
 
+#include <QFile>
 #include <QHash>
 
 using testsupport::Month;
@@ -361,6 +362,107 @@ TEST_F(ModuleReport, PdfOfEveryModuleCategory)
           "Fuel used per MJ of output:", "Co-products", "Contribution of this module to fuel chain:", "Generic module"})
         EXPECT_TRUE(all.contains(QLatin1String(text))) << text;
     EXPECT_TRUE(pdftools::FontsNotEmbedded(pdf).isEmpty());
+}
+
+// The other information of a fuel chain prints the answer its form asked
+// for at the chain's methodology, as the form showed it: the 2008 check box
+// for the 2011 methodology, the plant's date after it (whose caption the
+// Irish scheme changes in its last period), never the question the form
+// kept hidden.
+class ModuleReportPlantAnswer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RegisterAllElementClasses(); }
+
+    void SetUp() override
+    {
+        // The fuel-chain form's defaults serve both schemes.
+        for (const char *name : {"defaults.xml", "defaults.irish.xml"})
+            ASSERT_TRUE(QFile::copy(testsupport::fixturePath(QStringLiteral("fuelchainform/defaults.xml")),
+                                    dir.filePath(QLatin1String(name))));
+        TdmMarlo::TLocations l;
+        l.ProgramFile = dir.filePath(QStringLiteral("tessaly"));
+        l.ShippedDefaultsFolders = {dir.path()};
+        l.UserDefaultsFolder = dir.filePath(QStringLiteral("user"));
+        dm = std::make_unique<TdmMarlo>(&ui, l);
+    }
+    void TearDown() override
+    {
+        dm->SetOpenProject(nullptr);
+        project.reset();
+    }
+
+    TElemFuelChain1 *ChainOf(TSchemeType scheme, int yearCode)
+    {
+        project.reset(CreateElement<TElemProject>(nullptr));
+        project->SetScheme(scheme);
+        project->CompanyTypeProp()->SetAsInteger(scheme == stIrish ? ctIrishSupplier : ctRenewableSupplier);
+        dm->SetOpenProject(project->AsOpenProject());
+        dm->LoadDefaults(scheme);
+        auto *chain = CreateElement<TElemFuelChain1>(Month(project.get(), yearCode, 6));
+        project->ApplyDefaults(false);
+        return chain;
+    }
+
+    // The label and the value of each line of the band, as printed.
+    QStringList Printed(TElemFuelChain1 *chain, const char *band)
+    {
+        TModuleReportLayout layout({chain});
+        const TLayoutPage page = TReportEngine::run(layout.Report()).pages.at(0);
+        QStringList lines;
+        for (int i = 1;
+             const TLayoutItem *label = page.find(QStringLiteral("%1%2Label").arg(QLatin1String(band)).arg(i)); ++i) {
+            const TLayoutItem *value = page.find(QStringLiteral("%1%2").arg(QLatin1String(band)).arg(i));
+            lines << label->text() + u' ' + (value ? value->text() : QStringLiteral("<none>"));
+        }
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    FakeUserInterface ui;
+    std::unique_ptr<TdmMarlo> dm;
+    std::unique_ptr<TElemProject> project;
+};
+
+TEST_F(ModuleReportPlantAnswer, TheOtherInformationPrintsWhatTheFormAsked)
+{
+    const struct
+    {
+        const char *name;
+        TSchemeType scheme;
+        int yearCode;
+        const char *plant; // the plant's date picked, or nullptr for none
+        bool box2008;      // the 2008 check box
+        const char *band;
+        const char *printed; // the band's first line
+    } cases[] = {
+        {"UK, 2023 data", stUK, 20230, "After 05/10/2015", false, "FuelChainOtherSchemes",
+         "Plant was in operation: After 05/10/2015"},
+        {"Irish, last period", stIrish, 20230, "After 05/10/2015", false, "FuelChainOtherSchemes",
+         "Plant was in operation: Between 6/10/2015 and 31/12/2020"},
+        {"Irish, no date given", stIrish, 20230, nullptr, true, "FuelChainOtherSchemes", "Plant was in operation: -"},
+        {"UK, 2011 data", stUK, 20110, "After 05/10/2015", true, "FuelChainOther2008",
+         "Plant in operation on 23 January 2008: yes"},
+        {"Irish, 2011 data", stIrish, 20110, nullptr, false, "FuelChainOther2008",
+         "Plant in operation on 23 January 2008: no"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TElemFuelChain1 *chain = ChainOf(c.scheme, c.yearCode);
+        if (c.plant) {
+            TDefMap *map = chain->DefaultsVersion()->Maps->MapByIdent(chain->PlantInOp->MapName());
+            chain->PlantInOp->SetAsText(map->ItemGuid(map->IndexOfItemText(QLatin1String(c.plant))));
+        }
+        chain->PlantInOperationOn080123->SetAsBoolean(c.box2008);
+        // The hidden old answer says the opposite of the box.
+        chain->PlantInOp2008->SetAsInteger(c.box2008 ? 1 : 2);
+        const QStringList printed = Printed(chain, c.band);
+        ASSERT_FALSE(printed.isEmpty()) << "the band is printed";
+        EXPECT_EQ(printed.first().toStdString(), c.printed);
+        const QString other = QLatin1String(c.band) == u"FuelChainOther2008" ? QStringLiteral("FuelChainOtherSchemes")
+                                                                             : QStringLiteral("FuelChainOther2008");
+        EXPECT_TRUE(Printed(chain, qPrintable(other)).isEmpty()) << "one band of other information";
+    }
 }
 
 // The data module's list: one print shows the modules added since the last.

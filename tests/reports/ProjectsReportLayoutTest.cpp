@@ -20,14 +20,19 @@ struct Tables
 {
     TProjectsReport report; // owns the four tables, with their fields
 
-    void File(const char *title, const char *country = "Ireland")
+    // A project's information; `included` is what it gives the report and
+    // `unsaved` the note of an open project with changes not saved.
+    void File(const char *title, const char *country = "Ireland",
+              const QString &included = QStringLiteral("From Jan 2012 to Dec 2014 (3 consignments)"),
+              const QString &unsaved = {})
     {
         report.Files().appendRow(
             {QStringLiteral("p.ruq"), QString::fromUtf8(title), QStringLiteral("Pellam Fuels"),
              QStringLiteral("1 Quay Road"), QStringLiteral("D02"), QStringLiteral("Dublin"), QString::fromUtf8(country),
              QStringLiteral("Ann Analyst"), QStringLiteral("ann@example.org"), QStringLiteral("+353 1 234"),
              QStringLiteral("Deliveries of the year"), QStringLiteral("From Jan 2012 to Dec 2014"),
-             QDateTime(QDate(2014, 12, 31), QTime(12, 0)), QDateTime(QDate(2012, 1, 2), QTime(8, 0))});
+             QDateTime(QDate(2014, 12, 31), QTime(12, 0)), QDateTime(QDate(2012, 1, 2), QTime(8, 0)), included, unsaved,
+             QStringLiteral("Irish")});
     }
     // Fuel, feedstock, country, volume, MeetingEnv, carbon intensity; the
     // final-reported volume is the volume, the shares those the test gives.
@@ -54,7 +59,7 @@ struct Tables
     }
 };
 
-TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false)
+TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false, const QString &schemesNote = {})
 {
     TProjectsReportLayout layout(t.report.Files(), t.report.Summary(), t.report.Detailed(), t.report.Data());
     TProjectsReportTexts texts;
@@ -64,6 +69,7 @@ TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false)
     texts.Defaults = QStringLiteral("20150401000000");
     texts.AppVersion = QStringLiteral("2.4.1");
     texts.Bioliquid = bioliquid;
+    texts.SchemesNote = schemesNote;
     layout.SetVariables(reportType, texts);
     return TReportEngine::run(layout.Report(), kPrinted);
 }
@@ -206,6 +212,48 @@ TEST_F(ProjectsReportLayout, ProjectInformationPrintsItsTextsAsTheyStand)
     EXPECT_EQ(Text(LayOut(t, 0).pages.at(0), "fiDates"), QStringLiteral(" / "));
 }
 
+// Each project says what it gives the report; an open project shown with
+// changes its file lacks says so in a row of its own, and no other does.
+TEST_F(ProjectsReportLayout, ProjectsSayWhatTheyGiveAndWhetherTheirChangesAreSaved)
+{
+    Tables t;
+    t.File("Open project", "Ireland", QStringLiteral("From Feb 2026 to Feb 2026 (2 consignments)"), SUnsavedChanges);
+    t.File("January only", "Ireland", SNothingInPeriod);
+    const TLayoutPage page = LayOut(t, 0).pages.at(0);
+    EXPECT_EQ(Text(page, "fiIncludedLabel"), QStringLiteral("In this report"));
+    EXPECT_EQ(Text(page, "fiIncluded"), QStringLiteral("From Feb 2026 to Feb 2026 (2 consignments)"));
+    EXPECT_EQ(Text(page, "fiIncluded", 1), SNothingInPeriod);
+    // In bold, in the first project's information.
+    ASSERT_EQ(page.findAll(QStringLiteral("fiUnsaved")).size(), 1u);
+    EXPECT_EQ(Text(page, "fiUnsaved"), SUnsavedChanges);
+    EXPECT_TRUE(page.find(QStringLiteral("fiUnsaved"))->font.bold);
+    EXPECT_LT(page.find(QStringLiteral("fiUnsaved"))->rect.top(), page.find(QStringLiteral("fiTitle"), 1)->rect.top());
+}
+
+// Every page warns when the totals add consignments of both schemes, below
+// the company's address, and no page does otherwise; each project names its
+// scheme.
+TEST_F(ProjectsReportLayout, EveryPageWarnsWhenTheTotalsAddBothSchemes)
+{
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "both schemes" : "one scheme");
+        Tables t;
+        t.File("P");
+        t.Summary("Biodiesel", "Rapeseed", "France", 1000, 100, 100, 30);
+        const TReportLayout layout = LayOut(t, 1, false, mixed ? SSchemesMixed : QString());
+        ASSERT_GE(layout.pages.size(), 2u);
+        EXPECT_EQ(Text(layout.pages[0], "fiScheme"), QStringLiteral("Irish"));
+        for (const TLayoutPage &page : layout.pages) {
+            EXPECT_EQ(page.findAll(QStringLiteral("phSchemesNote")).size(), mixed ? 1u : 0u);
+            if (!mixed)
+                continue;
+            const TLayoutItem *note = page.find(QStringLiteral("phSchemesNote"));
+            EXPECT_EQ(note->text(), SSchemesMixed);
+            EXPECT_GE(note->rect.top(), page.find(QStringLiteral("phCompanyAddress"))->rect.bottom() - 1e-6);
+        }
+    }
+}
+
 TEST_F(ProjectsReportLayout, DetailColumnsFollowTheMethodologyAndRepeatOnTheNextPage)
 {
     Tables t;
@@ -269,8 +317,9 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
     for (const bool bioliquid : {false, true}) {
         SCOPED_TRACE(bioliquid ? "bioliquid" : "supplier");
         Tables t;
-        t.File("Rapeseed project");
-        t.File("Wheat project");
+        t.File("Rapeseed project", "Ireland", QStringLiteral("From Jan 2015 to Jan 2015 (31 consignments)"),
+               SUnsavedChanges);
+        t.File("Wheat project", "Ireland", SNothingInPeriod);
         for (int i = 0; i < 30; ++i)
             t.Summary(i < 20 ? "Biodiesel" : "Bioethanol", i % 3 ? "Rapeseed" : "Soy", i % 2 ? "France" : "Germany",
                       1000 + i, 3.3, 50, 30);
@@ -281,7 +330,8 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
         t.Data("", 0, false, "Crop yield", "3.2");
         t.Data("Fertilisers", 0, true, "", "");
         t.Data("Fuelperhectares", 1, false, "Fuel use", "120");
-        const TReportLayout layout = LayOut(t, 7, bioliquid);
+        // The bioliquids run adds projects of both schemes.
+        const TReportLayout layout = LayOut(t, 7, bioliquid, bioliquid ? SSchemesMixed : QString());
         const QString pdf = pdftools::Export(layout, bioliquid ? QStringLiteral("projects-report-bioliquid")
                                                                : QStringLiteral("projects-report"));
 
@@ -296,7 +346,10 @@ TEST_F(ProjectsReportLayout, PdfOfAllReportsAsPopplerReadsIt)
             EXPECT_TRUE(page.contains(QStringLiteral("Created using application version: 2.4.1"))) << i;
             EXPECT_TRUE(page.contains(QStringLiteral("Created using default value version: 20150401000000"))) << i;
             EXPECT_TRUE(page.contains(QStringLiteral("page %1 of %2").arg(i + 1).arg(pages.size()))) << i;
+            EXPECT_EQ(page.contains(SSchemesMixed.simplified()), bioliquid) << i;
         }
+        for (const QString &text : {SUnsavedChanges, SNothingInPeriod})
+            EXPECT_TRUE(pages.at(0).simplified().contains(text)) << text.toStdString();
         const QString all = pages.join(u' ').simplified();
         for (const char *text : {"Detailed report", "Sustainability Information", "Carbon intensity information"})
             EXPECT_EQ(all.contains(QLatin1String(text)), !bioliquid) << text;

@@ -104,6 +104,16 @@ QString BrowserNodeText(TElement *element)
         .arg(chain->FuelTypeProduced->ItemText(), chain->CountryOrigin->ItemText(), chain->FeedstockType->ItemText());
 }
 
+QString BrowserSchemesNote(TSchemeType fileScheme, TSchemeType projectScheme)
+{
+    if (fileScheme == projectScheme)
+        return QString();
+    auto name = [](TSchemeType scheme) { return QLatin1String(SchemeData[scheme == stIrish ? stIrish : stUK].Name); };
+    return QStringLiteral("This file is of the %1 scheme, your project of the %2 scheme: what you load is reported "
+                          "under the %2 scheme and added into the same totals as your own consignments.")
+        .arg(name(fileScheme), name(projectScheme));
+}
+
 // ---------------------------------------------------------------------------
 // The window
 
@@ -117,6 +127,9 @@ TfmProjectbrowser::TfmProjectbrowser(TElemProject *target, TElemProject *other, 
     FillTree();
 
     laIntro->setText(IntroTexts[m_mode]);
+    const QString schemes = BrowserSchemesNote(m_other->Scheme(), m_target->Scheme());
+    laSchemes->setText(schemes);
+    paSchemes->setVisible(!schemes.isEmpty());
     paYears->setVisible(m_mode != bmChains);
     paMonths->setVisible(m_mode == bmMonth);
     FillYearsCombo();
@@ -154,6 +167,17 @@ void TfmProjectbrowser::CreateControls()
     laIntro = Named(new QLabel(top), "laIntro");
     laIntro->setWordWrap(true);
     topLayout->addWidget(laIntro);
+    // A file of the other scheme: said before anything is chosen.
+    paSchemes = Named(new QWidget(top), "paSchemes");
+    auto *schemesLayout = new QHBoxLayout(paSchemes);
+    schemesLayout->setContentsMargins(0, 4, 0, 4);
+    auto *warning = Named(new QLabel(paSchemes), "imSchemes");
+    warning->setPixmap(imgListStatus().Pixmap(int(TStatusImage::Warning)));
+    laSchemes = Named(new QLabel(paSchemes), "laSchemes");
+    laSchemes->setWordWrap(true);
+    schemesLayout->addWidget(warning, 0, Qt::AlignTop);
+    schemesLayout->addWidget(laSchemes, 1);
+    topLayout->addWidget(paSchemes);
     auto row = [&](QWidget *&panel, QComboBox *&combo, const char *panelName, const char *comboName,
                    const char *caption) {
         panel = new QWidget(top);

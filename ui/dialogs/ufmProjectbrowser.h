@@ -41,6 +41,10 @@ bool BrowserOverviewFieldShown(const QString &field, int methodology);
 // A tree node's text: the caption text; a fuel chain without caption
 // "fuel type (country feedstock)".
 QString BrowserNodeText(TElement *element);
+// What the browser says of a file of another scheme than the open project's
+// (what it loads joins the project's totals under the project's scheme);
+// empty for a file of the same scheme.
+QString BrowserSchemesNote(TSchemeType fileScheme, TSchemeType projectScheme);
 
 class TfmProjectbrowser : public QDialog
 {
@@ -102,6 +106,8 @@ private:
     QList<TElement *> m_newElements;
 
     QLabel *laIntro = nullptr;
+    QWidget *paSchemes = nullptr;
+    QLabel *laSchemes = nullptr;
     QWidget *paYears = nullptr;
     QComboBox *cbYears = nullptr;
     QWidget *paMonths = nullptr;

@@ -64,6 +64,19 @@ TEST(ProjectBrowserRules, OverviewColumnsFollowTheMethodology)
     EXPECT_TRUE(BrowserOverviewFieldShown(QStringLiteral("FuelType"), 0));
 }
 
+TEST(ProjectBrowserRules, AFileOfTheOtherSchemeIsNamedAsSuch)
+{
+    EXPECT_TRUE(BrowserSchemesNote(stUK, stUK).isEmpty());
+    EXPECT_TRUE(BrowserSchemesNote(stIrish, stIrish).isEmpty());
+    EXPECT_EQ(BrowserSchemesNote(stIrish, stUK),
+              QStringLiteral("This file is of the Irish scheme, your project of the UK scheme: what you load is "
+                             "reported under the UK scheme and added into the same totals as your own consignments."));
+    EXPECT_TRUE(BrowserSchemesNote(stUK, stIrish)
+                    .startsWith(QStringLiteral(
+                        "This file is of the UK scheme, your project of the Irish scheme: what you load is reported "
+                        "under the Irish scheme")));
+}
+
 class ProjectBrowser : public ::testing::Test
 {
 protected:
@@ -384,6 +397,33 @@ TEST_F(ProjectBrowser, ActionsRunTheBrowserOnAFileAndTellWhyAFileFails)
     EXPECT_TRUE(prompts.Done());
     ASSERT_EQ(year->ChildCount(), 2);
     EXPECT_EQ(window->SelectedElement(), year->ChildElement(1));
+}
+
+// A file of the other scheme says so above the tree in every mode, before
+// anything is loaded; a file of the project's own scheme says nothing.
+TEST_F(ProjectBrowser, AFileOfTheOtherSchemeSaysItsFiguresJoinTheProjectsTotals)
+{
+    const TSchemeType own = target->Scheme();
+    const TSchemeType foreign = own == stUK ? stIrish : stUK;
+    for (const TSchemeType scheme : {own, foreign}) {
+        other->SetScheme(scheme);
+        for (const auto mode : {TfmProjectbrowser::bmYear, TfmProjectbrowser::bmMonth, TfmProjectbrowser::bmChains}) {
+            SCOPED_TRACE(QStringLiteral("scheme %1, mode %2").arg(int(scheme)).arg(int(mode)).toStdString());
+            auto browser = Browser(mode, 20150, 0);
+            browser->show();
+            auto *panel = browser->findChild<QWidget *>(QStringLiteral("paSchemes"));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->isVisible(), scheme == foreign);
+            EXPECT_EQ(browser->findChild<QLabel *>(QStringLiteral("laSchemes"))->text(),
+                      BrowserSchemesNote(scheme, own));
+            if (scheme == foreign) {
+                QCoreApplication::sendPostedEvents();
+                EXPECT_FALSE(
+                    uitest::Screenshot(browser.get(), QStringLiteral("browser-other-scheme-mode%1").arg(int(mode)))
+                        .isEmpty());
+            }
+        }
+    }
 }
 
 TEST_F(ProjectBrowser, ScreenshotsOfEveryModeAndPage)
