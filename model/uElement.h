@@ -102,6 +102,10 @@ private:
 // How a note names an element: its type and caption, or its UID (`uid`
 // while it has none yet); a table row by its type within its owner.
 QString ElementNoteName(const TVYKElement *element, const QString &uid = QString());
+// The note on an element written inside `owner`, which holds none (a
+// module): named by its tag and its Caption or UID as the file has them,
+// with the number of elements written inside it, which are not read either.
+QString NestedElementNote(const TElement *owner, QStringView tag, QStringView caption, QStringView uid, int inside);
 
 // ---------------------------------------------------------------------------
 // Interfaces the ui layer implements

@@ -9,6 +9,7 @@
 #include "udmMarlo.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace elementinternal;
 
@@ -16,7 +17,30 @@ namespace {
 
 const QString kProp = QStringLiteral("prop");
 
+// How many elements of a known class are written anywhere inside `elem`.
+int ElementsInside(const TSimpleXmlElem &elem)
+{
+    int count = 0;
+    std::vector<const TSimpleXmlElem *> open{&elem};
+    while (!open.empty()) {
+        const TSimpleXmlElem *e = open.back();
+        open.pop_back();
+        for (int i = 0; i < e->ChildCount(); ++i) {
+            const TSimpleXmlElem *child = e->Child(i);
+            count += IsElementTag(child->Name()) ? 1 : 0;
+            open.push_back(child);
+        }
+    }
+    return count;
+}
+
 } // namespace
+
+bool elementinternal::IsElementTag(QStringView tag)
+{
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(tag.data(), tag.size()));
+    return cls && cls->CreateElement;
+}
 
 // ---------------------------------------------------------------------------
 // TUidMap
@@ -92,6 +116,19 @@ QString ElementNoteName(const TVYKElement *element, const QString &uid)
                    : QStringLiteral("%1 \"%2\"").arg(e->ElementType(), caption);
     }
     return QStringLiteral("a %1 row of %2").arg(element->ElementType(), ElementNoteName(element->Owner()));
+}
+
+QString NestedElementNote(const TElement *owner, QStringView tag, QStringView caption, QStringView uid, int inside)
+{
+    const QString shownCaption = UnescapeText(caption, u'\\');
+    const QString name = shownCaption.isEmpty() ? QStringLiteral("%1 (UID \"%2\")").arg(tag, NoteValue(uid))
+                                                : QStringLiteral("%1 \"%2\"").arg(tag, NoteValue(shownCaption));
+    QString note = QStringLiteral("%1: %2 was written inside it and was not read").arg(ElementNoteName(owner), name);
+    if (inside == 1)
+        note += QStringLiteral(", with the element inside that");
+    else if (inside > 1)
+        note += QStringLiteral(", with the %1 elements inside that").arg(inside);
+    return note + QStringLiteral("; only the project, a year and a month hold elements.");
 }
 
 // ---------------------------------------------------------------------------
@@ -343,8 +380,11 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
         // inside a module (a damaged or forged document) would be a module
         // outside any diagram, and a copy's UID filed again would take the
         // links meant for the module of the month.
-        if (!TKindSet{TKind::Project, TKind::Year, TKind::Month}.Contains(Kind()))
+        if (!IsContainer()) {
+            TReadNotes::Add(NestedElementNote(this, child->Name(), child->Attribute(QStringLiteral("Caption")),
+                                              child->Attribute(QStringLiteral("UID")), ElementsInside(*child)));
             continue;
+        }
         // Without a map the element takes the UID the file gives it.
         t_uidFromFile = !map;
         TElement *element = nullptr;

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class ProjectFileModules : public ::testing::Test
@@ -195,6 +198,16 @@ QByteArray MonthFile(const QByteArray &monthAttributes, const QByteArray &module
            monthAttributes + ">" + modules + "</Month></Year></Project></vyk>";
 }
 
+// The notes the whole-tree reader takes from the same file.
+QStringList TreeNotes(const QByteArray &xml)
+{
+    TSimpleXml document;
+    document.LoadFromBytes(xml);
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
+    project->LoadFromDocument(document);
+    return project->ReadNotes();
+}
+
 } // namespace
 
 // A link to the project, a year or a month (a module's own month made the
@@ -247,6 +260,49 @@ TEST_F(HostileContent, AModuleInsideAModuleIsNotRead)
     ASSERT_EQ(month->ChildCount(), 2);
     EXPECT_EQ(month->ChildElement(1)->ChildCount(), 0);
     EXPECT_EQ(month->ChildElement(0)->Downstream(), QList<TElement *>{month->ChildElement(1)});
+}
+
+// What is written inside a module is not read, and the note says what and
+// how much: a chain written as modules nested in each other loses all but
+// its first module, which the user must learn.
+TEST_F(HostileContent, ElementsInsideAModuleAreToldWithWhatTheyHold)
+{
+    QByteArray nested;
+    for (int i = 0; i < 500; ++i)
+        nested += "<Generic UID=\"G" + QByteArray::number(i) + "\">";
+    for (int i = 0; i < 500; ++i)
+        nested += "</Generic>";
+    const QString lost = QStringLiteral("; only the project, a year and a month hold elements.");
+    const struct
+    {
+        const char *name;
+        QByteArray modules;
+        QStringList notes;
+    } cases[] = {
+        {"a chain of modules each inside the one before",
+         nested,
+         {QStringLiteral("Generic (UID \"G0\"): Generic (UID \"G1\") was written inside it and was not read, with "
+                         "the 498 elements inside that") +
+          lost}},
+        {"a month inside a module",
+         "<Generic UID=\"C\" Caption=\"Mill\"><Month UID=\"M2\" Caption=\"3\"><Generic UID=\"D\"/></Month>"
+         "<prop><Notes>n</Notes></prop></Generic>",
+         {QStringLiteral("Generic \"Mill\": Month \"3\" was written inside it and was not read, with the element "
+                         "inside that") +
+          lost}},
+        {"two modules inside a module, after its values",
+         "<Generic UID=\"C\"><prop/><Generic Caption=\"a\\\\b\"/><Unknown/><FuelChain1 UID=\"E\"/></Generic>",
+         {QStringLiteral("Generic (UID \"C\"): Generic \"a\\b\" was written inside it and was not read") + lost,
+          QStringLiteral("Generic (UID \"C\"): FuelChain1 (UID \"E\") was written inside it and was not read") + lost}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = MonthFile("", c.modules);
+        EXPECT_EQ(Shown(Open(file)), Opened(c.notes.join(QStringLiteral("\r\n"))).toStdString());
+        EXPECT_EQ(dm->Project()->ChildElement(0)->ChildElement(0)->ChildCount(), 1);
+        EXPECT_EQ(Shown(TreeNotes(file)), Shown(c.notes)) << "the whole-tree reader tells the same";
+        EXPECT_EQ(Shown(Reopened()), "") << "what was read saves and opens again";
+    }
 }
 
 // Values that are no numbers take the default's value as before, and one
