@@ -305,6 +305,53 @@ TEST_F(HostileContent, ElementsInsideAModuleAreToldWithWhatTheyHold)
     }
 }
 
+// A link between modules that the rules refuse is dropped and told with the
+// rule; a UID listed twice loses nothing and tells nothing.
+TEST_F(HostileContent, LinksTheRulesRefuseAreDroppedAndTold)
+{
+    const QString dropped = QStringLiteral("was dropped; ");
+    const struct
+    {
+        const char *name;
+        QByteArray modules;
+        QString note; // empty: no message
+        int links;    // the links made
+    } cases[] = {
+        {"by the class of the module",
+         "<FillingStation UID=\"F\" linkedto=\"G\"/><Generic UID=\"G\" Caption=\"Mill\"/>",
+         QStringLiteral("FillingStation (UID \"F\"): the link to Generic \"Mill\" ") + dropped +
+             QStringLiteral("\"Generic module\" cannot follow \"Fuel filling station\"."),
+         0},
+        {"closing a loop", "<Generic UID=\"A\" linkedto=\"B\"/><Generic UID=\"B\" linkedto=\"A\"/>",
+         QStringLiteral("Generic (UID \"B\"): the link to Generic (UID \"A\") ") + dropped +
+             QStringLiteral("Generic (UID \"A\") comes before it in the chain: the link would close a loop."),
+         1},
+        {"to itself", "<Generic UID=\"A\" linkedto=\"a\"/>",
+         QStringLiteral("Generic (UID \"A\"): the link to Generic (UID \"A\") ") + dropped +
+             QStringLiteral("a module cannot follow itself."),
+         0},
+        {"to a module that follows another",
+         "<Generic UID=\"A\" linkedto=\"C\"/><Generic UID=\"B\" linkedto=\"C\"/><Generic UID=\"C\"/>",
+         QStringLiteral("Generic (UID \"B\"): the link to Generic (UID \"C\") ") + dropped +
+             QStringLiteral("Generic (UID \"C\") already follows Generic (UID \"A\"), and a module follows one "
+                            "module only."),
+         1},
+        {"a UID listed twice", "<Generic UID=\"A\" linkedto=\"B, b\"/><Generic UID=\"B\"/>", QString(), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = MonthFile("", c.modules);
+        EXPECT_EQ(Shown(Open(file)), c.note.isEmpty() ? "" : Opened(c.note).toStdString());
+        TElement *month = dm->Project()->ChildElement(0)->ChildElement(0);
+        int links = 0;
+        for (int i = 0; i < month->ChildCount(); ++i)
+            links += int(month->ChildElement(i)->Downstream().size());
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(Shown(TreeNotes(file)), c.note.toStdString());
+        EXPECT_EQ(Shown(Reopened()), "") << "the saved file holds the links made";
+    }
+}
+
 // Values that are no numbers take the default's value as before, and one
 // message lists each with its element and property.
 TEST_F(HostileContent, ValuesThatAreNoNumbersAreListedInOneMessage)
