@@ -72,9 +72,12 @@ public:
     // Room for `count` UIDs in all, made at once.
     void Reserve(int count) { m_map.reserve(count); }
     void Clear() { m_map.clear(); }
+    // Whether a UID was added again for another element since the map was made.
+    bool HasDuplicates() const { return m_duplicates; }
 
 private:
     QHash<QString, TElement *> m_map;
+    bool m_duplicates = false;
 };
 
 // What a read could not take as the file has it: a value that is not a
@@ -482,6 +485,11 @@ public:
     TVYKArray *AddArray(const QString &name, const QString &caption, TRowFactory rowClass);
     void SortChildren();
     void CollectUids(TUidMap &map);
+    // After CollectUids of a file's tree: an element whose UID an element
+    // before it holds gets a new one, and the links among its siblings that
+    // name that UID follow it, so that a month copied outside the program
+    // keeps its own chains. Each owner whose children were renewed is noted.
+    void RenewDuplicateUids(TUidMap &map);
     bool IsModified() const { return FModified; }
     bool IsModifiedDeep() const;
     void SetModified() override;

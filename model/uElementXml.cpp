@@ -8,6 +8,8 @@
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <vector>
 
@@ -66,6 +68,8 @@ void TUidMap::Add(const QString &uid, TElement *element)
     TElement *&slot = m_map[UidKey(uid)];
     if (!slot)
         slot = element;
+    else if (slot != element)
+        m_duplicates = true;
 }
 
 TElement *TUidMap::Find(const QString &uid) const
@@ -480,6 +484,57 @@ void TElement::ResolveLinks(TUidMap *map)
         LinkedToProp()->HoldSameText(all);
     for (const auto &c : FChildren)
         c->ResolveLinks(map);
+}
+
+namespace {
+
+// The links text with each UID that `follow` names (by its key) replaced.
+QString FollowRenewedUids(const QString &links, const QHash<QString, QString> &follow)
+{
+    QStringList uids = links.split(QLatin1Char(','));
+    for (QString &uid : uids)
+        uid = follow.value(UidKey(TrimBlanks(uid)), uid);
+    return uids.join(QLatin1Char(','));
+}
+
+} // namespace
+
+void TElement::RenewDuplicateUids(TUidMap &map)
+{
+    if (!map.HasDuplicates())
+        return;
+    // The old UID's key -> the new UID of the first child here that held it.
+    QHash<QString, QString> follow;
+    QSet<QString> heldHere;
+    int renewed = 0;
+    for (const auto &child : FChildren) {
+        const QString key = UidKey(child->FUID);
+        if (!key.isEmpty() && map.Find(key) != child.get()) {
+            child->FUID = NewGuidText();
+            map.Add(child->FUID, child.get());
+            ++renewed;
+            // A UID held twice among the children themselves: links went
+            // to the first of them, and still do.
+            if (!heldHere.contains(key))
+                follow.insert(key, child->FUID);
+        }
+        heldHere.insert(key);
+    }
+    if (!follow.isEmpty())
+        for (const auto &child : FChildren)
+            if (!child->LinkedToProp()->AsText().isEmpty())
+                child->LinkedToProp()->SetAsText(FollowRenewedUids(child->LinkedToProp()->AsText(), follow));
+    if (renewed == 1)
+        TReadNotes::Add(QStringLiteral("%1: an element had a UID used earlier in the file and was given a new one; "
+                                       "its links within it are kept.")
+                            .arg(ElementNoteName(this)));
+    else if (renewed > 1)
+        TReadNotes::Add(QStringLiteral("%1: %2 elements had UIDs used earlier in the file and were given new ones; "
+                                       "their links within it are kept.")
+                            .arg(ElementNoteName(this))
+                            .arg(renewed));
+    for (const auto &child : FChildren)
+        child->RenewDuplicateUids(map);
 }
 
 void TElement::AfterLoad(TUidMap *map)

@@ -352,6 +352,70 @@ TEST_F(HostileContent, LinksTheRulesRefuseAreDroppedAndTold)
     }
 }
 
+// A month copied outside the program holds the UIDs of the month it was
+// copied from. Each month keeps its own chain: the copies are given new
+// UIDs on open, the links within their month follow them, and the user is
+// told once per month.
+TEST_F(HostileContent, DuplicateUidsAreRenewedAndEachMonthKeepsItsLinks)
+{
+    const QByteArray chain = "<FuelChain1 UID=\"A\" linkedto=\"B\"/><Generic UID=\"B\" linkedto=\"c\"/>"
+                             "<Generic UID=\"C\"/>";
+    const QByteArray file =
+        "<vyk appversion=\"1\" xmlversion=\"4\" date=\"x\"><Project UID=\"P\" scheme=\"0\" CompanyType=\"1\">"
+        "<Year UID=\"Y\" Caption=\"2019\"><Month UID=\"M1\" Caption=\"1\">" +
+        chain + "</Month><Month UID=\"M2\" Caption=\"2\">" + chain +
+        "</Month><Month UID=\"M3\" Caption=\"3\"><Generic UID=\"D\" linkedto=\"E\"/><Generic UID=\"E\"/>"
+        "<Generic UID=\"e\"/></Month></Year></Project></vyk>";
+    const QStringList notes = {
+        QStringLiteral("Month \"2\": 3 elements had UIDs used earlier in the file and were given new ones; their "
+                       "links within it are kept."),
+        QStringLiteral("Month \"3\": an element had a UID used earlier in the file and was given a new one; its "
+                       "links within it are kept."),
+    };
+    // Each month as "UID>index ...": a module's UID, or "*" for a new one,
+    // and the place in the month of the module it links to.
+    const auto months = [this] {
+        std::vector<std::string> shown;
+        TElement *year = dm->Project()->ChildElement(0);
+        for (int m = 0; m < year->ChildCount(); ++m) {
+            TElement *month = year->ChildElement(m);
+            QStringList modules;
+            for (int i = 0; i < month->ChildCount(); ++i) {
+                TElement *module = month->ChildElement(i);
+                const QString uid = module->UID();
+                QString text = uid.size() == 36 ? QStringLiteral("*") : uid;
+                text += u'>';
+                for (TElement *below : module->Downstream())
+                    text += QString::number(month->IndexOfChild(below));
+                modules << text;
+            }
+            shown.push_back(modules.join(u' ').toStdString());
+        }
+        return shown;
+    };
+    // Every UID of the tree, to see that the new ones are kept.
+    const auto uids = [this] {
+        TUidMap map;
+        dm->Project()->CollectUids(map);
+        QStringList all;
+        TElement *year = dm->Project()->ChildElement(0);
+        for (int m = 0; m < year->ChildCount(); ++m)
+            for (int i = 0; i < year->ChildElement(m)->ChildCount(); ++i)
+                all << year->ChildElement(m)->ChildElement(i)->UID();
+        EXPECT_FALSE(map.HasDuplicates());
+        return all.join(u' ').toStdString();
+    };
+    const std::vector<std::string> expected = {"A>1 B>2 C>", "*>1 *>2 *>", "D>1 E> *>"};
+
+    EXPECT_EQ(Shown(Open(file)), Opened(notes.join(QStringLiteral("\r\n"))).toStdString());
+    EXPECT_EQ(months(), expected);
+    EXPECT_EQ(Shown(TreeNotes(file)), Shown(notes)) << "the whole-tree reader does the same";
+    const std::string opened = uids();
+    EXPECT_EQ(Shown(Reopened()), "") << "the new UIDs are saved";
+    EXPECT_EQ(months(), expected);
+    EXPECT_EQ(uids(), opened);
+}
+
 // Values that are no numbers take the default's value as before, and one
 // message lists each with its element and property.
 TEST_F(HostileContent, ValuesThatAreNoNumbersAreListedInOneMessage)
