@@ -325,6 +325,7 @@ void TElemProject::AfterElementsRead(int version)
 
     TUidMap map;
     CollectUids(map);
+    RenewDuplicateUids(map);
     ResolveLinks(&map);
     AfterLoad(&map);
 

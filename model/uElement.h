@@ -72,9 +72,12 @@ public:
     // Room for `count` UIDs in all, made at once.
     void Reserve(int count) { m_map.reserve(count); }
     void Clear() { m_map.clear(); }
+    // Whether a UID was added again for another element since the map was made.
+    bool HasDuplicates() const { return m_duplicates; }
 
 private:
     QHash<QString, TElement *> m_map;
+    bool m_duplicates = false;
 };
 
 // What a read could not take as the file has it: a value that is not a
@@ -102,6 +105,10 @@ private:
 // How a note names an element: its type and caption, or its UID (`uid`
 // while it has none yet); a table row by its type within its owner.
 QString ElementNoteName(const TVYKElement *element, const QString &uid = QString());
+// The note on an element written inside `owner`, which holds none (a
+// module): named by its tag and its Caption or UID as the file has them,
+// with the number of elements written inside it, which are not read either.
+QString NestedElementNote(const TElement *owner, QStringView tag, QStringView caption, QStringView uid, int inside);
 
 // ---------------------------------------------------------------------------
 // Interfaces the ui layer implements
@@ -478,6 +485,11 @@ public:
     TVYKArray *AddArray(const QString &name, const QString &caption, TRowFactory rowClass);
     void SortChildren();
     void CollectUids(TUidMap &map);
+    // After CollectUids of a file's tree: an element whose UID an element
+    // before it holds gets a new one, and the links among its siblings that
+    // name that UID follow it, so that a month copied outside the program
+    // keeps its own chains. Each owner whose children were renewed is noted.
+    void RenewDuplicateUids(TUidMap &map);
     bool IsModified() const { return FModified; }
     bool IsModifiedDeep() const;
     void SetModified() override;

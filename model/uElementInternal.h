@@ -2,6 +2,8 @@
 
 // What the units of the element share and nothing else needs.
 
+#include <QStringView>
+
 #include <cstddef>
 
 namespace elementinternal {
@@ -28,5 +30,9 @@ inline thread_local bool t_uidFromFile = false;
 
 // Makes every remembered link answer stale (uElementLinks.cpp).
 void ForgetLinkAnswers();
+
+// Whether a file's tag names a class of element that can be made
+// (uElementXml.cpp).
+bool IsElementTag(QStringView tag);
 
 } // namespace elementinternal

@@ -179,14 +179,17 @@ void PlaceBelowTheMonth(TElemMonth *month, const QList<TElement *> &added, int g
         x = std::min(x, e->XPosProp()->AsInteger());
         y = std::min(y, e->YPosProp()->AsInteger());
     }
-    MoveElements(added, X - x, Y - y + gap);
+    // Positions come from files: far apart, their distance leaves an int.
+    MoveElements(added, qint64(X) - x, qint64(Y) - y + gap);
 }
 
-void MoveElements(const QList<TElement *> &elements, int dx, int dy)
+void MoveElements(const QList<TElement *> &elements, qint64 dx, qint64 dy)
 {
+    // A position at the edge of an int stays there rather than wrapping
+    // round to the other side of the diagram.
     for (TElement *e : elements) {
-        e->XPosProp()->SetAsInteger(e->XPosProp()->AsInteger() + dx);
-        e->YPosProp()->SetAsInteger(e->YPosProp()->AsInteger() + dy);
+        e->XPosProp()->SetAsInteger(ClampToInt(e->XPosProp()->AsInteger() + dx));
+        e->YPosProp()->SetAsInteger(ClampToInt(e->YPosProp()->AsInteger() + dy));
     }
 }
 

@@ -7,6 +7,7 @@
 // project browser.
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -71,8 +72,9 @@ TSimpleXmlElem *ModulesOfClipboard(const TClipboardContent &content);
 // smallest xPos of all the month's modules (the new ones included), `gap`
 // pixels below the largest yPos.
 void PlaceBelowTheMonth(TElemMonth *month, const QList<TElement *> &added, int gap);
-// Moves the elements by the offset (xPos and yPos).
-void MoveElements(const QList<TElement *> &elements, int dx, int dy);
+// Moves the elements by the offset (xPos and yPos); a position stops at the
+// edge of an int.
+void MoveElements(const QList<TElement *> &elements, qint64 dx, qint64 dy);
 // How far pasted modules move right and down: the grid step times the
 // rounded half picture width in grid steps (30 pixels).
 int PasteOffset();

@@ -8,7 +8,10 @@
 #include "uHelpers.h"
 #include "udmMarlo.h"
 
+#include <QSet>
+
 #include <cmath>
+#include <vector>
 
 using namespace elementinternal;
 
@@ -16,7 +19,30 @@ namespace {
 
 const QString kProp = QStringLiteral("prop");
 
+// How many elements of a known class are written anywhere inside `elem`.
+int ElementsInside(const TSimpleXmlElem &elem)
+{
+    int count = 0;
+    std::vector<const TSimpleXmlElem *> open{&elem};
+    while (!open.empty()) {
+        const TSimpleXmlElem *e = open.back();
+        open.pop_back();
+        for (int i = 0; i < e->ChildCount(); ++i) {
+            const TSimpleXmlElem *child = e->Child(i);
+            count += IsElementTag(child->Name()) ? 1 : 0;
+            open.push_back(child);
+        }
+    }
+    return count;
+}
+
 } // namespace
+
+bool elementinternal::IsElementTag(QStringView tag)
+{
+    const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(tag.data(), tag.size()));
+    return cls && cls->CreateElement;
+}
 
 // ---------------------------------------------------------------------------
 // TUidMap
@@ -42,6 +68,8 @@ void TUidMap::Add(const QString &uid, TElement *element)
     TElement *&slot = m_map[UidKey(uid)];
     if (!slot)
         slot = element;
+    else if (slot != element)
+        m_duplicates = true;
 }
 
 TElement *TUidMap::Find(const QString &uid) const
@@ -93,6 +121,48 @@ QString ElementNoteName(const TVYKElement *element, const QString &uid)
     }
     return QStringLiteral("a %1 row of %2").arg(element->ElementType(), ElementNoteName(element->Owner()));
 }
+
+QString NestedElementNote(const TElement *owner, QStringView tag, QStringView caption, QStringView uid, int inside)
+{
+    const QString shownCaption = UnescapeText(caption, u'\\');
+    const QString name = shownCaption.isEmpty() ? QStringLiteral("%1 (UID \"%2\")").arg(tag, NoteValue(uid))
+                                                : QStringLiteral("%1 \"%2\"").arg(tag, NoteValue(shownCaption));
+    QString note = QStringLiteral("%1: %2 was written inside it and was not read").arg(ElementNoteName(owner), name);
+    if (inside == 1)
+        note += QStringLiteral(", with the element inside that");
+    else if (inside > 1)
+        note += QStringLiteral(", with the %1 elements inside that").arg(inside);
+    return note + QStringLiteral("; only the project, a year and a month hold elements.");
+}
+
+namespace {
+
+// A module as the rule that refused a link names it: by its title.
+QString ModuleTitleText(const TElement *element)
+{
+    const QString title = element->ModuleTitle();
+    return QStringLiteral("\"%1\"").arg(title.isEmpty() ? element->ElementType() : title);
+}
+
+// Why a link read from a file between two modules was not made.
+QString RefusedLinkNote(TElement *from, TElement *to)
+{
+    const QString fromName = ElementNoteName(from);
+    const QString toName = ElementNoteName(to);
+    QString why;
+    if (from == to)
+        why = QStringLiteral("a module cannot follow itself.");
+    else if (const TElement *before = to->FirstUpstream())
+        why = QStringLiteral("%1 already follows %2, and a module follows one module only.")
+                  .arg(toName, ElementNoteName(before));
+    else if (to->Reaches(from))
+        why = QStringLiteral("%1 comes before it in the chain: the link would close a loop.").arg(toName);
+    else
+        why = QStringLiteral("%1 cannot follow %2.").arg(ModuleTitleText(to), ModuleTitleText(from));
+    return QStringLiteral("%1: the link to %2 was dropped; %3").arg(fromName, toName, why);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TVYKElement
@@ -343,8 +413,11 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
         // inside a module (a damaged or forged document) would be a module
         // outside any diagram, and a copy's UID filed again would take the
         // links meant for the module of the month.
-        if (!TKindSet{TKind::Project, TKind::Year, TKind::Month}.Contains(Kind()))
+        if (!IsContainer()) {
+            TReadNotes::Add(NestedElementNote(this, child->Name(), child->Attribute(QStringLiteral("Caption")),
+                                              child->Attribute(QStringLiteral("UID")), ElementsInside(*child)));
             continue;
+        }
         // Without a map the element takes the UID the file gives it.
         t_uidFromFile = !map;
         TElement *element = nullptr;
@@ -390,6 +463,8 @@ void TElement::ResolveLinks(TUidMap *map)
             }
             if (CanLinkTo(target))
                 LinkTo(target);
+            else if (!Downstream().contains(target)) // a UID listed twice loses nothing
+                TReadNotes::Add(RefusedLinkNote(this, target));
             if (target->YPosProp()->AsInteger() == -1 && YPosProp()->AsInteger() != -1)
                 target->YPosProp()->SetAsInteger(YPosProp()->AsInteger());
             if (target->XPosProp()->AsInteger() == -1) {
@@ -409,6 +484,57 @@ void TElement::ResolveLinks(TUidMap *map)
         LinkedToProp()->HoldSameText(all);
     for (const auto &c : FChildren)
         c->ResolveLinks(map);
+}
+
+namespace {
+
+// The links text with each UID that `follow` names (by its key) replaced.
+QString FollowRenewedUids(const QString &links, const QHash<QString, QString> &follow)
+{
+    QStringList uids = links.split(QLatin1Char(','));
+    for (QString &uid : uids)
+        uid = follow.value(UidKey(TrimBlanks(uid)), uid);
+    return uids.join(QLatin1Char(','));
+}
+
+} // namespace
+
+void TElement::RenewDuplicateUids(TUidMap &map)
+{
+    if (!map.HasDuplicates())
+        return;
+    // The old UID's key -> the new UID of the first child here that held it.
+    QHash<QString, QString> follow;
+    QSet<QString> heldHere;
+    int renewed = 0;
+    for (const auto &child : FChildren) {
+        const QString key = UidKey(child->FUID);
+        if (!key.isEmpty() && map.Find(key) != child.get()) {
+            child->FUID = NewGuidText();
+            map.Add(child->FUID, child.get());
+            ++renewed;
+            // A UID held twice among the children themselves: links went
+            // to the first of them, and still do.
+            if (!heldHere.contains(key))
+                follow.insert(key, child->FUID);
+        }
+        heldHere.insert(key);
+    }
+    if (!follow.isEmpty())
+        for (const auto &child : FChildren)
+            if (!child->LinkedToProp()->AsText().isEmpty())
+                child->LinkedToProp()->SetAsText(FollowRenewedUids(child->LinkedToProp()->AsText(), follow));
+    if (renewed == 1)
+        TReadNotes::Add(QStringLiteral("%1: an element had a UID used earlier in the file and was given a new one; "
+                                       "its links within it are kept.")
+                            .arg(ElementNoteName(this)));
+    else if (renewed > 1)
+        TReadNotes::Add(QStringLiteral("%1: %2 elements had UIDs used earlier in the file and were given new ones; "
+                                       "their links within it are kept.")
+                            .arg(ElementNoteName(this))
+                            .arg(renewed));
+    for (const auto &child : FChildren)
+        child->RenewDuplicateUids(map);
 }
 
 void TElement::AfterLoad(TUidMap *map)

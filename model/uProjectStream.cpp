@@ -95,6 +95,8 @@ bool TProjectStreamReader::StartElement(QStringView name, const QXmlStreamAttrib
     // error is told before what reading the elements found.
     if (m_skipDepth > 0 || m_failure) {
         ++m_skipDepth;
+        if (m_nested && IsElementTag(name))
+            ++m_nested->Inside;
         return true;
     }
     if (m_frames.empty() && m_protectedRootStops && Named(name, ProtectedRoot)) {
@@ -200,11 +202,14 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
         return;
     }
     const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(name.data(), name.size()));
+    if (!cls || !cls->CreateElement) {
+        ++m_skipDepth;
+        return;
+    }
     // Only the project, a year and a month hold elements: a module written
     // inside a module would be outside any diagram, its UID filed again.
-    if (!cls || !cls->CreateElement ||
-        !TKindSet{TKind::Project, TKind::Year, TKind::Month}.Contains(parent.Element->Kind())) {
-        ++m_skipDepth;
+    if (!parent.Element->IsContainer()) {
+        SkipNested(parent, name, attributes);
         return;
     }
     if (parent.Pending)
@@ -227,6 +232,27 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
         m_part.StartElement(name, attributes);
     m_frames.push_back({TFrameKind::Element, element, true});
     m_frames.back().Straight = straight;
+}
+
+void TProjectStreamReader::SkipNested(TFrame &parent, QStringView name, const QXmlStreamAttributes &attributes)
+{
+    // The owner's own part first, so that the note names it as read.
+    if (parent.Pending)
+        Flush(parent);
+    TNested nested;
+    nested.Owner = parent.Element;
+    nested.Tag = name.toString();
+    // A name written twice gives its last value, as in the tree.
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.isDefault())
+            continue;
+        if (SameTextIgnoringCase(a.qualifiedName(), u"Caption"))
+            nested.Caption = a.value().toString();
+        else if (SameTextIgnoringCase(a.qualifiedName(), u"UID"))
+            nested.Uid = a.value().toString();
+    }
+    m_nested = std::move(nested);
+    ++m_skipDepth;
 }
 
 void TProjectStreamReader::StartInProp(const TFrame &prop, QStringView name, const QXmlStreamAttributes &attributes)
@@ -439,7 +465,10 @@ void TProjectStreamReader::EndElement()
         return;
     }
     if (m_skipDepth > 0) {
-        --m_skipDepth;
+        if (--m_skipDepth == 0 && m_nested) {
+            const TNested nested = *std::exchange(m_nested, std::nullopt);
+            TReadNotes::Add(NestedElementNote(nested.Owner, nested.Tag, nested.Caption, nested.Uid, nested.Inside));
+        }
         return;
     }
     TFrame frame = m_frames.back();

@@ -12,6 +12,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -104,6 +105,9 @@ private:
     QString SharedUid(QStringView uid) const;
     // Reads the gathered part into the element of `frame`.
     void Flush(TFrame &frame);
+    // Skips an element written inside one that holds none (a module), and
+    // whatever lies inside it; the note on it is added once it ends.
+    void SkipNested(TFrame &parent, QStringView name, const QXmlStreamAttributes &attributes);
 
     TElemProject *m_project;
     bool m_protectedRootStops;
@@ -130,4 +134,13 @@ private:
     // The one row being read straight, and the UID its start tag gives.
     std::unique_ptr<TArrayElement> m_row;
     QString m_rowUid;
+    // The element being skipped by SkipNested: where it was written, its
+    // tag, Caption and UID, and how many elements lie inside it.
+    struct TNested
+    {
+        const TElement *Owner = nullptr;
+        QString Tag, Caption, Uid;
+        int Inside = 0;
+    };
+    std::optional<TNested> m_nested;
 };

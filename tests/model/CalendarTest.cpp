@@ -287,10 +287,12 @@ TEST(YearCodes, YearCodeOfDate)
         TSchemeType scheme;
         int code;
     };
+    // March still closes an April year; the next one starts in April.
     const Case cases[] = {
         {{2016, 2, 20}, stUK, 20150},  {{2019, 2, 20}, stUK, 20190},    {{2016, 4, 1}, stUK, 20160},
         {{2011, 12, 15}, stUK, 20115}, {{2012, 3, 31}, stUK, 20115},    {{2012, 4, 1}, stUK, 20120},
-        {{2011, 11, 30}, stUK, 20110}, {{2016, 2, 20}, stIrish, 20160},
+        {{2011, 11, 30}, stUK, 20110}, {{2016, 2, 20}, stIrish, 20160}, {{2016, 3, 31}, stUK, 20150},
+        {{2018, 3, 31}, stUK, 20170},  {{2018, 4, 1}, stUK, 20180},
     };
     for (const Case &c : cases)
         EXPECT_EQ(YearCodeOfDate(c.date, c.scheme), c.code) << c.date.toString(Qt::ISODate).toStdString();

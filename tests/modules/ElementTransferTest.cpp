@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -257,4 +258,35 @@ TEST_F(ElementTransfer, ImportedModulesGoBelowTheLowestModule)
     PlaceBelowTheMonth(empty, {c, d}, 100);
     EXPECT_EQ(c->YPosProp()->AsInteger(), 205) << "100 below the lowest new module";
     EXPECT_EQ(d->YPosProp()->AsInteger(), 295);
+}
+
+// Positions at the edges of an int (a damaged or forged file): a paste or an
+// import moves modules up to the edge, never round to the other side.
+TEST_F(ElementTransfer, PositionsStopAtTheEdgeOfAnInt)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    TElemMonth *month = Month(20150, 0);
+    auto *a = Module<TElemFuelChain1>(month, kMax, kMax - 10);
+    auto *b = Module<TElemConversion1>(month, kMin, 15);
+    const TClipboardContent clip = ParseClipboardText(ModulesClipboardText({a, b}, {}));
+    const QList<TElement *> pasted = LoadModuleCopies(month, ModulesOfClipboard(clip), clip.Version());
+    ASSERT_EQ(pasted.size(), 2);
+    MoveElements(pasted, PasteOffset(), PasteOffset());
+    EXPECT_EQ(pasted[0]->XPosProp()->AsInteger(), kMax);
+    EXPECT_EQ(pasted[0]->YPosProp()->AsInteger(), kMax);
+    EXPECT_EQ(pasted[1]->XPosProp()->AsInteger(), kMin + 30);
+    EXPECT_EQ(pasted[1]->YPosProp()->AsInteger(), 45);
+    MoveElements({b}, -30, -30);
+    EXPECT_EQ(b->XPosProp()->AsInteger(), kMin);
+    EXPECT_EQ(b->YPosProp()->AsInteger(), -15);
+
+    // Imported at the far right of a month whose leftmost module is at the
+    // far left, and below its lowest one.
+    TElemMonth *wide = Month(20150, 1);
+    Module<TElemFuelChain1>(wide, kMin, kMax);
+    auto *c = Module<TElemFuelChain1>(wide, kMax, 0);
+    PlaceBelowTheMonth(wide, {c}, 100);
+    EXPECT_EQ(c->XPosProp()->AsInteger(), kMin);
+    EXPECT_EQ(c->YPosProp()->AsInteger(), kMax);
 }

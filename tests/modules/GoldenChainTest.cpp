@@ -19,6 +19,9 @@
 
 #include <QLocale>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 class GoldenChain : public ConversionTest
@@ -212,6 +215,62 @@ TEST_F(GoldenChain, GenericModulesToTheFillingStation)
                           {depot, 12.13L, 12.13L},
                           {station, 0.6L, 0.6L},
                       });
+}
+
+// A value entered in a unit other than its base unit gives the chain figure
+// of the same quantity entered in the base unit: the unit table checks each
+// factor, this that the modules compute with what the user meant.
+TEST_F(GoldenChain, AValueEnteredInAnotherUnitGivesTheChainFigureOfItsBaseValue)
+{
+    using TPick = std::function<TVYKfloatWithUnit *(const golden::TChain &)>;
+    const struct
+    {
+        const char *name;
+        TPick property;
+        int unit;       // the unit it is entered in
+        double entered; // in that unit
+        double base;    // the same quantity in the base unit
+    } cases[] = {
+        {"transport distance in miles", [](const golden::TChain &c) { return c.feedstock->Distance; }, 1, 100,
+         160.9344},
+        {"energy intensity in MJ per tonne-mile", [](const golden::TChain &c) { return c.feedstock->EnergyIntensity; },
+         1, 0.8, 0.8 / 1.609344},
+        {"plant electricity in kWh per tonne", [](const golden::TChain &c) { return c.plant->ElectricityUsed; }, 2, 50,
+         180},
+        {"crop fuel in kJ per hectare",
+         [](const golden::TChain &c) {
+             TVYKArray *rows = c.crop->Fuelperhectares();
+             return dynamic_cast<TvykFuelperhectare *>(rows->Row(rows->Count() - 1))->FuelUseMJperha;
+         },
+         1, 2500000, 2500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A chain of its own, its feedstock carried by the default fuel use
+        // of its diesel row: distance times energy intensity.
+        const golden::TChain chain = golden::BuildChain(month);
+        ASSERT_NE(chain.chain, nullptr);
+        auto *diesel = dynamic_cast<TvykTransportFuel *>(chain.feedstock->TransportFuels->Row(0));
+        ASSERT_NE(diesel, nullptr);
+        diesel->FuelUsed->ResetToDefault();
+        chain.feedstock->Distance->SetAsFloat(500);
+        chain.feedstock->EnergyIntensity->SetAsFloat(0.5);
+        TVYKfloatWithUnit *property = c.property(chain);
+        const auto carbonIntensity = [&] {
+            EXPECT_TRUE(chain.chain->IsComputable()) << chain.chain->NotComputableReason().toStdString();
+            return double(chain.chain->CarbonIntensity());
+        };
+
+        property->SetAsFloat(2 * c.base);
+        const double twice = carbonIntensity();
+        property->SetAsFloat(c.base);
+        const double inBase = carbonIntensity();
+        ASSERT_GT(std::abs(twice - inBase), 0.01) << "the value enters the chain figure";
+
+        property->SetDisplayUnit(c.unit);
+        property->SetDisplayValue(c.entered);
+        EXPECT_NEAR(carbonIntensity(), inBase, 1e-9 * inBase);
+    }
 }
 
 } // namespace

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class ProjectFileModules : public ::testing::Test
@@ -195,6 +198,16 @@ QByteArray MonthFile(const QByteArray &monthAttributes, const QByteArray &module
            monthAttributes + ">" + modules + "</Month></Year></Project></vyk>";
 }
 
+// The notes the whole-tree reader takes from the same file.
+QStringList TreeNotes(const QByteArray &xml)
+{
+    TSimpleXml document;
+    document.LoadFromBytes(xml);
+    std::unique_ptr<TElemProject> project(CreateElement<TElemProject>(nullptr, dmNone));
+    project->LoadFromDocument(document);
+    return project->ReadNotes();
+}
+
 } // namespace
 
 // A link to the project, a year or a month (a module's own month made the
@@ -247,6 +260,160 @@ TEST_F(HostileContent, AModuleInsideAModuleIsNotRead)
     ASSERT_EQ(month->ChildCount(), 2);
     EXPECT_EQ(month->ChildElement(1)->ChildCount(), 0);
     EXPECT_EQ(month->ChildElement(0)->Downstream(), QList<TElement *>{month->ChildElement(1)});
+}
+
+// What is written inside a module is not read, and the note says what and
+// how much: a chain written as modules nested in each other loses all but
+// its first module, which the user must learn.
+TEST_F(HostileContent, ElementsInsideAModuleAreToldWithWhatTheyHold)
+{
+    QByteArray nested;
+    for (int i = 0; i < 500; ++i)
+        nested += "<Generic UID=\"G" + QByteArray::number(i) + "\">";
+    for (int i = 0; i < 500; ++i)
+        nested += "</Generic>";
+    const QString lost = QStringLiteral("; only the project, a year and a month hold elements.");
+    const struct
+    {
+        const char *name;
+        QByteArray modules;
+        QStringList notes;
+    } cases[] = {
+        {"a chain of modules each inside the one before",
+         nested,
+         {QStringLiteral("Generic (UID \"G0\"): Generic (UID \"G1\") was written inside it and was not read, with "
+                         "the 498 elements inside that") +
+          lost}},
+        {"a month inside a module",
+         "<Generic UID=\"C\" Caption=\"Mill\"><Month UID=\"M2\" Caption=\"3\"><Generic UID=\"D\"/></Month>"
+         "<prop><Notes>n</Notes></prop></Generic>",
+         {QStringLiteral("Generic \"Mill\": Month \"3\" was written inside it and was not read, with the element "
+                         "inside that") +
+          lost}},
+        {"two modules inside a module, after its values",
+         "<Generic UID=\"C\"><prop/><Generic Caption=\"a\\\\b\"/><Unknown/><FuelChain1 UID=\"E\"/></Generic>",
+         {QStringLiteral("Generic (UID \"C\"): Generic \"a\\b\" was written inside it and was not read") + lost,
+          QStringLiteral("Generic (UID \"C\"): FuelChain1 (UID \"E\") was written inside it and was not read") + lost}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = MonthFile("", c.modules);
+        EXPECT_EQ(Shown(Open(file)), Opened(c.notes.join(QStringLiteral("\r\n"))).toStdString());
+        EXPECT_EQ(dm->Project()->ChildElement(0)->ChildElement(0)->ChildCount(), 1);
+        EXPECT_EQ(Shown(TreeNotes(file)), Shown(c.notes)) << "the whole-tree reader tells the same";
+        EXPECT_EQ(Shown(Reopened()), "") << "what was read saves and opens again";
+    }
+}
+
+// A link between modules that the rules refuse is dropped and told with the
+// rule; a UID listed twice loses nothing and tells nothing.
+TEST_F(HostileContent, LinksTheRulesRefuseAreDroppedAndTold)
+{
+    const QString dropped = QStringLiteral("was dropped; ");
+    const struct
+    {
+        const char *name;
+        QByteArray modules;
+        QString note; // empty: no message
+        int links;    // the links made
+    } cases[] = {
+        {"by the class of the module",
+         "<FillingStation UID=\"F\" linkedto=\"G\"/><Generic UID=\"G\" Caption=\"Mill\"/>",
+         QStringLiteral("FillingStation (UID \"F\"): the link to Generic \"Mill\" ") + dropped +
+             QStringLiteral("\"Generic module\" cannot follow \"Fuel filling station\"."),
+         0},
+        {"closing a loop", "<Generic UID=\"A\" linkedto=\"B\"/><Generic UID=\"B\" linkedto=\"A\"/>",
+         QStringLiteral("Generic (UID \"B\"): the link to Generic (UID \"A\") ") + dropped +
+             QStringLiteral("Generic (UID \"A\") comes before it in the chain: the link would close a loop."),
+         1},
+        {"to itself", "<Generic UID=\"A\" linkedto=\"a\"/>",
+         QStringLiteral("Generic (UID \"A\"): the link to Generic (UID \"A\") ") + dropped +
+             QStringLiteral("a module cannot follow itself."),
+         0},
+        {"to a module that follows another",
+         "<Generic UID=\"A\" linkedto=\"C\"/><Generic UID=\"B\" linkedto=\"C\"/><Generic UID=\"C\"/>",
+         QStringLiteral("Generic (UID \"B\"): the link to Generic (UID \"C\") ") + dropped +
+             QStringLiteral("Generic (UID \"C\") already follows Generic (UID \"A\"), and a module follows one "
+                            "module only."),
+         1},
+        {"a UID listed twice", "<Generic UID=\"A\" linkedto=\"B, b\"/><Generic UID=\"B\"/>", QString(), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = MonthFile("", c.modules);
+        EXPECT_EQ(Shown(Open(file)), c.note.isEmpty() ? "" : Opened(c.note).toStdString());
+        TElement *month = dm->Project()->ChildElement(0)->ChildElement(0);
+        int links = 0;
+        for (int i = 0; i < month->ChildCount(); ++i)
+            links += int(month->ChildElement(i)->Downstream().size());
+        EXPECT_EQ(links, c.links);
+        EXPECT_EQ(Shown(TreeNotes(file)), c.note.toStdString());
+        EXPECT_EQ(Shown(Reopened()), "") << "the saved file holds the links made";
+    }
+}
+
+// A month copied outside the program holds the UIDs of the month it was
+// copied from. Each month keeps its own chain: the copies are given new
+// UIDs on open, the links within their month follow them, and the user is
+// told once per month.
+TEST_F(HostileContent, DuplicateUidsAreRenewedAndEachMonthKeepsItsLinks)
+{
+    const QByteArray chain = "<FuelChain1 UID=\"A\" linkedto=\"B\"/><Generic UID=\"B\" linkedto=\"c\"/>"
+                             "<Generic UID=\"C\"/>";
+    const QByteArray file =
+        "<vyk appversion=\"1\" xmlversion=\"4\" date=\"x\"><Project UID=\"P\" scheme=\"0\" CompanyType=\"1\">"
+        "<Year UID=\"Y\" Caption=\"2019\"><Month UID=\"M1\" Caption=\"1\">" +
+        chain + "</Month><Month UID=\"M2\" Caption=\"2\">" + chain +
+        "</Month><Month UID=\"M3\" Caption=\"3\"><Generic UID=\"D\" linkedto=\"E\"/><Generic UID=\"E\"/>"
+        "<Generic UID=\"e\"/></Month></Year></Project></vyk>";
+    const QStringList notes = {
+        QStringLiteral("Month \"2\": 3 elements had UIDs used earlier in the file and were given new ones; their "
+                       "links within it are kept."),
+        QStringLiteral("Month \"3\": an element had a UID used earlier in the file and was given a new one; its "
+                       "links within it are kept."),
+    };
+    // Each month as "UID>index ...": a module's UID, or "*" for a new one,
+    // and the place in the month of the module it links to.
+    const auto months = [this] {
+        std::vector<std::string> shown;
+        TElement *year = dm->Project()->ChildElement(0);
+        for (int m = 0; m < year->ChildCount(); ++m) {
+            TElement *month = year->ChildElement(m);
+            QStringList modules;
+            for (int i = 0; i < month->ChildCount(); ++i) {
+                TElement *module = month->ChildElement(i);
+                const QString uid = module->UID();
+                QString text = uid.size() == 36 ? QStringLiteral("*") : uid;
+                text += u'>';
+                for (TElement *below : module->Downstream())
+                    text += QString::number(month->IndexOfChild(below));
+                modules << text;
+            }
+            shown.push_back(modules.join(u' ').toStdString());
+        }
+        return shown;
+    };
+    // Every UID of the tree, to see that the new ones are kept.
+    const auto uids = [this] {
+        TUidMap map;
+        dm->Project()->CollectUids(map);
+        QStringList all;
+        TElement *year = dm->Project()->ChildElement(0);
+        for (int m = 0; m < year->ChildCount(); ++m)
+            for (int i = 0; i < year->ChildElement(m)->ChildCount(); ++i)
+                all << year->ChildElement(m)->ChildElement(i)->UID();
+        EXPECT_FALSE(map.HasDuplicates());
+        return all.join(u' ').toStdString();
+    };
+    const std::vector<std::string> expected = {"A>1 B>2 C>", "*>1 *>2 *>", "D>1 E> *>"};
+
+    EXPECT_EQ(Shown(Open(file)), Opened(notes.join(QStringLiteral("\r\n"))).toStdString());
+    EXPECT_EQ(months(), expected);
+    EXPECT_EQ(Shown(TreeNotes(file)), Shown(notes)) << "the whole-tree reader does the same";
+    const std::string opened = uids();
+    EXPECT_EQ(Shown(Reopened()), "") << "the new UIDs are saved";
+    EXPECT_EQ(months(), expected);
+    EXPECT_EQ(uids(), opened);
 }
 
 // Values that are no numbers take the default's value as before, and one

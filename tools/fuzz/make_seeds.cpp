@@ -19,6 +19,8 @@
 //                       one month holding one of the chains, UK and Irish:
 //                       small seeds that run many times faster; clip-chain0.xml
 //                       ... the UK ones' modules as the clipboard holds them
+//   clip-edges.xml      clip-chain0.xml's modules at the edges of an int,
+//                       one of them unplaced beside the rightmost
 //   names.dict          every element and attribute name of these files, a
 //                       libFuzzer dictionary for the project and paste harnesses
 
@@ -35,6 +37,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <limits>
 #include <iterator>
 
 namespace {
@@ -168,6 +171,25 @@ int LinkOutOfTheMonth(TSimpleXml &doc)
     return changed;
 }
 
+// The modules of the month at the edges of an int, as the clipboard holds
+// them; one left unplaced (-1) follows the rightmost, so that a paste both
+// moves them and places it beside that one.
+void WriteAtTheEdges(TElement *month, const QString &path)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const int xs[] = {kMax, -1, kMin, kMax - 1};
+    const int ys[] = {kMax, kMin, -1, kMax};
+    QList<TElement *> modules;
+    for (int i = 0; i < month->ChildCount(); ++i) {
+        TElement *module = month->ChildElement(i);
+        module->XPosProp()->SetAsInteger(xs[i % 4]);
+        module->YPosProp()->SetAsInteger(ys[i % 4]);
+        modules << module;
+    }
+    WriteText(path, ModulesClipboardText(modules, LinkPairsAmong(modules)));
+}
+
 // Every element and attribute name the files hold, as dictionary entries.
 void WriteNames(const QStringList &files, const QString &to)
 {
@@ -285,6 +307,8 @@ int main(int argc, char **argv)
                         modules << month->ChildElement(i);
                     WriteText(folder + QStringLiteral("/clip-chain%1.xml").arg(chain),
                               ModulesClipboardText(modules, LinkPairsAmong(modules)));
+                    if (chain == 0)
+                        WriteAtTheEdges(month, folder + QStringLiteral("/clip-edges.xml"));
                 }
                 dm.SetOpenProject(nullptr);
             }

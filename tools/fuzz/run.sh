@@ -17,7 +17,7 @@ work=${FUZZ_WORK:-$build/fuzz-work}
 mkdir -p "$work" && work=$(cd "$work" && pwd)
 # Without the seed maker the richer harnesses would start from the fixtures
 # alone, and `all` hides the error: refuse at once.
-if [ ! -f "$work/seeds/made/clip-chain0.xml" ] && [ ! -x "$build/tools/fuzz/fuzz_make_seeds" ]; then
+if [ ! -f "$work/seeds/made/clip-edges.xml" ] && [ ! -x "$build/tools/fuzz/fuzz_make_seeds" ]; then
   echo "no $build/tools/fuzz/fuzz_make_seeds: build the fuzzers target first" >&2
   exit 2
 fi
@@ -28,7 +28,7 @@ seed() {
   local target=$1 seeds=$2
   local made=$work/seeds/made
   mkdir -p "$seeds"
-  [ -f "$made/clip-chain0.xml" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
+  [ -f "$made/clip-edges.xml" ] || "$build/tools/fuzz/fuzz_make_seeds" "$made"
   case $target in
     simplexml) find "$fixtures" -name '*.xml' -size -8k -exec cp {} "$seeds/" \;
                cp "$fixtures/fuelchains/project.ruq" "$seeds/" ;;
@@ -72,7 +72,7 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamo
                  > "$seeds/uk.csv"
                printf '%s\r\n' '"A,1",BD,1234.5,WH,ES,CL,23.25,NG,FS,ACT' 'Gas-1,bm,2048,uco,BR,,-0.5,XX,,DEF' >> "$seeds/uk.csv"
                printf '\0\r\n%s\r\n' '1000,BD,UCO,GB,FS,GL,31.5,2,x,x,E1' > "$seeds/plain.csv" ;;
-    paste) cp "$made"/clip-chain*.xml "$made/clip-links-out.xml" "$seeds/" ;;
+    paste) cp "$made"/clip-chain*.xml "$made/clip-links-out.xml" "$made/clip-edges.xml" "$seeds/" ;;
     formula) printf '2*(3+4)^2' > "$seeds/power"; printf 'sqrt(abs(x))+ln(exp(y))-arctg(1,5)*sh(0.5)' > "$seeds/functions" ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
