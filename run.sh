@@ -15,11 +15,9 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target tessaly
+# The build's progress goes to stderr: stdout is the program's (--version).
+cmake --build "$build" -j "$(nproc)" --target tessaly >&2
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "Tessaly is built, but there is no display to show it on (DISPLAY and WAYLAND_DISPLAY are empty)." >&2
-  echo "To run it on a virtual X server:  xvfb-run -a ./run.sh" >&2
-  exit 1
-fi
-exec "$build/app/tessaly" "$@"
+# The program says itself when it has no display (--help and --version need
+# none); it is given this script's name, which the person typed, as its own.
+exec -a "$0" "$build/app/tessaly" "$@"

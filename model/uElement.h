@@ -595,7 +595,14 @@ public:
     void GetFilterGuid(TFilterGUID &filter) override;
     // Reads the children of `elem`; answers the last child's result.
     virtual bool LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map);
+    // The general rules (no loop, one module upstream, modules only), then
+    // the class's own (FollowRule).
     virtual bool CanLinkTo(TElement *target);
+    // The class's rule on what may follow this module, as it bears on
+    // `target`: empty when the target may follow, else the rule in words for
+    // the person whose link it refuses ("a filling station ends a chain").
+    // Any module may follow unless a class says otherwise.
+    virtual QString FollowRule(TElement *target);
     // The project, a year or a month: what holds modules and never links.
     bool IsContainer() const { return Kind() == TKind::Project || Kind() == TKind::Year || Kind() == TKind::Month; }
     // The country of the chain at this element: the first element upstream
@@ -675,8 +682,9 @@ protected:
     virtual void AfterValuesRead(const std::function<bool(QStringView)> &named) { Q_UNUSED(named); }
     // Rounds to a whole number (ties to even) before the 2011 methodology.
     TExtended RoundForMethodology(TExtended value);
-    // The base link rule, then only modules of the kinds given may follow.
-    bool CanLinkToKinds(TElement *target, TKindSet kinds);
+    // For FollowRule: empty when the target is of the kinds given, else the
+    // rule that names them.
+    static QString FollowedOnlyBy(const TElement *target, TKindSet kinds, const QString &rule);
 
     bool FModified = false;
 

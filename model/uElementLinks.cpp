@@ -114,12 +114,18 @@ bool TElement::CanLinkTo(TElement *target)
         return false;
     if (!target->FUpstream.IsEmpty())
         return false;
-    return !target->Reaches(this);
+    return !target->Reaches(this) && FollowRule(target).isEmpty();
 }
 
-bool TElement::CanLinkToKinds(TElement *target, TKindSet kinds)
+QString TElement::FollowRule(TElement *target)
 {
-    return TElement::CanLinkTo(target) && kinds.Contains(target->Kind());
+    Q_UNUSED(target);
+    return {};
+}
+
+QString TElement::FollowedOnlyBy(const TElement *target, TKindSet kinds, const QString &rule)
+{
+    return kinds.Contains(target->Kind()) ? QString() : rule;
 }
 
 bool TElement::LinkTo(TElement *target)

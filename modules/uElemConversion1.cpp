@@ -27,9 +27,11 @@ bool TElemConversion1::ApplyInheritedDefaults(TDefVersion *version, bool force, 
     return ApplyPlantInheritedDefaults(version, force, filter);
 }
 
-bool TElemConversion1::CanLinkTo(TElement *target)
+QString TElemConversion1::FollowRule(TElement *target)
 {
-    return CanLinkToKinds(target, {TKind::FeedstockTrans, TKind::LiquidFuelTrans, TKind::Conversion1, TKind::Generic});
+    return FollowedOnlyBy(target, {TKind::FeedstockTrans, TKind::LiquidFuelTrans, TKind::Conversion1, TKind::Generic},
+                          QStringLiteral("a renewable fuel plant is followed only by feedstock or liquid fuel "
+                                         "transport, another renewable fuel plant or a generic module"));
 }
 
 TExtended TElemConversion1::Yield()

@@ -14,7 +14,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Renewable fuel plant or oil seed crush/mill"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     TKind Kind() const override { return TKind::Conversion1; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;

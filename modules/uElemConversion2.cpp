@@ -23,9 +23,11 @@ bool TElemConversion2::ApplyInheritedDefaults(TDefVersion *version, bool force, 
     return ApplyPlantInheritedDefaults(version, force, filter);
 }
 
-bool TElemConversion2::CanLinkTo(TElement *target)
+QString TElemConversion2::FollowRule(TElement *target)
 {
-    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Generic});
+    return FollowedOnlyBy(
+        target, {TKind::LiquidFuelTrans, TKind::Generic},
+        QStringLiteral("a UCO & tallow plant is followed only by liquid fuel transport or a generic module"));
 }
 
 TExtended TElemConversion2::Yield()

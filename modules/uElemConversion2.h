@@ -14,7 +14,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Biofuel plant (UCO & tallow only)"); }
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     TKind Kind() const override { return TKind::Conversion2; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;

@@ -48,15 +48,17 @@ double TElemConversion3::ConversionFactor(TFactorKind kind, double aDefault) con
     return aDefault;
 }
 
-bool TElemConversion3::CanLinkTo(TElement *target)
+QString TElemConversion3::FollowRule(TElement *target)
 {
-    // A filling station only where the chain names no fuel.
-    TKindSet kinds{TKind::GaseousFuelTrans, TKind::Conversion1, TKind::Conversion3, TKind::Generic};
-    TElement *chain = FuelChain();
     const TVYKList *fuelType = FuelTypeProducedProperty();
-    if (!chain || !fuelType || fuelType->AsText().isEmpty())
-        kinds |= {TKind::FillingStation};
-    return CanLinkToKinds(target, kinds);
+    if (target->Kind() == TKind::FillingStation && FuelChain() && fuelType && !fuelType->AsText().isEmpty())
+        return QStringLiteral("a filling station follows a gaseous renewable fuel plant only in a chain that names "
+                              "no fuel");
+    return FollowedOnlyBy(
+        target,
+        {TKind::GaseousFuelTrans, TKind::Conversion1, TKind::Conversion3, TKind::FillingStation, TKind::Generic},
+        QStringLiteral("a gaseous renewable fuel plant is followed only by gaseous fuel transport, a renewable fuel "
+                       "plant, a filling station or a generic module"));
 }
 
 TExtended TElemConversion3::Yield()

@@ -17,7 +17,7 @@ public:
     QString FieldText(const QString &name, bool display) override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     TKind Kind() const override { return TKind::Conversion3; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;

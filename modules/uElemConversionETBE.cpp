@@ -37,9 +37,11 @@ bool TElemConversionETBE::ApplyInheritedDefaults(TDefVersion *version, bool forc
     return ApplyPlantInheritedDefaults(version, force, filter);
 }
 
-bool TElemConversionETBE::CanLinkTo(TElement *target)
+QString TElemConversionETBE::FollowRule(TElement *target)
 {
-    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Generic});
+    return FollowedOnlyBy(
+        target, {TKind::LiquidFuelTrans, TKind::Generic},
+        QStringLiteral("a bioETBE plant is followed only by liquid fuel transport or a generic module"));
 }
 
 TExtended TElemConversionETBE::InputShare()

@@ -16,7 +16,7 @@ public:
     QString FieldText(const QString &name, bool display) override;
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     TKind Kind() const override { return TKind::ConversionETBE; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended InputShare() override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;

@@ -29,10 +29,12 @@ TElementFactory TElemCropProduction1::ElementClass() const
     return &ElementFactory<TElemCropProduction1>;
 }
 
-bool TElemCropProduction1::CanLinkTo(TElement *target)
+QString TElemCropProduction1::FollowRule(TElement *target)
 {
-    return TElemCropProduction::CanLinkTo(target) &&
-           TKindSet{TKind::DryingStorage, TKind::FeedstockTrans, TKind::Generic}.Contains(target->Kind());
+    return FollowedOnlyBy(
+        target, {TKind::DryingStorage, TKind::FeedstockTrans, TKind::Generic},
+        QStringLiteral("crop production is followed only by drying and storage, feedstock transport or a generic "
+                       "module"));
 }
 
 TExtended TElemCropProduction1::ResidueEmissions()

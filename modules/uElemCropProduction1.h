@@ -15,7 +15,7 @@ public:
     QString FieldText(const QString &name, bool display) override;
     TElementFactory ElementClass() const override;
     TKind Kind() const override { return TKind::CropProduction1; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;
 

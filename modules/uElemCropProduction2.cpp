@@ -27,10 +27,11 @@ TElementFactory TElemCropProduction2::ElementClass() const
     return &ElementFactory<TElemCropProduction2>;
 }
 
-bool TElemCropProduction2::CanLinkTo(TElement *target)
+QString TElemCropProduction2::FollowRule(TElement *target)
 {
-    return TElemCropProduction::CanLinkTo(target) &&
-           TKindSet{TKind::FeedstockTrans, TKind::Generic}.Contains(target->Kind());
+    return FollowedOnlyBy(
+        target, {TKind::FeedstockTrans, TKind::Generic},
+        QStringLiteral("sugarcane production is followed only by feedstock transport or a generic module"));
 }
 
 TExtended TElemCropProduction2::CaneBurningEmissions()

@@ -14,7 +14,7 @@ public:
     QString FieldText(const QString &name, bool display) override;
     TElementFactory ElementClass() const override;
     TKind Kind() const override { return TKind::CropProduction2; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended ModuleTotal() override;
 
     // AreaBurnt x BurningEF x TrashYield, kg CO2e per tonne of cane.

@@ -107,10 +107,13 @@ int TElemDryingStorage::AccuracyLevel()
     return KeyDataDefault() ? 0 : ModuleAccuracyLevel->AsInteger();
 }
 
-bool TElemDryingStorage::CanLinkTo(TElement *target)
+QString TElemDryingStorage::FollowRule(TElement *target)
 {
-    return CanLinkToKinds(target, {TKind::FeedstockTrans, TKind::Conversion1, TKind::Conversion2, TKind::Conversion3,
-                                   TKind::ConversionETBE, TKind::Generic});
+    return FollowedOnlyBy(target,
+                          {TKind::FeedstockTrans, TKind::Conversion1, TKind::Conversion2, TKind::Conversion3,
+                           TKind::ConversionETBE, TKind::Generic},
+                          QStringLiteral("drying and storage is followed only by feedstock transport, a conversion "
+                                         "plant or a generic module"));
 }
 
 QString TElemDryingStorage::HintHeader() const

@@ -21,7 +21,7 @@ public:
     bool ApplyInheritedDefaults(TDefVersion *version, bool force, const TFilterGUID &filter) override;
     int AccuracyLevel() override;
     TKind Kind() const override { return TKind::DryingStorage; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     bool OwnCountryGuid(QString &guid) override;
     QString CountryFromUpstream(const QString &upstreamGuid) override;
     QString HintHeader() const override;

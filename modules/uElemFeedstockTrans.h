@@ -11,7 +11,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Feedstock transport"); }
     TElementFactory ElementClass() const override;
     TKind Kind() const override { return TKind::FeedstockTrans; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     bool KeyDataDefault() override;
 
 protected:

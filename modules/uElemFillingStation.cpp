@@ -45,10 +45,10 @@ void TElemFillingStation::AfterCreate()
     };
 }
 
-bool TElemFillingStation::CanLinkTo(TElement *target)
+QString TElemFillingStation::FollowRule(TElement *target)
 {
     Q_UNUSED(target);
-    return false;
+    return QStringLiteral("a filling station ends a chain");
 }
 
 bool TElemFillingStation::CompressionLookup(const char *lookup, QString &text)

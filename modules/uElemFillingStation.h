@@ -14,7 +14,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Fuel filling station"); }
     TKind Kind() const override { return TKind::FillingStation; }
     // Nothing follows a filling station.
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
 
     // kg CO2e per tonne of the hydrogen that leaks.
     TExtended HydrogenLeakage();

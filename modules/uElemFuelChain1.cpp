@@ -5,18 +5,17 @@ void TElemFuelChain1::CreateProperties()
     CreateChainProperties(true);
 }
 
-bool TElemFuelChain1::CanLinkTo(TElement *target)
+QString TElemFuelChain1::FollowRule(TElement *target)
 {
-    if (!TElemFuelChain::CanLinkTo(target))
-        return false;
     if (!FuelTypeProducedProperty())
-        return true;
-    // The gaseous renewable fuel plant only for liquid hydrogen.
-    TKindSet allowed{TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Conversion1,
-                     TKind::Generic};
-    if (LiquidChainAllowsGasPlant(FuelTypeText()))
-        allowed |= {TKind::Conversion3};
-    return allowed.Contains(target->Kind());
+        return {};
+    if (target->Kind() == TKind::Conversion3 && !LiquidChainAllowsGasPlant(FuelTypeText()))
+        return QStringLiteral("a gaseous renewable fuel plant starts a liquid fuel chain only for liquid hydrogen");
+    return FollowedOnlyBy(target,
+                          {TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Conversion1,
+                           TKind::Conversion3, TKind::Generic},
+                          QStringLiteral("a liquid fuel chain starts only with crop or sugarcane production, "
+                                         "feedstock transport, a renewable fuel plant or a generic module"));
 }
 
 TExtended TElemFuelChain1::CarbonIntensity()

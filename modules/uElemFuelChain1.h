@@ -11,7 +11,7 @@ public:
     QString ElementType() const override { return QStringLiteral("FuelChain1"); }
     QString ModuleTitle() const override { return QStringLiteral("Fuel chain Liquid"); }
     TKind Kind() const override { return TKind::FuelChain1; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended CarbonIntensity() override;
 
 protected:

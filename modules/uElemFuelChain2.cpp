@@ -5,17 +5,18 @@ void TElemFuelChain2::CreateProperties()
     CreateChainProperties(false);
 }
 
-bool TElemFuelChain2::CanLinkTo(TElement *target)
+QString TElemFuelChain2::FollowRule(TElement *target)
 {
-    if (!TElemFuelChain::CanLinkTo(target))
-        return false;
     if (!FuelTypeProducedProperty())
-        return true;
-    // The gaseous renewable fuel plant only for the hydrogen gases.
-    TKindSet allowed{TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Generic};
-    if (GasChainAllowsGasPlant(FuelTypeText()))
-        allowed |= {TKind::Conversion3};
-    return allowed.Contains(target->Kind());
+        return {};
+    if (target->Kind() == TKind::Conversion3 && !GasChainAllowsGasPlant(FuelTypeText()))
+        return QStringLiteral("a gaseous renewable fuel plant starts a gas fuel chain only for compressed hydrogen "
+                              "and the RFNBO H2 gases");
+    return FollowedOnlyBy(
+        target,
+        {TKind::CropProduction1, TKind::CropProduction2, TKind::FeedstockTrans, TKind::Conversion3, TKind::Generic},
+        QStringLiteral("a gas fuel chain starts only with crop or sugarcane production, feedstock "
+                       "transport or a generic module"));
 }
 
 TExtended TElemFuelChain2::CarbonIntensity()

@@ -11,7 +11,7 @@ public:
     QString ElementType() const override { return QStringLiteral("FuelChain2"); }
     QString ModuleTitle() const override { return QStringLiteral("Fuel chain Gas"); }
     TKind Kind() const override { return TKind::FuelChain2; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended CarbonIntensity() override;
 
 protected:

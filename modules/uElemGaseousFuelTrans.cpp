@@ -17,10 +17,14 @@ TElementFactory TElemGaseousFuelTrans::ElementClass() const
     return &ElementFactory<TElemGaseousFuelTrans>;
 }
 
-bool TElemGaseousFuelTrans::CanLinkTo(TElement *target)
+QString TElemGaseousFuelTrans::FollowRule(TElement *target)
 {
-    return CanLinkToKinds(target, {TKind::GaseousFuelTrans, TKind::Conversion3, TKind::BlendingDepot,
-                                   TKind::FillingStation, TKind::Generic});
+    return FollowedOnlyBy(
+        target,
+        {TKind::GaseousFuelTrans, TKind::Conversion3, TKind::BlendingDepot, TKind::FillingStation, TKind::Generic},
+        QStringLiteral("gaseous fuel transport is followed only by gaseous fuel transport, a "
+                       "gaseous renewable fuel plant, a depot, a filling station or a generic "
+                       "module"));
 }
 
 bool TElemGaseousFuelTrans::KeyDataDefault()

@@ -12,7 +12,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Gaseous fuel transport"); }
     TElementFactory ElementClass() const override;
     TKind Kind() const override { return TKind::GaseousFuelTrans; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     bool KeyDataDefault() override;
 
     // Shown and stored only.

@@ -24,10 +24,14 @@ TElementFactory TElemLiquidFuelTrans::ElementClass() const
     return &ElementFactory<TElemLiquidFuelTrans>;
 }
 
-bool TElemLiquidFuelTrans::CanLinkTo(TElement *target)
+QString TElemLiquidFuelTrans::FollowRule(TElement *target)
 {
-    return CanLinkToKinds(target, {TKind::LiquidFuelTrans, TKind::Conversion1, TKind::ConversionETBE,
-                                   TKind::BlendingDepot, TKind::FillingStation, TKind::Generic});
+    return FollowedOnlyBy(target,
+                          {TKind::LiquidFuelTrans, TKind::Conversion1, TKind::ConversionETBE, TKind::BlendingDepot,
+                           TKind::FillingStation, TKind::Generic},
+                          QStringLiteral("liquid fuel transport is followed only by liquid fuel transport, a "
+                                         "renewable fuel or bioETBE plant, a depot, a filling station or a generic "
+                                         "module"));
 }
 
 TExtended TElemLiquidFuelTrans::HydrogenLeakage()

@@ -13,7 +13,7 @@ public:
     QString ModuleTitle() const override { return QStringLiteral("Liquid fuel transport"); }
     TElementFactory ElementClass() const override;
     TKind Kind() const override { return TKind::LiquidFuelTrans; }
-    bool CanLinkTo(TElement *target) override;
+    QString FollowRule(TElement *target) override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;
 

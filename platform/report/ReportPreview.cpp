@@ -6,12 +6,14 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QUrl>
@@ -72,7 +74,10 @@ TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent
     reportoutput::setUpPrinter(m_layout, *m_printPrinter);
     setWindowTitle(m_layout.title.isEmpty() ? tr("Preview") : m_layout.title);
     setObjectName(QStringLiteral("ReportPreview"));
-    resize(900, 1000);
+    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(openingSize(screen->availableGeometry()));
+    else
+        resize(openingSize({}));
 
     m_printer->setFullPage(true);
     m_printer->setDocName(m_layout.title);
@@ -143,6 +148,17 @@ TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent
 }
 
 TReportPreviewDialog::~TReportPreviewDialog() = default;
+
+QSize TReportPreviewDialog::openingSize(const QRect &available)
+{
+    const QSize wanted(900, 1000);
+    if (available.isEmpty())
+        return wanted;
+    // The frame the window manager adds (title bar, borders) is not known
+    // before the window shows: leave room for a usual one.
+    const QSize frame(16, 48);
+    return wanted.boundedTo(available.size() - frame);
+}
 
 void TReportPreviewDialog::showReport(TReport &report, QWidget *parent)
 {

@@ -47,6 +47,10 @@ public:
 
     // Lays the report out and shows it modally.
     static void showReport(TReport &report, QWidget *parent = nullptr);
+    // The size it opens at on a screen whose free area (less panels and
+    // docks) is `available`: 900 x 1000 where that fits with the window's
+    // frame, smaller where it does not.
+    static QSize openingSize(const QRect &available);
 
     QPrintPreviewWidget *previewWidget() const { return m_preview; }
     const TReportLayout &layout() const { return m_layout; }

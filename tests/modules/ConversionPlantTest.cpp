@@ -394,6 +394,11 @@ TEST_F(ConversionPlant, AGaseousPlantEndsInAFillingStationOnlyWithoutAChainFuel)
         }
         std::unique_ptr<TElemFillingStation> station(CreateElement<TElemFillingStation>(month));
         EXPECT_EQ(plant->CanLinkTo(station.get()), c.allowed);
+        // A refusal names the condition, not the plant's usual followers.
+        EXPECT_EQ(plant->FollowRule(station.get()),
+                  c.allowed ? QString()
+                            : QStringLiteral("a filling station follows a gaseous renewable fuel plant only in a chain "
+                                             "that names no fuel"));
     }
 }
 

@@ -85,6 +85,10 @@ TEST_F(Element, FirstModuleAllowedByFuelType)
         auto *target = CreateElement<TestModule>(month, dmNone);
         target->kind = c.kind;
         EXPECT_EQ(chain->CanLinkTo(target), c.allowed) << c.gas << " " << c.fuel << " -> " << c.kind;
+        // A gaseous plant refused for the chain's fuel is told so.
+        EXPECT_EQ(chain->FollowRule(target).contains(QLatin1String("hydrogen")),
+                  !c.allowed && c.kind == TKind::Conversion3)
+            << chain->FollowRule(target).toStdString();
         delete target;
         delete chain;
     }

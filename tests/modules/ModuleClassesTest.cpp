@@ -46,4 +46,41 @@ TEST(ModuleClasses, EveryConcreteClassIsCreatableFromItsTag)
     TClassRegistry::Global() = saved;
 }
 
+// Whatever a module's class refuses to have after it, it says the rule in
+// words that go on in a sentence ("Link refused: <rule>, so ..."); what it
+// lets follow gets no words.
+TEST(ModuleClasses, EveryRefusalOfAClassSaysItsRule)
+{
+    const TClassRegistry saved = TClassRegistry::Global();
+    RegisterAllElementClasses();
+    std::vector<const TElementClass *> modules;
+    for (const TElementClass &c : TClassRegistry::Global().ElementClasses())
+        if (c.IsRegistered() && int(c.Kind) >= int(TKind::FuelChain1) &&
+            TClassRegistry::Global().ModuleImageIndex(c.Kind) >= 0)
+            modules.push_back(&c);
+    ASSERT_EQ(modules.size(), 15u);
+
+    int refusals = 0;
+    for (const TElementClass *upstream : modules) {
+        const std::unique_ptr<TElement> from(upstream->CreateElement(nullptr, dmNone));
+        for (const TElementClass *downstream : modules) {
+            SCOPED_TRACE((upstream->TypeName + QStringLiteral(" -> ") + downstream->TypeName).toStdString());
+            const std::unique_ptr<TElement> to(downstream->CreateElement(nullptr, dmNone));
+            const QString rule = from->FollowRule(to.get());
+            EXPECT_EQ(from->CanLinkTo(to.get()), rule.isEmpty()) << rule.toStdString();
+            if (rule.isEmpty())
+                continue;
+            ++refusals;
+            EXPECT_TRUE(rule.front().isLower() && !rule.endsWith(u'.')) << rule.toStdString();
+        }
+    }
+    EXPECT_GT(refusals, 0);
+    const std::unique_ptr<TElement> station(
+        TClassRegistry::Global().ElementClassByTag(QStringLiteral("FillingStation"))->CreateElement(nullptr, dmNone));
+    const std::unique_ptr<TElement> generic(
+        TClassRegistry::Global().ElementClassByTag(QStringLiteral("Generic"))->CreateElement(nullptr, dmNone));
+    EXPECT_EQ(station->FollowRule(generic.get()), QStringLiteral("a filling station ends a chain"));
+    TClassRegistry::Global() = saved;
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 
 #include <deque>
 
@@ -201,6 +202,35 @@ TEST(ReportPreview, ShowsEveryPageAndNavigates)
             dialog.grab().save(dir + QStringLiteral("/preview-%1.png").arg(page));
         }
     }
+}
+
+// The preview opens whole on the screen: at its usual size where there is
+// room, fitted to the free area of a smaller screen with room for the frame.
+TEST(ReportPreview, OpensWithinTheScreensFreeArea)
+{
+    const struct
+    {
+        const char *name;
+        QRect available;
+        QSize size;
+    } cases[] = {
+        {"large screen", QRect(0, 0, 1920, 1170), QSize(900, 1000)},
+        {"1280 x 800 under a panel", QRect(0, 27, 1280, 773), QSize(900, 725)},
+        {"small screen", QRect(0, 0, 800, 600), QSize(784, 552)},
+        {"no screen known", QRect(), QSize(900, 1000)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TReportPreviewDialog::openingSize(c.available), c.size);
+    }
+
+    const auto data = reportdemo::TDemoData::batches(1);
+    auto report = reportdemo::mixedOrientation(data->source);
+    TReportPreviewDialog dialog(TReportEngine::run(*report));
+    dialog.show();
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(dialog.frameGeometry()))
+        << "frame " << dialog.frameGeometry().height() << " px tall on a screen with " << screen.height() << " px";
 }
 
 } // namespace

@@ -97,14 +97,17 @@ void TDiagramBlock::paint(QPainter *painter, const QStyleOptionGraphicsItem *opt
     painter->setFont(font);
     painter->save();
     painter->setClipRect(area);
-    // The caption lies over the picture: a white rim keeps it readable on
-    // any colour.
-    const QRectF textArea = area.adjusted(2, 0, -2, 0);
+    // The caption lies in the middle of the picture: on a light label of its
+    // own size it reads as dark text on white whatever the picture draws
+    // beneath it, down to the smaller zooms.
+    const QRectF textArea = area.adjusted(4, 0, -4, 0);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
-    painter->setPen(Qt::white);
-    for (const QPointF offset : {QPointF(-1, -1), QPointF(0, -1), QPointF(1, -1), QPointF(-1, 0), QPointF(1, 0),
-                                 QPointF(-1, 1), QPointF(0, 1), QPointF(1, 1)})
-        painter->drawText(textArea.translated(offset), flags, m_text);
+    const QRectF lines = painter->boundingRect(textArea, flags, m_text);
+    const QRectF plate = lines.adjusted(-3, -1, 3, 1) & area.adjusted(1, 1, -1, -1);
+    // A thin rim sets the label off from light parts of the picture.
+    painter->setPen(QPen(QColor(0, 0, 0, 90), 0.6));
+    painter->setBrush(QColor(255, 255, 255, 240));
+    painter->drawRoundedRect(plate, 3, 3);
     painter->setPen(Qt::black);
     painter->drawText(textArea, flags, m_text);
     painter->restore();

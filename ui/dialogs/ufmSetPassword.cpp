@@ -11,6 +11,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace {
+
+const QString PasswordNote =
+    QStringLiteral("The password keeps this project closed inside Tessaly only. It is not encryption: anyone with "
+                   "the program can read the file, so do not use a password that you use anywhere else.");
+
+} // namespace
+
 bool PasswordsAcceptable(const QString &first, const QString &second)
 {
     const QString trimmed = TrimBlanks(first);
@@ -38,10 +46,17 @@ TfmSetPassword::TfmSetPassword(const QString &password, QWidget *parent) : QDial
     group->addWidget(new QLabel(QStringLiteral("re-type the password"), gbPasswords));
     group->addWidget(edPass2);
 
+    // What the protection is, so that no one trusts it for more: the file
+    // format, which other programs read, keys its content without the password.
+    auto *note = Named(new QLabel(PasswordNote, this), "laPasswordNote");
+    note->setWordWrap(true);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(rgUnprotected);
     layout->addWidget(rgProtected);
     layout->addWidget(gbPasswords);
+    layout->addWidget(note);
+    layout->addSpacing(6);
     layout->addWidget(OkCancelButtons(this));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

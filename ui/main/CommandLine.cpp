@@ -4,15 +4,36 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+namespace {
+
+struct TParser
+{
+    TParser()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Greenhouse-gas intensity of biofuel supply chains, month by month."));
+        // Not addHelpOption: its --help-all lists the window system's options,
+        // which only the parser's own process() can print.
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A project file (*.ruq, *.vyk) to open."),
+                                     QStringLiteral("[file]"));
+    }
+    QCommandLineParser parser;
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options.")};
+    const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information.")};
+};
+
+} // namespace
+
 TCommandLine ParseCommandLine(const QStringList &arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Greenhouse-gas intensity of biofuel supply chains, month by month."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A project file (*.ruq, *.vyk) to open."),
-                                 QStringLiteral("[file]"));
+    TParser options;
+    QCommandLineParser &parser = options.parser;
+    const QCommandLineOption &help = options.help;
+    const QCommandLineOption &version = options.version;
 
     TCommandLine line;
     const QString program = QFileInfo(arguments.value(0)).fileName();
@@ -41,4 +62,38 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
         return fail(QStringLiteral("Only one project file can be opened at a time."));
     line.File = files.value(0);
     return line;
+}
+
+bool AsksForTextOnly(const QStringList &arguments)
+{
+    // Each argument alone, as the parser reads it: an option the window
+    // system takes (-platform, -style) is no answer here, and one it does
+    // not know spoils no other.
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        TParser options;
+        if (options.parser.parse({arguments.value(0), argument}) &&
+            (options.parser.isSet(options.help) || options.parser.isSet(options.version)))
+            return true;
+    }
+    return false;
+}
+
+bool DisplayAvailable(const QStringList &arguments)
+{
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    const QStringList options = end < 0 ? arguments : arguments.first(end);
+    return options.contains(QStringLiteral("-platform")) || options.contains(QStringLiteral("--platform"));
+}
+
+QString NoDisplayText(const QStringList &arguments)
+{
+    const QString command = arguments.value(0, QStringLiteral("tessaly"));
+    return QStringLiteral("Tessaly has no display to show its window on (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                          "To run it on a virtual X server:  xvfb-run -a %1\n")
+        .arg(command);
 }

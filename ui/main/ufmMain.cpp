@@ -583,6 +583,8 @@ void TfmMain::UpdateUIState()
 {
     if (!dmMarlo())
         return;
+    // Something has been done since a link was refused.
+    ClearLinkRefusal();
     ApplyUIState(ComputeUIState(GatherUIFacts()));
 }
 

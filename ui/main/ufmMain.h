@@ -479,9 +479,10 @@ private:
     void BlockInserted(const QPointF &topLeft);
     // A drawn line: the question, then the model link; false when refused.
     bool LinkQuestion(TDiagramBlock *start, TDiagramBlock *end);
-    // Tells in the status bar why the model refuses the link.
+    // Tells in the status bar why the model refuses the link, until an
+    // action succeeds (UpdateUIState).
     void ShowLinkRefusal(TElement *upstream, TElement *downstream);
-    static constexpr int LinkRefusalShownMs = 15000;
+    void ClearLinkRefusal();
     void LinkDrawn(TDiagramBlock *start, TDiagramBlock *end);
     // Both ends modified, the end's month applied again, pictures redrawn.
     void LinkMade(TElement *upstream, TElement *downstream);
@@ -599,6 +600,7 @@ private:
     TElemMonth *m_shownMonth = nullptr;
     const TElementClass *m_pendingModuleClass = nullptr;
     bool m_acceptLinks = true;
+    QString m_linkRefusal; // shown in the status bar; empty when none
     TShownMonthWatch m_shownMonthWatch{*this};
     QMenu *meFile = nullptr;
     QMenu *meFileOpenRecent = nullptr;

@@ -504,11 +504,14 @@ QString LinkRefusalText(TElement *upstream, TElement *downstream)
     else if (downstream->Reaches(upstream))
         why = QStringLiteral("%1 comes before %2 in the chain: the link would close a loop.").arg(to, from);
     else {
-        why = QStringLiteral("%1 cannot follow %2").arg(to, from);
-        const TVYKList *fuel = upstream->FuelTypeProducedProperty();
-        if (fuel && !fuel->ItemText().isEmpty())
-            why += QStringLiteral(" in a chain of %1").arg(fuel->ItemText());
-        why += u'.';
+        // A fuel-chain block has no link point for a line to end at; past
+        // that, the upstream module's class says what may follow it. The
+        // rule comes first, so that a narrow status bar still shows it.
+        const QString rule = ksFuelChains.Contains(downstream->Kind()) ? QStringLiteral("a fuel chain starts a chain")
+                                                                       : upstream->FollowRule(downstream);
+        why = QStringLiteral("%1 cannot follow %2.").arg(to, from);
+        if (!rule.isEmpty())
+            why = rule + QStringLiteral(", so ") + why;
     }
     return QStringLiteral("Link refused: ") + why;
 }
@@ -522,7 +525,15 @@ void TfmMain::ShowStatusMessage(const QString &text)
 
 void TfmMain::ShowLinkRefusal(TElement *upstream, TElement *downstream)
 {
-    statusBar()->showMessage(LinkRefusalText(upstream, downstream), LinkRefusalShownMs);
+    m_linkRefusal = LinkRefusalText(upstream, downstream);
+    statusBar()->showMessage(m_linkRefusal);
+}
+
+void TfmMain::ClearLinkRefusal()
+{
+    if (!m_linkRefusal.isEmpty() && statusBar()->currentMessage() == m_linkRefusal)
+        statusBar()->clearMessage();
+    m_linkRefusal.clear();
 }
 
 bool TfmMain::LinkQuestion(TDiagramBlock *start, TDiagramBlock *end)

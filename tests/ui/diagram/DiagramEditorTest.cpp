@@ -133,7 +133,22 @@ TEST_F(DiagramEditor, DrawnLinksFollowTheModelRules)
     };
     const Case cases[] = {
         {"fuel chain to plant", {"FuelChain1", "Conversion1"}, 0, 0, 1, true, ""},
-        {"nothing ends on a fuel chain", {"Conversion1", "FuelChain1"}, 0, 0, 1, false, "cannot follow"},
+        {"nothing ends on a fuel chain",
+         {"Conversion1", "FuelChain1"},
+         0,
+         0,
+         1,
+         false,
+         "a fuel chain starts a chain, so \"Fuel chain Liquid\" cannot follow \"Renewable fuel plant or oil seed "
+         "crush/mill\"."},
+        {"nothing follows a filling station",
+         {"FillingStation", "CropProduction1"},
+         0,
+         0,
+         1,
+         false,
+         "Link refused: a filling station ends a chain, so \"Crop production\" cannot follow \"Fuel filling "
+         "station\"."},
         {"no cycle", {"Conversion1", "Conversion1", "Conversion1"}, 3, 2, 0, false, "would close a loop"},
         {"a loop", {"Conversion1", "LiquidFuelTrans", "Conversion1"}, 2, 1, 0, false, "would close a loop"},
         {"no second element upstream",
@@ -143,7 +158,14 @@ TEST_F(DiagramEditor, DrawnLinksFollowTheModelRules)
          1,
          false,
          "a module follows one module only"},
-        {"a kind the module may not feed", {"Conversion1", "BlendingDepot"}, 0, 0, 1, false, "cannot follow"},
+        {"a kind the module may not feed",
+         {"Conversion1", "BlendingDepot"},
+         0,
+         0,
+         1,
+         false,
+         "Link refused: a renewable fuel plant is followed only by feedstock or liquid fuel transport, another "
+         "renewable fuel plant or a generic module, so \"Depot\" cannot follow"},
     };
     int number = 1;
     for (const Case &c : cases) {
@@ -180,9 +202,11 @@ TEST_F(DiagramEditor, DrawnLinksFollowTheModelRules)
             << "a refused line is never kept";
         EXPECT_EQ(modules[c.from]->IsModified() && modules[c.to]->IsModified(), c.linked);
         EXPECT_EQ(LineEnds().contains(qMakePair(modules[c.from], modules[c.to])), c.linked);
-        // A refusal holds for that line only.
+        // A refusal holds for that line only, and is said until a later
+        // action succeeds.
         DrawLink(chain, plant);
         EXPECT_TRUE(LineEnds().contains(qMakePair(chain, plant)));
+        EXPECT_EQ(window->statusBar()->currentMessage(), QString());
     }
 }
 

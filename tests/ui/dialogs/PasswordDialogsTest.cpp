@@ -82,6 +82,35 @@ TEST(SetPassword, UnprotectedGivesAnEmptyPasswordAndDisablesTheEdits)
     EXPECT_EQ(password, QString());
 }
 
+// The dialog says plainly what the password does not do, whole and in
+// view, whichever way the project is protected.
+TEST(SetPassword, SaysThePasswordIsNoEncryption)
+{
+    for (const QString &password : {QString(), QStringLiteral("secret")}) {
+        SCOPED_TRACE(password.toStdString());
+        ScriptedPrompter prompts;
+        prompts.ExpectDialog(QStringLiteral("fmSetPassword"), [&](QDialog &d) {
+            const auto *note = d.findChild<QLabel *>(QStringLiteral("laPasswordNote"));
+            EXPECT_NE(note, nullptr);
+            if (!note)
+                return Click(d, "bbCancel");
+            EXPECT_TRUE(note->isVisible());
+            for (const char *said :
+                 {"inside Tessaly only", "not encryption", "anyone with the program can read the file",
+                  "not use a password that you use anywhere else"})
+                EXPECT_TRUE(note->text().contains(QLatin1String(said))) << said;
+            EXPECT_TRUE(d.rect().contains(note->geometry()));
+            EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "every line shown";
+            if (!password.isEmpty())
+                uitest::Screenshot(&d, QStringLiteral("set-password-note"));
+            return Click(d, "bbCancel");
+        });
+        QString kept = password;
+        EXPECT_FALSE(EditProjectPassword(kept));
+        EXPECT_TRUE(prompts.Done());
+    }
+}
+
 // A protected project saved by the program, opened again through the
 // password prompt of the user interface.
 TEST(GetPassword, AnswersTheDataModulesThreeTries)

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 TEST(CommandLine, FileHelpVersionAndErrors)
 {
     const QString version = QCoreApplication::applicationVersion();
@@ -45,6 +47,13 @@ TEST(CommandLine, FileHelpVersionAndErrors)
          {QStringLiteral("[options] [file]"), QStringLiteral("--version"),
           QStringLiteral("A project file (*.ruq, *.vyk) to open.")}},
         {"short help", {QStringLiteral("-h")}, {}, true, 0, false, {QStringLiteral("Usage: ")}},
+        {"no help the program cannot give",
+         {QStringLiteral("--help-all")},
+         {},
+         true,
+         1,
+         true,
+         {QStringLiteral("Unknown option 'help-all'.")}},
         {"version", {QStringLiteral("--version")}, {}, true, 0, false, {QStringLiteral("Tessaly 1.0 (build 100)\n")}},
         {"unknown option",
          {QStringLiteral("--open"), QStringLiteral("x.ruq")},
@@ -75,4 +84,53 @@ TEST(CommandLine, FileHelpVersionAndErrors)
         }
     }
     QCoreApplication::setApplicationVersion(version);
+}
+
+// Which command lines the program answers without a display, and when it
+// has one to show its window on.
+TEST(CommandLine, WhatNeedsADisplay)
+{
+    const struct
+    {
+        const char *name;
+        QStringList arguments; // after the program
+        bool textOnly;
+    } cases[] = {
+        {"nothing", {}, false},
+        {"a project file", {QStringLiteral("a.ruq")}, false},
+        {"help", {QStringLiteral("--help")}, true},
+        {"short help after a file", {QStringLiteral("a.ruq"), QStringLiteral("-h")}, true},
+        {"version", {QStringLiteral("--version")}, true},
+        {"help among options of the window system",
+         {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("--help")},
+         true},
+        {"a file named --help after --", {QStringLiteral("--"), QStringLiteral("--help")}, false},
+        {"an unknown option", {QStringLiteral("--nonsense")}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AsksForTextOnly(QStringList{QStringLiteral("tessaly")} + c.arguments), c.textOnly);
+    }
+
+    const char *names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::optional<QByteArray> kept[3];
+    for (int i = 0; i < 3; ++i) {
+        if (qEnvironmentVariableIsSet(names[i]))
+            kept[i] = qgetenv(names[i]);
+        qunsetenv(names[i]);
+    }
+    const QStringList plain{QStringLiteral("./run.sh"), QStringLiteral("a.ruq")};
+    EXPECT_FALSE(DisplayAvailable(plain));
+    EXPECT_TRUE(
+        DisplayAvailable({QStringLiteral("tessaly"), QStringLiteral("-platform"), QStringLiteral("offscreen")}));
+    EXPECT_FALSE(DisplayAvailable({QStringLiteral("tessaly"), QStringLiteral("--"), QStringLiteral("-platform")}));
+    EXPECT_TRUE(NoDisplayText(plain).contains(QStringLiteral("xvfb-run -a ./run.sh\n")));
+    for (int i = 0; i < 3; ++i) {
+        qputenv(names[i], "x");
+        EXPECT_TRUE(DisplayAvailable(plain)) << names[i];
+        qunsetenv(names[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        if (kept[i])
+            qputenv(names[i], *kept[i]);
 }
