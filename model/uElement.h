@@ -603,6 +603,10 @@ public:
     // the person whose link it refuses ("a filling station ends a chain").
     // Any module may follow unless a class says otherwise.
     virtual QString FollowRule(TElement *target);
+    // Why the link from this module to `target` is refused, in words for the
+    // person who asked for it or read it from a file, naming modules with
+    // `nameOf`. Asked only of a link that CanLinkTo refuses.
+    QString LinkRefusal(TElement *target, const std::function<QString(const TElement *)> &nameOf);
     // The project, a year or a month: what holds modules and never links.
     bool IsContainer() const { return Kind() == TKind::Project || Kind() == TKind::Year || Kind() == TKind::Month; }
     // The country of the chain at this element: the first element upstream

@@ -123,6 +123,25 @@ QString TElement::FollowRule(TElement *target)
     return {};
 }
 
+QString TElement::LinkRefusal(TElement *target, const std::function<QString(const TElement *)> &nameOf)
+{
+    const QString from = nameOf(this);
+    const QString to = nameOf(target);
+    if (target == this)
+        return QStringLiteral("a module cannot follow itself.");
+    if (FDownstream.View().contains(target))
+        return QStringLiteral("%1 already follows %2.").arg(to, from);
+    if (const TElement *before = target->FirstUpstream())
+        return QStringLiteral("%1 already follows %2, and a module follows one module only.").arg(to, nameOf(before));
+    if (target->Reaches(this))
+        return QStringLiteral("%1 comes before %2 in the chain: the link would close a loop.").arg(to, from);
+    // The rule comes first, so that a narrow status bar still shows it.
+    const QString rule =
+        ksFuelChains.Contains(target->Kind()) ? QStringLiteral("a fuel chain starts a chain") : FollowRule(target);
+    const QString refused = QStringLiteral("%1 cannot follow %2.").arg(to, from);
+    return rule.isEmpty() ? refused : rule + QStringLiteral(", so ") + refused;
+}
+
 QString TElement::FollowedOnlyBy(const TElement *target, TKindSet kinds, const QString &rule)
 {
     return kinds.Contains(target->Kind()) ? QString() : rule;

@@ -137,29 +137,12 @@ QString NestedElementNote(const TElement *owner, QStringView tag, QStringView ca
 
 namespace {
 
-// A module as the rule that refused a link names it: by its title.
-QString ModuleTitleText(const TElement *element)
-{
-    const QString title = element->ModuleTitle();
-    return QStringLiteral("\"%1\"").arg(title.isEmpty() ? element->ElementType() : title);
-}
-
 // Why a link read from a file between two modules was not made.
 QString RefusedLinkNote(TElement *from, TElement *to)
 {
-    const QString fromName = ElementNoteName(from);
-    const QString toName = ElementNoteName(to);
-    QString why;
-    if (from == to)
-        why = QStringLiteral("a module cannot follow itself.");
-    else if (const TElement *before = to->FirstUpstream())
-        why = QStringLiteral("%1 already follows %2, and a module follows one module only.")
-                  .arg(toName, ElementNoteName(before));
-    else if (to->Reaches(from))
-        why = QStringLiteral("%1 comes before it in the chain: the link would close a loop.").arg(toName);
-    else
-        why = QStringLiteral("%1 cannot follow %2.").arg(ModuleTitleText(to), ModuleTitleText(from));
-    return QStringLiteral("%1: the link to %2 was dropped; %3").arg(fromName, toName, why);
+    const auto name = [](const TElement *e) { return ElementNoteName(e); };
+    return QStringLiteral("%1: the link to %2 was dropped; %3")
+        .arg(ElementNoteName(from), ElementNoteName(to), from->LinkRefusal(to, name));
 }
 
 } // namespace

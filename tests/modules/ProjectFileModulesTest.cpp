@@ -320,11 +320,13 @@ TEST_F(HostileContent, LinksTheRulesRefuseAreDroppedAndTold)
         {"by the class of the module",
          "<FillingStation UID=\"F\" linkedto=\"G\"/><Generic UID=\"G\" Caption=\"Mill\"/>",
          QStringLiteral("FillingStation (UID \"F\"): the link to Generic \"Mill\" ") + dropped +
-             QStringLiteral("\"Generic module\" cannot follow \"Fuel filling station\"."),
+             QStringLiteral("a filling station ends a chain, so Generic \"Mill\" cannot follow FillingStation (UID "
+                            "\"F\")."),
          0},
         {"closing a loop", "<Generic UID=\"A\" linkedto=\"B\"/><Generic UID=\"B\" linkedto=\"A\"/>",
          QStringLiteral("Generic (UID \"B\"): the link to Generic (UID \"A\") ") + dropped +
-             QStringLiteral("Generic (UID \"A\") comes before it in the chain: the link would close a loop."),
+             QStringLiteral("Generic (UID \"A\") comes before Generic (UID \"B\") in the chain: the link would "
+                            "close a loop."),
          1},
         {"to itself", "<Generic UID=\"A\" linkedto=\"a\"/>",
          QStringLiteral("Generic (UID \"A\"): the link to Generic (UID \"A\") ") + dropped +

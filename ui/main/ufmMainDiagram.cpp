@@ -480,7 +480,7 @@ void TfmMain::BlockInserted(const QPointF &topLeft)
 namespace {
 
 // How a module is named in a message: its caption and its kind.
-QString ModuleName(TElement *element)
+QString ModuleName(const TElement *element)
 {
     const QString caption = TrimBlanks(element->CaptionText());
     const QString title = element->ModuleTitle();
@@ -491,29 +491,8 @@ QString ModuleName(TElement *element)
 // Why the model refuses the link from `upstream` to `downstream`.
 QString LinkRefusalText(TElement *upstream, TElement *downstream)
 {
-    const QString from = ModuleName(upstream);
-    const QString to = ModuleName(downstream);
-    QString why;
-    if (upstream == downstream)
-        why = QStringLiteral("a module cannot follow itself.");
-    else if (upstream->Downstream().contains(downstream))
-        why = QStringLiteral("%1 already follows %2.").arg(to, from);
-    else if (TElement *before = downstream->FirstUpstream())
-        why =
-            QStringLiteral("%1 already follows %2, and a module follows one module only.").arg(to, ModuleName(before));
-    else if (downstream->Reaches(upstream))
-        why = QStringLiteral("%1 comes before %2 in the chain: the link would close a loop.").arg(to, from);
-    else {
-        // A fuel-chain block has no link point for a line to end at; past
-        // that, the upstream module's class says what may follow it. The
-        // rule comes first, so that a narrow status bar still shows it.
-        const QString rule = ksFuelChains.Contains(downstream->Kind()) ? QStringLiteral("a fuel chain starts a chain")
-                                                                       : upstream->FollowRule(downstream);
-        why = QStringLiteral("%1 cannot follow %2.").arg(to, from);
-        if (!rule.isEmpty())
-            why = rule + QStringLiteral(", so ") + why;
-    }
-    return QStringLiteral("Link refused: ") + why;
+    const auto name = [](const TElement *e) { return ModuleName(e); };
+    return QStringLiteral("Link refused: ") + upstream->LinkRefusal(downstream, name);
 }
 
 } // namespace
