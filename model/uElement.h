@@ -628,6 +628,9 @@ public:
     virtual TExtended ModuleTotal() { return 0.0L; }
     virtual bool KeyDataDefault() { return true; }
     virtual bool AllDefault() { return KeyDataDefault(); }
+    // Whether the value enters a figure of the element as it stands: one that
+    // enters none (a text, a value shown in a hint only) lacks no figure.
+    virtual bool EntersFigures(const TVYKProperty *property);
     virtual bool ApplyDefaults(bool force);
 
     // --- defaults application ---

@@ -172,13 +172,6 @@ struct TMissingFigure
     QString Value;
 };
 
-// Text (an introduction, a name) enters no figure; only a value that does
-// can be missing.
-bool EntersFigures(const TVYKProperty *property)
-{
-    return !dynamic_cast<const TVYKString *>(property);
-}
-
 // Still the default: neither a value the user gave nor a default the user
 // took as actual data.
 bool ShowsDefault(const TVYKProperty *property)
@@ -218,7 +211,8 @@ TMissingFigure LacksPublishedDefault(TElement *element, const TChainFilter &chai
         if (!entry)
             continue;
         if (const TVYKProperty *p = element->FindProperty(entry->Ident)) {
-            if (EntersFigures(p) && ShowsDefault(p))
+            // Only a value that enters a figure as the chain stands can be missing.
+            if (ShowsDefault(p) && element->EntersFigures(p))
                 return {element, QLatin1Char('"') + p->Caption() + QLatin1Char('"')};
         } else if (const TVYKArray *table = element->FindArray(entry->Ident)) {
             if (table->IsDefault())
