@@ -100,6 +100,18 @@ bool TElemTransport::EntersFigures(const TVYKProperty *property)
     return TElement::EntersFigures(property);
 }
 
+const TVYKProperty *TElemTransport::DefaultWithoutFigure(QString &source)
+{
+    // A mode whose energy intensity is for the user to give (none is
+    // published for it) would make every row's default fuel use 0.
+    const bool intensityMissing = EnergyIntensity->IsDefault() && !EnergyIntensity->DefaultAccepted() &&
+                                  !(ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")) > 0);
+    if (!intensityMissing || !RowsUseDistance())
+        return nullptr;
+    source = QStringLiteral("the transport mode \"") + Mode->ItemText() + QLatin1Char('"');
+    return EnergyIntensity;
+}
+
 QString TElemTransport::FieldText(const QString &name, bool display)
 {
     if (name.compare(QStringLiteral("EmissionsTransportFuel"), Qt::CaseInsensitive) == 0)

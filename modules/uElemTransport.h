@@ -27,6 +27,7 @@ public:
     TExtended Yield() override;
     TExtended ModuleTotal() override;
     bool EntersFigures(const TVYKProperty *property) override;
+    const TVYKProperty *DefaultWithoutFigure(QString &source) override;
 
     // Sum of the rows' emissions, kg CO2e per tonne of output.
     virtual TExtended TransportFuelEmissions();

@@ -274,8 +274,8 @@ QString MissingFigureReason(const TMissingFigure &missing, bool unknownFeedstock
 }
 
 // The first value of the chain standing alone, or of one of its modules,
-// that takes a default the directive does not publish for the chain; empty
-// when there is none.
+// that takes a default the directive does not publish for the chain, or
+// that its chosen item gives no figure for; empty when there is none.
 QString UnpublishedDefaultReason(TElemFuelChain *chain)
 {
     const TChainFilter filter = FilterOf(chain);
@@ -301,6 +301,9 @@ QString UnpublishedDefaultReason(TElemFuelChain *chain)
         pending.removeLast();
         if (const TMissingFigure missing = LacksPublishedDefault(module, filter, unknownFeedstock); missing.Element)
             return MissingFigureReason(missing, unknownFeedstock, ProcessOrOrigin);
+        QString source;
+        if (const TVYKProperty *value = module->DefaultWithoutFigure(source))
+            return MissingFigureReason({module, QLatin1Char('"') + value->Caption() + QLatin1Char('"')}, false, source);
         const TLinkView below = module->Downstream();
         for (auto it = below.crbegin(); it != below.crend(); ++it)
             pending.append(*it);

@@ -1,7 +1,8 @@
 // When a fuel chain's carbon intensity is a result, and what the chain says
 // when it is not: a figure the directive does not publish for the chain
-// (for its process or origin, or for an unknown feedstock), a chain standing
-// alone without its default, modules that count nothing. Values that enter no figure as the
+// (for its process or origin, or for an unknown feedstock), a transport mode
+// that gives no energy intensity, a chain standing alone without its
+// default, modules that count nothing. Values that enter no figure as the
 // chain stands (a text, a value shown in a hint, a distance whose rows the
 // user filled in) never keep a chain from its result.
 
@@ -156,6 +157,11 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
          1110,
          {},
          (1110 + 7.4) / 37},
+        {"that row by a mode whose energy intensity is for the user to give", "Rapeseed", "Natural gas boiler",
+         TransportRow, 1110,
+         u"Feedstock transport: no default value is published for the transport mode \"Inland barge\". Enter the "
+         "actual \"Energy intensity of transport\"."_s,
+         0, "Inland barge"},
         {"alone, published", "Rapeseed", "Natural gas boiler", Alone, -1, {}, 50},
         {"alone, not published for the process", "Rapeseed", "Process unknown", Alone, -1,
          u"Fuel chain Liquid: "_s + processOrOrigin +
