@@ -251,6 +251,57 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
     }
 }
 
+// Branches of a chain that both lack a published default: the reason names
+// the module met first depth first in link order, as the chain's modules
+// are listed everywhere (its accuracy level, its reports): the first linked
+// branch, and in it what lies deeper before the next branch.
+TEST_F(ChainResult, OfTwoBranchesLackingADefaultTheFirstDepthFirstInLinkOrderIsNamed)
+{
+    const struct
+    {
+        const char *name;
+        bool secondFirst; // the second branch linked before the first
+        bool deeper;      // the first branch's step entered, with a step below it that lacks its figure
+        const char *named;
+    } cases[] = {
+        {"the branch linked first", false, false, "first"},
+        {"the branches linked the other way round", true, false, "second"},
+        {"deeper in the first branch before the second branch", false, true, "below the first"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TElement>> owned;
+        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+        owned.emplace_back(chain);
+        Pick(chain->FuelTypeProduced, "Biodiesel");
+        Pick(chain->CountryOrigin, "Spain");
+        Pick(chain->FeedstockType, "Rapeseed");
+        Pick(chain->ProcessType, "Process unknown");
+        const auto step = [&](const char *caption, TElement *above, double entered = -1) {
+            auto *made = CreateElement<TestStep>(month, dmNone);
+            owned.emplace_back(made);
+            made->CaptionProp()->SetAsText(QString::fromUtf8(caption));
+            if (entered >= 0)
+                made->emissions->SetAsFloat(entered);
+            EXPECT_TRUE(above->LinkTo(made)) << caption;
+            return made;
+        };
+        TestStep *hub = step("hub", chain, 1110);
+        TestStep *first = nullptr;
+        if (!c.secondFirst)
+            first = step("first", hub, c.deeper ? 10 : -1);
+        step("second", hub);
+        if (c.secondFirst)
+            first = step("first", hub);
+        if (c.deeper)
+            step("below the first", first);
+        month->ApplyDefaults(false);
+        EXPECT_EQ(chain->NotComputableReason(),
+                  u"Generic module \"%1\": no default value is published for the process or the country of origin "
+                  "of the chain. Enter the actual \"Total emissions\"."_s.arg(QString::fromUtf8(c.named)));
+    }
+}
+
 // A biofuel type the chain's version does not list gives no result, whatever
 // the type was before it; the list finds a GUID whatever its letters' case.
 TEST_F(ChainResult, ABiofuelTypeTheVersionLacksGivesNoResultAcrossEdits)
