@@ -2,6 +2,7 @@
 
 #include "TessalyError.h"
 #include "Windows1252.h"
+#include "XmlStream.h"
 #include "uDefaults.h"
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
@@ -133,6 +134,11 @@ QStringList MonthlyCSVLines(const QByteArray &bytes)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QStringList ReadMonthlyCSVFile(const QString &fileName)
+{
+    return MonthlyCSVLines(ReadXmlFile(fileName));
 }
 
 QString NormalizeCSVTitle(const QString &title)

@@ -35,6 +35,10 @@ using TCSVSlots = std::array<QString, MonthlyCSVFieldCount>;
 // The file's lines: Windows-1252, or UTF-8 after a byte-order mark; lines
 // end with CR LF or LF.
 QStringList MonthlyCSVLines(const QByteArray &bytes);
+// The lines of the file, read as the program reads its documents: a file
+// larger than MaxDocumentSize is refused before it is read. Raises
+// EInOutError with the reason.
+QStringList ReadMonthlyCSVFile(const QString &fileName);
 
 // Upper case, then only 0-9 and A-Z kept.
 QString NormalizeCSVTitle(const QString &title);
