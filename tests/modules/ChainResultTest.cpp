@@ -89,6 +89,20 @@ protected:
         property->SetAsText(map->ItemGuid(index));
     }
 
+    // A biodiesel chain from Spain of that feedstock (none chosen for null)
+    // and process, kept in `owned`.
+    TElemFuelChain1 *NewChain(std::vector<std::unique_ptr<TElement>> &owned, const char *feedstock, const char *process)
+    {
+        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+        owned.emplace_back(chain);
+        Pick(chain->FuelTypeProduced, "Biodiesel");
+        Pick(chain->CountryOrigin, "Spain");
+        if (feedstock)
+            Pick(chain->FeedstockType, feedstock);
+        Pick(chain->ProcessType, process);
+        return chain;
+    }
+
     QTemporaryDir dir;
     FakeUserInterface ui;
     std::unique_ptr<TdmMarlo> dm;
@@ -185,13 +199,7 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<TElement>> owned;
-        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
-        owned.emplace_back(chain);
-        Pick(chain->FuelTypeProduced, "Biodiesel");
-        Pick(chain->CountryOrigin, "Spain");
-        if (c.feedstock)
-            Pick(chain->FeedstockType, c.feedstock);
-        Pick(chain->ProcessType, c.process);
+        TElemFuelChain1 *chain = NewChain(owned, c.feedstock, c.process);
         TElement *above = chain;
         auto below = [&](TElement *module) {
             owned.emplace_back(module);
@@ -271,12 +279,7 @@ TEST_F(ChainResult, OfTwoBranchesLackingADefaultTheFirstDepthFirstInLinkOrderIsN
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<TElement>> owned;
-        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
-        owned.emplace_back(chain);
-        Pick(chain->FuelTypeProduced, "Biodiesel");
-        Pick(chain->CountryOrigin, "Spain");
-        Pick(chain->FeedstockType, "Rapeseed");
-        Pick(chain->ProcessType, "Process unknown");
+        TElemFuelChain1 *chain = NewChain(owned, "Rapeseed", "Process unknown");
         const auto step = [&](const char *caption, TElement *above, double entered = -1) {
             auto *made = CreateElement<TestStep>(month, dmNone);
             owned.emplace_back(made);
