@@ -4,6 +4,7 @@
 #include "uHelpers.h"
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
+#include "uvykPlainProperties.h"
 
 #include <algorithm>
 #include <new>
@@ -367,6 +368,11 @@ void TElement::RefreshEditorCaption()
 {
     if (IElementEditor *form = EditorForm())
         form->RefreshCaption();
+}
+
+bool TElement::EntersFigures(const TVYKProperty *property)
+{
+    return !dynamic_cast<const TVYKString *>(property);
 }
 
 bool TElement::WarnIfAllDefault()

@@ -651,6 +651,17 @@ public:
     virtual TExtended ModuleTotal() { return 0.0L; }
     virtual bool KeyDataDefault() { return true; }
     virtual bool AllDefault() { return KeyDataDefault(); }
+    // Whether the value enters a figure of the element as it stands: one that
+    // enters none (a text, a value shown in a hint only) lacks no figure.
+    virtual bool EntersFigures(const TVYKProperty *property);
+    // A value the element counts with although the item it comes from
+    // publishes no figure for it (a transport mode without an energy
+    // intensity); `source` names that item. Null when there is none.
+    virtual const TVYKProperty *DefaultWithoutFigure(QString &source)
+    {
+        Q_UNUSED(source);
+        return nullptr;
+    }
     virtual bool ApplyDefaults(bool force);
 
     // --- defaults application ---

@@ -404,6 +404,12 @@ bool TElemCropProduction::KeyDataDefault()
            FFuelperhectares->IsDefault() && FNUTS2CultImpactCalcType->IsDefault();
 }
 
+bool TElemCropProduction::EntersFigures(const TVYKProperty *property)
+{
+    // The moisture of the yield is told in the yield's hint only.
+    return property != FYieldMoistureContent && TElement::EntersFigures(property);
+}
+
 int TElemCropProduction::AccuracyLevel()
 {
     return KeyDataDefault() ? 0 : FModuleAccuracyLevel->AsInteger();

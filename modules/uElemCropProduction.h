@@ -60,6 +60,7 @@ public:
     QString HintHeader() const override;
     TExtended ModuleTotal() override;
     bool KeyDataDefault() override;
+    bool EntersFigures(const TVYKProperty *property) override;
 
     // --- per-tonne terms, kg CO2e per tonne of crop ---
     virtual TExtended FuelEmissions();

@@ -77,6 +77,41 @@ TExtended TElemTransport::Yield()
     return Efficiency->AsFloat();
 }
 
+bool TElemTransport::RowsUseDistance()
+{
+    for (const TvykTransportFuel *row : TransportFuels->Rows<TvykTransportFuel>())
+        if (row->FuelUsed->IsDefault() && row->FuelUsedFromDistance())
+            return true;
+    return false;
+}
+
+bool TElemTransport::EntersFigures(const TVYKProperty *property)
+{
+    // Distance, intensity and mode only give the defaults of the rows' fuel
+    // use and fuel: rows the user filled in take nothing from them.
+    if (property == Distance || property == EnergyIntensity)
+        return RowsUseDistance();
+    if (property == Mode) {
+        for (const TvykTransportFuel *row : TransportFuels->Rows<TvykTransportFuel>())
+            if (row->FuelType->IsDefault() || row->FuelUsed->IsDefault())
+                return true;
+        return false;
+    }
+    return TElement::EntersFigures(property);
+}
+
+const TVYKProperty *TElemTransport::DefaultWithoutFigure(QString &source)
+{
+    // A mode whose energy intensity is for the user to give (none is
+    // published for it) would make every row's default fuel use 0.
+    const bool intensityMissing = EnergyIntensity->IsDefault() && !EnergyIntensity->DefaultAccepted() &&
+                                  !(ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")) > 0);
+    if (!intensityMissing || !RowsUseDistance())
+        return nullptr;
+    source = QStringLiteral("the transport mode \"") + Mode->ItemText() + QLatin1Char('"');
+    return EnergyIntensity;
+}
+
 QString TElemTransport::FieldText(const QString &name, bool display)
 {
     if (name.compare(QStringLiteral("EmissionsTransportFuel"), Qt::CaseInsensitive) == 0)

@@ -26,6 +26,8 @@ public:
     QString ResultsHint() override;
     TExtended Yield() override;
     TExtended ModuleTotal() override;
+    bool EntersFigures(const TVYKProperty *property) override;
+    const TVYKProperty *DefaultWithoutFigure(QString &source) override;
 
     // Sum of the rows' emissions, kg CO2e per tonne of output.
     virtual TExtended TransportFuelEmissions();
@@ -53,6 +55,10 @@ protected:
     // RED-compliant methodology; `defaultBefore2011` answers true before the
     // 2011 one.
     bool TransportKeyDataDefault(bool defaultBefore2011);
+
+private:
+    // Whether a row's fuel use is still distance × energy intensity.
+    bool RowsUseDistance();
 };
 
 void RegisterTransportClasses();

@@ -172,13 +172,6 @@ struct TMissingFigure
     QString Value;
 };
 
-// Text (an introduction, a name) enters no figure; only a value that does
-// can be missing.
-bool EntersFigures(const TVYKProperty *property)
-{
-    return !dynamic_cast<const TVYKString *>(property);
-}
-
 // Still the default: neither a value the user gave nor a default the user
 // took as actual data.
 bool ShowsDefault(const TVYKProperty *property)
@@ -218,7 +211,8 @@ TMissingFigure LacksPublishedDefault(TElement *element, const TChainFilter &chai
         if (!entry)
             continue;
         if (const TVYKProperty *p = element->FindProperty(entry->Ident)) {
-            if (EntersFigures(p) && ShowsDefault(p))
+            // Only a value that enters a figure as the chain stands can be missing.
+            if (ShowsDefault(p) && element->EntersFigures(p))
                 return {element, QLatin1Char('"') + p->Caption() + QLatin1Char('"')};
         } else if (const TVYKArray *table = element->FindArray(entry->Ident)) {
             if (table->IsDefault())
@@ -280,8 +274,8 @@ QString MissingFigureReason(const TMissingFigure &missing, bool unknownFeedstock
 }
 
 // The first value of the chain standing alone, or of one of its modules,
-// that takes a default the directive does not publish for the chain; empty
-// when there is none.
+// that takes a default the directive does not publish for the chain, or
+// that its chosen item gives no figure for; empty when there is none.
 QString UnpublishedDefaultReason(TElemFuelChain *chain)
 {
     const TChainFilter filter = FilterOf(chain);
@@ -307,6 +301,9 @@ QString UnpublishedDefaultReason(TElemFuelChain *chain)
         pending.removeLast();
         if (const TMissingFigure missing = LacksPublishedDefault(module, filter, unknownFeedstock); missing.Element)
             return MissingFigureReason(missing, unknownFeedstock, ProcessOrOrigin);
+        QString source;
+        if (const TVYKProperty *value = module->DefaultWithoutFigure(source))
+            return MissingFigureReason({module, QLatin1Char('"') + value->Caption() + QLatin1Char('"')}, false, source);
         const TLinkView below = module->Downstream();
         for (auto it = below.crbegin(); it != below.crend(); ++it)
             pending.append(*it);

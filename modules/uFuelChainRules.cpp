@@ -301,9 +301,3 @@ int PlantThresholdCode(int periodIndex)
     static constexpr int codes[PeriodCount] = {0, 1, 1, 2, 2, 4, 4, 4};
     return codes[std::clamp(periodIndex, 0, PeriodCount - 1)];
 }
-
-int PlantAfterThresholdCode(int periodIndex)
-{
-    static constexpr int codes[PeriodCount] = {0, 2, 2, 3, 3, 5, 5, 5};
-    return codes[std::clamp(periodIndex, 0, PeriodCount - 1)];
-}

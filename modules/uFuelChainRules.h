@@ -53,12 +53,10 @@ double RequiredSaving(TSchemeType schemeType, int periodIndex, int plantCode);
 // A code the period does not know can still arrive through an import.
 int PlantCodeOfPeriod(TSchemeType schemeType, int periodIndex, int plantCode);
 
-// The plant codes the monthly CSV tells apart in a period: the UK file
-// answers "Yes" for the code of the plant age threshold in force and "No"
-// for any other; the code of a plant that began after the threshold is the
-// one a "No" stands for. Both 0 in period 0, which has no threshold.
+// The plant code the UK monthly CSV answers "Yes" for in a period: the code
+// of the plant age threshold in force ("No" for any other). 0 in period 0,
+// which has no threshold.
 int PlantThresholdCode(int periodIndex);
-int PlantAfterThresholdCode(int periodIndex);
 
 // The saving required from period 6 on for the RFNBO hydrogen fuels; a
 // negative value when the fuel has no such rule then.

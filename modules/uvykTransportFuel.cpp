@@ -94,6 +94,15 @@ bool TvykTransportFuel::UsesModeDefaults() const
     return !IsHydrogenGas(fuel->ItemText()) || !dynamic_cast<TElemGaseousFuelTrans *>(module);
 }
 
+bool TvykTransportFuel::FuelUsedFromDistance() const
+{
+    if (UsesModeDefaults())
+        return true;
+    // Hydrogen gas: the mode's energy only for the mode's own fuel.
+    const std::optional<QString> modeFuel = ModeFuelType();
+    return modeFuel && FuelType->GetDefaultValue().toString() == *modeFuel;
+}
+
 void TvykTransportFuel::WireFuelDefaults()
 {
     // The suppliers decide at every read, so that a change of the chain's
@@ -105,11 +114,7 @@ void TvykTransportFuel::WireFuelDefaults()
         return property->GetStoredDefault();
     };
     FuelUsed->Handlers().OnGetDefault = [this](TVYKProperty *property) {
-        if (UsesModeDefaults())
-            return QVariant(DistanceTimesIntensity());
-        // Hydrogen gas: the mode's energy only for the mode's own fuel.
-        const std::optional<QString> modeFuel = ModeFuelType();
-        if (modeFuel && FuelType->GetDefaultValue().toString() == *modeFuel)
+        if (FuelUsedFromDistance())
             return QVariant(DistanceTimesIntensity());
         return property->GetStoredDefault();
     };

@@ -30,6 +30,8 @@ public:
     // chain but one making hydrogen gas carried by a gaseous fuel transport,
     // whose rows keep the fuel of their default table.
     bool UsesModeDefaults() const;
+    // Whether distance × energy intensity is the default of FuelUsed.
+    bool FuelUsedFromDistance() const;
 
     TVYKfloatWithUnit *FuelUsed = nullptr;
 

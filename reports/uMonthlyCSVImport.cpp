@@ -2,6 +2,7 @@
 
 #include "TessalyError.h"
 #include "Windows1252.h"
+#include "XmlStream.h"
 #include "uDefaults.h"
 #include "uElemFuelChain1.h"
 #include "uElemFuelChain2.h"
@@ -135,6 +136,11 @@ QStringList MonthlyCSVLines(const QByteArray &bytes)
     return lines;
 }
 
+QStringList ReadMonthlyCSVFile(const QString &fileName)
+{
+    return MonthlyCSVLines(ReadXmlFile(fileName));
+}
+
 QString NormalizeCSVTitle(const QString &title)
 {
     QString result;
@@ -264,12 +270,11 @@ int PlantCodeOfAnswer(const QString &text, TSchemeType scheme, int periodIndex)
             return 6;
         return 0;
     }
-    if (periodIndex < 0)
-        return 0;
-    if (SameText(text, "Yes"))
+    // A UK "No" says only that the plant does not meet the period's
+    // threshold: the report writes it for an unanswered chain as well, so it
+    // names no date and comes back unanswered.
+    if (periodIndex >= 0 && SameText(text, "Yes"))
         return PlantThresholdCode(periodIndex);
-    if (SameText(text, "No"))
-        return PlantAfterThresholdCode(periodIndex);
     return 0;
 }
 

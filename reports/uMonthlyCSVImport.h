@@ -35,6 +35,10 @@ using TCSVSlots = std::array<QString, MonthlyCSVFieldCount>;
 // The file's lines: Windows-1252, or UTF-8 after a byte-order mark; lines
 // end with CR LF or LF.
 QStringList MonthlyCSVLines(const QByteArray &bytes);
+// The lines of the file, read as the program reads its documents: a file
+// larger than MaxDocumentSize is refused before it is read. Raises
+// EInOutError with the reason.
+QStringList ReadMonthlyCSVFile(const QString &fileName);
 
 // Upper case, then only 0-9 and A-Z kept.
 QString NormalizeCSVTitle(const QString &title);
@@ -104,9 +108,10 @@ struct TCSVImportContext
 
 // The plant-in-operation code a file's answer stands for: the code itself
 // when it is a number; the texts the report writes for a period of the
-// scheme ("Yes" the code of the plant age threshold, "No" the code of a
-// plant begun after it; Irish "before 2015", "between 2015 and 2021",
-// "after 2021"); 0 (no date) for "-" and anything else.
+// scheme that name a date (UK "Yes" the code of the plant age threshold;
+// Irish "before 2015", "between 2015 and 2021", "after 2021"); 0 (no date)
+// for anything else. A UK "No" names no date (an unanswered chain is
+// written "No" too), so an import never gives a plant answer the file lacks.
 int PlantCodeOfAnswer(const QString &text, TSchemeType scheme, int periodIndex);
 
 // The values of a line's slots. Raises ETessaly with the reason when the

@@ -452,11 +452,12 @@ QString TMonthlyCSVReport::SuggestFileName() const
         return QString();
     const TProjectEntry &first = m_projects.Entry(0);
     TdmMarlo *dm = dmMarlo();
-    const int periodType = first.Project ? first.Project->PeriodType() : (dm ? dm->PeriodType() : 0);
-    // Under the first project's calendar, as its period type.
+    // The month's own dates, under the first project's calendar for the year
+    // (its company's months end with the April years).
     const TCompanyContext company =
         first.Project ? CompanyContextOf(first.Project) : (dm ? dm->CompanyContext() : std::nullopt);
-    QString label = dm ? PeriodLabel(m_period, periodType, m_yearCode / 10.0, company) : QString();
+    const double year = m_yearCode / 10.0;
+    QString label = dm ? PeriodLabel(m_period, PeriodTypeOfYear(year, company), year, company) : QString();
     while (label.endsWith(QLatin1Char('.')))
         label.chop(1);
     return m_projects.FirstFolder() + QStringLiteral("MonthlyReport ") + label + QStringLiteral(".csv");

@@ -1,16 +1,21 @@
 // When a fuel chain's carbon intensity is a result, and what the chain says
 // when it is not: a figure the directive does not publish for the chain
-// (for its process or origin, or for an unknown feedstock), a chain standing
-// alone without its default, modules that count nothing. Text values enter
-// no figure and never keep a chain from its result.
+// (for its process or origin, or for an unknown feedstock), a transport mode
+// that gives no energy intensity, a chain standing alone without its
+// default, modules that count nothing. Values that enter no figure as the
+// chain stands (a text, a value shown in a hint, a distance whose rows the
+// user filled in) never keep a chain from its result.
 
 #include "FakeUserInterface.h"
 #include "TestSupport.h"
 #include "uDefaults.h"
+#include "uElemCropProduction1.h"
+#include "uElemFeedstockTrans.h"
 #include "uElemFuelChain1.h"
 #include "uElemMonth.h"
 #include "uElemYear.h"
 #include "udmMarlo.h"
+#include "uvykTransportFuel.h"
 
 #include <QTemporaryDir>
 
@@ -84,6 +89,20 @@ protected:
         property->SetAsText(map->ItemGuid(index));
     }
 
+    // A biodiesel chain from Spain of that feedstock (none chosen for null)
+    // and process, kept in `owned`.
+    TElemFuelChain1 *NewChain(std::vector<std::unique_ptr<TElement>> &owned, const char *feedstock, const char *process)
+    {
+        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
+        owned.emplace_back(chain);
+        Pick(chain->FuelTypeProduced, "Biodiesel");
+        Pick(chain->CountryOrigin, "Spain");
+        if (feedstock)
+            Pick(chain->FeedstockType, feedstock);
+        Pick(chain->ProcessType, process);
+        return chain;
+    }
+
     QTemporaryDir dir;
     FakeUserInterface ui;
     std::unique_ptr<TdmMarlo> dm;
@@ -99,46 +118,79 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
     const QString unknownFeedstock =
         u"no default value is published for an unknown feedstock. Choose the feedstock of the chain, or enter the "
         "actual "_s;
+    // What lies below the chain: nothing, the step, or a crop or a transport
+    // before it. A transport has one row, which the user filled in or whose
+    // fuel use is left to distance × energy intensity.
+    enum TBelow { Alone, Step, Crop, TransportFilled, TransportRow };
     const struct
     {
         const char *name;
         const char *feedstock, *process;
-        bool step;
+        TBelow below;
         double entered; // < 0: the step's emissions show their default
         QString reason; // empty: a result
         double ci;
+        const char *mode = nullptr; // the transport's, when the user chose one
     } cases[] = {
-        {"a step published for the process", "Rapeseed", "Natural gas boiler", true, -1, {}, 20},
-        {"a step not published for the process", "Rapeseed", "Process unknown", true, -1,
+        {"a step published for the process", "Rapeseed", "Natural gas boiler", Step, -1, {}, 20},
+        {"a step not published for the process", "Rapeseed", "Process unknown", Step, -1,
          u"Generic module: "_s + processOrOrigin + u"\"Total emissions\"."_s, 0},
         {"that step with its figure entered: its text enters no figure",
          "Rapeseed",
          "Process unknown",
-         true,
+         Step,
          1110,
          {},
          30},
-        {"a step of an unknown feedstock", "Unknown", "Natural gas boiler", true, -1,
+        {"a step of an unknown feedstock", "Unknown", "Natural gas boiler", Step, -1,
          u"Generic module: "_s + unknownFeedstock + u"\"Total emissions\"."_s, 0},
-        {"a step that counts nothing", "Rapeseed", "Natural gas boiler", true, 0,
+        {"a step that counts nothing", "Rapeseed", "Natural gas boiler", Step, 0,
          u"No module of the chain counts any emissions. Enter the actual values of its modules, starting with the "
          "Generic module."_s,
          0},
-        {"alone, published", "Rapeseed", "Natural gas boiler", false, -1, {}, 50},
-        {"alone, not published for the process", "Rapeseed", "Process unknown", false, -1,
+        {"a crop whose yield was entered: the yield's moisture shows in a hint only",
+         "Rapeseed",
+         "Process unknown",
+         Crop,
+         1110,
+         {},
+         30},
+        {"a transport whose row was filled in: its distance and mode enter no figure",
+         "Rapeseed",
+         "Process unknown",
+         TransportFilled,
+         1110,
+         {},
+         (1110 + 7.4) / 37},
+        {"a transport row whose fuel use is the distance's, by the mode chosen", "Rapeseed", "Process unknown",
+         TransportRow, 1110, u"Feedstock transport: "_s + processOrOrigin + u"\"Distance transported\"."_s, 0, "Truck"},
+        {"a transport row whose fuel use is the published distance's",
+         "Rapeseed",
+         "Natural gas boiler",
+         TransportRow,
+         1110,
+         {},
+         (1110 + 7.4) / 37},
+        {"that row by a mode whose energy intensity is for the user to give", "Rapeseed", "Natural gas boiler",
+         TransportRow, 1110,
+         u"Feedstock transport: no default value is published for the transport mode \"Inland barge\". Enter the "
+         "actual \"Energy intensity of transport\"."_s,
+         0, "Inland barge"},
+        {"alone, published", "Rapeseed", "Natural gas boiler", Alone, -1, {}, 50},
+        {"alone, not published for the process", "Rapeseed", "Process unknown", Alone, -1,
          u"Fuel chain Liquid: "_s + processOrOrigin +
              u"\"Fuel chain default carbon intensity\", or link the modules "
              "of the chain."_s,
          0},
-        {"alone, of an unknown feedstock", "Unknown", "Natural gas boiler", false, -1,
+        {"alone, of an unknown feedstock", "Unknown", "Natural gas boiler", Alone, -1,
          u"Fuel chain Liquid: "_s + unknownFeedstock +
              u"\"Fuel chain default carbon intensity\", or link the "
              "modules of the chain."_s,
          0},
-        {"alone, its carbon intensity entered", "Unknown", "Process unknown", false, 42, {}, 42},
-        {"alone, an entered 0 is a result", "Rapeseed", "Process unknown", false, 0, {}, 0},
+        {"alone, its carbon intensity entered", "Unknown", "Process unknown", Alone, 42, {}, 42},
+        {"alone, an entered 0 is a result", "Rapeseed", "Process unknown", Alone, 0, {}, 0},
         // Without a feedstock every line of the fuel would match: none is the chain's.
-        {"alone, no feedstock chosen", nullptr, "Natural gas boiler", false, -1,
+        {"alone, no feedstock chosen", nullptr, "Natural gas boiler", Alone, -1,
          u"Fuel chain Liquid: "_s + unknownFeedstock +
              u"\"Fuel chain default carbon intensity\", or link the "
              "modules of the chain."_s,
@@ -146,22 +198,41 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto *chain = CreateElement<TElemFuelChain1>(month, dmNone);
-        Pick(chain->FuelTypeProduced, "Biodiesel");
-        Pick(chain->CountryOrigin, "Spain");
-        if (c.feedstock)
-            Pick(chain->FeedstockType, c.feedstock);
-        Pick(chain->ProcessType, c.process);
-        TestStep *step = c.step ? CreateElement<TestStep>(month, dmNone) : nullptr;
-        if (step) {
-            ASSERT_TRUE(chain->LinkTo(step));
-        }
+        std::vector<std::unique_ptr<TElement>> owned;
+        TElemFuelChain1 *chain = NewChain(owned, c.feedstock, c.process);
+        TElement *above = chain;
+        auto below = [&](TElement *module) {
+            owned.emplace_back(module);
+            EXPECT_TRUE(above->LinkTo(module)) << module->ElementType().toStdString();
+            above = module;
+        };
+        TElemCropProduction1 *crop = nullptr;
+        TElemFeedstockTrans *transport = nullptr;
+        if (c.below == Crop)
+            below(crop = CreateElement<TElemCropProduction1>(month, dmNone));
+        if (c.below == TransportFilled || c.below == TransportRow)
+            below(transport = CreateElement<TElemFeedstockTrans>(month, dmNone));
+        TestStep *step = nullptr;
+        if (c.below != Alone)
+            below(step = CreateElement<TestStep>(month, dmNone));
         month->ApplyDefaults(false);
         if (!c.feedstock)
             chain->FeedstockType->SetAsText(QString());
         if (c.entered >= 0)
             (step ? static_cast<TVYKProperty *>(step->emissions) : chain->TotalContributionMJWhenAlone)
                 ->SetAsFloat(c.entered);
+        if (crop)
+            crop->FindProperty(u"CropYield"_s)->SetAsFloat(3);
+        if (transport) {
+            if (c.mode)
+                Pick(transport->Mode, c.mode);
+            auto *row = transport->TransportFuels->AddRow<TvykTransportFuel>();
+            if (c.below == TransportFilled) {
+                Pick(row->FuelType, "Diesel");
+                row->FuelEF->SetAsFloat(0.074);
+                row->FuelUsed->SetAsFloat(100);
+            }
+        }
 
         EXPECT_EQ(chain->NotComputableReason(), c.reason);
         TREDResults results;
@@ -185,8 +256,52 @@ TEST_F(ChainResult, AChainWithoutResultNamesTheValueToEnterAndShowsNoNumber)
             EXPECT_FALSE(results.GHGReady);
             EXPECT_EQ(chain->FieldText(u"TotalContributionMJ"_s, false), u"---"_s);
         }
-        delete step;
-        delete chain;
+    }
+}
+
+// Branches of a chain that both lack a published default: the reason names
+// the module met first depth first in link order, as the chain's modules
+// are listed everywhere (its accuracy level, its reports): the first linked
+// branch, and in it what lies deeper before the next branch.
+TEST_F(ChainResult, OfTwoBranchesLackingADefaultTheFirstDepthFirstInLinkOrderIsNamed)
+{
+    const struct
+    {
+        const char *name;
+        bool secondFirst; // the second branch linked before the first
+        bool deeper;      // the first branch's step entered, with a step below it that lacks its figure
+        const char *named;
+    } cases[] = {
+        {"the branch linked first", false, false, "first"},
+        {"the branches linked the other way round", true, false, "second"},
+        {"deeper in the first branch before the second branch", false, true, "below the first"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TElement>> owned;
+        TElemFuelChain1 *chain = NewChain(owned, "Rapeseed", "Process unknown");
+        const auto step = [&](const char *caption, TElement *above, double entered = -1) {
+            auto *made = CreateElement<TestStep>(month, dmNone);
+            owned.emplace_back(made);
+            made->CaptionProp()->SetAsText(QString::fromUtf8(caption));
+            if (entered >= 0)
+                made->emissions->SetAsFloat(entered);
+            EXPECT_TRUE(above->LinkTo(made)) << caption;
+            return made;
+        };
+        TestStep *hub = step("hub", chain, 1110);
+        TestStep *first = nullptr;
+        if (!c.secondFirst)
+            first = step("first", hub, c.deeper ? 10 : -1);
+        step("second", hub);
+        if (c.secondFirst)
+            first = step("first", hub);
+        if (c.deeper)
+            step("below the first", first);
+        month->ApplyDefaults(false);
+        EXPECT_EQ(chain->NotComputableReason(),
+                  u"Generic module \"%1\": no default value is published for the process or the country of origin "
+                  "of the chain. Enter the actual \"Total emissions\"."_s.arg(QString::fromUtf8(c.named)));
     }
 }
 

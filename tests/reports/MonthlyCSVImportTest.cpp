@@ -326,7 +326,8 @@ TEST_F(MonthlyCSVImport, AnswerColumnsMapToTheirCodes)
 }
 
 // The plant answer a file gives comes back as the code it was written for,
-// in the period of the month the chain goes to.
+// in the period of the month the chain goes to; a UK "No" names no date
+// (an unanswered chain is written "No" too) and comes back unanswered.
 TEST(MonthlyCSVPlantAnswer, TheCodeTheReportWroteTheAnswerFor)
 {
     const struct
@@ -337,12 +338,12 @@ TEST(MonthlyCSVPlantAnswer, TheCodeTheReportWroteTheAnswerFor)
         int code;
     } cases[] = {
         {stUK, 7, "Yes", 4},
-        {stUK, 7, "no", 5},
+        {stUK, 7, "no", 0},
         {stUK, 5, "YES", 4},
         {stUK, 3, "Yes", 2},
-        {stUK, 3, "No", 3},
+        {stUK, 3, "No", 0},
         {stUK, 2, "Yes", 1},
-        {stUK, 2, "No", 2},
+        {stUK, 2, "No", 0},
         {stUK, 0, "Yes", 0},
         {stUK, 7, "-", 0},
         {stUK, 7, " 6 ", 6},

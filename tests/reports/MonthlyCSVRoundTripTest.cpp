@@ -2,7 +2,9 @@
 // defaults, written to the monthly CSV and imported into the next month:
 // whatever the file carries comes back, so each imported chain has the
 // carbon intensity the file reports, the saving that gives, and the
-// original's compliance flags. Both schemes' layouts.
+// original's compliance flags. What the file does not carry (the UK "No"
+// names no plant date) comes back unanswered, never as a better answer.
+// Both schemes' layouts.
 
 #include "uMonthlyCSVImport.h"
 #include "uReportMonthlyCSV.h"
@@ -92,16 +94,25 @@ TEST_F(MonthlyCSVRoundTrip, WhatTheFileCarriesComesBack)
                                     "LiquidFuelTrans", "BlendingDepot", "FillingStation"};
     const QStringList crop2Chain = {"CropProduction2", "FeedstockTrans",  "Conversion2", "LiquidFuelTrans",
                                     "ConversionETBE",  "LiquidFuelTrans", "Generic"};
+    const char *unanswered = "-";
     const struct
     {
         TSchemeType scheme;
         TCompanyType company;
-        // Codes the period offers: the UK file answers "Yes" for the first
-        // (its threshold's), "No" for the second.
+        // The plant answers of the two chains that meet the GHG criterion,
+        // and what each comes back as: the UK file answers "Yes" for the
+        // period's threshold and "No" for anything else.
         const char *plants[2];
+        const char *back[2];
     } cases[] = {
-        {stUK, ctFossilSupplier, {"In operation on or before 5 October 2015", "After 05/10/2015"}},
-        {stIrish, ctIrishSupplier, {"In operation on or before 5 October 2015", "After 05/10/2015"}},
+        {stUK,
+         ctFossilSupplier,
+         {"In operation on or before 5 October 2015", "After 05/10/2015"},
+         {"In operation on or before 5 October 2015", unanswered}},
+        {stIrish,
+         ctIrishSupplier,
+         {"In operation on or before 5 October 2015", "After 05/10/2015"},
+         {"In operation on or before 5 October 2015", "After 05/10/2015"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.scheme == stUK ? "UK" : "Irish");
@@ -117,7 +128,9 @@ TEST_F(MonthlyCSVRoundTrip, WhatTheFileCarriesComesBack)
             Draw(
                 from, "cane", "Bio-ETBE", "Sugar cane", crop2Chain, c.plants[1],
                 {{"Generic", "TotalEmissions", 900}, {"Generic", "ShareOfEmissions", 1}, {"Generic", "Efficiency", 1}}),
+            Draw(from, "unanswered", "Biodiesel HVO", "Oilseed rape", crop1Chain, unanswered),
         };
+        const char *const back[] = {c.back[0], c.back[1], unanswered};
         for (TElemFuelChain *chain : drawn)
             ASSERT_TRUE(chain->IsComputable()) << chain->NotComputableReason().toStdString();
 
@@ -140,16 +153,20 @@ TEST_F(MonthlyCSVRoundTrip, WhatTheFileCarriesComesBack)
             EXPECT_TRUE(imported[i]->IsComputable()) << imported[i]->NotComputableReason().toStdString();
             EXPECT_EQ(imported[i]->FeedstockType->ItemText(), drawn[i]->FeedstockType->ItemText());
             EXPECT_EQ(imported[i]->ProcessType->ItemText(), drawn[i]->ProcessType->ItemText());
-            EXPECT_EQ(imported[i]->PlantInOp->ItemText(), QString::fromUtf8(c.plants[i]));
+            EXPECT_EQ(imported[i]->PlantInOp->ItemText(), QString::fromUtf8(back[i]));
             // The file reports one decimal of the intensity; the saving is that figure's.
             EXPECT_EQ(is.ci, double(RoundHalfAway(was.ci, 1)));
             const double comparator = double(drawn[i]->FossilComparator());
             EXPECT_NEAR(is.saving, was.saving, 0.05 / comparator);
-            EXPECT_TRUE(was.red.GHGReady) << "a chain that meets the GHG criterion";
-            EXPECT_EQ(is.red.GHGReady, was.red.GHGReady);
+            const bool answered = qstrcmp(back[i], unanswered) != 0;
+            EXPECT_EQ(was.red.GHGReady, drawn[i]->PlantInOp->ItemText() != QLatin1String(unanswered))
+                << "a chain with a plant answer meets the GHG criterion";
+            // Without a plant date nothing may reach the minimum saving.
+            EXPECT_EQ(double(is.red.MaxCI), answered ? double(was.red.MaxCI) : 0.0);
+            EXPECT_EQ(is.red.GHGReady, answered && was.red.GHGReady);
             EXPECT_EQ(is.red.Biodiversity, was.red.Biodiversity);
             EXPECT_EQ(is.red.CarbonStock, was.red.CarbonStock);
-            EXPECT_EQ(is.red.REDReady, was.red.REDReady);
+            EXPECT_EQ(is.red.REDReady, answered && was.red.REDReady);
             EXPECT_EQ(is.defaultWarning, was.defaultWarning);
         }
     }

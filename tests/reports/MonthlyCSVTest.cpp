@@ -781,6 +781,30 @@ TEST_F(MonthlyCSVReportTest, TypedTextsThatASpreadsheetWouldRunAreRefused)
     }
 }
 
+// The suggested name gives the dates of the month reported, under the
+// calendar of its year: the fifteenth-to-fourteenth months of a fossil
+// supplier end with April 2018, then every month is a calendar month.
+TEST_F(MonthlyCSVReportTest, TheSuggestedNameGivesTheMonthsOwnDates)
+{
+    const struct
+    {
+        TCompanyType company;
+        int yearCode, period;
+        const char *name;
+    } cases[] = {
+        {ctFossilSupplier, 20150, 0, "MonthlyReport 15 Apr 2015 to 14 May.csv"},
+        {ctFossilSupplier, 20230, 1, "MonthlyReport 01 Jan 2023 to 31 Jan.csv"},
+        {ctRenewableSupplier, 20230, 1, "MonthlyReport 01 Jan 2023 to 31 Jan.csv"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TElemProject> project = NewProject(c.company);
+        TMonthlyCSVReport report(c.yearCode, c.period);
+        report.AddProjectFile(QStringLiteral("/data/p.ruq"), project.get());
+        EXPECT_EQ(report.SuggestFileName(), QStringLiteral("/data/") + QString::fromUtf8(c.name));
+    }
+}
+
 TEST_F(MonthlyCSVReportTest, SuggestedFileNameAndWriting)
 {
     TMonthlyCSVReport report(20150, 0);

@@ -52,6 +52,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -597,6 +598,8 @@ private:
     TDiagramView *atDesign = nullptr;
     QLabel *laModuleInfo = nullptr;
     QLabel *laIntermediateResults = nullptr;
+    // The block the labels describe, while the mouse rests on it.
+    QPointer<TDiagramBlock> m_infoBlock;
     TElemMonth *m_shownMonth = nullptr;
     const TElementClass *m_pendingModuleClass = nullptr;
     bool m_acceptLinks = true;

@@ -10,6 +10,7 @@
 #include "DiagramView.h"
 #include "Prompter.h"
 #include "SimpleXml.h"
+#include "TessalyError.h"
 #include "uChainInsertion.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
@@ -278,14 +279,13 @@ void TfmMain::ImportFromCSVClick()
         {.caption = QStringLiteral("Open"), .filter = CSVFileFilter, .defaultSuffix = QStringLiteral("csv")});
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Prompter().Message(
-            TMsgKind::Error,
-            QStringLiteral("The file \"%1\" could not be read.\r\n(%2)").arg(fileName, file.errorString()), mbOK);
+    QStringList lines;
+    try {
+        lines = ReadMonthlyCSVFile(fileName);
+    } catch (const ETessaly &e) {
+        Prompter().Message(TMsgKind::Error, e.message(), mbOK);
         return;
     }
-    const QStringList lines = MonthlyCSVLines(file.readAll());
     int x0 = 0, y0 = 0;
     ChainStart(month, x0, y0);
     {

@@ -256,7 +256,12 @@ void TfmMain::ShowMonthDiagram(TElemMonth *month)
         ShowBlockInfo(nullptr);
         m_acceptLinks = true;
     }
-    if (!month || month == m_shownMonth)
+    if (month && month == m_shownMonth) {
+        // Whatever changed, the labels tell the module as it now is.
+        ShowBlockInfo(m_infoBlock);
+        return;
+    }
+    if (!month)
         return;
     TBusyRestoring busy(*this);
     ForgetShownMonth();
@@ -698,6 +703,7 @@ bool TfmMain::DiagramKey(QKeyEvent *event)
 
 void TfmMain::ShowBlockInfo(TDiagramBlock *block)
 {
+    m_infoBlock = block;
     TElement *element = block ? block->Element() : nullptr;
     laModuleInfo->setText(element ? QStringLiteral("Module: ") + element->HintHeader() : QString());
     laIntermediateResults->setText(element ? ResultsHeading + element->ResultsHint() : QString());

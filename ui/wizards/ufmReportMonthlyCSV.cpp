@@ -173,12 +173,22 @@ void TfmReportMonthlyCSV::BuildSavePage()
     m_warningGroup->hide();
     m_withoutResult = new TChainsWithoutResultBox;
 
+    // The scheme's layout is 8-bit: a reader that takes the file for UTF-8
+    // shows its accents and the "³" of "Nm³" as other characters.
+    auto *encoding = Named(
+        new QLabel(QStringLiteral("The file is written as the scheme's layout asks: comma-separated, in the "
+                                  "Windows-1252 character set, not UTF-8. Open it as Windows-1252 (Western European) "
+                                  "to see accented letters and the \"³\" of \"Nm³\" as they are.")),
+        "laEncoding");
+    encoding->setWordWrap(true);
+
     auto *file = new QHBoxLayout;
     file->addWidget(m_fileName, 1);
     file->addWidget(browse);
     auto *box = new QVBoxLayout(page);
     box->addWidget(label);
     box->addLayout(file);
+    box->addWidget(encoding);
     box->addSpacing(12);
     box->addWidget(m_warningGroup);
     box->addWidget(m_withoutResult, 1);

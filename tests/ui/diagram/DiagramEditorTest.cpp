@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -538,6 +539,43 @@ TEST_F(DiagramEditor, HoverLabelsShowTheModuleUnderTheMouse)
     uitest::HoverAt(view->viewport(), At(QPointF(400, 400)));
     EXPECT_TRUE(info->text().isEmpty());
     EXPECT_TRUE(results->text().isEmpty());
+}
+
+// The labels follow the model while the mouse rests on a block: a chain
+// linked under the mouse shows the results (and the reason for "---") of
+// the chain it now is, as its form and the reports do. On the shipped UK
+// defaults, whose chains have reasons to give.
+TEST(DiagramLabels, FollowAChangeMadeUnderTheMouse)
+{
+    MainWindowProgram program(QStringLiteral("../../data/defaults.xml"));
+    program.QuietStart();
+    TfmMain &window = program.Start();
+    auto *view = window.findChild<TDiagramView *>(QStringLiteral("atDesign"));
+    auto *results = window.findChild<QLabel *>(QStringLiteral("laIntermediateResults"));
+    TElemMonth *month = DiagramMonth(program.dm->Project(), 1);
+    TElement *chain = Module(month, "FuelChain1", 15, 30);
+    TElement *step = Module(month, "Generic", 150, 30);
+    ASSERT_NE(month->DefaultsVersion(), nullptr);
+    const TDefMap *fuels = month->DefaultsVersion()->Maps->MapByIdent(QStringLiteral("FuelTypeProduced"));
+    chain->FindProperty(QStringLiteral("FuelTypeProduced"))
+        ->SetAsText(fuels->ItemGuid(fuels->IndexOfItemText(QStringLiteral("Biodiesel (FAME)"))));
+    month->ApplyDefaults(false);
+    window.RefreshProjectTree(month);
+    window.UpdateUIState();
+    ASSERT_EQ(window.ShownMonth(), month);
+    const auto blockOf = [](const TElement *element) { return dynamic_cast<TDiagramBlock *>(element->Block()); };
+    const QString heading = QStringLiteral("<b>Intermediate results:</b><br><br>");
+
+    uitest::HoverAt(view->viewport(), view->mapFromScene(blockOf(chain)->sceneBoundingRect().center()));
+    const QString alone = chain->ResultsHint();
+    EXPECT_EQ(results->text(), heading + alone);
+    view->ClearSelection();
+    blockOf(chain)->setSelected(true);
+    blockOf(step)->setSelected(true);
+    window.Action(QStringLiteral("ac__BlockEditLink2Blocks"))->trigger();
+    ASSERT_EQ(chain->Downstream().size(), 1);
+    EXPECT_NE(chain->ResultsHint(), alone) << "linked, the chain has another reason";
+    EXPECT_EQ(results->text(), heading + chain->ResultsHint());
 }
 
 TEST_F(DiagramEditor, TwoBlockChainPixelsAtFullSize)

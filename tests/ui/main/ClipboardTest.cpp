@@ -209,6 +209,28 @@ TEST_F(Clipboard, CSVImportFillsTheShownMonthAndTellsEachFailedLine)
     EXPECT_EQ(month->ChildCount(), 2);
 }
 
+// A file beyond the document limit is refused before it is read, with the
+// limit named, and the month stays as it was.
+TEST_F(Clipboard, CSVImportRefusesAFileOverTheDocumentLimit)
+{
+    TElemMonth *month = testsupport::Month(project, 20150, 0);
+    const QString path = program.FilePath(QStringLiteral("huge.csv"));
+    {
+        QFile huge(path);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(MaxDocumentSize + 1)); // sparse: no disk taken
+    }
+    Select(month);
+    ScriptedPrompter prompts;
+    prompts.ExpectOpenFile(path).ExpectMessage(QStringLiteral("The file \"%1\" is too large to be a document of this "
+                                                              "program (more than 256 MB).")
+                                                   .arg(path));
+    Action("ac__BlockImportFromCSV")->trigger();
+    EXPECT_TRUE(prompts.Done());
+    EXPECT_EQ(prompts.Records().last().messageKind, TMsgKind::Error);
+    EXPECT_EQ(month->ChildCount(), 0);
+}
+
 namespace {
 
 // The shipped UK defaults, whose default chains compute.

@@ -200,7 +200,14 @@ TEST_F(MonthlyCSVWizard, TwoProjectsGiveRowsInListOrderAndTheFileFollowsTheGrids
         EXPECT_EQ(w.currentId(), int(TfmReportMonthlyCSV::paSave));
         EXPECT_EQ(w.currentPage()->subTitle(), QStringLiteral("Select file name to create"));
         EXPECT_FALSE(w.findChild<QGroupBox *>(QStringLiteral("gbWarning"))->isVisible());
+        // Whoever opens the file learns how to read it.
+        const QLabel *encoding = w.findChild<QLabel *>(QStringLiteral("laEncoding"));
+        EXPECT_TRUE(encoding && encoding->isVisible());
+        const QString note = encoding ? encoding->text() : QString();
+        EXPECT_TRUE(note.contains(QStringLiteral("Windows-1252")) && note.contains(QStringLiteral("not UTF-8")))
+            << note.toStdString();
         SetFileName(w, File("out.csv"));
+        uitest::Screenshot(&w, QStringLiteral("monthly-csv-3-file-name"));
         return Click(w, "bbFinish");
     });
 
