@@ -545,10 +545,10 @@ bool TdmMarlo::SaveProject(const QString &fileName)
     const bool keepsBackup = QFileInfo(backupName).absoluteFilePath() != info.absoluteFilePath();
     const bool hadFile = info.isFile();
     try {
-        const QString reason =
-            SaveWithBackup(fileName, m_ownedProject->SaveToBytes(), keepsBackup ? backupName : QString());
-        if (!reason.isEmpty())
-            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
+        const TSaveOutcome outcome = SaveWithBackup(fileName, m_ownedProject->SaveToBytes(),
+                                                    {.BackupName = keepsBackup ? backupName : QString()});
+        if (!outcome.Saved())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, outcome.Failure));
     } catch (const std::exception &e) {
         m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + ErrorText(e) + u')', mbOK);
         return false;
