@@ -538,15 +538,17 @@ bool TdmMarlo::SaveProject(const QString &fileName)
 
     // The previous file is kept as "<name>.bak": the new file is on the disk
     // first, then the backup, and only then is the file replaced. A failed
-    // save leaves both as they were; a failed copy never stops the save. A
-    // file that is itself named ".bak" is not its own backup.
+    // save leaves both as they were; a failed backup never stops the save,
+    // but the user learns that the previous version is not kept. A file
+    // that is itself named ".bak" is not its own backup.
     const QFileInfo info(fileName);
     const QString backupName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
     const bool keepsBackup = QFileInfo(backupName).absoluteFilePath() != info.absoluteFilePath();
     const bool hadFile = info.isFile();
+    TSaveOutcome outcome;
     try {
-        const TSaveOutcome outcome = SaveWithBackup(fileName, m_ownedProject->SaveToBytes(),
-                                                    {.BackupName = keepsBackup ? backupName : QString()});
+        outcome = SaveWithBackup(fileName, m_ownedProject->SaveToBytes(),
+                                 {.BackupName = keepsBackup ? backupName : QString()});
         if (!outcome.Saved())
             throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, outcome.Failure));
     } catch (const std::exception &e) {
@@ -558,6 +560,12 @@ bool TdmMarlo::SaveProject(const QString &fileName)
     m_ownedProject->ClearModified();
     if (keepsBackup && !hadFile)
         QFile::remove(backupName); // it belonged to no earlier version of this file
+    if (!outcome.BackupFailure.isEmpty())
+        m_ui->ShowMessage(TMsgKind::Warning,
+                          QStringLiteral("The project was saved, but no backup of its previous version could be "
+                                         "kept as \"%1\" (%2).")
+                              .arg(QDir::toNativeSeparators(backupName), outcome.BackupFailure),
+                          mbOK);
     return true;
 }
 

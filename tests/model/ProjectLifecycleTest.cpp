@@ -270,6 +270,65 @@ TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndChangesNoFile)
     }
 }
 
+// A save whose backup cannot be kept still saves, and says that the
+// version it replaced is not kept and why; the old backup stays as it was.
+TEST_F(ProjectLifecycle, SaveWithoutABackupSaysSo)
+{
+    const struct
+    {
+        const char *name;
+        bool backupIsAFolder; // else the disk has room for the new file only
+        const char *why;
+    } cases[] = {
+        {"no room for the backup", false, "File too large"},
+        {"the backup's name is a folder", true, "is a folder"},
+    };
+    const QString file = FilePath(QStringLiteral("first.ruq"));
+    const QString backup = FilePath(QStringLiteral("first.bak"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lui = LifecycleUi();
+        // A large version, replaced by a small one.
+        ASSERT_TRUE(dm->NewProject(false));
+        dm->Project()->CaptionProp()->SetAsText(QString(4000, u'L'));
+        ASSERT_TRUE(dm->SaveProject(file));
+        QFile::remove(backup);
+        if (c.backupIsAFolder)
+            ASSERT_TRUE(QDir().mkpath(backup));
+        else
+            testsupport::writeAll(backup, "an older backup");
+        const QByteArray large = testsupport::readAll(file);
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Small"));
+        dm->Project()->SetModified();
+        {
+            std::optional<testsupport::DiskFull> full;
+            if (!c.backupIsAFolder)
+                full.emplace(rlim_t(large.size() - 2000));
+            EXPECT_TRUE(dm->SaveProject(file));
+        }
+        EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+        EXPECT_TRUE(testsupport::readAll(file).contains("Small"));
+        ASSERT_EQ(lui.messages.size(), 1);
+        const auto &m = lui.messages[0];
+        EXPECT_EQ(m.kind, TMsgKind::Warning);
+        EXPECT_EQ(m.buttons, mbOK);
+        EXPECT_TRUE(m.text.startsWith(
+            QStringLiteral("The project was saved, but no backup of its previous version could be kept as \"%1\" (")
+                .arg(backup)))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(c.why))) << m.text.toStdString();
+        if (c.backupIsAFolder)
+            EXPECT_TRUE(QFileInfo(backup).isDir());
+        else
+            EXPECT_EQ(testsupport::readAll(backup), "an older backup");
+        QStringList files{QStringLiteral("first.ruq")};
+        if (!c.backupIsAFolder)
+            files.prepend(QStringLiteral("first.bak"));
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("first*")}, QDir::Files | QDir::Hidden), files);
+        QDir(backup).removeRecursively();
+    }
+}
+
 TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
 {
     const QString file = SavedProject(QStringLiteral("open.ruq"));
