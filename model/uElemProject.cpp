@@ -49,6 +49,16 @@ QByteArray KeySalt()
     return dmMarlo() ? dmMarlo()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
 }
 
+// The protected layer of a document, keyed with the time of now.
+QByteArray Protected(const QByteArray &plainDocument, const QString &password)
+{
+    TSimpleXml wrapped;
+    wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
+    ProtectDocument(wrapped, plainDocument, password, ProgramVersionText(),
+                    ProtectedDateText(QDateTime::currentDateTime()), KeySalt());
+    return wrapped.SaveToBytes();
+}
+
 QList<TElemMonth *> MonthsOf(const TElemYear *year)
 {
     QList<TElemMonth *> months;
@@ -224,14 +234,16 @@ QByteArray TElemProject::SaveToBytes()
     project->SetIntAttribute(QStringLiteral("scheme"), FScheme);
 
     QByteArray bytes = document.SaveToBytes();
-    if (!FPassword.isEmpty()) {
-        TSimpleXml wrapped;
-        wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
-        ProtectDocument(wrapped, bytes, FPassword, appVersion, ProtectedDateText(QDateTime::currentDateTime()),
-                        KeySalt());
-        bytes = wrapped.SaveToBytes();
-    }
+    if (!FPassword.isEmpty())
+        bytes = Protected(bytes, FPassword);
     return bytes;
+}
+
+QByteArray TElemProject::BackupOf(const QByteArray &earlierFile) const
+{
+    if (FPassword.isEmpty() || IsProtectedDocument(earlierFile))
+        return earlierFile;
+    return Protected(earlierFile, FPassword);
 }
 
 void TElemProject::LoadFromFile(const QString &fileName, const QString &password)

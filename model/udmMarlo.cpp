@@ -547,8 +547,12 @@ bool TdmMarlo::SaveProject(const QString &fileName)
     const bool hadFile = info.isFile();
     TSaveOutcome outcome;
     try {
-        outcome = SaveWithBackup(fileName, m_ownedProject->SaveToBytes(),
-                                 {.BackupName = keepsBackup ? backupName : QString()});
+        TSaveOptions options{.BackupName = keepsBackup ? backupName : QString()};
+        if (!m_ownedProject->Password().isEmpty())
+            options.BackupContent = [project = m_ownedProject.get()](const QByteArray &earlier) {
+                return project->BackupOf(earlier);
+            };
+        outcome = SaveWithBackup(fileName, m_ownedProject->SaveToBytes(), options);
         if (!outcome.Saved())
             throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, outcome.Failure));
     } catch (const std::exception &e) {

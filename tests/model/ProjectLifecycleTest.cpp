@@ -329,6 +329,47 @@ TEST_F(ProjectLifecycle, SaveWithoutABackupSaysSo)
     }
 }
 
+// The backup of a protected project is no plain copy of it: a plain earlier
+// file is kept protected with the project's password, a protected one as it
+// is; either is as open to others as the file it keeps.
+TEST_F(ProjectLifecycle, TheBackupOfAProtectedProjectIsProtected)
+{
+    const struct
+    {
+        const char *name;
+        const char *earlierPassword; // empty: the earlier file is plain
+    } cases[] = {
+        {"plain earlier file", ""},
+        {"protected earlier file", "older"},
+    };
+    const QString backup = FilePath(QStringLiteral("record.bak"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lui = LifecycleUi();
+        QFile::remove(backup);
+        const QString file = SavedProject(QStringLiteral("record.ruq"), QLatin1String(c.earlierPassword));
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray earlier = testsupport::readAll(file);
+
+        dm->Project()->SetPassword(QStringLiteral("right"));
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Protected"));
+        ASSERT_TRUE(dm->SaveProject(file));
+        EXPECT_TRUE(lui.messages.isEmpty());
+
+        const QByteArray kept = testsupport::readAll(backup);
+        EXPECT_TRUE(IsProtectedDocument(kept));
+        if (*c.earlierPassword) {
+            EXPECT_EQ(kept, earlier);
+        }
+        EXPECT_EQ(QFileInfo(backup).permissions() & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+        // It opens with the password of the project that wrote it, as the earlier version.
+        std::unique_ptr<TElemProject> opened(CreateElement<TElemProject>(nullptr, dmNone));
+        opened->LoadFromFile(backup, *c.earlierPassword ? QLatin1String(c.earlierPassword) : QStringLiteral("right"));
+        EXPECT_EQ(opened->CaptionProp()->AsText(), QStringLiteral("Saved"));
+    }
+}
+
 TEST_F(ProjectLifecycle, OpenReadsTheFileAndItsScheme)
 {
     const QString file = SavedProject(QStringLiteral("open.ruq"));
