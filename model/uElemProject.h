@@ -84,6 +84,8 @@ public:
     // Raises on failure; the previous file is then left as it was.
     void SaveToFile(const QString &fileName);
     // The bytes SaveToFile writes (it stamps the modification date too).
+    // Raises, before anything is written, for a project larger than the
+    // program opens.
     QByteArray SaveToBytes();
     // What the backup of an earlier file of this project holds: the file as
     // it is, or, when this project is protected and that file is not, the

@@ -7,6 +7,8 @@
 #include "uProtectedFile.h"
 #include "uvykListProperties.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <optional>
 
@@ -367,6 +369,32 @@ TEST_F(ProjectLifecycle, TheBackupOfAProtectedProjectIsProtected)
         std::unique_ptr<TElemProject> opened(CreateElement<TElemProject>(nullptr, dmNone));
         opened->LoadFromFile(backup, *c.earlierPassword ? QLatin1String(c.earlierPassword) : QStringLiteral("right"));
         EXPECT_EQ(opened->CaptionProp()->AsText(), QStringLiteral("Saved"));
+    }
+}
+
+// A project the program could not open again is not saved: the save tells
+// how large it is and what the limit is, and the file saved before stays.
+TEST_F(ProjectLifecycle, SaveRefusesAProjectTooLargeToOpenAgain)
+{
+    for (const char *password : {"", "secret"}) {
+        SCOPED_TRACE(*password ? "protected" : "plain");
+        lui = LifecycleUi();
+        const QString file = SavedProject(QStringLiteral("large.ruq"), QLatin1String(password));
+        const QByteArray before = testsupport::readAll(file);
+        // Every "&" is written as "&amp;": 260 MB and a little.
+        dm->Project()->CaptionProp()->SetAsText(QString(52 << 20, u'&'));
+        dm->Project()->SetModified();
+        EXPECT_FALSE(dm->SaveProject(file));
+        ASSERT_EQ(lui.messages.size(), 1);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\\(The project is too large to be saved: it takes 260\\.\\d MB, "
+                                              "and the program opens no project file of more than 256 MB\\.\\)$"))
+                .match(lui.messages[0].text)
+                .hasMatch())
+            << lui.messages[0].text.toStdString();
+        EXPECT_TRUE(dm->Project()->IsModifiedDeep());
+        EXPECT_EQ(testsupport::readAll(file), before);
+        dm->Project()->CaptionProp()->SetAsText(QString());
     }
 }
 
