@@ -141,7 +141,7 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
     // The file to open is read on a second thread while the window and the
     // data module are made. That thread touches nothing but its own file
     // object and the bytes it answers, which the future hands over. Only a
-    // plain file: what is not (a pipe) is read when it is opened, as before.
+    // plain file: the open refuses what is not (a pipe, a device) and says why.
     const QString startupFile = parts.OpenFile.isEmpty() ? QString() : QFileInfo(parts.OpenFile).absoluteFilePath();
     std::shared_future<QByteArray> startupBytes;
     if (!startupFile.isEmpty() && QFileInfo(startupFile).isFile()) {

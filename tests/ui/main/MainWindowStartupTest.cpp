@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString NoDefaults = QStringLiteral("The background data file was not found or invalid, this is a required "
@@ -202,6 +204,7 @@ TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
         {"protected", "protected.ruq", nullptr},
         {"missing", "gone.ruq", "The project \"%1\" could not be opened."},
         {"larger than any project", "huge.ruq", "The file \"%1\" is too large to be a document of this program"},
+        {"a named pipe", "pipe.ruq", "Cannot open file \"%1\": it is a named pipe, not a regular file."},
     };
     for (const bool programBody : {false, true})
         for (const auto &c : cases) {
@@ -219,6 +222,7 @@ TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
             }
             testsupport::writeAll(program.FilePath(QStringLiteral("huge.ruq")), "<vyk>");
             ASSERT_TRUE(QFile::resize(program.FilePath(QStringLiteral("huge.ruq")), MaxDocumentSize + 1));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(program.FilePath(QStringLiteral("pipe.ruq"))).constData(), 0600), 0);
             program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
             program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), older);
             const QString file = program.FilePath(QLatin1String(c.file));
