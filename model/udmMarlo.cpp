@@ -217,7 +217,13 @@ TSchemeType TdmMarlo::SchemeType() const
 {
     if (m_project)
         return m_project->SchemeType();
-    return TSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK));
+    return SettingsSchemeType();
+}
+
+TSchemeType TdmMarlo::SettingsSchemeType() const
+{
+    // A scheme this program does not know is no choice: the default's.
+    return KnownSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK)).value_or(stUK);
 }
 
 void TdmMarlo::SetSchemeType(TSchemeType schemeType)
@@ -480,7 +486,7 @@ bool TdmMarlo::NewProject(bool ask)
         if (TVYKProperty *property = project->FindProperty(QLatin1String(name)))
             property->SetAsText(m_ui->ReadSetting(QLatin1String(key), QString()));
 
-    const TSchemeType scheme = TSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK));
+    const TSchemeType scheme = SettingsSchemeType();
     project->SetScheme(scheme);
     try {
         LoadDefaults(scheme);
