@@ -267,6 +267,13 @@ int NextYearCode(std::optional<int> lastYearCode)
     }
 }
 
+std::optional<TSchemeType> KnownSchemeType(int stored)
+{
+    if (stored == stUK || stored == stIrish)
+        return TSchemeType(stored);
+    return std::nullopt;
+}
+
 int YearCodeOfDate(QDate date, TSchemeType schemeType)
 {
     if (!date.isValid()) {

@@ -18,6 +18,10 @@
 // Scheme types, as project files and the settings store them.
 enum TSchemeType : int { stUK = 0, stIrish = 1 };
 
+// The scheme a stored number names; nullopt for a number that names none
+// (a later program's scheme, or a damaged settings file).
+std::optional<TSchemeType> KnownSchemeType(int stored);
+
 // Company types, as project files store them; any other number, such as -1
 // or 255, means none.
 enum TCompanyType : int {

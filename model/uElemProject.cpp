@@ -9,8 +9,10 @@
 #include "uvykListProperties.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSet>
 
+#include <cmath>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,28 @@ QString ProgramVersionText()
 QByteArray KeySalt()
 {
     return dmMarlo() ? dmMarlo()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
+}
+
+// A file the program would refuse to open is not written.
+void CheckOpenableSize(qsizetype size)
+{
+    if (size <= MaxDocumentSize)
+        return;
+    const double megabytes = std::ceil(double(size) * 10 / (1 << 20)) / 10;
+    throw ETessaly(QStringLiteral("The project is too large to be saved: it takes %1 MB, and the program opens no "
+                                  "project file of more than %2 MB.")
+                       .arg(QLocale().toString(megabytes, 'f', 1))
+                       .arg(MaxDocumentSize >> 20));
+}
+
+// The protected layer of a document, keyed with the time of now.
+QByteArray Protected(const QByteArray &plainDocument, const QString &password)
+{
+    TSimpleXml wrapped;
+    wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
+    ProtectDocument(wrapped, plainDocument, password, ProgramVersionText(),
+                    ProtectedDateText(QDateTime::currentDateTime()), KeySalt());
+    return wrapped.SaveToBytes();
 }
 
 QList<TElemMonth *> MonthsOf(const TElemYear *year)
@@ -224,14 +248,19 @@ QByteArray TElemProject::SaveToBytes()
     project->SetIntAttribute(QStringLiteral("scheme"), FScheme);
 
     QByteArray bytes = document.SaveToBytes();
-    if (!FPassword.isEmpty()) {
-        TSimpleXml wrapped;
-        wrapped.SetEncoding(TSimpleXmlEncoding::Utf8);
-        ProtectDocument(wrapped, bytes, FPassword, appVersion, ProtectedDateText(QDateTime::currentDateTime()),
-                        KeySalt());
-        bytes = wrapped.SaveToBytes();
-    }
+    // A protected file opens only when the document inside it would open as a file.
+    CheckOpenableSize(bytes.size());
+    if (!FPassword.isEmpty())
+        bytes = Protected(bytes, FPassword);
+    CheckOpenableSize(bytes.size());
     return bytes;
+}
+
+QByteArray TElemProject::BackupOf(const QByteArray &earlierFile) const
+{
+    if (FPassword.isEmpty() || IsProtectedDocument(earlierFile))
+        return earlierFile;
+    return Protected(earlierFile, FPassword);
 }
 
 void TElemProject::LoadFromFile(const QString &fileName, const QString &password)

@@ -94,7 +94,14 @@ public:
     // Raises on failure; the previous file is then left as it was.
     void SaveToFile(const QString &fileName);
     // The bytes SaveToFile writes (it stamps the modification date too).
+    // Raises, before anything is written, for a project larger than the
+    // program opens.
     QByteArray SaveToBytes();
+    // What the backup of an earlier file of this project holds: the file as
+    // it is, or, when this project is protected and that file is not, the
+    // file protected with this project's password, so that no plain copy of
+    // a protected project is left.
+    QByteArray BackupOf(const QByteArray &earlierFile) const;
     // Raises on failure, EAbort when the password prompt is cancelled. On
     // success the password that opened the file is kept (empty for a file
     // that is not protected).

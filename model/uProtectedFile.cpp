@@ -2,6 +2,7 @@
 
 #include "SimpleXml.h"
 #include "Windows1252.h"
+#include "XmlStream.h"
 #include "uCipher.h"
 #include "uHelpers.h"
 
@@ -152,6 +153,29 @@ void ProtectDocument(TSimpleXml &document, const QByteArray &plainDocument, cons
     root->SetAttribute(QStringLiteral("c2"), QString::number(plainDocument.size()));
     root->SetAttribute(QStringLiteral("c3"), QString::number(cipher.size()));
     root->SetText(QStringLiteral("\r\n") + WrapTextLines(Base64EncodeText(cipher), Base64LineWidth));
+}
+
+bool IsProtectedDocument(const QByteArray &bytes)
+{
+    // Reads as far as the root's start tag.
+    class TRootName : public TXmlStreamSink
+    {
+    public:
+        bool StartElement(QStringView name, const QXmlStreamAttributes &) override
+        {
+            m_protected = SameTextIgnoringAsciiCase(name, QStringLiteral("vykcrypt"));
+            return false;
+        }
+        void EndElement() override {}
+        void Characters(QStringView) override {}
+        bool m_protected = false;
+    } root;
+    try {
+        StreamXmlBytes(bytes, root);
+    } catch (const ETessaly &) {
+        return false; // not a document at all
+    }
+    return root.m_protected;
 }
 
 TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray &salt)

@@ -75,6 +75,9 @@ struct TProtectedContent
     QByteArray Document;       // the "vyk" document's bytes
 };
 
+// Whether the bytes are a document whose root is the protected layer.
+bool IsProtectedDocument(const QByteArray &bytes);
+
 // Unwraps a "vykcrypt" root. Raises EProtectedFileError (or the cipher's
 // errors) when the layer is damaged.
 TProtectedContent UnprotectDocument(const TSimpleXmlElem &root, const QByteArray &salt);

@@ -217,7 +217,13 @@ TSchemeType TdmMarlo::SchemeType() const
 {
     if (m_project)
         return m_project->SchemeType();
-    return TSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK));
+    return SettingsSchemeType();
+}
+
+TSchemeType TdmMarlo::SettingsSchemeType() const
+{
+    // A scheme this program does not know is no choice: the default's.
+    return KnownSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK)).value_or(stUK);
 }
 
 void TdmMarlo::SetSchemeType(TSchemeType schemeType)
@@ -480,7 +486,7 @@ bool TdmMarlo::NewProject(bool ask)
         if (TVYKProperty *property = project->FindProperty(QLatin1String(name)))
             property->SetAsText(m_ui->ReadSetting(QLatin1String(key), QString()));
 
-    const TSchemeType scheme = TSchemeType(m_ui->ReadSettingInteger(SchemeSettingKey, stUK));
+    const TSchemeType scheme = SettingsSchemeType();
     project->SetScheme(scheme);
     try {
         LoadDefaults(scheme);
@@ -538,17 +544,23 @@ bool TdmMarlo::SaveProject(const QString &fileName)
 
     // The previous file is kept as "<name>.bak": the new file is on the disk
     // first, then the backup, and only then is the file replaced. A failed
-    // save leaves both as they were; a failed copy never stops the save. A
-    // file that is itself named ".bak" is not its own backup.
+    // save leaves both as they were; a failed backup never stops the save,
+    // but the user learns that the previous version is not kept. A file
+    // that is itself named ".bak" is not its own backup.
     const QFileInfo info(fileName);
     const QString backupName = info.dir().filePath(info.completeBaseName() + QStringLiteral(".bak"));
     const bool keepsBackup = QFileInfo(backupName).absoluteFilePath() != info.absoluteFilePath();
     const bool hadFile = info.isFile();
+    TSaveOutcome outcome;
     try {
-        const QString reason =
-            SaveWithBackup(fileName, m_ownedProject->SaveToBytes(), keepsBackup ? backupName : QString());
-        if (!reason.isEmpty())
-            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, reason));
+        TSaveOptions options{.BackupName = keepsBackup ? backupName : QString()};
+        if (!m_ownedProject->Password().isEmpty())
+            options.BackupContent = [project = m_ownedProject.get()](const QByteArray &earlier) {
+                return project->BackupOf(earlier);
+            };
+        outcome = SaveWithBackup(fileName, m_ownedProject->SaveToBytes(), options);
+        if (!outcome.Saved())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, outcome.Failure));
     } catch (const std::exception &e) {
         m_ui->ShowMessage(TMsgKind::Warning, SaveFailed + ErrorText(e) + u')', mbOK);
         return false;
@@ -558,6 +570,12 @@ bool TdmMarlo::SaveProject(const QString &fileName)
     m_ownedProject->ClearModified();
     if (keepsBackup && !hadFile)
         QFile::remove(backupName); // it belonged to no earlier version of this file
+    if (!outcome.BackupFailure.isEmpty())
+        m_ui->ShowMessage(TMsgKind::Warning,
+                          QStringLiteral("The project was saved, but no backup of its previous version could be "
+                                         "kept as \"%1\" (%2).")
+                              .arg(QDir::toNativeSeparators(backupName), outcome.BackupFailure),
+                          mbOK);
     return true;
 }
 

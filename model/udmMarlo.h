@@ -261,6 +261,8 @@ public:
     // The open project's scheme; without a project the setting "scheme\type".
     // An element reads its own project's (SchemeOf in uElemProject.h).
     TSchemeType SchemeType() const;
+    // The setting "scheme\type"; UK where it names no scheme this program knows.
+    TSchemeType SettingsSchemeType() const;
     // Sets the open project's scheme and stores it in the settings at once.
     void SetSchemeType(TSchemeType schemeType);
     // The open project's company type; ctRenewableSupplier without a project.

@@ -15,6 +15,11 @@
 #include <cstring>
 #include <type_traits>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // ---------------------------------------------------------------------------
 // TSimpleXmlElem
 
@@ -693,10 +698,39 @@ TSimpleXmlEncoding StreamXmlBytes(const QByteArray &data, TXmlStreamSink &sink)
     return encoding;
 }
 
+namespace {
+
+// Why a name that is no file cannot be read as one.
+QString NotAFile(mode_t mode)
+{
+    const char *kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a named pipe"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : nullptr;
+    return kind ? QStringLiteral("it is %1, not a regular file").arg(QLatin1String(kind))
+                : QStringLiteral("it is not a regular file");
+}
+
+} // namespace
+
 QByteArray ReadXmlFile(const QString &fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened without waiting and looked at before anything is read: a named
+    // pipe would block for ever, a device hand out bytes without end.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EInOutError(
+            QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2.").arg(fileName, NotAFile(st.st_mode)));
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
     const auto tooLarge = [&fileName] {
         return EInOutError(QStringLiteral("The file \"%1\" is too large to be a document of this program "
@@ -706,7 +740,7 @@ QByteArray ReadXmlFile(const QString &fileName)
     };
     if (f.size() > MaxDocumentSize)
         throw tooLarge();
-    // Read in pieces all the same: a pipe or a file that grows states no size.
+    // Read in pieces all the same: a file that grows states no size.
     QByteArray data;
     data.reserve(qsizetype(f.size()));
     char piece[64 * 1024];

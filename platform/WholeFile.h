@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class QFile;
@@ -37,18 +38,46 @@ enum class TSaveStep {
     NewFileInPlace,   // the new content has taken the file's place
 };
 
-// The name a save writes its new content to before it takes the file's
-// place; one left by a save that was stopped is replaced by the next.
-QString StagingFileName(const QString &fileName);
+// How a save keeps the file it replaces.
+struct TSaveOptions
+{
+    // The name the replaced file is kept under; empty: no backup.
+    QString BackupName = {};
+    // What the backup holds, made from the bytes of the replaced file (it
+    // may raise); empty: those bytes as they are.
+    std::function<QByteArray(const QByteArray &replaced)> BackupContent = nullptr;
+    // How long a save waits while another program saves the same file.
+    std::chrono::milliseconds Wait = std::chrono::seconds(5);
+    // Told at each step; a test stops the save there.
+    std::function<void(TSaveStep)> Step = nullptr;
+};
 
-// Saves `data` as `fileName`, keeping the file it replaces as `backupName`
-// (no backup when that is empty or there is no file yet). The new content
-// is on the disk before anything is replaced; then the backup, on the disk
-// too; only then does the new file take its place, so a stop at any point
-// leaves the version being replaced in the file or in the backup. A failed
-// backup copy does not stop the save. A symbolic link is written through,
-// as the program always has. Answers the reason of a failure, empty on
-// success; a failure before the new file is in place leaves the file and
-// its backup as they were.
-QString SaveWithBackup(const QString &fileName, const QByteArray &data, const QString &backupName,
-                       const std::function<void(TSaveStep)> &step = {});
+// What a save came to.
+struct TSaveOutcome
+{
+    QString Failure = {};       // why nothing was saved; empty when the file was saved
+    QString BackupFailure = {}; // why the file was saved without a backup of the one it replaced
+    bool Saved() const { return Failure.isEmpty(); }
+};
+
+// What a save says when another program held the file for longer than it waits.
+inline constexpr char SAnotherProgramSaving[] =
+    "Another program is saving this file at the moment; save again once it has finished.";
+
+// Saves `data` as `fileName`, keeping the file it replaces as the backup
+// (none when there is no file yet). A save holds a lock on the file it
+// replaces, so two programs saving one file take turns; the second waits,
+// at most options.Wait. The new content is written under a name of its own
+// and is on the disk before anything is replaced; then the backup, on the
+// disk too; only then does the new file take its place, so a stop at any
+// point leaves the version being replaced in the file or in the backup. A
+// file without any write permission is not replaced. A failed backup does
+// not stop the save: the outcome tells why. A symbolic link is written
+// through, as the program always has. A failure before the new file is in
+// place leaves the file and its backup as they were.
+TSaveOutcome SaveWithBackup(const QString &fileName, const QByteArray &data, const TSaveOptions &options = {});
+
+// Whether `name` (a name in the folder of `fileName`) is one a save of
+// `fileName` writes its new content under before it takes the file's place.
+// One left by a save that was stopped goes with the next save.
+bool IsStagingFileOf(const QString &name, const QString &fileName);

@@ -140,6 +140,8 @@ TEST_F(DataModule, SchemeFromSettingsOrProject)
     EXPECT_EQ(dm.SchemeType(), stIrish);
     ui.WriteSetting(QStringLiteral("scheme\\type"), QStringLiteral("x"));
     EXPECT_EQ(dm.SchemeType(), stUK);
+    ui.WriteSetting(QStringLiteral("scheme\\type"), QStringLiteral("2")); // no scheme this program knows
+    EXPECT_EQ(dm.SchemeType(), stUK);
 
     dm.SetSchemeType(stIrish);
     EXPECT_EQ(ui.ReadSetting(QStringLiteral("scheme\\type"), {}), QStringLiteral("1"));
@@ -351,7 +353,7 @@ TEST_F(DataModule, TakesTheDefaultsReadAheadOnlyForItsOwnScheme)
     } cases[] = {
         {"its scheme", "0", stUK, "uk-2023.xml", "20230301120000", true, false},
         {"another scheme", "1", stUK, "uk-2023.xml", "20230105093000", false, false},
-        {"a scheme without a database", "2", TSchemeType(2), "uk-2023.xml", "", false, false},
+        {"a scheme this program does not know", "2", stUK, "uk-2023.xml", "20230301120000", true, false},
         {"its scheme, unreadable", "0", stUK, "broken.xml", "", true, true},
     };
     for (const auto &c : cases) {

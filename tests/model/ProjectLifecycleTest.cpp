@@ -7,6 +7,8 @@
 #include "uProtectedFile.h"
 #include "uvykListProperties.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 #include <optional>
 
@@ -267,6 +269,132 @@ TEST_F(ProjectLifecycle, FailedSaveTellsWhyAndChangesNoFile)
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("first*")}, QDir::Files | QDir::Hidden),
                   QStringList({QStringLiteral("first.bak"), QStringLiteral("first.ruq")}));
         EXPECT_FALSE(QFileInfo::exists(FilePath(QStringLiteral("missing-folder"))));
+    }
+}
+
+// A save whose backup cannot be kept still saves, and says that the
+// version it replaced is not kept and why; the old backup stays as it was.
+TEST_F(ProjectLifecycle, SaveWithoutABackupSaysSo)
+{
+    const struct
+    {
+        const char *name;
+        bool backupIsAFolder; // else the disk has room for the new file only
+        const char *why;
+    } cases[] = {
+        {"no room for the backup", false, "File too large"},
+        {"the backup's name is a folder", true, "is a folder"},
+    };
+    const QString file = FilePath(QStringLiteral("first.ruq"));
+    const QString backup = FilePath(QStringLiteral("first.bak"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lui = LifecycleUi();
+        // A large version, replaced by a small one.
+        ASSERT_TRUE(dm->NewProject(false));
+        dm->Project()->CaptionProp()->SetAsText(QString(4000, u'L'));
+        ASSERT_TRUE(dm->SaveProject(file));
+        QFile::remove(backup);
+        if (c.backupIsAFolder)
+            ASSERT_TRUE(QDir().mkpath(backup));
+        else
+            testsupport::writeAll(backup, "an older backup");
+        const QByteArray large = testsupport::readAll(file);
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Small"));
+        dm->Project()->SetModified();
+        {
+            std::optional<testsupport::DiskFull> full;
+            if (!c.backupIsAFolder)
+                full.emplace(rlim_t(large.size() - 2000));
+            EXPECT_TRUE(dm->SaveProject(file));
+        }
+        EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+        EXPECT_TRUE(testsupport::readAll(file).contains("Small"));
+        ASSERT_EQ(lui.messages.size(), 1);
+        const auto &m = lui.messages[0];
+        EXPECT_EQ(m.kind, TMsgKind::Warning);
+        EXPECT_EQ(m.buttons, mbOK);
+        EXPECT_TRUE(m.text.startsWith(
+            QStringLiteral("The project was saved, but no backup of its previous version could be kept as \"%1\" (")
+                .arg(backup)))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QLatin1String(c.why))) << m.text.toStdString();
+        if (c.backupIsAFolder)
+            EXPECT_TRUE(QFileInfo(backup).isDir());
+        else
+            EXPECT_EQ(testsupport::readAll(backup), "an older backup");
+        QStringList files{QStringLiteral("first.ruq")};
+        if (!c.backupIsAFolder)
+            files.prepend(QStringLiteral("first.bak"));
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("first*")}, QDir::Files | QDir::Hidden), files);
+        QDir(backup).removeRecursively();
+    }
+}
+
+// The backup of a protected project is no plain copy of it: a plain earlier
+// file is kept protected with the project's password, a protected one as it
+// is; either is as open to others as the file it keeps.
+TEST_F(ProjectLifecycle, TheBackupOfAProtectedProjectIsProtected)
+{
+    const struct
+    {
+        const char *name;
+        const char *earlierPassword; // empty: the earlier file is plain
+    } cases[] = {
+        {"plain earlier file", ""},
+        {"protected earlier file", "older"},
+    };
+    const QString backup = FilePath(QStringLiteral("record.bak"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lui = LifecycleUi();
+        QFile::remove(backup);
+        const QString file = SavedProject(QStringLiteral("record.ruq"), QLatin1String(c.earlierPassword));
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const QByteArray earlier = testsupport::readAll(file);
+
+        dm->Project()->SetPassword(QStringLiteral("right"));
+        dm->Project()->CaptionProp()->SetAsText(QStringLiteral("Protected"));
+        ASSERT_TRUE(dm->SaveProject(file));
+        EXPECT_TRUE(lui.messages.isEmpty());
+
+        const QByteArray kept = testsupport::readAll(backup);
+        EXPECT_TRUE(IsProtectedDocument(kept));
+        if (*c.earlierPassword) {
+            EXPECT_EQ(kept, earlier);
+        }
+        EXPECT_EQ(QFileInfo(backup).permissions() & ~QFile::Permissions(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+        // It opens with the password of the project that wrote it, as the earlier version.
+        std::unique_ptr<TElemProject> opened(CreateElement<TElemProject>(nullptr, dmNone));
+        opened->LoadFromFile(backup, *c.earlierPassword ? QLatin1String(c.earlierPassword) : QStringLiteral("right"));
+        EXPECT_EQ(opened->CaptionProp()->AsText(), QStringLiteral("Saved"));
+    }
+}
+
+// A project the program could not open again is not saved: the save tells
+// how large it is and what the limit is, and the file saved before stays.
+TEST_F(ProjectLifecycle, SaveRefusesAProjectTooLargeToOpenAgain)
+{
+    for (const char *password : {"", "secret"}) {
+        SCOPED_TRACE(*password ? "protected" : "plain");
+        lui = LifecycleUi();
+        const QString file = SavedProject(QStringLiteral("large.ruq"), QLatin1String(password));
+        const QByteArray before = testsupport::readAll(file);
+        // Every "&" is written as "&amp;": 260 MB and a little.
+        dm->Project()->CaptionProp()->SetAsText(QString(52 << 20, u'&'));
+        dm->Project()->SetModified();
+        EXPECT_FALSE(dm->SaveProject(file));
+        ASSERT_EQ(lui.messages.size(), 1);
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("\\(The project is too large to be saved: it takes 260\\.\\d MB, "
+                                              "and the program opens no project file of more than 256 MB\\.\\)$"))
+                .match(lui.messages[0].text)
+                .hasMatch())
+            << lui.messages[0].text.toStdString();
+        EXPECT_TRUE(dm->Project()->IsModifiedDeep());
+        EXPECT_EQ(testsupport::readAll(file), before);
+        dm->Project()->CaptionProp()->SetAsText(QString());
     }
 }
 

@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -302,6 +310,52 @@ TEST(SimpleXml, FilesAboveTheLargestDocumentAreRefused)
         }
         EXPECT_EQ(doc.Root()->Name(), QStringLiteral("keep"));
     }
+}
+
+// A name that is no regular file is refused at once, by name: a named pipe
+// would keep the reading waiting for ever, a device hand out bytes without end.
+TEST(SimpleXml, NamesThatAreNoRegularFileAreRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("pipe.ruq"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should a read wait on the pipe all the same, a writer that comes and
+    // goes ends it, and the test fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+            ::close(fd);
+    });
+    const struct
+    {
+        const char *name;
+        QString path;
+        const char *kind;
+    } cases[] = {
+        {"named pipe", pipe, "a named pipe"},
+        {"device", QStringLiteral("/dev/zero"), "a device"},
+        {"folder", dir.path(), "a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TSimpleXml doc;
+        doc.LoadFromString(QStringLiteral("<keep/>"));
+        try {
+            doc.LoadFromFile(c.path);
+            ADD_FAILURE() << "read " << c.path.toStdString();
+        } catch (const ETessaly &e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      QStringLiteral("Cannot open file \"%1\": it is %2, not a regular file.")
+                          .arg(c.path, QLatin1String(c.kind))
+                          .toStdString());
+        }
+        EXPECT_EQ(doc.Root()->Name(), QStringLiteral("keep"));
+    }
+    done = true;
+    writer.join();
 }
 
 TEST(SimpleXml, DeepButReasonableNestingLoadsAndSaves)

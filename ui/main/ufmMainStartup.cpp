@@ -141,7 +141,7 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
     // The file to open is read on a second thread while the window and the
     // data module are made. That thread touches nothing but its own file
     // object and the bytes it answers, which the future hands over. Only a
-    // plain file: what is not (a pipe) is read when it is opened, as before.
+    // plain file: the open refuses what is not (a pipe, a device) and says why.
     const QString startupFile = parts.OpenFile.isEmpty() ? QString() : QFileInfo(parts.OpenFile).absoluteFilePath();
     std::shared_future<QByteArray> startupBytes;
     if (!startupFile.isEmpty() && QFileInfo(startupFile).isFile()) {
@@ -156,10 +156,11 @@ int RunTessaly(const QString &settingsFile, const TdmMarlo::TLocations &location
     // thread as well; the data module takes it when its scheme is that one.
     // That read touches nothing but its own objects and files (and the
     // reader's constant tables, made before the thread starts).
+    const int storedScheme = TSettingsStore(settingsFile, [](const QString &) {
+                                 // The window's own settings tell the user.
+                             }).ReadInteger(SchemeKey, stUK);
     TDefaultsReadAhead defaultsAhead;
-    defaultsAhead.Scheme = TSchemeType(TSettingsStore(settingsFile, [](const QString &) {
-                                           // The window's own settings tell the user.
-                                       }).ReadInteger(SchemeKey, stUK));
+    defaultsAhead.Scheme = KnownSchemeType(storedScheme).value_or(stUK);
     try {
         auto read = std::make_shared<std::future<std::unique_ptr<TDefDefaults>>>(
             std::async(std::launch::async, [locations, scheme = defaultsAhead.Scheme] {
@@ -275,9 +276,15 @@ void TfmMain::RunStartup()
                                .arg(QDir::toNativeSeparators(stuck)),
                            mbOK);
     const bool reopen = !m_startupFile.isEmpty() || reopenLast;
+    // A stored scheme this program does not know (a later program's) is no
+    // choice: the chooser asks, or the default scheme serves. The setting
+    // stays until the user chooses.
+    const int storedScheme = settings.ReadInteger(SchemeKey, stUK);
+    const std::optional<TSchemeType> knownScheme = KnownSchemeType(storedScheme);
     bool chooserShown = false;
     if (!reopen) {
-        dm.SetSchemeType(TSchemeType(settings.ReadInteger(SchemeKey, stUK)));
+        if (knownScheme)
+            dm.SetSchemeType(*knownScheme);
         if (settings.ReadBoolean(ShowSchemeSelectKey, true)) {
             if (meOptionShowsplashscreenOnStart->isChecked())
                 ShowSplash();
@@ -285,6 +292,14 @@ void TfmMain::RunStartup()
             chooserShown = true;
         }
     }
+    if (!knownScheme && !chooserShown)
+        Prompter().Message(TMsgKind::Warning,
+                           QStringLiteral("The settings name a reporting scheme (%1) that this version of the "
+                                          "program does not know: the %2 scheme is used. You can choose the scheme "
+                                          "with Options > Select reporting Scheme.")
+                               .arg(storedScheme)
+                               .arg(QLatin1String(SchemeData[dm.SettingsSchemeType()].Name)),
+                           mbOK);
 
     FillZoomSelector();
     RestoreFormStorage();

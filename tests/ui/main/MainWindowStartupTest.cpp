@@ -10,6 +10,7 @@
 #include "SimpleXml.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "uDefaults.h"
 #include "uElemProject.h"
 #include "ufmAbout.h"
 
@@ -27,6 +28,8 @@
 #include <QSplitter>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,21 +66,17 @@ TEST(MainWindowStartup, RefusesWithoutUsableDefaultsData)
     {
         const char *name;
         QString ukDefaults; // fixture copied as defaults.xml; empty: none
-        QString scheme;     // "scheme\type" in the settings; empty: none
         QString readError;  // part of the data module's read error, shown first
         QString refusal;
     } cases[] = {
-        {"missing", {}, {}, {}, NoDefaults},
-        {"malformed", QStringLiteral("datamodule/broken.xml"), {}, QStringLiteral("defaults.xml"), NoDefaults},
-        {"needs a newer program", QStringLiteral("lifecycle/needs-newer-program.xml"), {}, {}, NeedsNewer},
-        {"unknown scheme", QStringLiteral("datamodule/uk-2022.xml"), QStringLiteral("2"), {}, NoDefaults},
+        {"missing", {}, {}, NoDefaults},
+        {"malformed", QStringLiteral("datamodule/broken.xml"), QStringLiteral("defaults.xml"), NoDefaults},
+        {"needs a newer program", QStringLiteral("lifecycle/needs-newer-program.xml"), {}, NeedsNewer},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         MainWindowProgram program(c.ukDefaults, {});
         program.QuietStart();
-        if (!c.scheme.isEmpty())
-            program.WriteSetting(QStringLiteral("scheme\\type"), c.scheme);
         ScriptedPrompter prompts;
         if (!c.readError.isEmpty())
             prompts.ExpectMessageContaining(c.readError);
@@ -91,6 +90,51 @@ TEST(MainWindowStartup, RefusesWithoutUsableDefaultsData)
         // Nothing of the start-up ran: no build recorded, no project made.
         EXPECT_FALSE(
             testsupport::settingsLeaves(program.SettingsFile()).contains(QStringLiteral("autourlChecks/PrevBuild")));
+    }
+}
+
+// A scheme in the settings that this program does not know (a later
+// program's, or a damaged file's) is no choice: the program starts with the
+// default scheme's data, and the chooser asks, or, when it is not shown at
+// start-up, a note says so. The setting stays until the user chooses.
+TEST(MainWindowStartup, AnUnknownSchemeInTheSettingsIsNoChoice)
+{
+    const struct
+    {
+        const char *name;
+        bool chooser;       // shown at start-up
+        const char *stored; // "scheme\type" afterwards
+    } cases[] = {
+        {"the chooser asks", true, "1"},
+        {"a note tells", false, "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowProgram program(QStringLiteral("datamodule/uk-2022.xml"), QStringLiteral("datamodule/irish.xml"));
+        program.QuietStart();
+        program.WriteSetting(QStringLiteral("scheme\\ShowSelectSchemeAtStartup"),
+                             c.chooser ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        program.WriteSetting(QStringLiteral("scheme\\type"), QStringLiteral("2"));
+        ScriptedPrompter prompts;
+        if (c.chooser)
+            prompts.ExpectDialog(QStringLiteral("fmSchemeSelect"), [](QDialog &d) {
+                EXPECT_TRUE(d.findChild<QRadioButton *>(QStringLiteral("rgSchemeChoice_0"))->isChecked());
+                d.findChild<QRadioButton *>(QStringLiteral("rgSchemeChoice_1"))->click();
+                return Click(d, "bbOk");
+            });
+        else
+            prompts.ExpectMessageContaining(QStringLiteral("The settings name a reporting scheme (2) that this version "
+                                                           "of the program does not know: the UK scheme is used."));
+        TfmMain &window = program.Start();
+        EXPECT_TRUE(prompts.Done());
+        EXPECT_TRUE(window.isVisible());
+        ASSERT_NE(program.dm->Project(), nullptr);
+        EXPECT_EQ(program.dm->SchemeType(), c.chooser ? stIrish : stUK);
+        ASSERT_NE(program.dm->Defaults(), nullptr);
+        EXPECT_EQ(program.dm->Defaults()->Versions->Lastmodification,
+                  c.chooser ? QStringLiteral("20230105093000") : QStringLiteral("20220301120000"));
+        EXPECT_EQ(testsupport::settingsLeaves(program.SettingsFile()).value(QStringLiteral("scheme/type")),
+                  QLatin1String(c.stored));
     }
 }
 
@@ -202,6 +246,7 @@ TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
         {"protected", "protected.ruq", nullptr},
         {"missing", "gone.ruq", "The project \"%1\" could not be opened."},
         {"larger than any project", "huge.ruq", "The file \"%1\" is too large to be a document of this program"},
+        {"a named pipe", "pipe.ruq", "Cannot open file \"%1\": it is a named pipe, not a regular file."},
     };
     for (const bool programBody : {false, true})
         for (const auto &c : cases) {
@@ -219,6 +264,7 @@ TEST(MainWindowStartup, OpensTheFileOfTheCommandLine)
             }
             testsupport::writeAll(program.FilePath(QStringLiteral("huge.ruq")), "<vyk>");
             ASSERT_TRUE(QFile::resize(program.FilePath(QStringLiteral("huge.ruq")), MaxDocumentSize + 1));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(program.FilePath(QStringLiteral("pipe.ruq"))).constData(), 0600), 0);
             program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Count"), QStringLiteral("1"));
             program.WriteSetting(QStringLiteral("forms\\TfmMain\\MRU\\Item0"), older);
             const QString file = program.FilePath(QLatin1String(c.file));
