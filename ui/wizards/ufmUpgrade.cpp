@@ -6,6 +6,7 @@
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
+#include "uUpgradeCache.h"
 #include "uUpgradeLock.h"
 #include "uUpgradeSignature.h"
 #include "uZip.h"
@@ -28,7 +29,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -232,8 +232,9 @@ void TfmUpgrade::FormShow()
         MirrorURL = BaseURL;
     if (CacheFolder.isEmpty())
         CacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    // Earlier runs' downloads are of no use any more.
-    QDir(CacheFolder + QStringLiteral("/upgrade")).removeRecursively();
+    // Earlier runs' downloads are of no use any more, unless another copy
+    // of the program is downloading or an updater works in them.
+    RemoveUnusedRunFolders(CacheFolder);
     m_proxy.Load(this, [this](const TProxyParams &params, bool fileRead) {
         m_proxyParams = params;
         m_proxyApplied = fileRead;
@@ -548,16 +549,14 @@ void TfmUpgrade::wpVerifUpgradeNextButtonClick()
         Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeNotSized")), mbOK);
         return;
     }
-    if (m_runFolder.isEmpty()) {
-        const QString folder =
-            CacheFolder + QStringLiteral("/upgrade/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!QDir().mkpath(folder) ||
-            !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-            Prompter().Message(TMsgKind::Error, QStringLiteral("The folder \"%1\" could not be created.").arg(folder),
-                               mbOK);
+    if (!m_run) {
+        auto run = std::make_unique<TUpgradeRunFolder>(CacheFolder);
+        if (run->Path().isEmpty()) {
+            Prompter().Message(TMsgKind::Error, run->Error(), mbOK);
             return;
         }
-        m_runFolder = folder + u'/';
+        m_run = std::move(run);
+        m_runFolder = m_run->Path();
     }
     DeleteFileForce(m_runFolder + PackageName);
     DeleteFileForce(m_runFolder + UpdaterName);

@@ -31,6 +31,7 @@ class QScrollArea;
 class QVBoxLayout;
 class TProxySettingsStore;
 class TCheckedWizardPage;
+class TUpgradeRunFolder;
 
 class TfmUpgrade : public QWizard
 {
@@ -129,6 +130,7 @@ private:
     TAUpgradeInfo2 m_choices;
     int m_result = QDialog::Rejected;
     bool m_upgradeFlag = false;
+    std::unique_ptr<TUpgradeRunFolder> m_run;
     QString m_runFolder;
     QString m_updater; // extracted and verified in this run; empty otherwise
     std::unique_ptr<TDownload> m_download;

@@ -18,6 +18,7 @@
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
+#include "uUpgradeCache.h"
 #include "uUpgradeLock.h"
 #include "uUpgradeSignature.h"
 #include "ufmPrepareUpgrade.h"
@@ -639,6 +640,52 @@ TEST_F(UpgradeWizard, AnOlderVersionIsFetchedOnlyOnExplicitConfirmation)
             [&](ScriptedPrompter &p) { p.ExpectMessage(older, mbNo).ExpectMessage(older, mbYes); });
         EXPECT_EQ(server.Log().size(), logged + 2);
     }
+}
+
+// Opening the wizard clears the downloads of earlier runs, but never a
+// folder a copy of the program is still downloading into, nor one an
+// updater works in or was handed.
+TEST_F(UpgradeWizard, OpeningItClearsOnlyTheFoldersNoOneUses)
+{
+    const QString folders = cacheDir.filePath(QStringLiteral("upgrade/"));
+    const auto made = [&](const QString &name) {
+        EXPECT_TRUE(QDir().mkpath(folders + name));
+        writeAll(folders + name + QStringLiteral("/update.bin"), "a package");
+        return folders + name;
+    };
+    made(QStringLiteral("left"));
+    writeAll(folders + QStringLiteral("stray.bin"), "a file");
+    // An updater working in its folder, one named in its arguments, as the
+    // wizard starts it, and another copy of the program downloading.
+    const QString wait = QStringLiteral("import time; time.sleep(30)");
+    QProcess working, named, holder;
+    working.setWorkingDirectory(made(QStringLiteral("updater-working")));
+    working.start(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), wait});
+    named.start(QStringLiteral(TESSALY_PYTHON),
+                {QStringLiteral("-c"), wait, QStringLiteral("/run/lock"), QStringLiteral("/opt/tessaly"),
+                 made(QStringLiteral("updater-named")) + u'/', QStringLiteral("en")});
+    holder.start(QStringLiteral(TESSALY_LOCK_HOLDER),
+                 {made(QStringLiteral("another-copy")) + QStringLiteral("/wizard.lock")});
+    ASSERT_TRUE(working.waitForStarted() && named.waitForStarted() && holder.waitForReadyRead(10000));
+    // This program's own wizard, still open.
+    const TUpgradeRunFolder mine(cacheDir.path());
+    ASSERT_FALSE(mine.Path().isEmpty());
+
+    const auto open = [&] {
+        ScriptedPrompter prompts;
+        Run(prompts, [](QDialog &d) { return Click(d, "bbCancel"); });
+        QStringList left = QDir(folders).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.removeOne(QDir(mine.Path()).dirName());
+        return left;
+    };
+    EXPECT_EQ(open(), (QStringList{QStringLiteral("another-copy"), QStringLiteral("updater-named"),
+                                   QStringLiteral("updater-working")}));
+    EXPECT_TRUE(QFile::exists(mine.Path() + QStringLiteral("wizard.lock")));
+    for (QProcess *process : {&working, &named, &holder}) {
+        process->kill();
+        process->waitForFinished();
+    }
+    EXPECT_EQ(open(), QStringList()) << "once no one uses them";
 }
 
 TEST_F(UpgradeWizard, TheUpdaterIsExtractedByItsBaseNameOnly)
