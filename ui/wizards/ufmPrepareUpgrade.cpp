@@ -34,11 +34,18 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString NoKeyText =
     QStringLiteral("Choose the private key that signs upgrade packages (an unencrypted Ed25519 key in PEM form).");
 const QString KeyMismatchText = QStringLiteral("warning: the signing key does not match this program's upgrade key");
+const QString KeyReadableText =
+    QStringLiteral("warning: the key file can be read by other users of this computer (mode %1)");
+const QString KeyReadableMessage = QStringLiteral(
+    "The signing key file can be read by other users of this computer (mode %1). Whoever reads it can sign upgrades "
+    "that every copy of this software installs.\r\n\r\nLet only its owner read it (chmod 600).");
 const QString InfoCaption = QStringLiteral("Information of update for langage n°");
 const QString StampFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
 
@@ -595,6 +602,14 @@ TSignature TfmPrepareUpgrade::SigningKeyProblem()
     Log(QStringLiteral("signing key (public half): ") + publicHalf.Base64);
     if (UpgradeKeyFromSetting(PublicKey) != UpgradeKeyFromSetting(publicHalf.Base64))
         Log(KeyMismatchText);
+    struct stat status = {};
+    if (::stat(QFile::encodeName(keyFile).constData(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH))) {
+        const QString mode = QString::number(status.st_mode & 0777, 8);
+        Log(KeyReadableText.arg(mode));
+        // Once for each key file; the log tells it every time.
+        if (std::exchange(m_keyWarnedFor, keyFile) != keyFile)
+            Prompter().Message(TMsgKind::Warning, KeyReadableMessage.arg(mode), mbOK);
+    }
     return {};
 }
 

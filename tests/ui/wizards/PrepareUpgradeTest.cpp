@@ -540,6 +540,38 @@ TEST_F(PrepareUpgrade, SignsADefaultsFileForPublishingBesideIt)
                     .contains(QStringLiteral("defaults signed: ") + signature));
 }
 
+// A key file others may read is a key others may sign with.
+TEST_F(PrepareUpgrade, AKeyFileOthersCanReadIsWarnedOf)
+{
+    const QString warning = QStringLiteral(
+        "The signing key file can be read by other users of this computer (mode 644). Whoever reads it can sign "
+        "upgrades that every copy of this software installs.\r\n\r\nLet only its owner read it (chmod 600).");
+    const struct
+    {
+        const char *name;
+        QFile::Permissions permissions;
+        bool warned;
+    } cases[] = {
+        {"its owner's only", QFile::ReadOwner | QFile::WriteOwner, false},
+        {"readable by all", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(keyFile, c.permissions));
+        auto tool = Tool();
+        if (c.warned)
+            prompts.ExpectMessage(warning);
+        Create(*tool, keyFile);
+        Create(*tool, keyFile); // told once in a box, every time in the log
+        EXPECT_TRUE(prompts.Done());
+        const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
+        EXPECT_EQ(log.count(QStringLiteral("warning: the key file can be read by other users of this computer (mode "
+                                           "644)")),
+                  c.warned ? 2 : 0);
+        EXPECT_EQ(Packages().size(), 1) << "a warning, not a refusal";
+    }
+}
+
 TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)
 {
     PublishTwo();
