@@ -30,9 +30,7 @@ QString DefaultsSignatureURL(const QString &defaultsUrl)
 
 QString DefaultsAddressProblem(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-        parsed.host().isEmpty())
+    if (!IsSecureAddress(url))
         return QStringLiteral("The defaults are not downloaded from \"%1\": only a secure address (https) is used "
                               "for them.")
             .arg(url);

@@ -36,6 +36,11 @@ constexpr TUpgradeTradRec kTable[] = {
      u"taille du paquet. Rien n'a été téléchargé.",
      u"This upgrade cannot be verified: its entry in the upgrades list does not state the size of its package. "
      u"Nothing was downloaded."},
+    {u"UpgradeTooLarge",
+     u"Cette mise à jour n'est pas téléchargée : son entrée dans la liste des mises à jour indique un paquet plus "
+     u"grand que tout paquet que ce logiciel décompresse (512 Mo). Rien n'a été téléchargé.",
+     u"This upgrade is not downloaded: its entry in the upgrades list states a package larger than any package this "
+     u"software unpacks (512 MiB). Nothing was downloaded."},
     {u"UpgradeOlderVersion",
      u"La version choisie n'est pas plus récente que celle que vous utilisez : l'installer remplacerait ce logiciel "
      u"par une version plus ancienne.\r\n\r\nVoulez-vous vraiment installer une version plus ancienne ?",

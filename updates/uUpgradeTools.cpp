@@ -1,5 +1,6 @@
 #include "uUpgradeTools.h"
 
+#include "uNetTransfer.h"
 #include "uProxyParams.h"
 
 #include <QDir>
@@ -263,6 +264,15 @@ int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int buil
     } catch (const std::exception &) {
         return -1;
     }
+}
+
+QString UpgradesAddressProblem(const QString &url)
+{
+    if (IsSecureAddress(url))
+        return {};
+    return QStringLiteral("The upgrades list is not downloaded from \"%1\": only a secure address (https) is used "
+                          "for it.")
+        .arg(url);
 }
 
 QString UpgradesListURL(const QString &baseURL, const QString &productCode, const QString &reference)

@@ -11,6 +11,7 @@
 //   for (const TUpgradeInfo2 &line : list.BuildUpgradeList(false, false, 0, 12, 3, 150)) ...
 
 #include "SimpleXml.h"
+#include "uZip.h"
 
 #include <QDateTime>
 #include <QList>
@@ -46,6 +47,9 @@ using TAUpgradesInfo = QStringList;
 
 // The longest upgrades list that is downloaded.
 inline constexpr qint64 MaxUpgradesListSize = qint64(4) << 20;
+// The largest package that is downloaded, whatever its entry states: no
+// larger one could be unpacked.
+inline constexpr qint64 MaxUpgradePackageSize = TZipFile::DefaultMaxExtractedSize;
 
 // "yyyymmddhhnnss" as a local date-time; anything else but exactly 14
 // digits of a valid time raises EConvertError.
@@ -116,6 +120,10 @@ private:
 // bytes are not an upgrades list or an entry cannot be read. Never raises.
 int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build, bool acceptBetas,
                           bool acceptAnyVersion);
+
+// Why the upgrades list may not come from that address (it is not https),
+// or empty when it may.
+QString UpgradesAddressProblem(const QString &url);
 
 // base + "/" (unless it ends with one) + product code + "-upgrades.xml",
 // then "?ref=" + reference when one is given; empty without a base.

@@ -3,9 +3,9 @@
 // The start-up checks' download: one GET of a small document on a worker
 // thread, its body, status code and status text handed to a callback on the
 // main thread. Nothing waits on it, so it has a ceiling on its bytes and an
-// overall time limit; a defaults file comes only from an https address and
-// only with its signature (uSignedDefaults.h), else it is refused with a
-// negative code.
+// overall time limit; both documents come only from an https address, and a
+// defaults file only with its signature (uSignedDefaults.h), else they are
+// refused with a negative code.
 
 #include "uProxyParams.h"
 

@@ -88,6 +88,7 @@ TUpgradeWizardResult TOnlineUpdates::RunUpgradeWizard(const TUpgradeWizardSetup 
     wizard.SetPackagingFolder(setup.DeveloperFolder);
     for (const auto &[localPath, name] : setup.Files)
         wizard.AddPackageFile(localPath, name);
+    wizard.CaFile = CaFile;
     if (TdmMarlo *dm = dmMarlo())
         wizard.PublicKey = dm->Ui().ReadSetting(UpgradeKeySetting, QString());
     const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;

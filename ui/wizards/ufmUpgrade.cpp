@@ -351,6 +351,7 @@ TNetRequest TfmUpgrade::Request(const QString &url) const
     request.Cookies = true;
     request.CookieList = m_cookies;
     request.MaxBytes = MaxUpgradesListSize;
+    request.CaFile = CaFile;
     return request;
 }
 
@@ -407,10 +408,12 @@ void TfmUpgrade::FetchUpgradeList()
     ShowUpgradeChoices();
     laMessage->setVisible(false);
     const QString url = UpgradesListURL(BaseURL.trimmed(), ProductCode, Reference);
-    if (url.isEmpty()) {
-        // No address to ask: say so, rather than a network error that blames
-        // a proxy.
-        laMessage->setText(NoUpdateAddressTitle + QStringLiteral(".\n\n") + NoUpdateAddressText);
+    // No address to ask, or one in the clear: say so, rather than a network
+    // error that blames a proxy.
+    const QString problem = url.isEmpty() ? NoUpdateAddressTitle + QStringLiteral(".\n\n") + NoUpdateAddressText
+                                          : UpgradesAddressProblem(url);
+    if (!problem.isEmpty()) {
+        laMessage->setText(problem);
         laMessage->setVisible(true);
         RecheckPage();
         return;
@@ -544,9 +547,14 @@ void TfmUpgrade::wpVerifUpgradeNextButtonClick()
     if (choice.VersionKey <= m_runningKey &&
         Prompter().Message(TMsgKind::Warning, Text(QStringLiteral("UpgradeOlderVersion")), mbYes | mbNo) != mbYes)
         return;
-    // The entry's size is the download's ceiling.
+    // The entry's size is the download's ceiling, and no entry may raise it
+    // past what the program would unpack.
     if (choice.Info.Size <= 0) {
         Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeNotSized")), mbOK);
+        return;
+    }
+    if (choice.Info.Size > MaxUpgradePackageSize) {
+        Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeTooLarge")), mbOK);
         return;
     }
     if (!m_run) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The upgrade wizard: fetches the upgrades list, lets the user choose a
-// package, downloads it, checks its signature, unpacks its updater and,
+// The upgrade wizard: fetches the upgrades list over https, lets the user
+// choose a package, downloads it (never more than a package the program
+// would unpack), checks its signature, unpacks its updater and,
 // on Finish, hands over to that updater, which replaces the program's files
 // once the program has ended (the upgrade lock tells it when). Nothing
 // downloaded runs unless its signature verifies; nothing runs elevated.
@@ -51,6 +52,7 @@ public:
     QString InfoURL;     // the "Info:" link; none when empty
     QString PublicKey;   // the value of the key setting (empty: the built-in key)
     QString CacheFolder; // where downloads go; empty: the user's cache folder
+    QString CaFile;      // trusted certificates in place of the system's (tests)
     // "fr": the French texts; "en": the English ones; anything else changes nothing.
     void SetLanguage(const QString &language);
     // Developer mode: where the packaging tool builds packages (kept with a

@@ -223,6 +223,7 @@ with zipfile.ZipFile(out, "w") as z:
         wizard.BaseURL = server.Url(QStringLiteral("/base"));
         wizard.PublicKey = publicKey;
         wizard.CacheFolder = cacheDir.path();
+        wizard.CaFile = TestCertificate::Get().CertificateFile;
         if (setUp)
             setUp(wizard);
         const int result = Prompter().Exec(wizard);
@@ -242,7 +243,7 @@ with zipfile.ZipFile(out, "w") as z:
     int major = 0, minor = 0, build = 0;
     QString folder = QStringLiteral("base/"); // of the served list and packages
     QTemporaryDir served, keyDir, lockDir, cacheDir, proxyDir, settingsDir;
-    HttpServer server{served.path()};
+    HttpServer server{served.path(), HttpServer::Scheme::Https};
     QString keyFile, publicKey;
     FakeSecretStore secrets;
     TUserInterface ui{settingsDir.filePath(QStringLiteral("Tessaly.conf"))};
@@ -277,10 +278,17 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
         {"not a list", "<html>Moved</html>", {}, {}, unreadable},
         {"refused",
          {},
-         QStringLiteral("http://127.0.0.1:%1").arg(FreeLocalPort()),
+         QStringLiteral("https://127.0.0.1:%1").arg(FreeLocalPort()),
          {},
          QStringLiteral("There was an error while connecting to the upgrade server\n\nYour system report a network "
                         "error: ")},
+        {"an address in the clear",
+         {},
+         QStringLiteral("http://127.0.0.1:%1/base").arg(server.Port()),
+         {},
+         QStringLiteral("The upgrades list is not downloaded from \"http://127.0.0.1:%1/base/Verdalis-upgrades.xml\": "
+                        "only a secure address (https) is used for it.")
+             .arg(server.Port())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +296,7 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
             Publish({first, needsNewer, last});
         else
             writeAll(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")), c.list);
+        const int logged = server.Log().size();
         ScriptedPrompter prompts;
         Run(
             prompts,
@@ -303,7 +312,7 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                     const auto top = d.findChild<QRadioButton *>(QStringLiteral("rbChoice2"));
                     EXPECT_EQ(ShownTip(top), QStringLiteral("the newest"));
                 }
-                if (!c.base.isEmpty()) {
+                if (c.base.startsWith(QLatin1String("https"))) {
                     const QString failure = Wizard(d).NetworkFailureText();
                     EXPECT_EQ(message->text(), QString(failure).replace(QLatin1String("\r\n"), QLatin1String("\n")));
                     // libcurl's message, then the long form.
@@ -326,6 +335,7 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                 if (!c.base.isEmpty())
                     w.BaseURL = c.base;
             });
+        EXPECT_EQ(server.Log().size() - logged, c.base.isEmpty() ? 1 : 0) << "nothing asked in the clear";
     }
 }
 
@@ -570,6 +580,9 @@ TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
     const QString notSized = QStringLiteral(
         "This upgrade cannot be verified: its entry in the upgrades list does not state the size of its package. "
         "Nothing was downloaded.");
+    const QString tooLarge = QStringLiteral(
+        "This upgrade is not downloaded: its entry in the upgrades list states a package larger than any package this "
+        "software unpacks (512 MiB). Nothing was downloaded.");
     const struct
     {
         const char *name;
@@ -579,6 +592,7 @@ TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
     } cases[] = {
         {"without end", 1 << 20, NotVerified, 1},
         {"no size", -1, notSized, 0},
+        {"without end, its entry stating 1 TiB", qint64(1) << 40, tooLarge, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -602,8 +616,9 @@ TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
         EXPECT_LT(clock.elapsed(), 15000);
         EXPECT_FALSE(started);
         EXPECT_EQ(server.Log().size(), logged + 1 + c.requests);
-        if (!runFolder.isEmpty())
+        if (!runFolder.isEmpty()) {
             EXPECT_EQ(QDir(runFolder).entryList(QDir::Files), QStringList()) << "nothing of it is kept";
+        }
     }
 }
 
@@ -867,16 +882,19 @@ TEST_F(UpgradeWizard, FromTheHelpMenuFinishClosesTheWindow)
 
     MainWindowProgram program(QString(), QStringLiteral("datamodule/irish.xml"));
     program.QuietStart();
-    CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")),
-                 program.FilePath(QStringLiteral("defaults.xml")), server.Port());
+    const QString shipped = program.FilePath(QStringLiteral("defaults.xml"));
+    CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")), shipped, server.Port());
+    writeAll(shipped, readAll(shipped).replace("http://", "https://"));
     program.WriteSetting(UpgradeKeySetting, publicKey);
     const QString cache = cacheDir.path();
     qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
     const TManualClock clock(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
     ScriptedPrompter prompts;
     prompts.ExpectMessageContaining(QStringLiteral("A new version of this software is available"), mbNo);
-    TfmMain &window = program.Start(std::make_unique<TOnlineUpdates>(
-        std::make_unique<FakeSecretStore>(), TProxyLocations{proxyDir.filePath(QStringLiteral("user")), {}, {}}));
+    auto updates = std::make_unique<TOnlineUpdates>(std::make_unique<FakeSecretStore>(),
+                                                    TProxyLocations{proxyDir.filePath(QStringLiteral("user")), {}, {}});
+    updates->CaFile = TestCertificate::Get().CertificateFile;
+    TfmMain &window = program.Start(std::move(updates));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done() && NetTask::RunningCount() == 0; }, 20000));
 
     QAction *action = window.findChild<QAction *>(QStringLiteral("ac__HelpUpgrade"));
