@@ -3,8 +3,10 @@
 // The upgrades list: an XML document beside the upgrade packages, one
 // "upgrade" element per package with its version, the oldest build that may
 // apply it, whether it is a beta, its size, its signature and one "info"
-// text per language. The start-up check asks CheckUpgradeAvailable; the upgrade
-// wizard lists BuildUpgradeList; the packaging tool appends with AddUpgrade.
+// text per language; its root carries the time the list was issued and the
+// signature of the whole list (uUpgradeSignature.h). The start-up check asks
+// CheckUpgradeAvailable; the upgrade wizard lists BuildUpgradeList; the
+// packaging tool appends with AddUpgrade.
 //
 //   TUpgradesXML list;
 //   list.LoadFromBytes(downloaded);          // raises EXmlError
@@ -76,6 +78,16 @@ public:
     TSimpleXml &Document() { return m_doc; }
     const TSimpleXml &Document() const { return m_doc; }
     int Count() const;
+
+    // When the list was issued (the root's "issued", UTC, as
+    // "yyyy-mm-ddThh:nn:ssZ"); invalid when missing or in another form.
+    QDateTime Issued() const;
+    QString IssuedText() const;
+    // Writes it to the second, in UTC.
+    void SetIssued(const QDateTime &issued);
+    // The root's "sig": the signature of the whole list; empty when none.
+    QString Signature() const;
+    void SetSignature(const QString &signature);
 
     // Appends an entry dated `now`, one "info" child per text, without size.
     void AddUpgrade(const QString &name, int v1, int v2, int bld, int minBld, const QDateTime &lastWrite, bool beta,

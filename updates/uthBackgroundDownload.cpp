@@ -34,7 +34,7 @@ void TthBackgroundDownload::Execute(NetTransfer &transfer)
 
     TNetResult result;
     if (Options.SignedDefaults) {
-        result = GetSignedDefaults(transfer, request, Options.PublicKey).Result;
+        result = GetSignedDefaults(transfer, request, Options.Signing).Result;
     } else if (const QString problem = UpgradesAddressProblem(URL); !problem.isEmpty()) {
         result.Status = -1;
         result.ErrorText = problem;

@@ -1,6 +1,8 @@
+#include "SimpleXml.h"
 #include "uDefaults.h"
 #include "uHelpers.h"
 #include "uNetTask.h"
+#include "uUpgradeTools.h"
 #include "uthBackgroundDownload.h"
 
 #include "LocalServers.h"
@@ -146,8 +148,8 @@ TEST_F(BackgroundDownloadTest, ChecksTheDefaultsFileAsTheStartUpCheckDoes)
 }
 
 // A start-up check runs unattended: a defaults file comes through only
-// signed and over https, an upgrades list only over https, and no answer
-// holds the memory or the thread.
+// signed for the scheme and over https, an upgrades list only over https,
+// and no answer holds the memory or the thread.
 TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
 {
     HttpServer https(root.path(), HttpServer::Scheme::Https);
@@ -157,11 +159,13 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
     writeAll(root.filePath(QStringLiteral("defaults.xml")), defaults);
     writeAll(root.filePath(QStringLiteral("defaults.xml.sig")), key.SignatureFile(defaults));
     writeAll(root.filePath(QStringLiteral("unsigned.xml")), defaults);
+    writeAll(root.filePath(QStringLiteral("irish.xml")), defaults);
+    writeAll(root.filePath(QStringLiteral("irish.xml.sig")), key.SignatureFile(defaults, "Irish"));
     writeAll(root.filePath(QStringLiteral("list.xml")), "<upgrades/>");
 
     TBackgroundOptions signedDefaults;
     signedDefaults.SignedDefaults = true;
-    signedDefaults.PublicKey = key.PublicKey();
+    signedDefaults.Signing = {QStringLiteral("Verdalis"), stUK, key.PublicKey()};
     signedDefaults.CaFile = TestCertificate::Get().CertificateFile;
     const TBackgroundOptions list = Trusted();
     TBackgroundOptions quickList = list;
@@ -177,6 +181,7 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
     } cases[] = {
         {"signed defaults", https.Url("/defaults.xml"), signedDefaults, 200, defaults, 20000},
         {"unsigned defaults", https.Url("/unsigned.xml"), signedDefaults, -1, {}, 20000},
+        {"the other scheme's defaults", https.Url("/irish.xml"), signedDefaults, -1, {}, 20000},
         {"defaults over http", http.Url("/defaults.xml"), signedDefaults, -1, {}, 20000},
         {"a list", https.Url("/list.xml"), list, 200, "<upgrades/>", 20000},
         {"a list over http", http.Url("/list.xml"), list, -1, {}, 20000},

@@ -450,6 +450,17 @@ void TfmPrepareUpgrade::OpenList()
 
 void TfmPrepareUpgrade::SaveList()
 {
+    // Signed as a whole with the time it is issued, which never goes back:
+    // a program that has seen a list takes no list issued before it.
+    const QDateTime previous = m_list->Issued();
+    QDateTime issued = Clock().Now().toUTC();
+    if (previous.isValid() && issued <= previous)
+        issued = previous.addSecs(1);
+    m_list->SetIssued(issued);
+    const TSignature signature = SignUpgradesList(m_productCode, *m_list, edSigningKey->text().trimmed());
+    if (!signature.Error.isEmpty())
+        throw ETessaly(signature.Error);
+    m_list->SetSignature(signature.Text());
     m_list->Document().SetEncoding(TSimpleXmlEncoding::Windows1252);
     m_list->Document().SaveToFile(m_listFile);
 }
@@ -574,10 +585,10 @@ void TfmPrepareUpgrade::bbSignDefaultsClick()
         return;
     // Published beside the file, where the program looks for it.
     const QString signatureFile = file + QStringLiteral(".sig");
-    signature = SignDefaultsFile(file, edSigningKey->text().trimmed());
+    signature = SignDefaultsFile(m_productCode, file, edSigningKey->text().trimmed());
     if (signature.Error.isEmpty()) {
         try {
-            WriteFileText(signatureFile, signature.Base64.toLatin1() + '\n');
+            WriteFileText(signatureFile, signature.Text().toLatin1() + '\n');
         } catch (const std::exception &e) {
             signature.Error = QString::fromUtf8(e.what());
         }
@@ -587,7 +598,8 @@ void TfmPrepareUpgrade::bbSignDefaultsClick()
         Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
         return;
     }
-    Log(QStringLiteral("defaults signed: ") + signatureFile);
+    Log(QStringLiteral("defaults signed for the %1 scheme: %2")
+            .arg(SignedSchemeName(DefaultsFileScheme(file).value_or(stUK)), signatureFile));
     Status(QStringLiteral("Signed"), QString(), signatureFile);
 }
 
@@ -798,6 +810,12 @@ void TfmPrepareUpgrade::bbDeleteClick()
     const int index = SelectedUpgrade();
     if (index < 0 || m_busy || !m_listReadable)
         return;
+    // The list is signed again without the entry: no key, nothing deleted.
+    if (const TSignature key = SigningKeyProblem(); !key.Error.isEmpty()) {
+        Log(QStringLiteral("delete failed: ") + key.Error);
+        Prompter().Message(TMsgKind::Error, key.Error, mbOK);
+        return;
+    }
     const QString name = m_list->Document().Root()->Child(index)->Attribute(QStringLiteral("name"));
     if (Prompter().Message(TMsgKind::Confirmation, QStringLiteral("would you like to delete upgrade\r\n") + name,
                            mbYes | mbNo) != mbYes)

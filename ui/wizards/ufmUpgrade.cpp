@@ -404,6 +404,7 @@ void TfmUpgrade::FetchUpgradeList()
     m_status = 0;
     m_statusText.clear();
     m_listUnreadable = false;
+    m_listRefusal.clear();
     m_choices.clear();
     ShowUpgradeChoices();
     laMessage->setVisible(false);
@@ -440,9 +441,18 @@ void TfmUpgrade::ListFetched(const TNetResult &result)
         try {
             TUpgradesXML list;
             list.LoadFromBytes(result.Body);
-            m_choices = list.BuildUpgradeList(ckShowBeta->isChecked(), ckShowAllUpgrades->isChecked(), 0,
-                                              m_majorVersion, m_minorVersion, m_buildVersion);
-            m_result = QDialog::Accepted;
+            // Nothing a list says is shown before it is known to be the
+            // publisher's current one.
+            const TListCheck check =
+                CheckUpgradesList(ProductCode, list, UpgradeKeyFromSetting(PublicKey), NewestListSeen);
+            if (check.Result == TListCheck::Valid) {
+                m_listIssued = std::max(m_listIssued, check.Issued);
+                m_choices = list.BuildUpgradeList(ckShowBeta->isChecked(), ckShowAllUpgrades->isChecked(), 0,
+                                                  m_majorVersion, m_minorVersion, m_buildVersion);
+                m_result = QDialog::Accepted;
+            } else {
+                m_listRefusal = check.Problem;
+            }
         } catch (const std::exception &) {
             m_listUnreadable = true;
         }
@@ -461,6 +471,9 @@ void TfmUpgrade::ShowUpgradeChoices()
         if (m_listUnreadable)
             laMessage->setText(Shown(Text(QStringLiteral("NetworkFailure")) + QStringLiteral("\r\n\r\n") +
                                      Text(QStringLiteral("UpgradeListUnreadable"))));
+        else if (!m_listRefusal.isEmpty())
+            laMessage->setText(
+                Shown(Text(QStringLiteral("UpgradeListRefused")) + QStringLiteral("\r\n\r\n") + m_listRefusal));
         else if (m_status == 200)
             laMessage->setText(Text(QStringLiteral("NoUpdateAvaible")));
         else

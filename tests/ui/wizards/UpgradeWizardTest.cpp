@@ -160,17 +160,22 @@ with zipfile.ZipFile(out, "w") as z:
                   0);
         return file;
     }
-    // openssl's signature of the entry over the package, in base64.
-    QString Sign(const TUpgradeInfo &entry, const QString &package, const QString &key)
+    // openssl's signature of the text, in base64.
+    QString Sign(const QByteArray &signedText, const QString &key)
     {
         const QString text = keyDir.filePath(QStringLiteral("signed.txt"));
         const QString sig = keyDir.filePath(QStringLiteral("sig.bin"));
-        writeAll(text, UpgradeSignedText(Product, entry, package));
+        writeAll(text, signedText);
         EXPECT_EQ(runProgram(QStringLiteral("openssl"),
                              {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), key,
                               QStringLiteral("-rawin"), QStringLiteral("-in"), text, QStringLiteral("-out"), sig}),
                   0);
         return QString::fromLatin1(readAll(sig).toBase64());
+    }
+    // openssl's signature of the entry over the package, in base64.
+    QString Sign(const TUpgradeInfo &entry, const QString &package, const QString &key)
+    {
+        return Sign(UpgradeSignedText(Product, entry, package), key);
     }
     // An entry of build + `ahead`, dated 10:`minute`, signed over its
     // package (when there is one) with its size.
@@ -192,11 +197,21 @@ with zipfile.ZipFile(out, "w") as z:
             e.Signature = Sign(e, file, keyFile);
         return e;
     }
-    void Publish(const QList<TUpgradeInfo> &entries)
+    // The list of the entries, issued then and signed with the key (empty:
+    // the publisher's; NotSigned: none), then changed by `change` if given.
+    static inline const QString NotSigned = QStringLiteral("not signed");
+    void Publish(const QList<TUpgradeInfo> &entries, const QDateTime &issued = Issued, const QString &key = {},
+                 const std::function<void(TUpgradesXML &)> &change = {})
     {
         TUpgradesXML list;
         for (const TUpgradeInfo &e : entries)
             list.AddUpgrade(e);
+        list.SetIssued(issued);
+        if (key != NotSigned)
+            list.SetSignature(QStringLiteral("v2:") +
+                              Sign(UpgradesListSignedText(Product, list), key.isEmpty() ? keyFile : key));
+        if (change)
+            change(list);
         list.Document().SaveToFile(served.filePath(folder + QStringLiteral("Verdalis-upgrades.xml")));
     }
     QString Caption(const TUpgradeInfo &e, int minute) const
@@ -229,6 +244,7 @@ with zipfile.ZipFile(out, "w") as z:
         const int result = Prompter().Exec(wizard);
         started = wizard.UpgradeStarted();
         runFolder = wizard.RunFolder();
+        listIssued = wizard.ListIssued();
         EXPECT_TRUE(prompts.Done());
         return result;
     }
@@ -249,6 +265,8 @@ with zipfile.ZipFile(out, "w") as z:
     TUserInterface ui{settingsDir.filePath(QStringLiteral("Tessaly.conf"))};
     bool started = false;
     QString runFolder;
+    QDateTime listIssued;
+    static inline const QDateTime Issued{QDate(2025, 3, 1), QTime(8, 0), Qt::UTC};
 };
 
 TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
@@ -294,6 +312,8 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
         SCOPED_TRACE(c.name);
         if (c.list.isEmpty())
             Publish({first, needsNewer, last});
+        else if (c.list == "<upgrades/>")
+            Publish({});
         else
             writeAll(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")), c.list);
         const int logged = server.Log().size();
@@ -336,6 +356,76 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                     w.BaseURL = c.base;
             });
         EXPECT_EQ(server.Log().size() - logged, c.base.isEmpty() ? 1 : 0) << "nothing asked in the clear";
+    }
+}
+
+// A list is believed only signed by the publisher as a whole, and not older
+// than the newest seen before: captions and texts of any other are never
+// shown, and nothing it names is fetched.
+TEST_F(UpgradeWizard, NothingOfAListThatCannotBeBelievedIsShown)
+{
+    const QString otherKey = NewKey(QStringLiteral("other.pem"));
+    Package(QStringLiteral("p.zip"));
+    const TUpgradeInfo offered = Entry(QStringLiteral("p.zip"), 1, 0, 0, QStringLiteral("Fixes the report."));
+    // What an earlier "Sign defaults..." made of a text crafted as an entry:
+    // a valid signature of that text, in a list its maker cannot sign.
+    Package(QStringLiteral("evil.zip"));
+    TUpgradeInfo crafted = Entry(QStringLiteral("evil.zip"), 5);
+    crafted.Signature =
+        Sign(UpgradeSignedText(Product, crafted, served.filePath(QStringLiteral("base/evil.zip"))), keyFile);
+    const QString refused = QStringLiteral("The upgrades list was not accepted, so nothing it offers is shown.\n\n");
+    const struct
+    {
+        const char *name;
+        std::function<void(UpgradeWizard &)> publish;
+        QDateTime seen;
+        QString message; // the start of it; empty: believed
+    } cases[] = {
+        {"signed, nothing seen before", [&](UpgradeWizard &t) { t.Publish({offered}); }, {}, {}},
+        {"signed, itself seen before", [&](UpgradeWizard &t) { t.Publish({offered}); }, Issued, {}},
+        {"not signed",
+         [&](UpgradeWizard &t) { t.Publish({offered}, Issued, NotSigned); },
+         {},
+         refused + QStringLiteral("The upgrades list is not signed")},
+        {"signed by another key",
+         [&](UpgradeWizard &t) { t.Publish({offered}, Issued, otherKey); },
+         {},
+         refused + QStringLiteral("The signature of the upgrades list does not match it")},
+        {"a text changed after signing",
+         [&](UpgradeWizard &t) {
+             t.Publish({offered}, Issued, {},
+                       [](TUpgradesXML &l) { l.SetInfos(0, {QStringLiteral("Urgent: install now")}); });
+         },
+         {},
+         refused + QStringLiteral("The signature of the upgrades list does not match it")},
+        {"an old list replayed", [&](UpgradeWizard &t) { t.Publish({offered}); }, Issued.addDays(1),
+         refused + QStringLiteral("The upgrades list was issued on 2025-03-01T08:00:00Z, before the list of "
+                                  "2025-03-02T08:00:00Z that this software has already seen")},
+        {"an entry signed as defaults once were",
+         [&](UpgradeWizard &t) { t.Publish({crafted}, Issued, NotSigned); },
+         {},
+         refused + QStringLiteral("The upgrades list is not signed")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.publish(*this);
+        const int logged = server.Log().size();
+        ScriptedPrompter prompts;
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                ToChoices(d);
+                auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
+                EXPECT_EQ(message->isVisible(), !c.message.isEmpty());
+                EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
+                EXPECT_EQ(Choices(d).size(), c.message.isEmpty() ? 1 : 0);
+                if (QLatin1String(c.name) == QLatin1String("an old list replayed"))
+                    uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-list-refused"));
+                return Click(d, "bbCancel");
+            },
+            {}, [&](TfmUpgrade &w) { w.NewestListSeen = c.seen; });
+        EXPECT_EQ(server.Log().size(), logged + 1) << "the list alone";
+        EXPECT_EQ(listIssued, c.message.isEmpty() ? Issued : QDateTime());
     }
 }
 
@@ -913,7 +1003,10 @@ TEST_F(UpgradeWizard, FromTheHelpMenuFinishClosesTheWindow)
     EXPECT_TRUE(handedOver.startsWith(cache));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(handedOver + QStringLiteral("record")); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)) << "the window closes";
-    EXPECT_FALSE(settingsLeaves(program.SettingsFile()).value(QStringLiteral("autourlChecks/upgrades")).isEmpty());
+    const QMap<QString, QString> settings = settingsLeaves(program.SettingsFile());
+    EXPECT_FALSE(settings.value(QStringLiteral("autourlChecks/upgrades")).isEmpty());
+    EXPECT_EQ(settings.value(QStringLiteral("upgrades/ListIssued")), QStringLiteral("2025-03-01T08:00:00Z"))
+        << "the list's issue time is kept";
 }
 
 } // namespace
