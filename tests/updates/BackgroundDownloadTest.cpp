@@ -206,6 +206,44 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
     EXPECT_TRUE(http.Log().isEmpty()) << "nothing is asked in the clear";
 }
 
+// Each kind of check has its own ceiling: 4 MiB for a list, the document
+// limit (256 MiB) for a defaults file. A server announcing more is refused
+// before its body, with the ceiling that stopped it.
+TEST_F(BackgroundDownloadTest, EachKindStopsAtItsOwnCeiling)
+{
+    HttpServer https(root.path(), HttpServer::Scheme::Https);
+    const TBackgroundOptions list = Trusted();
+    TBackgroundOptions defaults = list;
+    defaults.SignedDefaults = true;
+    const QString stopped = QStringLiteral("larger than the %1 bytes");
+    const struct
+    {
+        const char *name;
+        TBackgroundOptions options;
+        qint64 announced;
+        QString said; // part of the status text
+    } cases[] = {
+        {"a list past 4 MiB", list, MaxUpgradesListSize + 1, stopped.arg(MaxUpgradesListSize)},
+        {"defaults past 4 MiB", defaults, MaxUpgradesListSize + 1, QString()},
+        {"defaults past the document limit", defaults, MaxDocumentSize + 1, stopped.arg(MaxDocumentSize)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject receiver;
+        std::optional<Outcome> outcome;
+        StartBackgroundDownload(https.Url(QStringLiteral("/announce/%1").arg(c.announced)), TProxyParams(), 0,
+                                &receiver, Into(outcome), c.options);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        EXPECT_LT(outcome->statusCode, 0);
+        if (c.said.isEmpty()) {
+            EXPECT_FALSE(outcome->statusText.contains(QLatin1String("larger than")))
+                << outcome->statusText.toStdString();
+        } else {
+            EXPECT_TRUE(outcome->statusText.contains(c.said)) << outcome->statusText.toStdString();
+        }
+    }
+}
+
 TEST_F(BackgroundDownloadTest, TwoChecksAtOnceBothAnswer)
 {
     HttpServer server(root.path(), HttpServer::Scheme::Https);

@@ -317,18 +317,53 @@ TEST_F(SignedDefaultsDownload, NotModifiedNeedsNoSignature)
     EXPECT_EQ(Paths(https, 0), QStringList{QStringLiteral("/defaults.xml")});
 }
 
-TEST_F(SignedDefaultsDownload, AFileWithoutEndStopsAtTheCeilingGiven)
+// The signature is asked for without the caller's date: it is older than
+// the defaults in use whenever the file was signed before it was installed.
+TEST_F(SignedDefaultsDownload, ASignatureOlderThanTheDateAskedStillComes)
 {
-    TNetRequest request;
-    request.Url = https.Url("/endless");
-    request.CaFile = TestCertificate::Get().CertificateFile;
-    request.MaxBytes = 1 << 20;
-    NetTransfer transfer;
-    const TDefaultsDownload got = GetSignedDefaults(transfer, request, {Product, stUK, key.PublicKey()});
-    EXPECT_TRUE(got.Result.TooLarge);
-    EXPECT_LT(got.Result.Status, 0);
-    EXPECT_TRUE(got.Result.Body.isEmpty());
-    EXPECT_EQ(Paths(https, 0), QStringList{QStringLiteral("/endless")}) << "no signature is asked for";
+    const QDateTime asked = QDateTime::currentDateTime().addDays(-1);
+    QFile signature(served.filePath(QStringLiteral("defaults.xml.sig")));
+    ASSERT_TRUE(signature.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(signature.setFileTime(asked.addDays(-30), QFileDevice::FileModificationTime));
+    const TDefaultsDownload got = Get(https.Url(QStringLiteral("/defaults.xml")), asked);
+    EXPECT_EQ(got.Result.Status, 200) << got.Refusal.toStdString();
+    EXPECT_EQ(got.Result.Body, Defaults);
+    const QJsonObject sigRequest = https.Log().last();
+    EXPECT_EQ(sigRequest.value(QStringLiteral("path")).toString(), QStringLiteral("/defaults.xml.sig"));
+    EXPECT_FALSE(sigRequest.value(QStringLiteral("headers")).toObject().contains(QStringLiteral("If-Modified-Since")));
+}
+
+// A smaller ceiling of the caller holds; a larger one is cut to the largest
+// document the program reads.
+TEST_F(SignedDefaultsDownload, TheCeilingIsTheCallersButNeverAboveTheDocumentLimit)
+{
+    const struct
+    {
+        const char *name;
+        QString path;
+        qint64 callers;
+        qint64 ceiling;
+    } cases[] = {
+        {"a file without end, a small ceiling", QStringLiteral("/endless"), 1 << 20, 1 << 20},
+        {"a huge file announced, a ceiling above the limit", QStringLiteral("/announce/%1").arg(MaxDocumentSize + 1),
+         2 * MaxDocumentSize, MaxDocumentSize},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TNetRequest request;
+        request.Url = https.Url(c.path);
+        request.CaFile = TestCertificate::Get().CertificateFile;
+        request.MaxBytes = c.callers;
+        const int logged = https.Log().size();
+        NetTransfer transfer;
+        const TDefaultsDownload got = GetSignedDefaults(transfer, request, {Product, stUK, key.PublicKey()});
+        EXPECT_TRUE(got.Result.TooLarge);
+        EXPECT_LT(got.Result.Status, 0);
+        EXPECT_TRUE(got.Result.ErrorText.contains(QStringLiteral("larger than the %1 bytes").arg(c.ceiling)))
+            << got.Result.ErrorText.toStdString();
+        EXPECT_TRUE(got.Result.Body.isEmpty());
+        EXPECT_EQ(Paths(https, logged), QStringList{c.path}) << "no signature is asked for";
+    }
 }
 
 } // namespace
