@@ -245,8 +245,8 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     laSigningKey->setObjectName(QStringLiteral("laSigningKey"));
     edSigningKey = new QLineEdit(page);
     edSigningKey->setObjectName(QStringLiteral("edSigningKey"));
-    edSigningKey->setToolTip(
-        QStringLiteral("The Ed25519 private key (PEM) that signs packages and defaults files; it is not kept"));
+    edSigningKey->setToolTip(QStringLiteral("The Ed25519 private key (PEM) that signs packages, the upgrades list and "
+                                            "defaults files; it is not kept. Let only its owner read the file."));
     laSigningKey->setBuddy(edSigningKey);
     bbSigningKey = new QToolButton(page);
     bbSigningKey->setText(QStringLiteral("..."));
@@ -255,11 +255,15 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     connect(bbSigningKey, &QToolButton::clicked, this, &TfmPrepareUpgrade::bbSigningKeyClick);
     bbSignDefaults = new QPushButton(QStringLiteral("Sign defaults..."), page);
     bbSignDefaults->setObjectName(QStringLiteral("bbSignDefaults"));
-    bbSignDefaults->setToolTip(
-        QStringLiteral("Signs a defaults file with the key; the signature is written beside it (\".sig\")"));
+    bbSignDefaults->setToolTip(QStringLiteral(
+        "Signs \"defaults.xml\" (UK scheme) or \"defaults.irish.xml\" (Irish scheme) for its scheme; the signature is "
+        "written beside it (\".sig\"). Signatures made by earlier versions of this tool are refused: sign every "
+        "published defaults file again."));
     connect(bbSignDefaults, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbSignDefaultsClick);
     bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
     bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
+    bbNewGo->setToolTip(QStringLiteral("Packs, tests and signs the package, lists it and signs the upgrades list "
+                                       "again: publish the package and the list together."));
     connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
     package->addWidget(laDestinationFilename, 0, 0);
     package->addWidget(edDestinationFilename, 0, 1, 1, 4);
@@ -293,9 +297,11 @@ QWidget *TfmPrepareUpgrade::BuildUpgradesTab()
     auto *buttons = new QHBoxLayout;
     bbApply = new QPushButton(QStringLiteral("Apply"), page);
     bbApply->setObjectName(QStringLiteral("bbApply"));
+    bbApply->setToolTip(QStringLiteral("Signs the entry with its new texts, and the upgrades list, again"));
     connect(bbApply, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbApplyClick);
     bbDelete = new QPushButton(QStringLiteral("Delete"), page);
     bbDelete->setObjectName(QStringLiteral("bbDelete"));
+    bbDelete->setToolTip(QStringLiteral("Deletes the package and its entry, and signs the upgrades list again"));
     connect(bbDelete, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbDeleteClick);
     buttons->addStretch(1);
     buttons->addWidget(bbApply);
@@ -434,6 +440,10 @@ void TfmPrepareUpgrade::OpenList()
     try {
         m_list = std::make_unique<TUpgradesXML>(m_listFile);
         m_listReadable = true;
+        // Programs refuse a list not signed as a whole: say what mends it.
+        if (m_list->Count() > 0 && !m_list->Signature().startsWith(SignatureMark))
+            Log(QStringLiteral("warning: the upgrades list is not signed as programs now require; \"Create it\", "
+                               "\"Apply\" or \"Delete\" signs it, then publish it again"));
     } catch (const std::exception &e) {
         // Writing a fresh list over it would lose every published entry.
         m_list = std::make_unique<TUpgradesXML>();

@@ -442,6 +442,10 @@ TEST_F(PrepareUpgrade, TheUpgradesTabEditsAndDeletesListedEntries)
 {
     PublishTwo();
     auto tool = Tool();
+    const QString unsignedList = QStringLiteral("warning: the upgrades list is not signed as programs now require; "
+                                                "\"Create it\", \"Apply\" or \"Delete\" signs it, then publish it "
+                                                "again");
+    EXPECT_EQ(LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")), QStringList{unsignedList});
     auto *tabs = Control<QTabWidget>(*tool, "pcPrepare");
     tabs->setCurrentIndex(1);
     auto *upgrades = Control<QTreeWidget>(*tool, "lvUpgrades");
@@ -526,6 +530,7 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_EQ(CheckUpgradesList(Product, left, UpgradeKeyFromSetting(publicKey), signed_.Issued()).Result,
               TListCheck::Valid);
     EXPECT_EQ(left.Issued(), signed_.Issued().addSecs(1));
+    EXPECT_FALSE(LogLines(*Tool(), QStringLiteral("2025.03.10 09:00:00")).contains(unsignedList));
 }
 
 // A defaults file is published with its signature beside it, made for the
@@ -696,6 +701,7 @@ TEST_F(PrepareUpgrade, AFailedFtpTransferIsShownAndChangesNothingHere)
         SCOPED_TRACE(c.name);
         for (const auto mode : {TfmPrepareUpgrade::TFtpMode::Put, TfmPrepareUpgrade::TFtpMode::Delete}) {
             auto tool = Tool();
+            const int opened = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")).size();
             tool->SetFTPUrl(c.address);
             Control<QCheckBox>(*tool, "ckFTP")->setChecked(true);
             if (!c.error.isEmpty())
@@ -705,7 +711,7 @@ TEST_F(PrepareUpgrade, AFailedFtpTransferIsShownAndChangesNothingHere)
             ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
             EXPECT_EQ(*answer, c.answer);
             EXPECT_TRUE(prompts.Done());
-            const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
+            const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")).mid(opened);
             if (c.error.isEmpty()) {
                 EXPECT_EQ(log, QStringList()) << "nothing happens";
             } else {
