@@ -8,11 +8,36 @@
 #include "TestSupport.h"
 #include "uUpgradeSignature.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace testsupport {
+
+// Whether `openssl pkeyutl -verify` accepts the signature (its bytes in
+// base64) of exactly the message by the public half of the key file.
+inline ::testing::AssertionResult OpensslVerifies(const QString &keyFile, const QByteArray &message,
+                                                  const QByteArray &signatureBase64)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("message.bin"));
+    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
+    const QString pub = dir.filePath(QStringLiteral("pub.pem"));
+    writeAll(in, message);
+    writeAll(sig, QByteArray::fromBase64(signatureBase64));
+    QByteArray out, err;
+    if (runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
+                                               QStringLiteral("-pubout"), QStringLiteral("-out"), pub}) != 0 ||
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
+                    QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), in,
+                    QStringLiteral("-sigfile"), sig},
+                   {}, &out, &err) != 0)
+        return ::testing::AssertionFailure() << out.toStdString() << err.toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 class SigningKey
 {

@@ -92,22 +92,8 @@ TEST(DefaultsSignature, OursVerifiesWithOpensslOverTheSchemeAndTheBytes)
 
         // What a publisher's own tools check: the purpose, the format and the
         // scheme, a line each, before the bytes.
-        const QString message = dir.filePath(QStringLiteral("message.bin"));
-        const QString sig = dir.filePath(QStringLiteral("sig.bin"));
-        const QString pub = dir.filePath(QStringLiteral("pub.pem"));
-        writeAll(message, "Verdalis defaults file\n2\n" + QByteArray(c.scheme) + '\n' + bytes);
-        writeAll(sig, QByteArray::fromBase64(signature.Base64.toLatin1()));
-        ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), key.KeyFile(),
-                                                         QStringLiteral("-pubout"), QStringLiteral("-out"), pub}),
-                  0);
-        QByteArray out, err;
-        EXPECT_EQ(runProgram(QStringLiteral("openssl"),
-                             {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
-                              QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), message,
-                              QStringLiteral("-sigfile"), sig},
-                             {}, &out, &err),
-                  0)
-            << out.toStdString() << err.toStdString();
+        EXPECT_TRUE(OpensslVerifies(key.KeyFile(), "Verdalis defaults file\n2\n" + QByteArray(c.scheme) + '\n' + bytes,
+                                    signature.Base64.toLatin1()));
     }
     EXPECT_FALSE(
         SignDefaultsFile(Product, dir.filePath(QStringLiteral("none/defaults.xml")), key.KeyFile()).Error.isEmpty());

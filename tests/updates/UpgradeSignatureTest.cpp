@@ -3,6 +3,7 @@
 // built independently by Python; what a changed package, entry, signature
 // or key does; and refused key files, which must never wait on a terminal.
 
+#include "SigningKey.h"
 #include "TestSupport.h"
 #include "uUpgradeSignature.h"
 
@@ -114,22 +115,7 @@ TEST_F(UpgradeSignature, OursVerifiesWithOpenssl)
     const TSignature signature = SignUpgradePackage(Product, entry, package, keyFile);
     ASSERT_TRUE(signature.Error.isEmpty()) << signature.Error.toStdString();
 
-    const QString text = dir.filePath(QStringLiteral("signed.txt"));
-    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
-    const QString pub = dir.filePath(QStringLiteral("pub.pem"));
-    writeAll(text, PythonSignedText());
-    writeAll(sig, QByteArray::fromBase64(signature.Base64.toLatin1()));
-    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
-                                                     QStringLiteral("-pubout"), QStringLiteral("-out"), pub}),
-              0);
-    QByteArray out, err;
-    EXPECT_EQ(runProgram(QStringLiteral("openssl"),
-                         {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
-                          QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), text,
-                          QStringLiteral("-sigfile"), sig},
-                         {}, &out, &err),
-              0)
-        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(OpensslVerifies(keyFile, PythonSignedText(), signature.Base64.toLatin1()));
     entry.Signature = signature.Base64;
     EXPECT_TRUE(VerifyUpgradePackage(Product, entry, package, publicKey));
 }
@@ -325,23 +311,8 @@ sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
                          {}, &text),
               0);
     EXPECT_EQ(text, UpgradesListSignedText(Product, *Reread(list)));
-    const QString signedText = dir.filePath(QStringLiteral("list.txt"));
-    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
-    const QString pub = dir.filePath(QStringLiteral("pub.pem"));
-    writeAll(signedText, text);
     ASSERT_TRUE(list.Signature().startsWith(QLatin1String("v2:")));
-    writeAll(sig, QByteArray::fromBase64(list.Signature().mid(3).toLatin1()));
-    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
-                                                     QStringLiteral("-pubout"), QStringLiteral("-out"), pub}),
-              0);
-    QByteArray out, err;
-    EXPECT_EQ(runProgram(QStringLiteral("openssl"),
-                         {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
-                          QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), signedText,
-                          QStringLiteral("-sigfile"), sig},
-                         {}, &out, &err),
-              0)
-        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(OpensslVerifies(keyFile, text, list.Signature().mid(3).toLatin1()));
 }
 
 // Nothing of a list that does not verify is believed; an older one is not

@@ -105,6 +105,14 @@ QString ShownTip(const QWidget *widget)
     return shown.toPlainText();
 }
 
+// The message label shows, starting with `start`; hidden when `start` is empty.
+void ExpectMessageShown(QDialog &d, const QString &start)
+{
+    auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
+    EXPECT_EQ(message->isVisible(), !start.isEmpty());
+    EXPECT_TRUE(message->text().startsWith(start)) << message->text().toStdString();
+}
+
 bool WaitIdle(QDialog &d, int page)
 {
     return QTest::qWaitFor([&] { return Wizard(d).currentId() == page && !Wizard(d).Busy(); }, 20000);
@@ -325,9 +333,8 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                 uitest::Screenshot(&d,
                                    QStringLiteral("upgrade-wizard-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
                 EXPECT_EQ(Choices(d), c.choices);
+                ExpectMessageShown(d, c.message);
                 auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
-                EXPECT_EQ(message->isVisible(), !c.message.isEmpty());
-                EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
                 if (!c.choices.isEmpty()) {
                     const auto top = d.findChild<QRadioButton *>(QStringLiteral("rbChoice2"));
                     EXPECT_EQ(ShownTip(top), QStringLiteral("the newest"));
@@ -415,9 +422,7 @@ TEST_F(UpgradeWizard, NothingOfAListThatCannotBeBelievedIsShown)
             prompts,
             [&](QDialog &d) {
                 ToChoices(d);
-                auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
-                EXPECT_EQ(message->isVisible(), !c.message.isEmpty());
-                EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
+                ExpectMessageShown(d, c.message);
                 EXPECT_EQ(Choices(d).size(), c.message.isEmpty() ? 1 : 0);
                 if (QLatin1String(c.name) == QLatin1String("an old list replayed"))
                     uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-list-refused"));
