@@ -56,6 +56,18 @@ bool ShowsAccuracyLevel(TCompanyType companyType)
     return companyType != ctBioliquidsGenerator;
 }
 
+QString DefaultsFileNameOfScheme(TSchemeType schemeType)
+{
+    switch (schemeType) {
+    case stUK:
+        return QStringLiteral("defaults.xml");
+    case stIrish:
+        return QStringLiteral("defaults.irish.xml");
+    default:
+        return {};
+    }
+}
+
 int PeriodTypeOfCompanyType(TCompanyType companyType)
 {
     switch (companyType) {

@@ -57,6 +57,10 @@ inline constexpr std::array<TSchemeData, 2> SchemeData = {{
      "https://energy.ec.europa.eu/topics/renewable-energy/bioenergy/voluntary-schemes_en"},
 }};
 
+// The file name of a scheme's defaults database, as the program reads it
+// and packages and the publisher name it; empty for any other scheme.
+QString DefaultsFileNameOfScheme(TSchemeType schemeType);
+
 inline constexpr std::array<const char *, 12> MonthNames = {"January",   "February", "March",    "April",
                                                             "May",       "June",     "July",     "August",
                                                             "September", "October",  "November", "December"};

@@ -42,18 +42,6 @@ const std::array<std::pair<const char *, const char *>, 8> CompanySettings = {{
 }};
 const QString KeySaltSettingKey = QStringLiteral("projectfile\\KeySalt");
 
-QString DefaultsBaseName(TSchemeType schemeType)
-{
-    switch (schemeType) {
-    case stUK:
-        return QStringLiteral("defaults.xml");
-    case stIrish:
-        return QStringLiteral("defaults.irish.xml");
-    default:
-        return {};
-    }
-}
-
 // A database that parses but holds no version (another kind of XML file)
 // is as unusable as one that does not parse. Errors name the file: the user
 // sees them at start-up.
@@ -66,23 +54,9 @@ std::unique_ptr<TDefDefaults> ReadDefaults(const QString &fileName)
     return db;
 }
 
-// Downloaded defaults: the same rules as a file, and the root must be a
-// defaults database (another document would read as an empty one).
-std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data)
-{
-    TSimpleXml doc;
-    doc.LoadFromBytes(data);
-    auto db = std::make_unique<TDefDefaults>();
-    if (SameTextIgnoringAsciiCase(doc.Root()->Name(), TDefDefaults::ClassTagName()))
-        db->LoadFromXML(doc.Root());
-    if (db->Versions->Count() == 0)
-        throw EInOutError(QStringLiteral("The downloaded file holds no defaults data."));
-    return db;
-}
-
 QString ShippedFileIn(const TdmMarlo::TLocations &locations, TSchemeType schemeType)
 {
-    const QString name = DefaultsBaseName(schemeType);
+    const QString name = DefaultsFileNameOfScheme(schemeType);
     if (name.isEmpty() || locations.ShippedDefaultsFolders.isEmpty())
         return {};
     for (const QString &folder : locations.ShippedDefaultsFolders) {
@@ -95,7 +69,7 @@ QString ShippedFileIn(const TdmMarlo::TLocations &locations, TSchemeType schemeT
 
 QString UserFileIn(const TdmMarlo::TLocations &locations, TSchemeType schemeType)
 {
-    const QString name = DefaultsBaseName(schemeType);
+    const QString name = DefaultsFileNameOfScheme(schemeType);
     if (name.isEmpty() || locations.UserDefaultsFolder.isEmpty())
         return {};
     return QDir(locations.UserDefaultsFolder).filePath(name);
@@ -318,7 +292,7 @@ void TdmMarlo::LoadDefaults(TSchemeType schemeType, const std::function<std::uni
         m_otherTried = false;
     }
     DefaultsReplaced();
-    if (DefaultsBaseName(schemeType).isEmpty())
+    if (DefaultsFileNameOfScheme(schemeType).isEmpty())
         return;
 
     m_defaults = read();
@@ -336,7 +310,7 @@ TDefDefaults *TdmMarlo::DefaultsOfScheme(TSchemeType schemeType) const
         m_otherDefaults.reset();
         m_otherScheme = schemeType;
         m_otherTried = true;
-        if (!DefaultsBaseName(schemeType).isEmpty()) {
+        if (!DefaultsFileNameOfScheme(schemeType).isEmpty()) {
             try {
                 m_otherDefaults = ReadSchemeDefaults(schemeType);
             } catch (const std::exception &) {
@@ -401,6 +375,20 @@ std::unique_ptr<TSimpleXml> TdmMarlo::NewClipboardDocument(const QString &elemen
     root->SetAttribute(QStringLiteral("xmlversion"), QStringLiteral("4"));
     root->SetAttribute(QStringLiteral("date"), DateTimeText(QDateTime::currentDateTime()));
     return doc;
+}
+
+std::unique_ptr<TDefDefaults> TdmMarlo::ReadDefaultsData(const QByteArray &data)
+{
+    // The same rules as a file, and the root must be a defaults database
+    // (another document would read as an empty one).
+    TSimpleXml doc;
+    doc.LoadFromBytes(data);
+    auto db = std::make_unique<TDefDefaults>();
+    if (SameTextIgnoringAsciiCase(doc.Root()->Name(), TDefDefaults::ClassTagName()))
+        db->LoadFromXML(doc.Root());
+    if (db->Versions->Count() == 0)
+        throw EInOutError(QStringLiteral("The file holds no defaults data."));
+    return db;
 }
 
 TdmMarlo::TDownloadCheck TdmMarlo::CheckDownloadedDefaults(const QByteArray &data) const

@@ -153,6 +153,9 @@ public:
         Unreadable = -100, // cannot be read or holds no defaults data
     };
     TDownloadCheck CheckDownloadedDefaults(const QByteArray &data) const;
+    // The bytes of a defaults file as a database; raises when they do not
+    // parse or hold no defaults data.
+    static std::unique_ptr<TDefDefaults> ReadDefaultsData(const QByteArray &data);
     // Makes a download the per-user copy of the scheme in force: the file in
     // force is first copied beside it as "<name>.<Lastmodification>.xml"
     // (the current time when that is not a 14-digit stamp; an existing

@@ -423,6 +423,13 @@ TNetResult NetTransfer::Get(const TNetRequest &request, const Progress &progress
     return result;
 }
 
+bool IsSecureAddress(const QString &url)
+{
+    const QUrl parsed(url);
+    return parsed.isValid() && parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           !parsed.host().isEmpty();
+}
+
 bool ParseFtpAddress(const QString &address, TFtpAddress &out, QString &reason)
 {
     // Reasons name no part of the address: it holds the password.

@@ -63,6 +63,10 @@ struct TNetResult
     QString StatusText() const { return Answered() ? StatusLine : ErrorText; }
 };
 
+// An https address with a host: the only kind what the program trusts is
+// taken from.
+bool IsSecureAddress(const QString &url);
+
 // The "If-Modified-Since" value of a date, e.g. "Wed, 31 Jan 2024 09:05:12 GMT":
 // a valid date-time converted to UTC with the C locale's day and month names.
 QByteArray HttpDateText(const QDateTime &dateTime);

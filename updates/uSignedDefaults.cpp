@@ -30,16 +30,14 @@ QString DefaultsSignatureURL(const QString &defaultsUrl)
 
 QString DefaultsAddressProblem(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 ||
-        parsed.host().isEmpty())
+    if (!IsSecureAddress(url))
         return QStringLiteral("The defaults are not downloaded from \"%1\": only a secure address (https) is used "
                               "for them.")
             .arg(url);
     return {};
 }
 
-TDefaultsDownload GetSignedDefaults(NetTransfer &transfer, const TNetRequest &request, const QByteArray &publicKey,
+TDefaultsDownload GetSignedDefaults(NetTransfer &transfer, const TNetRequest &request, const TDefaultsSigning &signing,
                                     const NetTransfer::Progress &progress)
 {
     if (const QString problem = DefaultsAddressProblem(request.Url); !problem.isEmpty())
@@ -73,9 +71,26 @@ TDefaultsDownload GetSignedDefaults(NetTransfer &transfer, const TNetRequest &re
         return Refused(QStringLiteral("The downloaded defaults file was refused: its signature could not be "
                                       "fetched from \"%1\" (%2).")
                            .arg(signature.Url, sig.StatusText()));
-    if (!VerifyDefaultsSignature(got.Result.Body, sig.Body, publicKey))
-        return Refused(QStringLiteral("The downloaded defaults file was refused: its signature does not match it, "
-                                      "so it may have been changed on the way or not come from the publisher of "
-                                      "this software."));
-    return got;
+    switch (CheckDefaultsSignature(signing.ProductCode, signing.Scheme, got.Result.Body, sig.Body, signing.PublicKey)) {
+    case TDefaultsSignature::Valid:
+        return got;
+    case TDefaultsSignature::OtherScheme: {
+        const QString inUse = SignedSchemeName(signing.Scheme);
+        const QString other = SignedSchemeName(OtherScheme(signing.Scheme));
+        return Refused(QStringLiteral("The downloaded defaults file was refused: it is signed as the defaults of the "
+                                      "%1 scheme, and the %2 scheme is in use. Its publisher has put it at the "
+                                      "address of the %2 defaults.")
+                           .arg(other, inUse));
+    }
+    case TDefaultsSignature::EarlierFormat:
+        return Refused(QStringLiteral("The downloaded defaults file was refused: its signature is of an earlier "
+                                      "form, which this version of the software no longer accepts. Its publisher "
+                                      "must sign it again with the current packaging tool."));
+    case TDefaultsSignature::Missing:
+    case TDefaultsSignature::Mismatch:
+        break;
+    }
+    return Refused(QStringLiteral("The downloaded defaults file was refused: its signature does not match it, so it "
+                                  "may have been changed on the way or not come from the publisher of this "
+                                  "software."));
 }

@@ -2,16 +2,19 @@
 
 // Downloaded defaults replace every emission factor and name the addresses
 // of every later check, so they are taken only from an https address and
-// only with their publisher's signature: a text file published beside the
-// defaults file, under its address with ".sig" added to the path, holding
-// the standard base64 of the Ed25519 signature of the file's bytes (see
+// only with their publisher's signature for the scheme they are installed
+// for: a text file published beside the defaults file, under its address
+// with ".sig" added to the path, holding "v2:" and the standard base64 of
+// the Ed25519 signature of the file's bytes and its scheme (see
 // uUpgradeSignature.h). The signature is checked before the bytes are read
 // as defaults.
 //
-//   const TDefaultsDownload got = GetSignedDefaults(transfer, request, UpgradeKeyFromSetting(setting));
+//   const TDefaultsDownload got =
+//       GetSignedDefaults(transfer, request, {productCode, dm.SchemeType(), UpgradeKeyFromSetting(setting)});
 //   if (got.Result.Status == 200) ... got.Result.Body is signed
 //   else if (!got.Refusal.isEmpty()) ... tell why
 
+#include "uCalendar.h"
 #include "uNetTransfer.h"
 
 #include <QByteArray>
@@ -32,10 +35,19 @@ struct TDefaultsDownload
     QString Refusal;
 };
 
+// What a defaults file must be signed as: for this product and scheme, by
+// this key (32 raw bytes).
+struct TDefaultsSigning
+{
+    QString ProductCode;
+    TSchemeType Scheme = stUK;
+    QByteArray PublicKey;
+};
+
 // GETs the defaults file (at most MaxDocumentSize bytes, or the request's
 // smaller ceiling), then, on 200, its signature, and answers 200 with the
-// body only when the signature verifies with the key. Other answers (304,
-// 404, no network) come back as they are. The request's overall time limit
-// covers both transfers.
-TDefaultsDownload GetSignedDefaults(NetTransfer &transfer, const TNetRequest &request, const QByteArray &publicKey,
+// body only when the signature verifies as `signing` says. Other answers
+// (304, 404, no network) come back as they are. The request's overall time
+// limit covers both transfers.
+TDefaultsDownload GetSignedDefaults(NetTransfer &transfer, const TNetRequest &request, const TDefaultsSigning &signing,
                                     const NetTransfer::Progress &progress = {});

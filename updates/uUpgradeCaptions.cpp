@@ -36,6 +36,11 @@ constexpr TUpgradeTradRec kTable[] = {
      u"taille du paquet. Rien n'a été téléchargé.",
      u"This upgrade cannot be verified: its entry in the upgrades list does not state the size of its package. "
      u"Nothing was downloaded."},
+    {u"UpgradeTooLarge",
+     u"Cette mise à jour n'est pas téléchargée : son entrée dans la liste des mises à jour indique un paquet plus "
+     u"grand que tout paquet que ce logiciel décompresse (512 Mo). Rien n'a été téléchargé.",
+     u"This upgrade is not downloaded: its entry in the upgrades list states a package larger than any package this "
+     u"software unpacks (512 MiB). Nothing was downloaded."},
     {u"UpgradeOlderVersion",
      u"La version choisie n'est pas plus récente que celle que vous utilisez : l'installer remplacerait ce logiciel "
      u"par une version plus ancienne.\r\n\r\nVoulez-vous vraiment installer une version plus ancienne ?",
@@ -46,6 +51,9 @@ constexpr TUpgradeTradRec kTable[] = {
      u"Unable to execute upgrade: the package contains no updater."},
     {u"UpgradeListUnreadable", u"La liste des mises à jour envoyée par le serveur est illisible.",
      u"The upgrades list sent by the server could not be read."},
+    {u"UpgradeListRefused",
+     u"La liste des mises à jour n'a pas été retenue : rien de ce qu'elle propose n'est affiché.",
+     u"The upgrades list was not accepted, so nothing it offers is shown."},
     {u"UpgradeConclusion", u"Le programme va maintenant redémarrer afin d'effectuer la mise à jour.",
      u"This application will now be restarted in order to be upgraded."},
     {u"fmUpgrade_caption", u"Mise à jour du logiciel", u"Check for updates"},

@@ -1,11 +1,14 @@
 #include "uUpgradeSignature.h"
 
 #include "SimpleXml.h"
+#include "uDefaults.h"
 #include "uHelpers.h"
+#include "udmMarlo.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -69,20 +72,21 @@ QByteArray UpgradeKeyFromSetting(const QString &value)
     return DecodeExactly(value, kKeySize);
 }
 
-QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile)
+namespace {
+
+bool HasControlCharacter(const QString &text)
 {
-    // One field a line: a line break in the one free text read as a line
-    // would let two entries sign alike.
-    const bool plainName =
-        std::none_of(entry.Name.cbegin(), entry.Name.cend(), [](QChar c) { return c.unicode() < 0x20; });
-    if (!plainName || !entry.LastWrite.isValid() || !entry.Date.isValid())
-        return {};
-    QFile package(packageFile);
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
-    if (!package.open(QIODevice::ReadOnly) || !sha256.addData(&package))
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// An entry's own lines, from its name to its info texts; empty when it
+// cannot be signed. One field a line: a line break in the one free text
+// read as a line would let two entries sign alike.
+QStringList EntryLines(const TUpgradeInfo &entry)
+{
+    if (HasControlCharacter(entry.Name) || !entry.LastWrite.isValid() || !entry.Date.isValid())
         return {};
     QStringList lines = {
-        productCode + QStringLiteral(" upgrade entry"),
         entry.Name,
         QString::number(entry.V1),
         QString::number(entry.V2),
@@ -96,11 +100,30 @@ QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &ent
     };
     for (const QString &info : entry.Infos)
         lines.append(QString::fromLatin1(info.toUtf8().toBase64()));
-    lines.append(QString::fromLatin1(sha256.result().toHex()));
+    return lines;
+}
+
+QByteArray JoinedLines(const QStringList &lines)
+{
     QByteArray text;
     for (const QString &line : lines)
         text += line.toUtf8() + '\n';
     return text;
+}
+
+} // namespace
+
+QByteArray UpgradeSignedText(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile)
+{
+    const QStringList lines = EntryLines(entry);
+    if (lines.isEmpty())
+        return {};
+    QFile package(packageFile);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    if (!package.open(QIODevice::ReadOnly) || !sha256.addData(&package))
+        return {};
+    return JoinedLines(QStringList{productCode + QStringLiteral(" upgrade entry")} + lines +
+                       QStringList{QString::fromLatin1(sha256.result().toHex())});
 }
 
 namespace {
@@ -118,6 +141,30 @@ bool VerifySignature(const QByteArray &signature, const QByteArray &text, const 
                             reinterpret_cast<const unsigned char *>(text.constData()), text.size()) == 1;
 }
 
+enum class TMarked { Marked, Unmarked, Empty };
+
+// The 64 bytes of a signature written with this format's mark; `kind` says
+// whether the text had the mark (a bare signature is an earlier format's).
+QByteArray MarkedSignature(const QString &text, TMarked &kind)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        kind = TMarked::Empty;
+        return {};
+    }
+    if (!trimmed.startsWith(SignatureMark)) {
+        kind = TMarked::Unmarked;
+        return {};
+    }
+    kind = TMarked::Marked;
+    return DecodeExactly(trimmed.mid(SignatureMark.size()), kSignatureSize);
+}
+
+QString FormatLine()
+{
+    return QString::number(SignedFormatVersion);
+}
+
 } // namespace
 
 bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry, const QString &packageFile,
@@ -132,12 +179,108 @@ bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry,
     return !text.isEmpty() && VerifySignature(signature, text, publicKey);
 }
 
-bool VerifyDefaultsSignature(const QByteArray &defaults, const QByteArray &signatureFile, const QByteArray &publicKey)
+QByteArray UpgradesListSignedText(const QString &productCode, const TUpgradesXML &list)
+{
+    if (!list.Issued().isValid())
+        return {};
+    QStringList lines = {productCode + QStringLiteral(" upgrades list"), FormatLine(), list.IssuedText(),
+                         QString::number(list.Count())};
+    try {
+        for (int i = 0; i < list.Count(); ++i) {
+            const TUpgradeInfo entry = list.ReadEntry(i);
+            const QStringList entryLines = EntryLines(entry);
+            if (entryLines.isEmpty() || HasControlCharacter(entry.Signature))
+                return {};
+            lines += entryLines;
+            lines.append(entry.Signature);
+        }
+    } catch (const std::exception &) {
+        return {}; // an entry whose dates do not read
+    }
+    return JoinedLines(lines);
+}
+
+TListCheck CheckUpgradesList(const QString &productCode, const TUpgradesXML &list, const QByteArray &publicKey,
+                             const QDateTime &newestSeen)
+{
+    TListCheck check;
+    TMarked marked = TMarked::Empty;
+    const QByteArray signature = MarkedSignature(list.Signature(), marked);
+    if (marked != TMarked::Marked) {
+        check.Result = TListCheck::Unsigned;
+        check.Problem = QStringLiteral("The upgrades list is not signed in the form this version of the software "
+                                       "checks, so nothing it offers can be trusted. Its publisher must publish it "
+                                       "again with the current packaging tool.");
+        return check;
+    }
+    const QByteArray text = UpgradesListSignedText(productCode, list);
+    if (signature.isEmpty() || text.isEmpty() || !VerifySignature(signature, text, publicKey)) {
+        check.Result = TListCheck::Mismatch;
+        check.Problem = QStringLiteral("The signature of the upgrades list does not match it, so it may have been "
+                                       "changed on the way or not come from the publisher of this software.");
+        return check;
+    }
+    check.Issued = list.Issued();
+    if (newestSeen.isValid() && check.Issued < newestSeen) {
+        check.Result = TListCheck::OlderThanSeen;
+        check.Problem = QStringLiteral("The upgrades list was issued on %1, before the list of %2 that this software "
+                                       "has already seen: an old list may hide newer releases, so it is not used.")
+                            .arg(check.Issued.toString(Qt::ISODate), newestSeen.toUTC().toString(Qt::ISODate));
+        return check;
+    }
+    check.Result = TListCheck::Valid;
+    return check;
+}
+
+QString SignedSchemeName(TSchemeType scheme)
+{
+    return QLatin1String(SchemeData[scheme == stIrish ? stIrish : stUK].Name);
+}
+
+TSchemeType OtherScheme(TSchemeType scheme)
+{
+    return scheme == stIrish ? stUK : stIrish;
+}
+
+QByteArray DefaultsSignedMessage(const QString &productCode, TSchemeType scheme, const QByteArray &defaults)
+{
+    return JoinedLines({productCode + QStringLiteral(" defaults file"), FormatLine(), SignedSchemeName(scheme)}) +
+           defaults;
+}
+
+TDefaultsSignature CheckDefaultsSignature(const QString &productCode, TSchemeType scheme, const QByteArray &defaults,
+                                          const QByteArray &signatureFile, const QByteArray &publicKey)
 {
     if (signatureFile.size() > MaxDefaultsSignatureSize)
-        return false;
-    const QByteArray signature = DecodeExactly(QString::fromLatin1(signatureFile), kSignatureSize);
-    return !signature.isEmpty() && VerifySignature(signature, defaults, publicKey);
+        return TDefaultsSignature::Mismatch;
+    TMarked marked = TMarked::Empty;
+    const QByteArray signature = MarkedSignature(QString::fromLatin1(signatureFile), marked);
+    switch (marked) {
+    case TMarked::Empty:
+        return TDefaultsSignature::Missing;
+    case TMarked::Unmarked:
+        return DecodeExactly(QString::fromLatin1(signatureFile), kSignatureSize).isEmpty()
+                   ? TDefaultsSignature::Mismatch
+                   : TDefaultsSignature::EarlierFormat;
+    case TMarked::Marked:
+        break;
+    }
+    if (signature.isEmpty())
+        return TDefaultsSignature::Mismatch;
+    if (VerifySignature(signature, DefaultsSignedMessage(productCode, scheme, defaults), publicKey))
+        return TDefaultsSignature::Valid;
+    if (VerifySignature(signature, DefaultsSignedMessage(productCode, OtherScheme(scheme), defaults), publicKey))
+        return TDefaultsSignature::OtherScheme;
+    return TDefaultsSignature::Mismatch;
+}
+
+std::optional<TSchemeType> DefaultsFileScheme(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    for (const TSchemeType scheme : {stUK, stIrish})
+        if (SameTextIgnoringAsciiCase(name, DefaultsFileNameOfScheme(scheme)))
+            return scheme;
+    return std::nullopt;
 }
 
 namespace {
@@ -208,11 +351,54 @@ TSignature SignUpgradePackage(const QString &productCode, const TUpgradeInfo &en
     return Sign(text, privateKeyFile);
 }
 
-TSignature SignDefaultsFile(const QString &defaultsFile, const QString &privateKeyFile)
+TSignature SignUpgradesList(const QString &productCode, const TUpgradesXML &list, const QString &privateKeyFile)
 {
     QString error;
     if (!ReadSigningKey(privateKeyFile, error))
         return {{}, error};
+    const QByteArray text = UpgradesListSignedText(productCode, list);
+    if (text.isEmpty())
+        return {{},
+                QStringLiteral("The upgrades list cannot be signed: it has no issue time, or an entry whose "
+                               "dates do not read or whose name or signature holds a line break.")};
+    return Sign(text, privateKeyFile);
+}
+
+namespace {
+
+// Why the bytes are not the defaults of the scheme, or empty when they are:
+// they read as a defaults database, and the addresses in it name no file of
+// the other scheme.
+QString DefaultsProblem(const QByteArray &bytes, TSchemeType scheme)
+{
+    std::unique_ptr<TDefDefaults> defaults;
+    try {
+        defaults = TdmMarlo::ReadDefaultsData(bytes);
+    } catch (const EXmlError &e) {
+        return QStringLiteral("It does not read as defaults data: %1").arg(e.message());
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    const QString other = DefaultsFileNameOfScheme(OtherScheme(scheme));
+    const QString address = defaults->Versions->DefaultsURL;
+    if (SameTextIgnoringAsciiCase(QUrl(address).fileName(), other))
+        return QStringLiteral("Its address \"%1\" is that of the other scheme's file \"%2\".").arg(address, other);
+    return {};
+}
+
+} // namespace
+
+TSignature SignDefaultsFile(const QString &productCode, const QString &defaultsFile, const QString &privateKeyFile)
+{
+    QString error;
+    if (!ReadSigningKey(privateKeyFile, error))
+        return {{}, error};
+    const std::optional<TSchemeType> scheme = DefaultsFileScheme(defaultsFile);
+    if (!scheme)
+        return {{},
+                QStringLiteral("Only a file named \"%1\" (the defaults of the UK scheme) or \"%2\" (those of the "
+                               "Irish scheme) is signed as defaults: its name says the scheme it is for.")
+                    .arg(DefaultsFileNameOfScheme(stUK), DefaultsFileNameOfScheme(stIrish))};
     // The program reads no larger document, so none is signed.
     if (QFileInfo(defaultsFile).size() > MaxDocumentSize)
         return {{}, QStringLiteral("The defaults file is larger than %1 MiB.").arg(MaxDocumentSize >> 20)};
@@ -222,5 +408,9 @@ TSignature SignDefaultsFile(const QString &defaultsFile, const QString &privateK
     } catch (const std::exception &e) {
         return {{}, QString::fromUtf8(e.what())};
     }
-    return Sign(bytes, privateKeyFile);
+    if (const QString problem = DefaultsProblem(bytes, *scheme); !problem.isEmpty())
+        return {{},
+                QStringLiteral("\"%1\" is not signed as the defaults of the %2 scheme. %3")
+                    .arg(defaultsFile, SignedSchemeName(*scheme), problem)};
+    return Sign(DefaultsSignedMessage(productCode, *scheme, bytes), privateKeyFile);
 }

@@ -1,9 +1,11 @@
 #include "uUpgradeTools.h"
 
+#include "uNetTransfer.h"
 #include "uProxyParams.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -11,6 +13,8 @@ const QString kRoot = QStringLiteral("upgrades");
 const QString kEntry = QStringLiteral("upgrade");
 const QString kInfo = QStringLiteral("info");
 const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
+const QString kIssued = QStringLiteral("issued");
+const QString kSignature = QStringLiteral("sig");
 
 // A whole number; `missing` when the attribute is absent, -1 when it is not one.
 int WholeAttribute(const TSimpleXmlElem &entry, const QString &name, int missing)
@@ -100,6 +104,37 @@ void TUpgradesXML::LoadFromBytes(const QByteArray &data)
 int TUpgradesXML::Count() const
 {
     return m_doc.Root()->ChildCount();
+}
+
+QString TUpgradesXML::IssuedText() const
+{
+    return m_doc.Root()->Attribute(kIssued);
+}
+
+QDateTime TUpgradesXML::Issued() const
+{
+    // One form only: the text is signed as it stands.
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$"));
+    const QString text = IssuedText();
+    if (!form.match(text).hasMatch())
+        return {};
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+void TUpgradesXML::SetIssued(const QDateTime &issued)
+{
+    const QDateTime utc = issued.toUTC();
+    m_doc.Root()->SetAttribute(kIssued, utc.addMSecs(-utc.time().msec()).toString(Qt::ISODate));
+}
+
+QString TUpgradesXML::Signature() const
+{
+    return m_doc.Root()->Attribute(kSignature);
+}
+
+void TUpgradesXML::SetSignature(const QString &signature)
+{
+    m_doc.Root()->SetAttribute(kSignature, signature);
 }
 
 TSimpleXmlElem *TUpgradesXML::Entry(int index) const
@@ -263,6 +298,15 @@ int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int buil
     } catch (const std::exception &) {
         return -1;
     }
+}
+
+QString UpgradesAddressProblem(const QString &url)
+{
+    if (IsSecureAddress(url))
+        return {};
+    return QStringLiteral("The upgrades list is not downloaded from \"%1\": only a secure address (https) is used "
+                          "for it.")
+        .arg(url);
 }
 
 QString UpgradesListURL(const QString &baseURL, const QString &productCode, const QString &reference)

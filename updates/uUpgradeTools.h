@@ -3,14 +3,17 @@
 // The upgrades list: an XML document beside the upgrade packages, one
 // "upgrade" element per package with its version, the oldest build that may
 // apply it, whether it is a beta, its size, its signature and one "info"
-// text per language. The start-up check asks CheckUpgradeAvailable; the upgrade
-// wizard lists BuildUpgradeList; the packaging tool appends with AddUpgrade.
+// text per language; its root carries the time the list was issued and the
+// signature of the whole list (uUpgradeSignature.h). The start-up check asks
+// CheckUpgradeAvailable; the upgrade wizard lists BuildUpgradeList; the
+// packaging tool appends with AddUpgrade.
 //
 //   TUpgradesXML list;
 //   list.LoadFromBytes(downloaded);          // raises EXmlError
 //   for (const TUpgradeInfo2 &line : list.BuildUpgradeList(false, false, 0, 12, 3, 150)) ...
 
 #include "SimpleXml.h"
+#include "uZip.h"
 
 #include <QDateTime>
 #include <QList>
@@ -46,6 +49,9 @@ using TAUpgradesInfo = QStringList;
 
 // The longest upgrades list that is downloaded.
 inline constexpr qint64 MaxUpgradesListSize = qint64(4) << 20;
+// The largest package that is downloaded, whatever its entry states: no
+// larger one could be unpacked.
+inline constexpr qint64 MaxUpgradePackageSize = TZipFile::DefaultMaxExtractedSize;
 
 // "yyyymmddhhnnss" as a local date-time; anything else but exactly 14
 // digits of a valid time raises EConvertError.
@@ -72,6 +78,16 @@ public:
     TSimpleXml &Document() { return m_doc; }
     const TSimpleXml &Document() const { return m_doc; }
     int Count() const;
+
+    // When the list was issued (the root's "issued", UTC, as
+    // "yyyy-mm-ddThh:nn:ssZ"); invalid when missing or in another form.
+    QDateTime Issued() const;
+    QString IssuedText() const;
+    // Writes it to the second, in UTC.
+    void SetIssued(const QDateTime &issued);
+    // The root's "sig": the signature of the whole list; empty when none.
+    QString Signature() const;
+    void SetSignature(const QString &signature);
 
     // Appends an entry dated `now`, one "info" child per text, without size.
     void AddUpgrade(const QString &name, int v1, int v2, int bld, int minBld, const QDateTime &lastWrite, bool beta,
@@ -116,6 +132,10 @@ private:
 // bytes are not an upgrades list or an entry cannot be read. Never raises.
 int CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build, bool acceptBetas,
                           bool acceptAnyVersion);
+
+// Why the upgrades list may not come from that address (it is not https),
+// or empty when it may.
+QString UpgradesAddressProblem(const QString &url);
 
 // base + "/" (unless it ends with one) + product code + "-upgrades.xml",
 // then "?ref=" + reference when one is given; empty without a base.

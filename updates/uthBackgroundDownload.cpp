@@ -32,8 +32,15 @@ void TthBackgroundDownload::Execute(NetTransfer &transfer)
     ApplyProxyParams(request, ProxyParams);
     request.IfModifiedSince = LocalDateInZone(IfModifiedSince);
 
-    const TNetResult result =
-        Options.SignedDefaults ? GetSignedDefaults(transfer, request, Options.PublicKey).Result : transfer.Get(request);
+    TNetResult result;
+    if (Options.SignedDefaults) {
+        result = GetSignedDefaults(transfer, request, Options.Signing).Result;
+    } else if (const QString problem = UpgradesAddressProblem(URL); !problem.isEmpty()) {
+        result.Status = -1;
+        result.ErrorText = problem;
+    } else {
+        result = transfer.Get(request);
+    }
     StatusCode = result.Status;
     StatusText = result.StatusText();
     if (StatusCode == 200)

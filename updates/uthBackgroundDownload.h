@@ -3,11 +3,12 @@
 // The start-up checks' download: one GET of a small document on a worker
 // thread, its body, status code and status text handed to a callback on the
 // main thread. Nothing waits on it, so it has a ceiling on its bytes and an
-// overall time limit; a defaults file comes only from an https address and
-// only with its signature (uSignedDefaults.h), else it is refused with a
-// negative code.
+// overall time limit; both documents come only from an https address, and a
+// defaults file only with its signature for the scheme it is fetched for
+// (uSignedDefaults.h), else they are refused with a negative code.
 
 #include "uProxyParams.h"
+#include "uSignedDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,10 +30,10 @@ struct TBackgroundOptions
     static constexpr int DefaultTotalTimeoutMs = 10 * 60 * 1000;
 
     qint64 MaxBytes = 0; // the body's ceiling; 0: the ceiling of its kind
-    // A defaults file, taken only with a signature that verifies with this
-    // key (32 raw bytes); otherwise an upgrades list.
+    // A defaults file, taken only with a signature as `Signing` says;
+    // otherwise an upgrades list.
     bool SignedDefaults = false;
-    QByteArray PublicKey;
+    TDefaultsSigning Signing;
     int TotalTimeoutMs = DefaultTotalTimeoutMs;
     QString CaFile; // trusted certificates in place of the system's (tests)
 };

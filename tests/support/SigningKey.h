@@ -2,15 +2,42 @@
 
 // A throwaway Ed25519 key pair made by the openssl command line for one
 // test (none is kept in the repository), and what openssl signs with it:
-// the signatures the program must accept come from an outside tool.
+// the signatures the program must accept come from an outside tool, over
+// texts written here as a publisher would write them.
 
 #include "TestSupport.h"
+#include "uUpgradeSignature.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace testsupport {
+
+// Whether `openssl pkeyutl -verify` accepts the signature (its bytes in
+// base64) of exactly the message by the public half of the key file.
+inline ::testing::AssertionResult OpensslVerifies(const QString &keyFile, const QByteArray &message,
+                                                  const QByteArray &signatureBase64)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("message.bin"));
+    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
+    const QString pub = dir.filePath(QStringLiteral("pub.pem"));
+    writeAll(in, message);
+    writeAll(sig, QByteArray::fromBase64(signatureBase64));
+    QByteArray out, err;
+    if (runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
+                                               QStringLiteral("-pubout"), QStringLiteral("-out"), pub}) != 0 ||
+        runProgram(QStringLiteral("openssl"),
+                   {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
+                    QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), in,
+                    QStringLiteral("-sigfile"), sig},
+                   {}, &out, &err) != 0)
+        return ::testing::AssertionFailure() << out.toStdString() << err.toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 class SigningKey
 {
@@ -35,9 +62,8 @@ public:
     }
     // As the key setting holds it.
     QString Setting() const { return QString::fromLatin1(PublicKey().toBase64()); }
-    // openssl pkeyutl -sign -rawin over the bytes, in base64 with a line end:
-    // a defaults file's signature file.
-    QByteArray SignatureFile(const QByteArray &bytes) const
+    // openssl pkeyutl -sign -rawin over the bytes, in base64.
+    QByteArray Signature(const QByteArray &bytes) const
     {
         const QString in = m_dir.filePath(QStringLiteral("in.bin"));
         const QString sig = m_dir.filePath(QStringLiteral("sig.bin"));
@@ -45,7 +71,23 @@ public:
         runProgram(QStringLiteral("openssl"),
                    {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), KeyFile(),
                     QStringLiteral("-rawin"), QStringLiteral("-in"), in, QStringLiteral("-out"), sig});
-        return readAll(sig).toBase64() + '\n';
+        return readAll(sig).toBase64();
+    }
+    // A defaults file's signature file, with a line end: the file signed as
+    // the defaults of the scheme ("UK" or "Irish"), marked as that format.
+    QByteArray SignatureFile(const QByteArray &bytes, const QByteArray &scheme = "UK") const
+    {
+        return "v2:" + Signature("Verdalis defaults file\n2\n" + scheme + "\n" + bytes) + '\n';
+    }
+    // The signature file the packaging tool wrote before defaults were
+    // signed for their scheme: the bytes alone, unmarked.
+    QByteArray EarlierSignatureFile(const QByteArray &bytes) const { return Signature(bytes) + '\n'; }
+    // Issues and signs an upgrades list as its publisher does.
+    void SignList(TUpgradesXML &list, const QDateTime &issued) const
+    {
+        list.SetIssued(issued);
+        list.SetSignature(QStringLiteral("v2:") +
+                          QString::fromLatin1(Signature(UpgradesListSignedText(QStringLiteral("Verdalis"), list))));
     }
 
 private:

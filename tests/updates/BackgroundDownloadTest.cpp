@@ -1,6 +1,8 @@
+#include "SimpleXml.h"
 #include "uDefaults.h"
 #include "uHelpers.h"
 #include "uNetTask.h"
+#include "uUpgradeTools.h"
 #include "uthBackgroundDownload.h"
 
 #include "LocalServers.h"
@@ -45,16 +47,25 @@ void SetFileTime(const QString &path, double localDate)
     ASSERT_TRUE(file.setFileTime(DoubleToDateTime(localDate), QFileDevice::FileModificationTime));
 }
 
+// The options of a list's check that trusts the test's certificate.
+TBackgroundOptions Trusted()
+{
+    TBackgroundOptions options;
+    options.CaFile = TestCertificate::Get().CertificateFile;
+    return options;
+}
+
 class BackgroundDownloadTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(root.isValid() && local.isValid()); }
 
+    // A download of the list's kind, trusting the test's certificate.
     Outcome Download(const QString &url, double ifModifiedSince)
     {
         QObject receiver;
         std::optional<Outcome> outcome;
-        StartBackgroundDownload(url, TProxyParams(), ifModifiedSince, &receiver, Into(outcome));
+        StartBackgroundDownload(url, TProxyParams(), ifModifiedSince, &receiver, Into(outcome), Trusted());
         EXPECT_FALSE(outcome) << "the download returns at once";
         EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
         return outcome.value_or(Outcome());
@@ -66,11 +77,12 @@ protected:
 
 TEST_F(BackgroundDownloadTest, ChecksTheDefaultsFileAsTheStartUpCheckDoes)
 {
-    HttpServer server(root.path());
+    HttpServer server(root.path(), HttpServer::Scheme::Https);
     // The shipped defaults name the server; the check asks for changes
     // made after their last modification plus 5 seconds.
     const QString shipped = local.filePath(QStringLiteral("defaults.xml"));
     CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")), shipped, server.Port());
+    writeAll(shipped, readAll(shipped).replace("http://", "https://"));
     TDefDefaults defaults;
     defaults.LoadFromFile(shipped);
     const QString defaultsUrl = defaults.Versions->DefaultsURL;
@@ -93,7 +105,7 @@ TEST_F(BackgroundDownloadTest, ChecksTheDefaultsFileAsTheStartUpCheckDoes)
         const char *text;
         QByteArray body;
     };
-    const QString deadUrl = QStringLiteral("http://127.0.0.1:%1/defaults.xml").arg(FreeLocalPort());
+    const QString deadUrl = QStringLiteral("https://127.0.0.1:%1/defaults.xml").arg(FreeLocalPort());
     const Case cases[] = {
         {"unchanged since the last modification", defaultsUrl, checkDate, 304, "HTTP/1.1 304 Not Modified", {}},
         {"changed on the server", server.Url(QStringLiteral("/newer.xml")), checkDate, 200, "HTTP/1.1 200 OK", served},
@@ -136,7 +148,8 @@ TEST_F(BackgroundDownloadTest, ChecksTheDefaultsFileAsTheStartUpCheckDoes)
 }
 
 // A start-up check runs unattended: a defaults file comes through only
-// signed and over https, and no answer holds the memory or the thread.
+// signed for the scheme and over https, an upgrades list only over https,
+// and no answer holds the memory or the thread.
 TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
 {
     HttpServer https(root.path(), HttpServer::Scheme::Https);
@@ -146,12 +159,16 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
     writeAll(root.filePath(QStringLiteral("defaults.xml")), defaults);
     writeAll(root.filePath(QStringLiteral("defaults.xml.sig")), key.SignatureFile(defaults));
     writeAll(root.filePath(QStringLiteral("unsigned.xml")), defaults);
+    writeAll(root.filePath(QStringLiteral("irish.xml")), defaults);
+    writeAll(root.filePath(QStringLiteral("irish.xml.sig")), key.SignatureFile(defaults, "Irish"));
+    writeAll(root.filePath(QStringLiteral("list.xml")), "<upgrades/>");
 
     TBackgroundOptions signedDefaults;
     signedDefaults.SignedDefaults = true;
-    signedDefaults.PublicKey = key.PublicKey();
+    signedDefaults.Signing = {QStringLiteral("Verdalis"), stUK, key.PublicKey()};
     signedDefaults.CaFile = TestCertificate::Get().CertificateFile;
-    TBackgroundOptions quickList;
+    const TBackgroundOptions list = Trusted();
+    TBackgroundOptions quickList = list;
     quickList.TotalTimeoutMs = 1500;
     const struct
     {
@@ -164,9 +181,12 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
     } cases[] = {
         {"signed defaults", https.Url("/defaults.xml"), signedDefaults, 200, defaults, 20000},
         {"unsigned defaults", https.Url("/unsigned.xml"), signedDefaults, -1, {}, 20000},
+        {"the other scheme's defaults", https.Url("/irish.xml"), signedDefaults, -1, {}, 20000},
         {"defaults over http", http.Url("/defaults.xml"), signedDefaults, -1, {}, 20000},
-        {"a list without end", http.Url("/endless"), {}, -1, {}, 20000},
-        {"a list that trickles", http.Url("/trickle?seconds=30"), quickList, 0, {}, 8000},
+        {"a list", https.Url("/list.xml"), list, 200, "<upgrades/>", 20000},
+        {"a list over http", http.Url("/list.xml"), list, -1, {}, 20000},
+        {"a list without end", https.Url("/endless"), list, -1, {}, 20000},
+        {"a list that trickles", https.Url("/trickle?seconds=30"), quickList, 0, {}, 8000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,17 +203,55 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
         EXPECT_EQ(outcome->body, c.body);
         EXPECT_FALSE(outcome->statusText.isEmpty());
     }
-    EXPECT_TRUE(http.Log().size() == 2) << "the list and the trickle; no defaults in the clear";
+    EXPECT_TRUE(http.Log().isEmpty()) << "nothing is asked in the clear";
+}
+
+// Each kind of check has its own ceiling: 4 MiB for a list, the document
+// limit (256 MiB) for a defaults file. A server announcing more is refused
+// before its body, with the ceiling that stopped it.
+TEST_F(BackgroundDownloadTest, EachKindStopsAtItsOwnCeiling)
+{
+    HttpServer https(root.path(), HttpServer::Scheme::Https);
+    const TBackgroundOptions list = Trusted();
+    TBackgroundOptions defaults = list;
+    defaults.SignedDefaults = true;
+    const QString stopped = QStringLiteral("larger than the %1 bytes");
+    const struct
+    {
+        const char *name;
+        TBackgroundOptions options;
+        qint64 announced;
+        QString said; // part of the status text
+    } cases[] = {
+        {"a list past 4 MiB", list, MaxUpgradesListSize + 1, stopped.arg(MaxUpgradesListSize)},
+        {"defaults past 4 MiB", defaults, MaxUpgradesListSize + 1, QString()},
+        {"defaults past the document limit", defaults, MaxDocumentSize + 1, stopped.arg(MaxDocumentSize)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject receiver;
+        std::optional<Outcome> outcome;
+        StartBackgroundDownload(https.Url(QStringLiteral("/announce/%1").arg(c.announced)), TProxyParams(), 0,
+                                &receiver, Into(outcome), c.options);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        EXPECT_LT(outcome->statusCode, 0);
+        if (c.said.isEmpty()) {
+            EXPECT_FALSE(outcome->statusText.contains(QLatin1String("larger than")))
+                << outcome->statusText.toStdString();
+        } else {
+            EXPECT_TRUE(outcome->statusText.contains(c.said)) << outcome->statusText.toStdString();
+        }
+    }
 }
 
 TEST_F(BackgroundDownloadTest, TwoChecksAtOnceBothAnswer)
 {
-    HttpServer server(root.path());
+    HttpServer server(root.path(), HttpServer::Scheme::Https);
     writeAll(root.filePath(QStringLiteral("a.xml")), "first");
     QObject receiver;
     std::optional<Outcome> slow, fast;
-    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=1")), {}, 0, &receiver, Into(slow));
-    StartBackgroundDownload(server.Url(QStringLiteral("/a.xml")), {}, 0, &receiver, Into(fast));
+    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=1")), {}, 0, &receiver, Into(slow), Trusted());
+    StartBackgroundDownload(server.Url(QStringLiteral("/a.xml")), {}, 0, &receiver, Into(fast), Trusted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return slow && fast; }, 20000));
     EXPECT_EQ(fast->body, QByteArray("first"));
     EXPECT_EQ(slow->body, QByteArray("late\n"));
@@ -208,12 +266,12 @@ TEST_F(BackgroundDownloadTest, ClosingDuringAStalledAnswerEndsWithinTheBound)
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &text) { messages.append(text); });
 
-    HttpServer server(root.path());
+    HttpServer server(root.path(), HttpServer::Scheme::Https);
     auto *window = new QObject;
     int calls = 0;
     const auto count = [&](TthBackgroundDownload *, const QByteArray &, const QString &, int, bool) { ++calls; };
-    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=30")), {}, 0, window, count);
-    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=30")), {}, 0, window, count);
+    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=30")), {}, 0, window, count, Trusted());
+    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=30")), {}, 0, window, count, Trusted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Log().size() == 2; }, 10000)) << "both requests are waiting";
 
     QElapsedTimer closing;
@@ -232,11 +290,12 @@ TEST_F(BackgroundDownloadTest, ClosingDuringAStalledAnswerEndsWithinTheBound)
 
 TEST_F(BackgroundDownloadTest, AReceiverThatGoesCancelsItsTransfer)
 {
-    HttpServer server(root.path());
+    HttpServer server(root.path(), HttpServer::Scheme::Https);
     auto *window = new QObject;
     int calls = 0;
-    StartBackgroundDownload(server.Url(QStringLiteral("/stall?seconds=30")), {}, 0, window,
-                            [&](TthBackgroundDownload *, const QByteArray &, const QString &, int, bool) { ++calls; });
+    StartBackgroundDownload(
+        server.Url(QStringLiteral("/stall?seconds=30")), {}, 0, window,
+        [&](TthBackgroundDownload *, const QByteArray &, const QString &, int, bool) { ++calls; }, Trusted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Log().size() == 1; }, 10000));
     delete window;
     EXPECT_TRUE(QTest::qWaitFor([] { return NetTask::RunningCount() == 0; }, 3000)) << "the transfer stopped";

@@ -3,12 +3,15 @@
 // built independently by Python; what a changed package, entry, signature
 // or key does; and refused key files, which must never wait on a terminal.
 
+#include "SigningKey.h"
 #include "TestSupport.h"
 #include "uUpgradeSignature.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,22 +115,7 @@ TEST_F(UpgradeSignature, OursVerifiesWithOpenssl)
     const TSignature signature = SignUpgradePackage(Product, entry, package, keyFile);
     ASSERT_TRUE(signature.Error.isEmpty()) << signature.Error.toStdString();
 
-    const QString text = dir.filePath(QStringLiteral("signed.txt"));
-    const QString sig = dir.filePath(QStringLiteral("sig.bin"));
-    const QString pub = dir.filePath(QStringLiteral("pub.pem"));
-    writeAll(text, PythonSignedText());
-    writeAll(sig, QByteArray::fromBase64(signature.Base64.toLatin1()));
-    ASSERT_EQ(runProgram(QStringLiteral("openssl"), {QStringLiteral("pkey"), QStringLiteral("-in"), keyFile,
-                                                     QStringLiteral("-pubout"), QStringLiteral("-out"), pub}),
-              0);
-    QByteArray out, err;
-    EXPECT_EQ(runProgram(QStringLiteral("openssl"),
-                         {QStringLiteral("pkeyutl"), QStringLiteral("-verify"), QStringLiteral("-pubin"),
-                          QStringLiteral("-inkey"), pub, QStringLiteral("-rawin"), QStringLiteral("-in"), text,
-                          QStringLiteral("-sigfile"), sig},
-                         {}, &out, &err),
-              0)
-        << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(OpensslVerifies(keyFile, PythonSignedText(), signature.Base64.toLatin1()));
     entry.Signature = signature.Base64;
     EXPECT_TRUE(VerifyUpgradePackage(Product, entry, package, publicKey));
 }
@@ -257,6 +245,148 @@ TEST_F(UpgradeSignature, RefusedKeyFilesSayWhyWithoutAsking)
     dup2(savedStdin, STDIN_FILENO);
     close(savedStdin);
     close(devNull);
+}
+
+} // namespace
+
+namespace {
+
+// A list of two entries, issued and signed by the key.
+class UpgradesListSignature : public UpgradeSignature
+{
+protected:
+    void SetUp() override
+    {
+        UpgradeSignature::SetUp();
+        TUpgradeInfo second = entry;
+        second.Name = QStringLiteral("p141.zip");
+        second.Build = 141;
+        second.Beta = true;
+        second.Infos = {QStringLiteral("Beta.")};
+        entry.Signature = QStringLiteral("c2ln");
+        second.Signature = QStringLiteral("b3RoZXI=");
+        list.AddUpgrade(entry);
+        list.AddUpgrade(second);
+        list.SetIssued(Issued);
+        Sign(list);
+    }
+    void Sign(TUpgradesXML &l) const
+    {
+        const TSignature signature = SignUpgradesList(Product, l, keyFile);
+        ASSERT_TRUE(signature.Error.isEmpty()) << signature.Error.toStdString();
+        l.SetSignature(signature.Text());
+    }
+    // The list written and read back, as the program downloads it.
+    static std::unique_ptr<TUpgradesXML> Reread(const TUpgradesXML &l)
+    {
+        auto read = std::make_unique<TUpgradesXML>();
+        read->LoadFromBytes(l.Document().SaveToBytes());
+        return read;
+    }
+
+    const QDateTime Issued = QDateTime(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
+    TUpgradesXML list;
+};
+
+TEST_F(UpgradesListSignature, OursVerifiesWithOpensslOverTheWholeList)
+{
+    const QString file = dir.filePath(QStringLiteral("list.xml"));
+    list.Document().SaveToFile(file);
+    EXPECT_TRUE(readAll(file).contains("issued=\"2025-03-10T09:00:00Z\""));
+    // The text as a reader of the format builds it from the file.
+    const char *script = R"(
+import base64, sys, xml.etree.ElementTree as ET
+product, path = sys.argv[1:]
+root = ET.parse(path).getroot()
+lines = [product + " upgrades list", "2", root.attrib["issued"], str(len(root))]
+for e in root:
+    infos = [i.text or "" for i in e]
+    lines += [e.attrib[k] for k in ("name", "v1", "v2", "bld", "minbld", "beta", "lastWrite", "date", "size")]
+    lines += [str(len(infos))] + [base64.b64encode(i.encode("utf-8")).decode("ascii") for i in infos]
+    lines.append(e.attrib["sig"])
+sys.stdout.buffer.write("".join(l + "\n" for l in lines).encode("utf-8"))
+)";
+    QByteArray text;
+    ASSERT_EQ(runProgram(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), QLatin1String(script), Product, file},
+                         {}, &text),
+              0);
+    EXPECT_EQ(text, UpgradesListSignedText(Product, *Reread(list)));
+    ASSERT_TRUE(list.Signature().startsWith(QLatin1String("v2:")));
+    EXPECT_TRUE(OpensslVerifies(keyFile, text, list.Signature().mid(3).toLatin1()));
+}
+
+// Nothing of a list that does not verify is believed; an older one is not
+// believed either, once a newer one was seen.
+TEST_F(UpgradesListSignature, EveryChangeAndEveryOlderListIsRefused)
+{
+    ASSERT_EQ(CheckUpgradesList(Product, *Reread(list), publicKey, {}).Result, TListCheck::Valid);
+    const QByteArray otherKey = RawPublicKey(NewKey(QStringLiteral("other.pem")));
+    const auto entryOf = [](TUpgradesXML &l, int i) { return l.Document().Root()->Child(i); };
+    const struct
+    {
+        const char *name;
+        std::function<void(TUpgradesXML &, QByteArray &, QDateTime &)> change; // list, key, newest seen
+        TListCheck::TResult expected;
+    } cases[] = {
+        {"as signed, none seen", [](auto &, auto &, auto &) {}, TListCheck::Valid},
+        {"as signed, itself seen", [&](auto &, auto &, auto &s) { s = Issued; }, TListCheck::Valid},
+        {"issued before the newest seen", [&](auto &, auto &, auto &s) { s = Issued.addSecs(1); },
+         TListCheck::OlderThanSeen},
+        {"issued later than signed", [&](auto &l, auto &, auto &) { l.SetIssued(Issued.addDays(30)); },
+         TListCheck::Mismatch},
+        {"an info text changed",
+         [&](auto &l, auto &, auto &) { l.SetInfos(0, {QStringLiteral("Urgent: install now")}); },
+         TListCheck::Mismatch},
+        {"an entry's signature changed",
+         [&](auto &l, auto &, auto &) { entryOf(l, 1)->SetAttribute(QStringLiteral("sig"), QStringLiteral("eA==")); },
+         TListCheck::Mismatch},
+        {"an entry removed", [&](auto &l, auto &, auto &) { l.Document().Root()->RemoveChild(entryOf(l, 1)); },
+         TListCheck::Mismatch},
+        {"an entry added",
+         [&](auto &l, auto &, auto &) {
+             TUpgradeInfo more = entry;
+             more.Build = 999;
+             l.AddUpgrade(more);
+         },
+         TListCheck::Mismatch},
+        {"the beta made a release",
+         [&](auto &l, auto &, auto &) { entryOf(l, 1)->SetAttribute(QStringLiteral("beta"), QStringLiteral("0")); },
+         TListCheck::Mismatch},
+        {"another key", [&](auto &, auto &k, auto &) { k = otherKey; }, TListCheck::Mismatch},
+        {"no signature", [](auto &l, auto &, auto &) { l.Document().Root()->RemoveAttribute(QStringLiteral("sig")); },
+         TListCheck::Unsigned},
+        {"a signature without its mark", [](auto &l, auto &, auto &) { l.SetSignature(l.Signature().mid(3)); },
+         TListCheck::Unsigned},
+        {"no issue time",
+         [](auto &l, auto &, auto &) { l.Document().Root()->RemoveAttribute(QStringLiteral("issued")); },
+         TListCheck::Mismatch},
+        {"an issue time in another form",
+         [](auto &l, auto &, auto &) {
+             l.Document().Root()->SetAttribute(QStringLiteral("issued"), QStringLiteral("2025-03-10T09:00:00+00:00"));
+         },
+         TListCheck::Mismatch},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<TUpgradesXML> changed = Reread(list);
+        QByteArray key = publicKey;
+        QDateTime seen;
+        c.change(*changed, key, seen);
+        const TListCheck check = CheckUpgradesList(Product, *Reread(*changed), key, seen);
+        EXPECT_EQ(check.Result, c.expected);
+        EXPECT_EQ(check.Problem.isEmpty(), c.expected == TListCheck::Valid) << check.Problem.toStdString();
+        EXPECT_EQ(check.Issued.isValid(), c.expected == TListCheck::Valid || c.expected == TListCheck::OlderThanSeen);
+    }
+    EXPECT_EQ(CheckUpgradesList(QStringLiteral("Other"), *Reread(list), publicKey, {}).Result, TListCheck::Mismatch);
+
+    // An entry whose name would read as two lines cannot be signed.
+    TUpgradesXML twoLines;
+    TUpgradeInfo named = entry;
+    named.Name = QStringLiteral("p140.zip\n12");
+    twoLines.AddUpgrade(named);
+    twoLines.SetIssued(Issued);
+    EXPECT_TRUE(UpgradesListSignedText(Product, twoLines).isEmpty());
+    EXPECT_FALSE(SignUpgradesList(Product, twoLines, keyFile).Error.isEmpty());
 }
 
 } // namespace

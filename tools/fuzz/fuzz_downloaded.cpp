@@ -1,9 +1,10 @@
 // A downloaded defaults file with the signature file published beside it,
-// as the program takes them: the input's first line is the signature file
-// ("signed" stands for the publisher's own signature of the rest, made with
-// the harness's key by the packaging tool's signer), the rest the file.
-// Only the publisher's signature of exactly these bytes verifies, and a
-// changed byte is refused. What verifies is then checked against the loaded
+// as the program takes them for the UK scheme: the input's first line is the
+// signature file ("signed" stands for the publisher's own signature of the
+// rest as "defaults.xml", made with the harness's key by the packaging
+// tool's signer, which signs only what reads as defaults), the rest the
+// file. Only the publisher's signature of exactly these bytes verifies, for
+// the UK scheme alone, and a changed byte is refused. What verifies is then checked against the loaded
 // database (CheckDownloadedDefaults) and installed as the per-user copy
 // (InstallDefaults): what the check calls unreadable or not newer must be
 // refused by the install with every file left as it was; what it calls
@@ -31,17 +32,26 @@ QMap<QString, QByteArray> FilesUnder(const QString &folder)
     return files;
 }
 
-// The publisher's signature file of the bytes.
+const QString Product = QStringLiteral("Verdalis");
+
+bool Verifies(const QByteArray &bytes, const QByteArray &signature, const QByteArray &key)
+{
+    return CheckDefaultsSignature(Product, stUK, bytes, signature, key) == TDefaultsSignature::Valid;
+}
+
+// The publisher's signature file of the bytes as the UK defaults; empty when
+// the packaging tool refuses to sign them.
 QByteArray PublishersSignature(const QByteArray &bytes)
 {
-    const QString file = fuzzsupport::ScratchPath(QStringLiteral("published.xml"));
+    const QString file = fuzzsupport::ScratchPath(QStringLiteral("defaults.xml"));
     QFile out(file);
     fuzzsupport::Require(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size(),
                          "the file to sign is written");
     out.close();
-    const TSignature signature = SignDefaultsFile(file, fuzzsupport::FuzzSigningKey().KeyFile);
-    fuzzsupport::Require(signature.Error.isEmpty(), "the publisher signs any file of the size read");
-    return signature.Base64.toLatin1() + '\n';
+    const TSignature signature = SignDefaultsFile(Product, file, fuzzsupport::FuzzSigningKey().KeyFile);
+    if (!signature.Error.isEmpty())
+        return {};
+    return signature.Text().toLatin1() + '\n';
 }
 
 } // namespace
@@ -62,27 +72,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = lineEnd < 0 ? QByteArray() : input.mid(lineEnd + 1);
     const QByteArray &key = fuzzsupport::FuzzSigningKey().PublicKey;
 
+    TdmMarlo &dm = fuzzsupport::SmallDataModule();
+    using TCheck = TdmMarlo::TDownloadCheck;
     const bool publishers = signature == "signed";
     if (publishers) {
         signature = PublishersSignature(bytes);
-        fuzzsupport::Require(VerifyDefaultsSignature(bytes, signature, key), "the publisher's signature verifies");
+        if (signature.isEmpty()) {
+            fuzzsupport::Require(dm.CheckDownloadedDefaults(bytes) == TCheck::Unreadable ||
+                                     bytes.contains("defaults.irish.xml"),
+                                 "the tool refuses only what is no defaults, or names the Irish file");
+            return 0;
+        }
+        fuzzsupport::Require(Verifies(bytes, signature, key), "the publisher's signature verifies");
+        fuzzsupport::Require(CheckDefaultsSignature(Product, stIrish, bytes, signature, key) ==
+                                 TDefaultsSignature::OtherScheme,
+                             "and is known for the UK scheme's");
         if (!bytes.isEmpty()) {
             QByteArray changed = bytes;
             changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x20);
-            fuzzsupport::Require(!VerifyDefaultsSignature(changed, signature, key), "a changed byte is refused");
-            fuzzsupport::Require(!VerifyDefaultsSignature(bytes + ' ', signature, key), "a byte added is refused");
+            fuzzsupport::Require(!Verifies(changed, signature, key), "a changed byte is refused");
+            fuzzsupport::Require(!Verifies(bytes + ' ', signature, key), "a byte added is refused");
         }
     }
-    const bool verified = VerifyDefaultsSignature(bytes, signature, key);
+    const bool verified = Verifies(bytes, signature, key);
     fuzzsupport::Require(!verified || publishers || signature.trimmed() == PublishersSignature(bytes).trimmed(),
                          "only the publisher's signature of these bytes verifies");
-    fuzzsupport::Require(!VerifyDefaultsSignature(bytes, signature, BuiltInUpgradeKey()),
+    fuzzsupport::Require(!Verifies(bytes, signature, BuiltInUpgradeKey()),
                          "nothing the harness signs verifies with the release key");
     if (!verified)
         return 0; // the program never reads it as defaults
 
-    TdmMarlo &dm = fuzzsupport::SmallDataModule();
-    using TCheck = TdmMarlo::TDownloadCheck;
     const TCheck check = dm.CheckDownloadedDefaults(bytes);
     fuzzsupport::Require(check == TCheck::Unreadable || check == TCheck::NeedsNewerProgram ||
                              check == TCheck::NotNewer || check == TCheck::Newer,

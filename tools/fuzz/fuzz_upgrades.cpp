@@ -7,8 +7,9 @@
 // signature never verifies with a key the list could not know; an entry the
 // packaging tool signs verifies over its package, also once written to a
 // list and read back, and a changed info text, date, size or version
-// refuses it; deleting an entry never removes a file outside the folder of
-// the packages.
+// refuses it; the whole list is believed only signed by the key, and once
+// the packaging tool has signed it a changed text or entry refuses it;
+// deleting an entry never removes a file outside the folder of the packages.
 
 #include "FuzzSigningKey.h"
 #include "FuzzSupport.h"
@@ -122,6 +123,33 @@ void CheckSignedEntry(const TUpgradeInfo &read)
     fuzzsupport::Require(reread.Count() == 1 && Verifies(reread.ReadEntry(0)), "a signed entry reads back signed");
 }
 
+// The list as a whole: never believed as it came, believed once signed, and
+// no longer once changed.
+void CheckSignedList(TUpgradesXML &list)
+{
+    const QByteArray &key = fuzzsupport::FuzzSigningKey().PublicKey;
+    fuzzsupport::Require(CheckUpgradesList(Product, list, key, {}).Result != TListCheck::Valid,
+                         "a list as it came is never believed");
+    list.SetIssued(QDateTime(QDate(2026, 1, 3), QTime(4, 5, 6), Qt::UTC));
+    const TSignature signature = SignUpgradesList(Product, list, fuzzsupport::FuzzSigningKey().KeyFile);
+    fuzzsupport::Require(signature.Error.isEmpty() == !UpgradesListSignedText(Product, list).isEmpty(),
+                         "a list is signed exactly when it has a signed text");
+    if (!signature.Error.isEmpty())
+        return;
+    list.SetSignature(signature.Text());
+    const TListCheck check = CheckUpgradesList(Product, list, key, {});
+    fuzzsupport::Require(check.Result == TListCheck::Valid && check.Issued == list.Issued(),
+                         "a signed list is believed");
+    fuzzsupport::Require(CheckUpgradesList(Product, list, key, check.Issued.addSecs(1)).Result ==
+                             TListCheck::OlderThanSeen,
+                         "not once a newer one was seen");
+    if (list.Count() > 0) {
+        list.SetInfos(0, list.GetInfos(0) + QStringList{QStringLiteral("added")});
+        fuzzsupport::Require(CheckUpgradesList(Product, list, key, {}).Result == TListCheck::Mismatch,
+                             "a text added refuses it");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -169,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fuzzsupport::Require(!line.Info.Beta, "betas are left out unless asked for");
         for (int i = 0; i < std::min(list.Count(), 4); ++i)
             CheckSignedEntry(list.ReadEntry(i));
+        CheckSignedList(list);
     }
 
     // The packages the entries name, where that is a file in the folder, and

@@ -11,6 +11,29 @@
 
 #include <QPointer>
 
+namespace {
+
+// The key packages, lists and defaults are checked with.
+QByteArray PublicKey(const TdmMarlo *dm)
+{
+    return dm ? UpgradeKeyFromSetting(dm->Ui().ReadSetting(UpgradeKeySetting, QString())) : BuiltInUpgradeKey();
+}
+
+QDateTime NewestListSeen(const TdmMarlo &dm)
+{
+    return QDateTime::fromString(dm.Ui().ReadSetting(UpgradesListSeenSetting, QString()), Qt::ISODate);
+}
+
+// The newest issue time ever seen is kept, so that no older list is taken again.
+void KeepListSeen(TdmMarlo &dm, const QDateTime &issued)
+{
+    const QDateTime seen = NewestListSeen(dm);
+    if (issued.isValid() && (!seen.isValid() || issued > seen))
+        dm.Ui().WriteSetting(UpgradesListSeenSetting, issued.toUTC().toString(Qt::ISODate));
+}
+
+} // namespace
+
 // The keyring's warning goes through the prompt seam, as every message does.
 class TOnlineUpdates::TMessages : public IUserInterface
 {
@@ -39,11 +62,14 @@ void TOnlineUpdates::StartCheck(TCheckKind kind, const QString &url, double ifMo
 {
     TBackgroundOptions options;
     options.SignedDefaults = kind == TCheckKind::Defaults;
-    // The key packages are checked with.
-    if (TdmMarlo *dm = dmMarlo())
-        options.PublicKey = UpgradeKeyFromSetting(dm->Ui().ReadSetting(UpgradeKeySetting, QString()));
-    else
-        options.PublicKey = BuiltInUpgradeKey();
+    const TdmMarlo *dm = dmMarlo();
+    options.Signing.PublicKey = PublicKey(dm);
+    if (dm) {
+        // Signed for the scheme in force now: the main window drops the file
+        // when the scheme changes before it is installed.
+        options.Signing.ProductCode = dm->UpgradeWizardSetup().ProductCode;
+        options.Signing.Scheme = dm->SchemeType();
+    }
     options.CaFile = CaFile;
     // Every check reads the settings afresh: the dialog may have changed them.
     const QPointer<QObject> running = m_running.get();
@@ -64,8 +90,23 @@ void TOnlineUpdates::StartCheck(TCheckKind kind, const QString &url, double ifMo
 
 int TOnlineUpdates::CheckUpgradeAvailable(const QByteArray &list, int major, int minor, int build)
 {
-    // The start-up check offers releases newer than the running program only.
-    return ::CheckUpgradeAvailable(list, major, minor, build, false, false);
+    TdmMarlo *dm = dmMarlo();
+    if (!dm)
+        return -1;
+    try {
+        TUpgradesXML upgrades;
+        upgrades.LoadFromBytes(list);
+        // Nothing of a list that does not verify is offered.
+        const TListCheck check =
+            CheckUpgradesList(dm->UpgradeWizardSetup().ProductCode, upgrades, PublicKey(dm), NewestListSeen(*dm));
+        if (check.Result != TListCheck::Valid)
+            return -1;
+        KeepListSeen(*dm, check.Issued);
+        // The start-up check offers releases newer than the running program only.
+        return upgrades.NewerAvailable(major, minor, build, false, false) ? 1 : 0;
+    } catch (const std::exception &) {
+        return -1;
+    }
 }
 
 bool TOnlineUpdates::RunDefaultsWizard()
@@ -88,9 +129,15 @@ TUpgradeWizardResult TOnlineUpdates::RunUpgradeWizard(const TUpgradeWizardSetup 
     wizard.SetPackagingFolder(setup.DeveloperFolder);
     for (const auto &[localPath, name] : setup.Files)
         wizard.AddPackageFile(localPath, name);
-    if (TdmMarlo *dm = dmMarlo())
+    wizard.CaFile = CaFile;
+    TdmMarlo *dm = dmMarlo();
+    if (dm) {
         wizard.PublicKey = dm->Ui().ReadSetting(UpgradeKeySetting, QString());
+        wizard.NewestListSeen = NewestListSeen(*dm);
+    }
     const bool ok = Prompter().Exec(wizard) == QDialog::Accepted;
+    if (dm)
+        KeepListSeen(*dm, wizard.ListIssued());
     return {ok, wizard.UpgradeStarted()};
 }
 

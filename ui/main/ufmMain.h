@@ -524,6 +524,9 @@ private:
     QString m_previousBuild;
     QString m_currentBuild;
     QByteArray m_pendingDefaultsText;
+    // The scheme the defaults check fetches for; its file is dropped once
+    // another scheme is in force.
+    TSchemeType m_defaultsCheckScheme = stUK;
     QByteArray m_pendingUpgradesText;
     QHash<QString, QAction *> m_actions; // by design name
     QSet<QAction *> m_handled;

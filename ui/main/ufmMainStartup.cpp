@@ -420,6 +420,7 @@ void TfmMain::StartUpdateChecks()
     dm.DefaultsSource(url, lastModification);
     if (lastModification > 0)
         lastModification += IfModifiedSinceMargin;
+    m_defaultsCheckScheme = dm.SchemeType();
     if (!url.isEmpty() && (now - m_lastDefaultsCheck > CheckIntervalDays || m_currentBuild != m_previousBuild))
         Checks().StartCheck(TCheckKind::Defaults, url, lastModification, this,
                             [this](TthBackgroundDownload *download, const QByteArray &text, const QString &status,
@@ -489,6 +490,11 @@ void TfmMain::ProcessPendingDefaults()
 {
     const QByteArray text = std::exchange(m_pendingDefaultsText, {});
     TdmMarlo &dm = *dmMarlo();
+    // Signed for, and to be installed as, the defaults of the scheme in
+    // force when the check began: under another scheme it is dropped, and
+    // the next start-up checks that scheme's own.
+    if (dm.SchemeType() != m_defaultsCheckScheme)
+        return;
     using enum TdmMarlo::TDownloadCheck;
     switch (dm.CheckDownloadedDefaults(text)) {
     case NeedsNewerProgram:

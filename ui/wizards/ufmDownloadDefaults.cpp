@@ -249,13 +249,14 @@ void TfmDownloadDefaults::StartDownload()
 {
     TNetRequest request = m_request;
     request.CaFile = CaFile;
-    // The key packages are checked with.
-    const QByteArray key = UpgradeKeyFromSetting(m_dm.Ui().ReadSetting(UpgradeKeySetting, QString()));
+    // Signed for the scheme whose defaults it replaces, with the key packages are checked with.
+    const TDefaultsSigning signing{m_dm.UpgradeWizardSetup().ProductCode, m_dm.SchemeType(),
+                                   UpgradeKeyFromSetting(m_dm.Ui().ReadSetting(UpgradeKeySetting, QString()))};
     auto got = std::make_shared<TDefaultsDownload>();
     m_task = NetTask::Start(
         this,
-        [request, key, got](NetTransfer &transfer, const NetTransfer::Progress &report) {
-            *got = GetSignedDefaults(transfer, request, key, report);
+        [request, signing, got](NetTransfer &transfer, const NetTransfer::Progress &report) {
+            *got = GetSignedDefaults(transfer, request, signing, report);
         },
         [this, got] { DownloadDone(got->Result, got->Refusal); },
         [this](qint64 received, qint64 total) {

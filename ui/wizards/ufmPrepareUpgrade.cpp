@@ -34,11 +34,18 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString NoKeyText =
     QStringLiteral("Choose the private key that signs upgrade packages (an unencrypted Ed25519 key in PEM form).");
 const QString KeyMismatchText = QStringLiteral("warning: the signing key does not match this program's upgrade key");
+const QString KeyReadableText =
+    QStringLiteral("warning: the key file can be read by other users of this computer (mode %1)");
+const QString KeyReadableMessage = QStringLiteral(
+    "The signing key file can be read by other users of this computer (mode %1). Whoever reads it can sign upgrades "
+    "that every copy of this software installs.\r\n\r\nLet only its owner read it (chmod 600).");
 const QString InfoCaption = QStringLiteral("Information of update for langage n°");
 const QString StampFormat = QStringLiteral("yyyy.MM.dd hh:mm:ss");
 
@@ -238,8 +245,8 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     laSigningKey->setObjectName(QStringLiteral("laSigningKey"));
     edSigningKey = new QLineEdit(page);
     edSigningKey->setObjectName(QStringLiteral("edSigningKey"));
-    edSigningKey->setToolTip(
-        QStringLiteral("The Ed25519 private key (PEM) that signs packages and defaults files; it is not kept"));
+    edSigningKey->setToolTip(QStringLiteral("The Ed25519 private key (PEM) that signs packages, the upgrades list and "
+                                            "defaults files; it is not kept. Let only its owner read the file."));
     laSigningKey->setBuddy(edSigningKey);
     bbSigningKey = new QToolButton(page);
     bbSigningKey->setText(QStringLiteral("..."));
@@ -248,11 +255,15 @@ QWidget *TfmPrepareUpgrade::BuildNewUpgradeTab()
     connect(bbSigningKey, &QToolButton::clicked, this, &TfmPrepareUpgrade::bbSigningKeyClick);
     bbSignDefaults = new QPushButton(QStringLiteral("Sign defaults..."), page);
     bbSignDefaults->setObjectName(QStringLiteral("bbSignDefaults"));
-    bbSignDefaults->setToolTip(
-        QStringLiteral("Signs a defaults file with the key; the signature is written beside it (\".sig\")"));
+    bbSignDefaults->setToolTip(QStringLiteral(
+        "Signs \"defaults.xml\" (UK scheme) or \"defaults.irish.xml\" (Irish scheme) for its scheme; the signature is "
+        "written beside it (\".sig\"). Signatures made by earlier versions of this tool are refused: sign every "
+        "published defaults file again."));
     connect(bbSignDefaults, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbSignDefaultsClick);
     bbNewGo = new QPushButton(QStringLiteral("Create it"), page);
     bbNewGo->setObjectName(QStringLiteral("bbNewGo"));
+    bbNewGo->setToolTip(QStringLiteral("Packs, tests and signs the package, lists it and signs the upgrades list "
+                                       "again: publish the package and the list together."));
     connect(bbNewGo, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbNewGoClick);
     package->addWidget(laDestinationFilename, 0, 0);
     package->addWidget(edDestinationFilename, 0, 1, 1, 4);
@@ -286,9 +297,11 @@ QWidget *TfmPrepareUpgrade::BuildUpgradesTab()
     auto *buttons = new QHBoxLayout;
     bbApply = new QPushButton(QStringLiteral("Apply"), page);
     bbApply->setObjectName(QStringLiteral("bbApply"));
+    bbApply->setToolTip(QStringLiteral("Signs the entry with its new texts, and the upgrades list, again"));
     connect(bbApply, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbApplyClick);
     bbDelete = new QPushButton(QStringLiteral("Delete"), page);
     bbDelete->setObjectName(QStringLiteral("bbDelete"));
+    bbDelete->setToolTip(QStringLiteral("Deletes the package and its entry, and signs the upgrades list again"));
     connect(bbDelete, &QPushButton::clicked, this, &TfmPrepareUpgrade::bbDeleteClick);
     buttons->addStretch(1);
     buttons->addWidget(bbApply);
@@ -427,6 +440,10 @@ void TfmPrepareUpgrade::OpenList()
     try {
         m_list = std::make_unique<TUpgradesXML>(m_listFile);
         m_listReadable = true;
+        // Programs refuse a list not signed as a whole: say what mends it.
+        if (m_list->Count() > 0 && !m_list->Signature().startsWith(SignatureMark))
+            Log(QStringLiteral("warning: the upgrades list is not signed as programs now require; \"Create it\", "
+                               "\"Apply\" or \"Delete\" signs it, then publish it again"));
     } catch (const std::exception &e) {
         // Writing a fresh list over it would lose every published entry.
         m_list = std::make_unique<TUpgradesXML>();
@@ -443,6 +460,17 @@ void TfmPrepareUpgrade::OpenList()
 
 void TfmPrepareUpgrade::SaveList()
 {
+    // Signed as a whole with the time it is issued, which never goes back:
+    // a program that has seen a list takes no list issued before it.
+    const QDateTime previous = m_list->Issued();
+    QDateTime issued = Clock().Now().toUTC();
+    if (previous.isValid() && issued <= previous)
+        issued = previous.addSecs(1);
+    m_list->SetIssued(issued);
+    const TSignature signature = SignUpgradesList(m_productCode, *m_list, edSigningKey->text().trimmed());
+    if (!signature.Error.isEmpty())
+        throw ETessaly(signature.Error);
+    m_list->SetSignature(signature.Text());
     m_list->Document().SetEncoding(TSimpleXmlEncoding::Windows1252);
     m_list->Document().SaveToFile(m_listFile);
 }
@@ -567,10 +595,10 @@ void TfmPrepareUpgrade::bbSignDefaultsClick()
         return;
     // Published beside the file, where the program looks for it.
     const QString signatureFile = file + QStringLiteral(".sig");
-    signature = SignDefaultsFile(file, edSigningKey->text().trimmed());
+    signature = SignDefaultsFile(m_productCode, file, edSigningKey->text().trimmed());
     if (signature.Error.isEmpty()) {
         try {
-            WriteFileText(signatureFile, signature.Base64.toLatin1() + '\n');
+            WriteFileText(signatureFile, signature.Text().toLatin1() + '\n');
         } catch (const std::exception &e) {
             signature.Error = QString::fromUtf8(e.what());
         }
@@ -580,7 +608,8 @@ void TfmPrepareUpgrade::bbSignDefaultsClick()
         Prompter().Message(TMsgKind::Error, signature.Error, mbOK);
         return;
     }
-    Log(QStringLiteral("defaults signed: ") + signatureFile);
+    Log(QStringLiteral("defaults signed for the %1 scheme: %2")
+            .arg(SignedSchemeName(DefaultsFileScheme(file).value_or(stUK)), signatureFile));
     Status(QStringLiteral("Signed"), QString(), signatureFile);
 }
 
@@ -595,6 +624,14 @@ TSignature TfmPrepareUpgrade::SigningKeyProblem()
     Log(QStringLiteral("signing key (public half): ") + publicHalf.Base64);
     if (UpgradeKeyFromSetting(PublicKey) != UpgradeKeyFromSetting(publicHalf.Base64))
         Log(KeyMismatchText);
+    struct stat status = {};
+    if (::stat(QFile::encodeName(keyFile).constData(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH))) {
+        const QString mode = QString::number(status.st_mode & 0777, 8);
+        Log(KeyReadableText.arg(mode));
+        // Once for each key file; the log tells it every time.
+        if (std::exchange(m_keyWarnedFor, keyFile) != keyFile)
+            Prompter().Message(TMsgKind::Warning, KeyReadableMessage.arg(mode), mbOK);
+    }
     return {};
 }
 
@@ -783,6 +820,12 @@ void TfmPrepareUpgrade::bbDeleteClick()
     const int index = SelectedUpgrade();
     if (index < 0 || m_busy || !m_listReadable)
         return;
+    // The list is signed again without the entry: no key, nothing deleted.
+    if (const TSignature key = SigningKeyProblem(); !key.Error.isEmpty()) {
+        Log(QStringLiteral("delete failed: ") + key.Error);
+        Prompter().Message(TMsgKind::Error, key.Error, mbOK);
+        return;
+    }
     const QString name = m_list->Document().Root()->Child(index)->Attribute(QStringLiteral("name"));
     if (Prompter().Message(TMsgKind::Confirmation, QStringLiteral("would you like to delete upgrade\r\n") + name,
                            mbYes | mbNo) != mbYes)

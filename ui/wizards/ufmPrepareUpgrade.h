@@ -136,6 +136,7 @@ private:
     QString m_packageFile; // the package being built
     int m_compressed = 0;
     QPointer<NetTask> m_task;
+    QString m_keyWarnedFor; // the key file whose mode was last warned of
 
     TMemTable *taFileToUpgrade;
     TMemTableModel *m_fileModel;

@@ -6,6 +6,7 @@
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
+#include "uUpgradeCache.h"
 #include "uUpgradeLock.h"
 #include "uUpgradeSignature.h"
 #include "uZip.h"
@@ -28,7 +29,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -232,8 +232,9 @@ void TfmUpgrade::FormShow()
         MirrorURL = BaseURL;
     if (CacheFolder.isEmpty())
         CacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    // Earlier runs' downloads are of no use any more.
-    QDir(CacheFolder + QStringLiteral("/upgrade")).removeRecursively();
+    // Earlier runs' downloads are of no use any more, unless another copy
+    // of the program is downloading or an updater works in them.
+    RemoveUnusedRunFolders(CacheFolder);
     m_proxy.Load(this, [this](const TProxyParams &params, bool fileRead) {
         m_proxyParams = params;
         m_proxyApplied = fileRead;
@@ -350,6 +351,7 @@ TNetRequest TfmUpgrade::Request(const QString &url) const
     request.Cookies = true;
     request.CookieList = m_cookies;
     request.MaxBytes = MaxUpgradesListSize;
+    request.CaFile = CaFile;
     return request;
 }
 
@@ -402,14 +404,17 @@ void TfmUpgrade::FetchUpgradeList()
     m_status = 0;
     m_statusText.clear();
     m_listUnreadable = false;
+    m_listRefusal.clear();
     m_choices.clear();
     ShowUpgradeChoices();
     laMessage->setVisible(false);
     const QString url = UpgradesListURL(BaseURL.trimmed(), ProductCode, Reference);
-    if (url.isEmpty()) {
-        // No address to ask: say so, rather than a network error that blames
-        // a proxy.
-        laMessage->setText(NoUpdateAddressTitle + QStringLiteral(".\n\n") + NoUpdateAddressText);
+    // No address to ask, or one in the clear: say so, rather than a network
+    // error that blames a proxy.
+    const QString problem = url.isEmpty() ? NoUpdateAddressTitle + QStringLiteral(".\n\n") + NoUpdateAddressText
+                                          : UpgradesAddressProblem(url);
+    if (!problem.isEmpty()) {
+        laMessage->setText(problem);
         laMessage->setVisible(true);
         RecheckPage();
         return;
@@ -436,9 +441,18 @@ void TfmUpgrade::ListFetched(const TNetResult &result)
         try {
             TUpgradesXML list;
             list.LoadFromBytes(result.Body);
-            m_choices = list.BuildUpgradeList(ckShowBeta->isChecked(), ckShowAllUpgrades->isChecked(), 0,
-                                              m_majorVersion, m_minorVersion, m_buildVersion);
-            m_result = QDialog::Accepted;
+            // Nothing a list says is shown before it is known to be the
+            // publisher's current one.
+            const TListCheck check =
+                CheckUpgradesList(ProductCode, list, UpgradeKeyFromSetting(PublicKey), NewestListSeen);
+            if (check.Result == TListCheck::Valid) {
+                m_listIssued = std::max(m_listIssued, check.Issued);
+                m_choices = list.BuildUpgradeList(ckShowBeta->isChecked(), ckShowAllUpgrades->isChecked(), 0,
+                                                  m_majorVersion, m_minorVersion, m_buildVersion);
+                m_result = QDialog::Accepted;
+            } else {
+                m_listRefusal = check.Problem;
+            }
         } catch (const std::exception &) {
             m_listUnreadable = true;
         }
@@ -457,6 +471,9 @@ void TfmUpgrade::ShowUpgradeChoices()
         if (m_listUnreadable)
             laMessage->setText(Shown(Text(QStringLiteral("NetworkFailure")) + QStringLiteral("\r\n\r\n") +
                                      Text(QStringLiteral("UpgradeListUnreadable"))));
+        else if (!m_listRefusal.isEmpty())
+            laMessage->setText(
+                Shown(Text(QStringLiteral("UpgradeListRefused")) + QStringLiteral("\r\n\r\n") + m_listRefusal));
         else if (m_status == 200)
             laMessage->setText(Text(QStringLiteral("NoUpdateAvaible")));
         else
@@ -543,21 +560,24 @@ void TfmUpgrade::wpVerifUpgradeNextButtonClick()
     if (choice.VersionKey <= m_runningKey &&
         Prompter().Message(TMsgKind::Warning, Text(QStringLiteral("UpgradeOlderVersion")), mbYes | mbNo) != mbYes)
         return;
-    // The entry's size is the download's ceiling.
+    // The entry's size is the download's ceiling, and no entry may raise it
+    // past what the program would unpack.
     if (choice.Info.Size <= 0) {
         Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeNotSized")), mbOK);
         return;
     }
-    if (m_runFolder.isEmpty()) {
-        const QString folder =
-            CacheFolder + QStringLiteral("/upgrade/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!QDir().mkpath(folder) ||
-            !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
-            Prompter().Message(TMsgKind::Error, QStringLiteral("The folder \"%1\" could not be created.").arg(folder),
-                               mbOK);
+    if (choice.Info.Size > MaxUpgradePackageSize) {
+        Prompter().Message(TMsgKind::Error, Text(QStringLiteral("UpgradeTooLarge")), mbOK);
+        return;
+    }
+    if (!m_run) {
+        auto run = std::make_unique<TUpgradeRunFolder>(CacheFolder);
+        if (run->Path().isEmpty()) {
+            Prompter().Message(TMsgKind::Error, run->Error(), mbOK);
             return;
         }
-        m_runFolder = folder + u'/';
+        m_run = std::move(run);
+        m_runFolder = m_run->Path();
     }
     DeleteFileForce(m_runFolder + PackageName);
     DeleteFileForce(m_runFolder + UpdaterName);

@@ -1,10 +1,13 @@
 #pragma once
 
-// The upgrade wizard: fetches the upgrades list, lets the user choose a
-// package, downloads it, checks its signature, unpacks its updater and,
-// on Finish, hands over to that updater, which replaces the program's files
-// once the program has ended (the upgrade lock tells it when). Nothing
-// downloaded runs unless its signature verifies; nothing runs elevated.
+// The upgrade wizard: fetches the upgrades list over https, shows what it
+// offers only once its signature verifies and it is not older than a list
+// seen before, lets the user choose a package, downloads it (never more
+// than a package the program would unpack), checks its signature, unpacks
+// its updater and, on Finish, hands over to that updater, which replaces
+// the program's files once the program has ended (the upgrade lock tells it
+// when). Nothing downloaded runs unless its signature verifies; nothing
+// runs elevated.
 //
 //   TfmUpgrade wizard(proxySettings, DialogOwner());
 //   wizard.ProductCode = setup.ProductCode;
@@ -18,6 +21,7 @@
 #include "uUpgradeCaptions.h"
 #include "uUpgradeTools.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QWizard>
 
@@ -31,6 +35,7 @@ class QScrollArea;
 class QVBoxLayout;
 class TProxySettingsStore;
 class TCheckedWizardPage;
+class TUpgradeRunFolder;
 
 class TfmUpgrade : public QWizard
 {
@@ -50,6 +55,10 @@ public:
     QString InfoURL;     // the "Info:" link; none when empty
     QString PublicKey;   // the value of the key setting (empty: the built-in key)
     QString CacheFolder; // where downloads go; empty: the user's cache folder
+    QString CaFile;      // trusted certificates in place of the system's (tests)
+    // The issue time of the newest upgrades list seen before; an older list
+    // is refused. Invalid: none.
+    QDateTime NewestListSeen;
     // "fr": the French texts; "en": the English ones; anything else changes nothing.
     void SetLanguage(const QString &language);
     // Developer mode: where the packaging tool builds packages (kept with a
@@ -71,6 +80,8 @@ public:
     int Status() const { return m_status; }
     // This run's download folder, ending with "/"; empty before a package download.
     QString RunFolder() const { return m_runFolder; }
+    // The issue time of the list this run verified; invalid when none.
+    QDateTime ListIssued() const { return m_listIssued; }
     QString Language() const { return m_language; }
 
     int nextId() const override;
@@ -126,9 +137,12 @@ private:
     int m_status = 0;
     QString m_statusText;
     bool m_listUnreadable = false;
+    QString m_listRefusal; // why the list fetched was not believed
+    QDateTime m_listIssued;
     TAUpgradeInfo2 m_choices;
     int m_result = QDialog::Rejected;
     bool m_upgradeFlag = false;
+    std::unique_ptr<TUpgradeRunFolder> m_run;
     QString m_runFolder;
     QString m_updater; // extracted and verified in this run; empty otherwise
     std::unique_ptr<TDownload> m_download;

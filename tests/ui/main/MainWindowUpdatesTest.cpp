@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QTest>
 
@@ -211,6 +212,34 @@ TEST_F(MainWindowUpdates, AnswerDuringADialogWaitsForTheNextActivation)
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(window.LastDefaultsCheck(), 0) << "declined";
+}
+
+// A defaults file is fetched and signed for the scheme in force when the
+// check began; when the other scheme is in force by the time it would be
+// offered, it is dropped, never installed as that scheme's defaults.
+TEST_F(MainWindowUpdates, ADefaultsFileWaitingWhileTheSchemeChangesIsDropped)
+{
+    TfmMain &window = StartActive();
+    ScriptedPrompter prompts;
+    prompts.ExpectDialog(QStringLiteral("fmAbout"), [&](QDialog &d) {
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        program.checks->Answer(DefaultsURL, 200, Fixture("datamodule/uk-2023.xml"));
+        // What the scheme chooser does once the user has chosen.
+        program.dm->SetSchemeType(stIrish);
+        window.StartNewProject(false);
+        return int(QDialog::Accepted);
+    });
+    window.Action(QStringLiteral("ac__HelpAbout"))->trigger();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.Done()) << "nothing offered under the Irish scheme";
+    EXPECT_EQ(program.dm->SchemeType(), stIrish);
+    EXPECT_EQ(program.dm->Defaults()->Versions->Lastmodification, QStringLiteral("20230105093000"));
+    EXPECT_FALSE(QFileInfo::exists(program.dm->UserDefaultsFile(stIrish)));
+    EXPECT_FALSE(QFileInfo::exists(program.dm->UserDefaultsFile(stUK)));
+    EXPECT_EQ(window.LastDefaultsCheck(), 0) << "the next start-up checks again";
 }
 
 TEST_F(MainWindowUpdates, UpgradesListAnswers)

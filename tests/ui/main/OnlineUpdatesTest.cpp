@@ -15,6 +15,7 @@
 #include "uNetTask.h"
 #include "uOnlineUpdates.h"
 #include "uUpgradeSignature.h"
+#include "uUpgradeTools.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ protected:
         writeAll(shipped, text);
         return program;
     }
-    // Serves a fixture under the name, signed by `by` unless null.
-    void Serve(const char *fixture, const QString &name, const SigningKey *by)
+    // Serves a fixture under the name, signed by `by` unless null, for the scheme.
+    void Serve(const char *fixture, const QString &name, const SigningKey *by, const QByteArray &scheme = "UK")
     {
         const QString file = served.filePath(name);
         QFile::remove(file);
@@ -67,7 +68,7 @@ protected:
             return;
         ASSERT_TRUE(QFile::copy(fixturePath(QLatin1String(fixture)), file));
         if (by)
-            writeAll(file + QStringLiteral(".sig"), by->SignatureFile(readAll(file)));
+            writeAll(file + QStringLiteral(".sig"), by->SignatureFile(readAll(file), scheme));
     }
     // Its window shown, active, with the program's online updates (no proxy).
     TfmMain &StartActive(MainWindowProgram &program)
@@ -108,20 +109,29 @@ TEST_F(OnlineUpdates, TheDefaultsCheckAnswersAsTheServerDoes)
         const char *name;
         const char *fixture;  // served as defaults.xml; nullptr: none (404)
         const SigningKey *by; // who signed it; nullptr: no signature
+        QByteArray signedFor; // the scheme it was signed for
         QDateTime fileTime;   // of the served file; invalid: now
         QByteArray scheme;    // of the defaults address
         bool offered, recorded;
     } cases[] = {
-        {"newer defaults", "datamodule/uk-2023.xml", &key, {}, "https", true, true},
-        {"not modified", "datamodule/uk-2023.xml", &key, lastModification.addSecs(4), "https", false, true},
-        {"not found", nullptr, nullptr, {}, "https", false, false},
-        {"newer, not signed", "datamodule/uk-2023.xml", nullptr, {}, "https", false, false},
-        {"newer, signed by another key", "datamodule/uk-2023.xml", &stranger, {}, "https", false, false},
-        {"newer, at an http address", "datamodule/uk-2023.xml", &key, {}, "http", false, false},
+        {"newer defaults", "datamodule/uk-2023.xml", &key, "UK", {}, "https", true, true},
+        {"not modified", "datamodule/uk-2023.xml", &key, "UK", lastModification.addSecs(4), "https", false, true},
+        {"not found", nullptr, nullptr, "UK", {}, "https", false, false},
+        {"newer, not signed", "datamodule/uk-2023.xml", nullptr, "UK", {}, "https", false, false},
+        {"newer, signed by another key", "datamodule/uk-2023.xml", &stranger, "UK", {}, "https", false, false},
+        {"newer, at an http address", "datamodule/uk-2023.xml", &key, "UK", {}, "http", false, false},
+        {"the Irish defaults, signed for their scheme",
+         "datamodule/irish.xml",
+         &key,
+         "Irish",
+         {},
+         "https",
+         false,
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Serve(c.fixture, QStringLiteral("defaults.xml"), c.by);
+        Serve(c.fixture, QStringLiteral("defaults.xml"), c.by, c.signedFor);
         if (c.fileTime.isValid()) {
             QFile file(servedFile);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -198,7 +208,8 @@ TEST_F(OnlineUpdates, ClosingTheWindowDuringAStalledCheckEndsAtOnce)
 }
 
 // The upgrades list of the start-up check, as the program reads it: only an
-// offer it may apply is shown; a list it cannot read counts for nothing.
+// offer it may apply, from a list signed by the publisher and not older than
+// one seen before, is shown; a list it cannot believe counts for nothing.
 TEST_F(OnlineUpdates, TheUpgradesCheckOffersOnlyWhatTheProgramMayApply)
 {
     const QString listPath = QStringLiteral("/upgrades/Verdalis-upgrades.xml");
@@ -214,39 +225,69 @@ TEST_F(OnlineUpdates, TheUpgradesCheckOffersOnlyWhatTheProgramMayApply)
             .arg(QLatin1String(extra))
             .toUtf8();
     };
+    const QByteArray newer = "<upgrades>" + entry(major + 1, "minbld=\"0\" beta=\"0\"") + "</upgrades>";
     const QString offer = QStringLiteral(
         "A new version of this software is available for download.\r\nWould you like to download and apply this "
         "upgrade ?");
+    const QDateTime issued(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
+    const QString issuedText = QStringLiteral("2025-03-01T08:00:00Z");
+    const QString later = QStringLiteral("2025-03-02T08:00:00Z");
+    const SigningKey stranger;
     const struct
     {
         const char *name;
         QByteArray list;
+        const SigningKey *by; // nullptr: served as it stands
+        QString seen;         // the newest issue time seen before; empty: none
+        bool http;            // the list's address
         bool offered, recorded;
+        QString seenAfter;
     } cases[] = {
-        {"a newer release, declined", "<upgrades>" + entry(major + 1, "minbld=\"0\" beta=\"0\"") + "</upgrades>", true,
-         false},
+        {"a newer release, declined", newer, &key, {}, false, true, false, issuedText},
         {"only a beta and a later minbld",
          "<upgrades>" + entry(major + 1, "minbld=\"0\"") +
              entry(major + 1, QByteArray("minbld=\"" + QByteArray::number(build + 1) + "\" beta=\"0\"")) +
              "</upgrades>",
-         false, true},
-        {"not XML", "no list here", false, false},
+         &key, issuedText, false, false, true, issuedText},
+        {"not XML", "no list here", nullptr, {}, false, false, false, {}},
+        {"a newer release, the list unsigned", newer, nullptr, {}, false, false, false, {}},
+        {"a newer release, signed by another key", newer, &stranger, {}, false, false, false, {}},
+        {"an old list replayed", newer, &key, later, false, false, false, later},
+        {"a list at an http address", newer, &key, {}, true, false, false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        writeAll(served.filePath(listPath.mid(1)), c.list);
+        QByteArray list = c.list;
+        if (c.by) {
+            TUpgradesXML signedList;
+            signedList.LoadFromBytes(c.list);
+            c.by->SignList(signedList, issued);
+            list = signedList.Document().SaveToBytes();
+        }
+        writeAll(served.filePath(listPath.mid(1)), list);
         const std::unique_ptr<MainWindowProgram> program = Program();
+        if (!c.seen.isEmpty())
+            program->WriteSetting(UpgradesListSeenSetting, c.seen);
+        if (c.http) {
+            const QString shipped = program->FilePath(QStringLiteral("defaults.xml"));
+            writeAll(shipped, readAll(shipped).replace("UpgradeURL=\"https:", "UpgradeURL=\"http:"));
+        }
         const int logged = server.Log().size();
         ScriptedPrompter prompts;
         if (c.offered)
             prompts.ExpectMessage(offer, mbNo);
         StartActive(*program);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !Request(listPath, logged).isEmpty() && NetTask::RunningCount() == 0; }, 20000));
+        // Both checks have come and ended (an address in the clear asks nothing).
+        const QString asked = c.http ? QStringLiteral("/defaults.xml") : listPath;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !Request(asked, logged).isEmpty() && NetTask::RunningCount() == 0; }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done(); }, 5000));
-        QTest::qWait(50); // a late prompt would come now
-        EXPECT_EQ(settingsLeaves(program->SettingsFile()).value(QStringLiteral("autourlChecks/upgrades")),
+        QTest::qWait(200); // a late prompt would come now
+        EXPECT_EQ(c.http, Request(listPath, logged).isEmpty()) << "an address in the clear is never asked";
+        const QMap<QString, QString> settings = settingsLeaves(program->SettingsFile());
+        EXPECT_EQ(settings.value(QStringLiteral("autourlChecks/upgrades")),
                   c.recorded ? QString::number(DateTimeToDouble(Today), 'g', 15) : QString());
+        EXPECT_EQ(settings.value(QStringLiteral("upgrades/ListIssued")), c.seenAfter);
     }
 }
 

@@ -257,6 +257,12 @@ TEST_F(DownloadDefaults, AnUnsignedChangedOrInsecureDownloadIsRefused)
     const SigningKey stranger;
     Serve(QStringLiteral("datamodule/uk-2023.xml"), QStringLiteral("stranger.xml"));
     writeAll(served.filePath(QStringLiteral("stranger.xml.sig")), stranger.SignatureFile(readAll(newer)));
+    // The Irish scheme's own file, signed by the publisher for that scheme,
+    // put at the UK address; and one signed in the earlier form.
+    const QString irish = Serve(QStringLiteral("datamodule/irish.xml"), QStringLiteral("irish.xml"));
+    writeAll(irish + QStringLiteral(".sig"), Program::Key().SignatureFile(readAll(irish), "Irish"));
+    const QString earlier = Serve(QStringLiteral("datamodule/uk-2023.xml"), QStringLiteral("earlier.xml"));
+    writeAll(earlier + QStringLiteral(".sig"), Program::Key().EarlierSignatureFile(readAll(earlier)));
 
     const struct
     {
@@ -270,6 +276,12 @@ TEST_F(DownloadDefaults, AnUnsignedChangedOrInsecureDownloadIsRefused)
          QStringLiteral("The downloaded defaults file was refused: its signature does not match it")},
         {"signed by another key", server.Url(QStringLiteral("/stranger.xml")),
          QStringLiteral("The downloaded defaults file was refused: its signature does not match it")},
+        {"the other scheme's file", server.Url(QStringLiteral("/irish.xml")),
+         QStringLiteral("The downloaded defaults file was refused: it is signed as the defaults of the Irish scheme, "
+                        "and the UK scheme is in use.")},
+        {"signed in the earlier form", server.Url(QStringLiteral("/earlier.xml")),
+         QStringLiteral("The downloaded defaults file was refused: its signature is of an earlier form, which this "
+                        "version of the software no longer accepts. Its publisher must sign it again")},
         {"an http address", http.Url(QStringLiteral("/defaults.xml")),
          QStringLiteral("The defaults are not downloaded from \"http://")},
         {"sent on to http", server.Url(QStringLiteral("/redirect/302?to=") + http.Url(QStringLiteral("/defaults.xml"))),
@@ -288,9 +300,11 @@ TEST_F(DownloadDefaults, AnUnsignedChangedOrInsecureDownloadIsRefused)
             Click(d, "bbNext");
             EXPECT_TRUE(WaitForPage(d, TfmDownloadDefaults::paNetworkErrorId));
             EXPECT_TRUE(Wizard(d).FailureText().startsWith(c.failure)) << Wizard(d).FailureText().toStdString();
-            if (QLatin1String(c.name) == QLatin1String("not signed")) {
+            if (QLatin1String(c.name) == QLatin1String("not signed") ||
+                QLatin1String(c.name) == QLatin1String("the other scheme's file")) {
                 QTest::qWait(20);
-                uitest::Screenshot(&d, QStringLiteral("defaults-wizard-not-signed"));
+                uitest::Screenshot(&d, QStringLiteral("defaults-wizard-") +
+                                           QString::fromLatin1(c.name).replace(u' ', u'-').remove(u'\''));
             }
             return Click(d, "bbCancel");
         });

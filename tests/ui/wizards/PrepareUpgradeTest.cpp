@@ -306,8 +306,12 @@ for e in root:
                    {}, &verified),
         0)
         << verified.toStdString();
-    const TUpgradeInfo entry = TUpgradesXML(ListFile()).ReadEntry(0);
+    const TUpgradesXML written(ListFile());
+    const TUpgradeInfo entry = written.ReadEntry(0);
     EXPECT_TRUE(VerifyUpgradePackage(Product, entry, package, UpgradeKeyFromSetting(publicKey)));
+    // The list as a whole, issued now.
+    EXPECT_EQ(written.IssuedText(), Now.toUTC().toString(Qt::ISODate));
+    EXPECT_EQ(CheckUpgradesList(Product, written, UpgradeKeyFromSetting(publicKey), Now).Result, TListCheck::Valid);
 
     // The log, in order, each line stamped by the clock; the key's path nowhere.
     EXPECT_EQ(
@@ -438,6 +442,10 @@ TEST_F(PrepareUpgrade, TheUpgradesTabEditsAndDeletesListedEntries)
 {
     PublishTwo();
     auto tool = Tool();
+    const QString unsignedList = QStringLiteral("warning: the upgrades list is not signed as programs now require; "
+                                                "\"Create it\", \"Apply\" or \"Delete\" signs it, then publish it "
+                                                "again");
+    EXPECT_EQ(LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")), QStringList{unsignedList});
     auto *tabs = Control<QTabWidget>(*tool, "pcPrepare");
     tabs->setCurrentIndex(1);
     auto *upgrades = Control<QTreeWidget>(*tool, "lvUpgrades");
@@ -495,6 +503,7 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Now stable, \"quoted\" & déjà vu.")) << "still selected";
     const TUpgradesXML signed_(ListFile());
     EXPECT_TRUE(VerifyUpgradePackage(Product, signed_.ReadEntry(1), package, UpgradeKeyFromSetting(publicKey)));
+    EXPECT_EQ(CheckUpgradesList(Product, signed_, UpgradeKeyFromSetting(publicKey), {}).Result, TListCheck::Valid);
     EXPECT_EQ(signed_.ReadEntry(1).Size, QFileInfo(package).size()) << "an entry of an earlier tool gains its size";
     EXPECT_EQ(signed_.ReadEntry(0).Signature, QStringLiteral("c2ln")) << "the other entry as it was";
     writeAll(keyDir.filePath(QStringLiteral("signed.txt")), Python(SignedEntryText, {ListFile(), package}));
@@ -514,30 +523,97 @@ for e in ET.parse(sys.argv[1]).getroot():
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tool->Busy(); }, 5000));
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(Packages(), QStringList{QStringLiteral("Verdalis.13.0.150.zip")});
-    EXPECT_EQ(TUpgradesXML(ListFile()).Count(), 1);
+    const TUpgradesXML left(ListFile());
+    EXPECT_EQ(left.Count(), 1);
     EXPECT_EQ(upgrades->topLevelItemCount(), 1);
+    // Signed again without the entry, issued after the list before it at the same clock.
+    EXPECT_EQ(CheckUpgradesList(Product, left, UpgradeKeyFromSetting(publicKey), signed_.Issued()).Result,
+              TListCheck::Valid);
+    EXPECT_EQ(left.Issued(), signed_.Issued().addSecs(1));
+    EXPECT_FALSE(LogLines(*Tool(), QStringLiteral("2025.03.10 09:00:00")).contains(unsignedList));
 }
 
-// A defaults file is published with its signature beside it.
-TEST_F(PrepareUpgrade, SignsADefaultsFileForPublishingBesideIt)
+// A defaults file is published with its signature beside it, made for the
+// scheme its name gives; a file that is not defaults is not signed.
+TEST_F(PrepareUpgrade, SignsADefaultsFileForItsSchemeBesideIt)
 {
     auto tool = Tool();
-    const QString defaults = root.filePath(QStringLiteral("defaults.xml"));
-    const QString signature = defaults + QStringLiteral(".sig");
+    const QString uk = dest.filePath(QStringLiteral("defaults.xml"));
+    const QString irish = dest.filePath(QStringLiteral("defaults.irish.xml"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("datamodule/uk-2023.xml")), uk));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("datamodule/irish.xml")), irish));
     prompts.ExpectMessage(NoKey);
     Click(*tool, "bbSignDefaults");
-    EXPECT_FALSE(QFile::exists(signature)) << "no key, no file asked for";
+    EXPECT_FALSE(QFile::exists(uk + QStringLiteral(".sig"))) << "no key, no file asked for";
 
     Control<QLineEdit>(*tool, "edSigningKey")->setText(keyFile);
     prompts.ExpectOpenFile(QString());
     Click(*tool, "bbSignDefaults");
-    EXPECT_FALSE(QFile::exists(signature)) << "cancelled";
-    prompts.ExpectOpenFile(defaults);
+    EXPECT_FALSE(QFile::exists(uk + QStringLiteral(".sig"))) << "cancelled";
+
+    const struct
+    {
+        QString file;
+        TSchemeType scheme;
+        const char *name;
+    } cases[] = {{uk, stUK, "UK"}, {irish, stIrish, "Irish"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.ExpectOpenFile(c.file);
+        Click(*tool, "bbSignDefaults");
+        EXPECT_TRUE(prompts.Done());
+        const QByteArray signature = readAll(c.file + QStringLiteral(".sig"));
+        EXPECT_TRUE(signature.startsWith("v2:") && signature.endsWith('\n'));
+        EXPECT_EQ(
+            CheckDefaultsSignature(Product, c.scheme, readAll(c.file), signature, UpgradeKeyFromSetting(publicKey)),
+            TDefaultsSignature::Valid);
+        EXPECT_TRUE(
+            LogLines(*tool, Now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")))
+                .contains(
+                    QStringLiteral("defaults signed for the %1 scheme: %2.sig").arg(QLatin1String(c.name), c.file)));
+    }
+
+    // The packaged "defaults.xml" of the fixture holds no defaults data.
+    const QString notDefaults = root.filePath(QStringLiteral("defaults.xml"));
+    prompts.ExpectOpenFile(notDefaults)
+        .ExpectMessage(QStringLiteral("\"%1\" is not signed as the defaults of the UK scheme. The file holds no "
+                                      "defaults data.")
+                           .arg(notDefaults));
     Click(*tool, "bbSignDefaults");
     EXPECT_TRUE(prompts.Done());
-    EXPECT_TRUE(VerifyDefaultsSignature(readAll(defaults), readAll(signature), UpgradeKeyFromSetting(publicKey)));
-    EXPECT_TRUE(LogLines(*tool, Now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")))
-                    .contains(QStringLiteral("defaults signed: ") + signature));
+    EXPECT_FALSE(QFile::exists(notDefaults + QStringLiteral(".sig")));
+}
+
+// A key file others may read is a key others may sign with.
+TEST_F(PrepareUpgrade, AKeyFileOthersCanReadIsWarnedOf)
+{
+    const QString warning = QStringLiteral(
+        "The signing key file can be read by other users of this computer (mode 644). Whoever reads it can sign "
+        "upgrades that every copy of this software installs.\r\n\r\nLet only its owner read it (chmod 600).");
+    const struct
+    {
+        const char *name;
+        QFile::Permissions permissions;
+        bool warned;
+    } cases[] = {
+        {"its owner's only", QFile::ReadOwner | QFile::WriteOwner, false},
+        {"readable by all", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(keyFile, c.permissions));
+        auto tool = Tool();
+        if (c.warned)
+            prompts.ExpectMessage(warning);
+        Create(*tool, keyFile);
+        Create(*tool, keyFile); // told once in a box, every time in the log
+        EXPECT_TRUE(prompts.Done());
+        const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
+        EXPECT_EQ(log.count(QStringLiteral("warning: the key file can be read by other users of this computer (mode "
+                                           "644)")),
+                  c.warned ? 2 : 0);
+        EXPECT_EQ(Packages().size(), 1) << "a warning, not a refusal";
+    }
 }
 
 TEST_F(PrepareUpgrade, TheFolderControlsGoThroughTheDesktop)
@@ -625,6 +701,7 @@ TEST_F(PrepareUpgrade, AFailedFtpTransferIsShownAndChangesNothingHere)
         SCOPED_TRACE(c.name);
         for (const auto mode : {TfmPrepareUpgrade::TFtpMode::Put, TfmPrepareUpgrade::TFtpMode::Delete}) {
             auto tool = Tool();
+            const int opened = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")).size();
             tool->SetFTPUrl(c.address);
             Control<QCheckBox>(*tool, "ckFTP")->setChecked(true);
             if (!c.error.isEmpty())
@@ -634,7 +711,7 @@ TEST_F(PrepareUpgrade, AFailedFtpTransferIsShownAndChangesNothingHere)
             ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
             EXPECT_EQ(*answer, c.answer);
             EXPECT_TRUE(prompts.Done());
-            const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00"));
+            const QStringList log = LogLines(*tool, QStringLiteral("2025.03.10 09:00:00")).mid(opened);
             if (c.error.isEmpty()) {
                 EXPECT_EQ(log, QStringList()) << "nothing happens";
             } else {

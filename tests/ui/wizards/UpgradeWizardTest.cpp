@@ -18,6 +18,7 @@
 #include "uHelpers.h"
 #include "uNetTask.h"
 #include "uProxySecret.h"
+#include "uUpgradeCache.h"
 #include "uUpgradeLock.h"
 #include "uUpgradeSignature.h"
 #include "ufmPrepareUpgrade.h"
@@ -104,6 +105,14 @@ QString ShownTip(const QWidget *widget)
     return shown.toPlainText();
 }
 
+// The message label shows, starting with `start`; hidden when `start` is empty.
+void ExpectMessageShown(QDialog &d, const QString &start)
+{
+    auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
+    EXPECT_EQ(message->isVisible(), !start.isEmpty());
+    EXPECT_TRUE(message->text().startsWith(start)) << message->text().toStdString();
+}
+
 bool WaitIdle(QDialog &d, int page)
 {
     return QTest::qWaitFor([&] { return Wizard(d).currentId() == page && !Wizard(d).Busy(); }, 20000);
@@ -159,17 +168,22 @@ with zipfile.ZipFile(out, "w") as z:
                   0);
         return file;
     }
-    // openssl's signature of the entry over the package, in base64.
-    QString Sign(const TUpgradeInfo &entry, const QString &package, const QString &key)
+    // openssl's signature of the text, in base64.
+    QString Sign(const QByteArray &signedText, const QString &key)
     {
         const QString text = keyDir.filePath(QStringLiteral("signed.txt"));
         const QString sig = keyDir.filePath(QStringLiteral("sig.bin"));
-        writeAll(text, UpgradeSignedText(Product, entry, package));
+        writeAll(text, signedText);
         EXPECT_EQ(runProgram(QStringLiteral("openssl"),
                              {QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), key,
                               QStringLiteral("-rawin"), QStringLiteral("-in"), text, QStringLiteral("-out"), sig}),
                   0);
         return QString::fromLatin1(readAll(sig).toBase64());
+    }
+    // openssl's signature of the entry over the package, in base64.
+    QString Sign(const TUpgradeInfo &entry, const QString &package, const QString &key)
+    {
+        return Sign(UpgradeSignedText(Product, entry, package), key);
     }
     // An entry of build + `ahead`, dated 10:`minute`, signed over its
     // package (when there is one) with its size.
@@ -191,11 +205,21 @@ with zipfile.ZipFile(out, "w") as z:
             e.Signature = Sign(e, file, keyFile);
         return e;
     }
-    void Publish(const QList<TUpgradeInfo> &entries)
+    // The list of the entries, issued then and signed with the key (empty:
+    // the publisher's; NotSigned: none), then changed by `change` if given.
+    static inline const QString NotSigned = QStringLiteral("not signed");
+    void Publish(const QList<TUpgradeInfo> &entries, const QDateTime &issued = Issued, const QString &key = {},
+                 const std::function<void(TUpgradesXML &)> &change = {})
     {
         TUpgradesXML list;
         for (const TUpgradeInfo &e : entries)
             list.AddUpgrade(e);
+        list.SetIssued(issued);
+        if (key != NotSigned)
+            list.SetSignature(QStringLiteral("v2:") +
+                              Sign(UpgradesListSignedText(Product, list), key.isEmpty() ? keyFile : key));
+        if (change)
+            change(list);
         list.Document().SaveToFile(served.filePath(folder + QStringLiteral("Verdalis-upgrades.xml")));
     }
     QString Caption(const TUpgradeInfo &e, int minute) const
@@ -222,11 +246,13 @@ with zipfile.ZipFile(out, "w") as z:
         wizard.BaseURL = server.Url(QStringLiteral("/base"));
         wizard.PublicKey = publicKey;
         wizard.CacheFolder = cacheDir.path();
+        wizard.CaFile = TestCertificate::Get().CertificateFile;
         if (setUp)
             setUp(wizard);
         const int result = Prompter().Exec(wizard);
         started = wizard.UpgradeStarted();
         runFolder = wizard.RunFolder();
+        listIssued = wizard.ListIssued();
         EXPECT_TRUE(prompts.Done());
         return result;
     }
@@ -241,12 +267,14 @@ with zipfile.ZipFile(out, "w") as z:
     int major = 0, minor = 0, build = 0;
     QString folder = QStringLiteral("base/"); // of the served list and packages
     QTemporaryDir served, keyDir, lockDir, cacheDir, proxyDir, settingsDir;
-    HttpServer server{served.path()};
+    HttpServer server{served.path(), HttpServer::Scheme::Https};
     QString keyFile, publicKey;
     FakeSecretStore secrets;
     TUserInterface ui{settingsDir.filePath(QStringLiteral("Tessaly.conf"))};
     bool started = false;
     QString runFolder;
+    QDateTime listIssued;
+    static inline const QDateTime Issued{QDate(2025, 3, 1), QTime(8, 0), Qt::UTC};
 };
 
 TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
@@ -276,17 +304,27 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
         {"not a list", "<html>Moved</html>", {}, {}, unreadable},
         {"refused",
          {},
-         QStringLiteral("http://127.0.0.1:%1").arg(FreeLocalPort()),
+         QStringLiteral("https://127.0.0.1:%1").arg(FreeLocalPort()),
          {},
          QStringLiteral("There was an error while connecting to the upgrade server\n\nYour system report a network "
                         "error: ")},
+        {"an address in the clear",
+         {},
+         QStringLiteral("http://127.0.0.1:%1/base").arg(server.Port()),
+         {},
+         QStringLiteral("The upgrades list is not downloaded from \"http://127.0.0.1:%1/base/Verdalis-upgrades.xml\": "
+                        "only a secure address (https) is used for it.")
+             .arg(server.Port())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.list.isEmpty())
             Publish({first, needsNewer, last});
+        else if (c.list == "<upgrades/>")
+            Publish({});
         else
             writeAll(served.filePath(QStringLiteral("base/Verdalis-upgrades.xml")), c.list);
+        const int logged = server.Log().size();
         ScriptedPrompter prompts;
         Run(
             prompts,
@@ -295,14 +333,13 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                 uitest::Screenshot(&d,
                                    QStringLiteral("upgrade-wizard-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
                 EXPECT_EQ(Choices(d), c.choices);
+                ExpectMessageShown(d, c.message);
                 auto *message = d.findChild<QLabel *>(QStringLiteral("laMessage"));
-                EXPECT_EQ(message->isVisible(), !c.message.isEmpty());
-                EXPECT_TRUE(message->text().startsWith(c.message)) << message->text().toStdString();
                 if (!c.choices.isEmpty()) {
                     const auto top = d.findChild<QRadioButton *>(QStringLiteral("rbChoice2"));
                     EXPECT_EQ(ShownTip(top), QStringLiteral("the newest"));
                 }
-                if (!c.base.isEmpty()) {
+                if (c.base.startsWith(QLatin1String("https"))) {
                     const QString failure = Wizard(d).NetworkFailureText();
                     EXPECT_EQ(message->text(), QString(failure).replace(QLatin1String("\r\n"), QLatin1String("\n")));
                     // libcurl's message, then the long form.
@@ -325,6 +362,75 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                 if (!c.base.isEmpty())
                     w.BaseURL = c.base;
             });
+        EXPECT_EQ(server.Log().size() - logged, c.base.isEmpty() ? 1 : 0) << "nothing asked in the clear";
+    }
+}
+
+// A list is believed only signed by the publisher as a whole, and not older
+// than the newest seen before: captions and texts of any other are never
+// shown, and nothing it names is fetched.
+TEST_F(UpgradeWizard, NothingOfAListThatCannotBeBelievedIsShown)
+{
+    const QString otherKey = NewKey(QStringLiteral("other.pem"));
+    Package(QStringLiteral("p.zip"));
+    const TUpgradeInfo offered = Entry(QStringLiteral("p.zip"), 1, 0, 0, QStringLiteral("Fixes the report."));
+    // What an earlier "Sign defaults..." made of a text crafted as an entry:
+    // a valid signature of that text, in a list its maker cannot sign.
+    Package(QStringLiteral("evil.zip"));
+    TUpgradeInfo crafted = Entry(QStringLiteral("evil.zip"), 5);
+    crafted.Signature =
+        Sign(UpgradeSignedText(Product, crafted, served.filePath(QStringLiteral("base/evil.zip"))), keyFile);
+    const QString refused = QStringLiteral("The upgrades list was not accepted, so nothing it offers is shown.\n\n");
+    const struct
+    {
+        const char *name;
+        std::function<void(UpgradeWizard &)> publish;
+        QDateTime seen;
+        QString message; // the start of it; empty: believed
+    } cases[] = {
+        {"signed, nothing seen before", [&](UpgradeWizard &t) { t.Publish({offered}); }, {}, {}},
+        {"signed, itself seen before", [&](UpgradeWizard &t) { t.Publish({offered}); }, Issued, {}},
+        {"not signed",
+         [&](UpgradeWizard &t) { t.Publish({offered}, Issued, NotSigned); },
+         {},
+         refused + QStringLiteral("The upgrades list is not signed")},
+        {"signed by another key",
+         [&](UpgradeWizard &t) { t.Publish({offered}, Issued, otherKey); },
+         {},
+         refused + QStringLiteral("The signature of the upgrades list does not match it")},
+        {"a text changed after signing",
+         [&](UpgradeWizard &t) {
+             t.Publish({offered}, Issued, {},
+                       [](TUpgradesXML &l) { l.SetInfos(0, {QStringLiteral("Urgent: install now")}); });
+         },
+         {},
+         refused + QStringLiteral("The signature of the upgrades list does not match it")},
+        {"an old list replayed", [&](UpgradeWizard &t) { t.Publish({offered}); }, Issued.addDays(1),
+         refused + QStringLiteral("The upgrades list was issued on 2025-03-01T08:00:00Z, before the list of "
+                                  "2025-03-02T08:00:00Z that this software has already seen")},
+        {"an entry signed as defaults once were",
+         [&](UpgradeWizard &t) { t.Publish({crafted}, Issued, NotSigned); },
+         {},
+         refused + QStringLiteral("The upgrades list is not signed")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.publish(*this);
+        const int logged = server.Log().size();
+        ScriptedPrompter prompts;
+        Run(
+            prompts,
+            [&](QDialog &d) {
+                ToChoices(d);
+                ExpectMessageShown(d, c.message);
+                EXPECT_EQ(Choices(d).size(), c.message.isEmpty() ? 1 : 0);
+                if (QLatin1String(c.name) == QLatin1String("an old list replayed"))
+                    uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-list-refused"));
+                return Click(d, "bbCancel");
+            },
+            {}, [&](TfmUpgrade &w) { w.NewestListSeen = c.seen; });
+        EXPECT_EQ(server.Log().size(), logged + 1) << "the list alone";
+        EXPECT_EQ(listIssued, c.message.isEmpty() ? Issued : QDateTime());
     }
 }
 
@@ -569,6 +675,9 @@ TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
     const QString notSized = QStringLiteral(
         "This upgrade cannot be verified: its entry in the upgrades list does not state the size of its package. "
         "Nothing was downloaded.");
+    const QString tooLarge = QStringLiteral(
+        "This upgrade is not downloaded: its entry in the upgrades list states a package larger than any package this "
+        "software unpacks (512 MiB). Nothing was downloaded.");
     const struct
     {
         const char *name;
@@ -578,6 +687,7 @@ TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
     } cases[] = {
         {"without end", 1 << 20, NotVerified, 1},
         {"no size", -1, notSized, 0},
+        {"without end, its entry stating 1 TiB", qint64(1) << 40, tooLarge, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,8 +711,9 @@ TEST_F(UpgradeWizard, APackageIsFetchedOnlyUpToTheSizeItsEntryStates)
         EXPECT_LT(clock.elapsed(), 15000);
         EXPECT_FALSE(started);
         EXPECT_EQ(server.Log().size(), logged + 1 + c.requests);
-        if (!runFolder.isEmpty())
+        if (!runFolder.isEmpty()) {
             EXPECT_EQ(QDir(runFolder).entryList(QDir::Files), QStringList()) << "nothing of it is kept";
+        }
     }
 }
 
@@ -639,6 +750,52 @@ TEST_F(UpgradeWizard, AnOlderVersionIsFetchedOnlyOnExplicitConfirmation)
             [&](ScriptedPrompter &p) { p.ExpectMessage(older, mbNo).ExpectMessage(older, mbYes); });
         EXPECT_EQ(server.Log().size(), logged + 2);
     }
+}
+
+// Opening the wizard clears the downloads of earlier runs, but never a
+// folder a copy of the program is still downloading into, nor one an
+// updater works in or was handed.
+TEST_F(UpgradeWizard, OpeningItClearsOnlyTheFoldersNoOneUses)
+{
+    const QString folders = cacheDir.filePath(QStringLiteral("upgrade/"));
+    const auto made = [&](const QString &name) {
+        EXPECT_TRUE(QDir().mkpath(folders + name));
+        writeAll(folders + name + QStringLiteral("/update.bin"), "a package");
+        return folders + name;
+    };
+    made(QStringLiteral("left"));
+    writeAll(folders + QStringLiteral("stray.bin"), "a file");
+    // An updater working in its folder, one named in its arguments, as the
+    // wizard starts it, and another copy of the program downloading.
+    const QString wait = QStringLiteral("import time; time.sleep(30)");
+    QProcess working, named, holder;
+    working.setWorkingDirectory(made(QStringLiteral("updater-working")));
+    working.start(QStringLiteral(TESSALY_PYTHON), {QStringLiteral("-c"), wait});
+    named.start(QStringLiteral(TESSALY_PYTHON),
+                {QStringLiteral("-c"), wait, QStringLiteral("/run/lock"), QStringLiteral("/opt/tessaly"),
+                 made(QStringLiteral("updater-named")) + u'/', QStringLiteral("en")});
+    holder.start(QStringLiteral(TESSALY_LOCK_HOLDER),
+                 {made(QStringLiteral("another-copy")) + QStringLiteral("/wizard.lock")});
+    ASSERT_TRUE(working.waitForStarted() && named.waitForStarted() && holder.waitForReadyRead(10000));
+    // This program's own wizard, still open.
+    const TUpgradeRunFolder mine(cacheDir.path());
+    ASSERT_FALSE(mine.Path().isEmpty());
+
+    const auto open = [&] {
+        ScriptedPrompter prompts;
+        Run(prompts, [](QDialog &d) { return Click(d, "bbCancel"); });
+        QStringList left = QDir(folders).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.removeOne(QDir(mine.Path()).dirName());
+        return left;
+    };
+    EXPECT_EQ(open(), (QStringList{QStringLiteral("another-copy"), QStringLiteral("updater-named"),
+                                   QStringLiteral("updater-working")}));
+    EXPECT_TRUE(QFile::exists(mine.Path() + QStringLiteral("wizard.lock")));
+    for (QProcess *process : {&working, &named, &holder}) {
+        process->kill();
+        process->waitForFinished();
+    }
+    EXPECT_EQ(open(), QStringList()) << "once no one uses them";
 }
 
 TEST_F(UpgradeWizard, TheUpdaterIsExtractedByItsBaseNameOnly)
@@ -820,16 +977,19 @@ TEST_F(UpgradeWizard, FromTheHelpMenuFinishClosesTheWindow)
 
     MainWindowProgram program(QString(), QStringLiteral("datamodule/irish.xml"));
     program.QuietStart();
-    CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")),
-                 program.FilePath(QStringLiteral("defaults.xml")), server.Port());
+    const QString shipped = program.FilePath(QStringLiteral("defaults.xml"));
+    CopyWithPort(fixturePath(QStringLiteral("datamodule/uk-2022.xml")), shipped, server.Port());
+    writeAll(shipped, readAll(shipped).replace("http://", "https://"));
     program.WriteSetting(UpgradeKeySetting, publicKey);
     const QString cache = cacheDir.path();
     qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
     const TManualClock clock(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
     ScriptedPrompter prompts;
     prompts.ExpectMessageContaining(QStringLiteral("A new version of this software is available"), mbNo);
-    TfmMain &window = program.Start(std::make_unique<TOnlineUpdates>(
-        std::make_unique<FakeSecretStore>(), TProxyLocations{proxyDir.filePath(QStringLiteral("user")), {}, {}}));
+    auto updates = std::make_unique<TOnlineUpdates>(std::make_unique<FakeSecretStore>(),
+                                                    TProxyLocations{proxyDir.filePath(QStringLiteral("user")), {}, {}});
+    updates->CaFile = TestCertificate::Get().CertificateFile;
+    TfmMain &window = program.Start(std::move(updates));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.Done() && NetTask::RunningCount() == 0; }, 20000));
 
     QAction *action = window.findChild<QAction *>(QStringLiteral("ac__HelpUpgrade"));
@@ -848,7 +1008,10 @@ TEST_F(UpgradeWizard, FromTheHelpMenuFinishClosesTheWindow)
     EXPECT_TRUE(handedOver.startsWith(cache));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(handedOver + QStringLiteral("record")); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 5000)) << "the window closes";
-    EXPECT_FALSE(settingsLeaves(program.SettingsFile()).value(QStringLiteral("autourlChecks/upgrades")).isEmpty());
+    const QMap<QString, QString> settings = settingsLeaves(program.SettingsFile());
+    EXPECT_FALSE(settings.value(QStringLiteral("autourlChecks/upgrades")).isEmpty());
+    EXPECT_EQ(settings.value(QStringLiteral("upgrades/ListIssued")), QStringLiteral("2025-03-01T08:00:00Z"))
+        << "the list's issue time is kept";
 }
 
 } // namespace

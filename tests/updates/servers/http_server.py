@@ -8,6 +8,8 @@ Prints its port on the first line of standard output, then serves:
   .../endless                 200 and zeros without end, no length announced,
                               until the client goes (at most 4 GiB)
   /trickle?seconds=<n>        200 and a byte every 0.2 s for n s, no length
+  /announce/<n>               200 announcing a body of n bytes, then the
+                              connection closes without one
   /cookie                     sets a cookie and redirects to /cookie/check
   /cookie/check               200 when the cookie came back, else 403
   any other path              the file of the served folder (If-Modified-Since
@@ -86,6 +88,13 @@ class Handler(SimpleHTTPRequestHandler):
             return self.answer(int(parts[1]), [("Location", query["to"][0])], b"moved\n")
         if parts[-1] == "endless":
             return self.stream(b"\0" * 65536, 65536, 0)
+        if route == "announce" and len(parts) == 2 and parts[1].isdigit():
+            self.send_response(200)
+            self.send_header("Content-Length", parts[1])
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            return None
         if route == "trickle":
             seconds = min(float(query.get("seconds", ["30"])[0]), MAX_STALL_SECONDS)
             return self.stream(b"x", int(seconds / 0.2), 0.2)
