@@ -200,10 +200,6 @@ struct TItemNumber
 // ---------------------------------------------------------------------------
 // Value lists
 
-namespace defaultsinternal {
-void NewRowsEpoch();
-}
-
 class TDefMap : public TBaseElem
 {
 public:
@@ -233,11 +229,6 @@ public:
     {
         return (SamePlace(m_namedAs, name) && SamePlace(m_namedIdent, Ident)) || IsNamedAfterAll(name);
     }
-    // Counts what may give an item of any value list another row or end a
-    // list: a list made, read, cleared or freed, or its lines parsed anew.
-    // A row found while the count stays the same still holds, and the list
-    // is still there. Never 0. Inline: every list read after a change asks.
-    static quint32 RowsEpoch() { return s_rowsEpoch.load(std::memory_order_relaxed); }
     // The number of an item's column (as ItemColumnTextByGuid finds the
     // text), parsed when the column is first asked for; all 0 when none.
     TItemNumber ItemColumnNumberByGuid(const QString &guid, const QString &columnName) const;
@@ -246,6 +237,15 @@ public:
     int IndexOfColumnText(const QString &columnName, const QString &text) const;
     // "GUID" -1, "Item" 0, sub-column k -> k, anything else -2.
     int ColumnIndex(const QString &name) const;
+
+    // A small number naming the list while it lives, given when first asked
+    // for and free again once the list goes, so that a list property keeps
+    // where its item lies in one word; 0 when every number is taken. Only
+    // the thread that reads the model asks.
+    static constexpr quint32 kNumbers = 4096;
+    quint32 Number() const { return m_number ? m_number : TakeNumber(); }
+    // The list of a number given (nullptr for 0 and a number free now).
+    static TDefMap *ByNumber(quint32 number) { return s_byNumber[number].load(std::memory_order_relaxed); }
 
     // The items' texts of a column as a pick list: sorted on a fixed locale,
     // "Other" last and the unknown entry first, without those the filter refuses.
@@ -267,11 +267,11 @@ private:
     const std::shared_ptr<TTable> &Parse() const;
     TParsedLines<TTable> m_table;
     bool IsNamedAfterAll(const QString &name) const;
-    friend void defaultsinternal::NewRowsEpoch();
-    // Odd, so that it is never 0, which a list property keeps for no row.
-    static inline std::atomic<quint32> s_rowsEpoch{1};
     mutable QString m_namedAs;
     mutable QString m_namedIdent;
+    quint32 TakeNumber() const;
+    mutable quint32 m_number = 0;
+    static inline std::atomic<TDefMap *> s_byNumber[kNumbers]{};
 };
 
 class TDefMaps : public TBaseElemList
@@ -464,9 +464,9 @@ private:
         TDefValues *values = nullptr; // the answer, which may be no set
         std::array<const TBaseElem *, kKeptSets> sets{};
         std::array<QString, kKeptSets> setIdents;
-        // The model's state (see TDefaultsReading::Serial()) under which the
-        // sets were last found the same: every change of the defaults
-        // database moves it on, so they are not walked again before then.
+        // The model's state in a reading under which the sets were last
+        // found the same: every change of the defaults database moves it
+        // on, so they are not walked again before then.
         mutable quint64 checkedAt = 0;
     };
     // `known` tells a kept answer, which may be no set, from none kept.

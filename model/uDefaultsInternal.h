@@ -11,9 +11,10 @@ namespace defaultsinternal {
 
 inline const QChar kEscape = QLatin1Char('\\');
 
-// Moves TDefMap::RowsEpoch on: a list was made, read, cleared or freed, or
-// its lines were parsed anew.
-void NewRowsEpoch();
+// What may give an item of any value list another row or end a list: a list
+// made, read, cleared or freed, or its lines, changed in place, parsed anew.
+// The one place the value lists tell the change notice.
+void ValueListsChanged();
 
 // The first of the places a text's place is sought in, in a table of
 // `slots` (a power of two) remembered places; the next few follow it.

@@ -4,6 +4,7 @@
 #include "uDefaults.h"
 
 #include "uDefaultsInternal.h"
+#include "uKeptAnswers.h"
 #include "uvykProperties.h"
 
 #include <charconv>
@@ -309,6 +310,15 @@ TDefModule *TDefModules::ModuleByName(const QString &name)
 // ---------------------------------------------------------------------------
 // Module defaults of a version
 
+namespace {
+
+// The value set of a module for an occurrence, kept for a few modules: found
+// again, it is checked against the module's sets, except in a reading of the
+// state it was last checked in.
+constexpr TKeptKind kModuleValues{"a module's value set", TChanges::All(), TKeptKind::sInReading};
+
+} // namespace
+
 TDefValues *TDefModules::KeptValues(const QString &moduleName, int occurrence, int fallback, size_t &slot,
                                     bool &known) const
 {
@@ -325,7 +335,7 @@ TDefValues *TDefModules::KeptValues(const QString &moduleName, int occurrence, i
         if (!SamePlace(kept.name, moduleName) || kept.occurrence != occurrence || kept.fallback != fallback)
             continue;
         slot = at;
-        const quint64 serial = TDefaultsReading::Serial();
+        const quint64 serial = kModuleValues.Now();
         if (serial && kept.checkedAt == serial) {
             known = true;
             return kept.values;
@@ -358,7 +368,7 @@ TDefValues *TDefModules::ValuesOf(const QString &moduleName, int occurrence, int
     const int number = occurrence >= 1 && occurrence <= count ? occurrence : fallback;
     TDefValues *values = module->ValuesByNumber(number, false);
     // The answer depends on every set of the module: it is kept for a few.
-    if (count <= kKeptSets) {
+    if (kKeepAnswers && count <= kKeptSets) {
         m_nextKept = (m_nextKept + 1) % kPlaceProbes;
         TKeptValues &keep = m_keptValues[slot];
         keep.name = moduleName;
@@ -369,7 +379,7 @@ TDefValues *TDefModules::ValuesOf(const QString &moduleName, int occurrence, int
         keep.moduleIdent = module->Ident;
         keep.module = module;
         keep.values = values;
-        keep.checkedAt = TDefaultsReading::Serial();
+        keep.checkedAt = kModuleValues.Now();
         for (int i = 0; i < kKeptSets; ++i) {
             const TBaseElem *set = i < count ? module->Children.at(i) : nullptr;
             keep.sets[size_t(i)] = set;

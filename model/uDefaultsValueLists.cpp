@@ -4,6 +4,7 @@
 #include "uDefaults.h"
 
 #include "uDefaultsInternal.h"
+#include "uChangeNotice.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 using namespace defaultsinternal;
@@ -113,20 +115,65 @@ quint8 PickRole(const QString &text)
 // ---------------------------------------------------------------------------
 // Value lists
 
-void defaultsinternal::NewRowsEpoch()
+void defaultsinternal::ValueListsChanged()
 {
-    TDefMap::s_rowsEpoch.fetch_add(2, std::memory_order_relaxed);
+    TChangeNotice::Raise(TChange::Defaults);
 }
 
 TDefMap::TDefMap(TBaseElem *owner) : TBaseElem(owner)
 {
     // Another list of the same name may now be found first.
-    NewRowsEpoch();
+    ValueListsChanged();
 }
+
+namespace {
+
+// The numbers of the lists (see TDefMap::Number): taken and given back under
+// the lock, read without it.
+struct TListNumbers
+{
+    std::mutex guard;
+    std::vector<quint32> freed;
+    quint32 next = 1;
+};
+
+TListNumbers &listNumbers()
+{
+    // Never destroyed: lists may outlive every static.
+    static auto *numbers = new TListNumbers;
+    return *numbers;
+}
+
+} // namespace
 
 TDefMap::~TDefMap()
 {
-    NewRowsEpoch();
+    // A row kept with the number is no longer taken for one of this list
+    // once the lists changed, which the notice below tells: the number may
+    // name another list from then on.
+    if (m_number) {
+        TListNumbers &numbers = listNumbers();
+        const std::lock_guard<std::mutex> lock(numbers.guard);
+        s_byNumber[m_number].store(nullptr, std::memory_order_relaxed);
+        numbers.freed.push_back(m_number);
+    }
+    ValueListsChanged();
+}
+
+quint32 TDefMap::TakeNumber() const
+{
+    TListNumbers &numbers = listNumbers();
+    const std::lock_guard<std::mutex> lock(numbers.guard);
+    if (!numbers.freed.empty()) {
+        m_number = numbers.freed.back();
+        numbers.freed.pop_back();
+    } else if (numbers.next < kNumbers) {
+        m_number = numbers.next++;
+    } else {
+        return 0;
+    }
+    s_byNumber[m_number].store(const_cast<TDefMap *>(this), std::memory_order_relaxed);
+    return m_number;
 }
 
 namespace {
@@ -310,8 +357,12 @@ const QList<TItemNumber> &TDefMap::TTable::ColumnNumbers(int column)
 
 const std::shared_ptr<TDefMap::TTable> &TDefMap::Parse() const
 {
-    return m_table.Get(Lines, SubCols, [](const TAString &lines, const TAString &) {
-        NewRowsEpoch();
+    // Lines parsed before and changed in place since: rows found in them
+    // may lie elsewhere now. A first parse changes no answer.
+    const bool again = m_table.Parsed() != nullptr;
+    return m_table.Get(Lines, SubCols, [again](const TAString &lines, const TAString &) {
+        if (again)
+            ValueListsChanged();
         TTable table;
         const int n = int(lines.size());
         table.Guids.reserve(n);

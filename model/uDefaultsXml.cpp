@@ -128,7 +128,7 @@ bool TDefMap::LoadFromXML(const TSimpleXmlElem *elem)
 {
     if (!TBaseElem::LoadFromXML(elem))
         return false;
-    NewRowsEpoch();
+    ValueListsChanged();
     Ident = elem->Attribute(QStringLiteral("ident"));
     SubCols = SplitAttr(elem, QStringLiteral("subcols"));
     // The whole text is escaped once more on top of the field escapes.
@@ -151,7 +151,7 @@ TSimpleXmlElem *TDefMap::SaveToXML(TSimpleXmlElem *parent)
 void TDefMap::Clear()
 {
     TBaseElem::Clear();
-    NewRowsEpoch();
+    ValueListsChanged();
     Lines.clear();
     Ident.clear();
     SubCols.clear();

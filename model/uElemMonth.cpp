@@ -3,6 +3,7 @@
 #include "uCalendar.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
+#include "uKeptAnswers.h"
 #include "udmMarlo.h"
 
 #include <QLocale>
@@ -57,6 +58,24 @@ QString TElemMonth::CaptionText() const
            locale.toString(EndDate(), QStringLiteral("MMM dd"));
 }
 
+namespace {
+
+// The version in force for a month: its start date comes from its own
+// number, its year's and the company type of its project, and the version
+// from the database of the project's scheme. Kept while nothing changes;
+// after another change it still holds while no database was replaced and
+// the scheme in force is the same, and so is what it was worked out from
+// (a file read or a defaults pass changes values by the million and makes
+// elements by the thousand, few of them these): that is compared before the
+// version is worked out anew. A defaults pass changes no value of a project,
+// a year or a month (the database holds no defaults for them): while one
+// runs, a version kept since it started holds without a comparison.
+constexpr TKeptKind kMonthVersion{"a month's defaults version", TChanges::All()};
+constexpr TKeptKind kMonthVersionChecked{"a month's defaults version, what it comes from checked",
+                                         {TChange::Defaults, TChange::Scheme}};
+
+} // namespace
+
 QString TElemMonth::Path() const
 {
     return Owner() ? Owner()->Path() + QLatin1Char('\\') + CaptionText() : CaptionText();
@@ -67,7 +86,15 @@ TDefVersion *TElemMonth::DefaultsVersion()
     TdmMarlo *dm = dmMarlo();
     if (!dm)
         return nullptr;
-    if (FDefaultsVersion && FDefaultsGeneration == dm->DefaultsGeneration())
+    if (FDefaultsVersion && kMonthVersion.Holds(FDefaultsKeptAt))
+        return FDefaultsVersion;
+    return DefaultsVersionAfterChange(dm);
+}
+
+[[gnu::noinline]] TDefVersion *TElemMonth::DefaultsVersionAfterChange(TdmMarlo *dm)
+{
+    const quint64 passStart = DefaultsPassStart();
+    if (FDefaultsVersion && passStart && FDefaultsKeptAt >= passStart && kMonthVersionChecked.Holds(FDefaultsCheckedAt))
         return FDefaultsVersion;
     return LookUpDefaultsVersion(dm);
 }
@@ -76,27 +103,43 @@ TDefVersion *TElemMonth::DefaultsVersion()
 {
     if (!Owner())
         return dm->DefaultsVersionAt(0.0);
+    const quint64 before = kMonthVersion.Now();
+    const quint64 beforeChecked = kMonthVersionChecked.Now();
+    const bool checked = FDefaultsVersion && kMonthVersionChecked.Holds(FDefaultsCheckedAt);
+    // As CompanyContextOf and DefaultsOf find them, the project found once.
+    const TElement *top = this;
+    while (top->Owner())
+        top = top->Owner();
+    const auto *project = dynamic_cast<const TElemProject *>(top);
+    QString spare[2];
+    const TMonthSource source{CaptionProp()->TextRef(spare[0]), Owner(), Owner()->CaptionProp()->TextRef(spare[1]),
+                              project ? TCompanyContext(project->CompanyType()) : dm->CompanyContext(),
+                              project ? project->Defaults() : dm->Defaults()};
+    if (checked && source == FDefaultsSource) {
+        FDefaultsKeptAt = before;
+        return FDefaultsVersion;
+    }
 
     QDate at = StartDate();
     // Bioliquid periods start on the 1st, defaults versions mid-month. The
     // look-up stays inside the period: 1 to 14 December 2011 ended the year
     // 2011, and the 15th already belongs to the half year.
-    if (at.isValid() && PeriodTypeOfCompanyType(CompanyContextOf(this).value_or(ctFossilSupplier)) == ptWholeMonths) {
+    if (at.isValid() && PeriodTypeOfCompanyType(source.company.value_or(ctFossilSupplier)) == ptWholeMonths) {
         const QDate end = EndDate();
         at = at.addDays(14);
         if (end.isValid() && end < at)
             at = end;
     }
-    FDefaultsVersion = TdmMarlo::DefaultsVersionAt(DefaultsOf(this), at);
-    FDefaultsGeneration = dm->DefaultsGeneration();
-    return FDefaultsVersion;
+    TDefVersion *version = TdmMarlo::DefaultsVersionAt(source.defaults, at);
+    FDefaultsVersion = kMonthVersion.MayKeep(before) ? version : nullptr;
+    FDefaultsKeptAt = before;
+    FDefaultsCheckedAt = beforeChecked;
+    FDefaultsSource = source;
+    return version;
 }
 
 bool TElemMonth::ApplyDefaults(bool force)
 {
-    // The version is looked up again, and may be another one now.
-    FDefaultsVersion = nullptr;
-    TDefaultsReading::ForgetAll();
     return ApplyMonthDefaults(force);
 }
 

@@ -36,11 +36,10 @@ public:
     QString Path() const override;
 
     // The version in force at the start of the period (for bioliquids, whose
-    // periods start on the 1st, at the 15th), cached until the next
-    // ApplyDefaults; without an owner the newest version.
+    // periods start on the 1st, at the 15th), kept while nothing it is
+    // worked out from changes; without an owner the newest version.
     TDefVersion *DefaultsVersion() override;
-    // Forgets the cached version, then the month's own defaults (never
-    // forced) and its children chain by chain.
+    // The month's own defaults (never forced), then its children chain by chain.
     bool ApplyDefaults(bool force) override;
 
     // Appends every fuel-chain child not yet in the list, in children order.
@@ -60,10 +59,25 @@ public:
     void FeedProjectReport(TProjectReport &report, int yearCode, int &counter);
 
 private:
-    // The version looked up afresh; kept apart so that the kept answer is read without its cost.
+    // The version after a change: the one kept while what it comes from is
+    // the same, else looked up afresh. Apart, so that the kept answer is
+    // read without their cost.
+    TDefVersion *DefaultsVersionAfterChange(TdmMarlo *dm);
     TDefVersion *LookUpDefaultsVersion(TdmMarlo *dm);
+    // What the version is worked out from: the month's number and its
+    // year's as written, the company type and the database.
+    struct TMonthSource
+    {
+        QString number;
+        const TElement *year = nullptr;
+        QString yearNumber;
+        TCompanyContext company;
+        const TDefDefaults *defaults = nullptr;
+        bool operator==(const TMonthSource &) const = default;
+    };
+    // The kept version and what it was worked out from.
     TDefVersion *FDefaultsVersion = nullptr;
-    // The database the cached version belongs to; a replaced or reloaded
-    // database frees its versions.
-    quint64 FDefaultsGeneration = 0;
+    quint64 FDefaultsKeptAt = 0;
+    quint64 FDefaultsCheckedAt = 0;
+    TMonthSource FDefaultsSource;
 };

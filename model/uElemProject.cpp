@@ -338,7 +338,7 @@ void TElemProject::LoadFromDocument(const TSimpleXml &document)
     if (!elem)
         throw ETessaly(QString::fromLatin1(SInvalidFileContent));
 
-    FScheme = TSchemeType(elem->IntAttribute(QStringLiteral("scheme"), stUK));
+    SetScheme(TSchemeType(elem->IntAttribute(QStringLiteral("scheme"), stUK)));
     LoadFromXML(elem, version, nullptr);
     AfterElementsRead(version);
     FReadNotes = notes.Notes();

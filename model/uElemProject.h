@@ -80,7 +80,7 @@ public:
     void SetScheme(TSchemeType scheme)
     {
         FScheme = scheme;
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::Raise(TChange::Scheme);
     }
 
     // Empty: the file is not protected.

@@ -547,8 +547,8 @@ void TElement::CopyFrom(const TVYKElement &other)
         // The copy replaces the rows and takes the source's table state, so
         // that the defaults applied after a copy keep the copied rows.
         to->Clear();
-        to->FIsDefault = from->FIsDefault;
-        to->FIsCalcDefault = from->FIsCalcDefault;
+        to->SetIsDefault(from->FIsDefault);
+        to->SetIsCalcDefault(from->FIsCalcDefault);
         for (TArrayElement *sourceRow : from->Rows()) {
             // Only rows of the table's own class, as loading takes them.
             if (!sourceRow->CloneClass() || !to->TakesRowsOf(*sourceRow))

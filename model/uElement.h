@@ -614,8 +614,9 @@ public:
     // below makes its own answer from the one above it.
     QString CountryGuid();
     // While one lives on a thread, each element there works out its country
-    // once. Only for passes that change no value a user entered, no country
-    // of the project and no link: a month's defaults applied without force.
+    // once (a kept answer, see uElementDefaults.cpp). Only for passes that
+    // change no value a user entered and no country of the project: a
+    // month's defaults applied without force.
     class TCountryAnswers
     {
     public:
@@ -624,10 +625,14 @@ public:
         TCountryAnswers(const TCountryAnswers &) = delete;
         TCountryAnswers &operator=(const TCountryAnswers &) = delete;
 
+        // The answers kept while none of what they follow changed;
+        // nullptr when they may not be kept.
+        QHash<const TElement *, QString> *Kept();
+
     private:
         friend class TElement;
-        static void ForgetAll();
         QHash<const TElement *, QString> m_answers;
+        quint64 m_keptAt;
         TCountryAnswers *m_outer;
     };
     virtual bool OwnCountryGuid(QString &guid);
@@ -697,6 +702,10 @@ protected:
     virtual void AfterValuesRead(const std::function<bool(QStringView)> &named) { Q_UNUSED(named); }
     // Rounds to a whole number (ties to even) before the 2011 methodology.
     TExtended RoundForMethodology(TExtended value);
+    // While defaults are applied on this thread, in a pass that keeps what
+    // it reads over and over (see uElementDefaults.cpp): the number of the
+    // model's state the pass started in. 0 outside one.
+    static quint64 DefaultsPassStart();
     // For FollowRule: empty when the target is of the kinds given, else the
     // rule that names them.
     static QString FollowedOnlyBy(const TElement *target, TKindSet kinds, const QString &rule);
@@ -723,13 +732,23 @@ private:
         const std::unique_ptr<TElement> *end() const { return m_list ? m_list->data() + m_list->size() : nullptr; }
         size_t size() const { return m_list ? m_list->size() : 0; }
         bool empty() const { return size() == 0; }
-        // nullptr while no child was ever added.
-        TList *List() const { return m_list.get(); }
+        // The list to read; nullptr while no child was ever added.
+        const TList *List() const { return m_list.get(); }
+        // The list to change (a child added, taken, freed or moved within
+        // it), and the one place the tree tells the change notice: an
+        // element's month, and so its defaults, may be another, and a freed
+        // element's address may come back as another. nullptr while no child
+        // was ever added.
+        TList *Changing()
+        {
+            TChangeNotice::Raise(TChange::Element);
+            return m_list.get();
+        }
         TList &Made()
         {
             if (!m_list)
                 m_list = std::make_unique<TList>();
-            return *m_list;
+            return *Changing();
         }
 
     private:
@@ -817,7 +836,8 @@ private:
 
     // What the chain walks read comes first, together: the links, the
     // union-find over them and the upward answers. The answers hold while
-    // the links are in the state FLinkStamp names (0: never worked out).
+    // the links are in the state FLinkStamp names (0: never worked out, or
+    // nothing is kept).
     // FCommonAt first, in the room FModified leaves.
     quint16 FCommonAt = 0;
     int FLinkOccurrence = 0; // elements of this one's kind from the top down to it
@@ -827,7 +847,8 @@ private:
     TLinks FUpstream;
     TLinks FDownstream;
     // The link trees as a union-find over the elements; a parent is trusted
-    // only while no link was removed since it was set.
+    // only while no link ended since it was set (kept answers, see
+    // uElementLinks.cpp).
     mutable TElement *FLinkParent = nullptr;
     mutable quint64 FLinkParentGeneration = 0;
     TChildList FChildren;

@@ -4,7 +4,7 @@
 #include "uElement.h"
 
 #include "uHelpers.h"
-#include "uKeptByAddress.h"
+#include "uKeptAnswers.h"
 
 #include <cmath>
 
@@ -13,6 +13,7 @@ namespace {
 // Each chain's total, kept while a reading is open and nothing changes: the
 // computability check, the carbon intensity and each module's share of the
 // total all ask for it.
+constexpr TKeptKind kChainTotals{"a chain's total", TChanges::All(), TKeptKind::sInReading};
 thread_local TKeptByAddress<TElement, TExtended> t_keptTotals;
 
 // Whether the methodology of the element's version rounds its figures.
@@ -112,7 +113,7 @@ TExtended TElement::Contribution()
 TExtended TElement::ChainTotal()
 {
     const TDefaultsReading reading;
-    const quint64 serial = TDefaultsReading::Serial();
+    const quint64 serial = kChainTotals.Now();
     if (const TExtended *kept = t_keptTotals.Find(this, serial))
         return *kept;
     // One pass from the last module up: each module's contribution takes the
@@ -155,7 +156,7 @@ TExtended TElement::ChainTotal()
     };
     const TExtended total = workOut();
     // Working it out may have changed something.
-    if (TDefaultsReading::Serial() == serial)
+    if (kChainTotals.MayKeep(serial))
         t_keptTotals.Keep(this, total, serial);
     return total;
 }

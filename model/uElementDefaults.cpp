@@ -5,6 +5,7 @@
 
 #include "uElement.h"
 
+#include "uKeptAnswers.h"
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
@@ -104,19 +105,34 @@ struct TSetPlan
     }
 };
 
-// The plans of one defaults pass, by set and element class. They hold
-// entries of the defaults database, which no pass changes: they live while
-// the outermost pass on the thread runs.
+// The plans of one defaults pass, by set and element class, what a pass
+// reads over and over from the defaults database, and its country answers.
+// They live while the outermost pass on the thread runs, and hold while the
+// database is the same.
+constexpr TKeptKind kPassPlans{"what a defaults pass reads of the database", TChange::Defaults};
+
+// Each element's country, worked out once while a month's defaults are
+// applied without force: such a pass changes no value a user entered and no
+// country of the project (the keys the countries are read from), and a link
+// or a move of an element would give another answer.
+constexpr TKeptKind kCountries{"the country of an element's chain",
+                               {TChange::Link, TChange::Element, TChange::Defaults, TChange::Scheme}};
+
+// The state a pass started in, for what holds from then on while the pass
+// runs (see TElement::DefaultsPassStart).
+constexpr TKeptKind kPassStart{"the state a defaults pass started in", TChanges::All()};
+
 class TPassPlans
 {
 public:
-    TPassPlans() : m_outer(t_plans) { t_plans = this; }
+    TPassPlans() : m_startedAt(kPassStart.Now()), m_outer(t_plans) { t_plans = this; }
     ~TPassPlans() { t_plans = m_outer; }
     TPassPlans(const TPassPlans &) = delete;
     TPassPlans &operator=(const TPassPlans &) = delete;
 
     // The plans of the pass running on this thread; nullptr outside one.
     static TPassPlans *Current() { return t_plans; }
+    quint64 StartedAt() const { return m_startedAt; }
     // The item indices of a filter's GUIDs in `version`, as FilterIndices
     // gives them. The elements of a chain follow one another in a pass and
     // share their chain's filter: the last answer is kept.
@@ -127,6 +143,7 @@ public:
                    a.FeedstockType == b.FeedstockType && a.ConvProduct == b.ConvProduct &&
                    a.ProcessType == b.ProcessType;
         };
+        FollowDatabase();
         if (!m_lastVersion || m_lastVersion != version || !same(m_lastFilter, filter)) {
             m_lastVersion = nullptr;
             m_lastFound = version->FilterIndices(filter, m_lastIndices);
@@ -143,17 +160,13 @@ public:
     QString FirstItemGuid(TDefVersion *version, const TVYKList *list)
     {
         const QString name = list->MapName();
-        const quint32 epoch = TDefMap::RowsEpoch();
-        if (epoch != m_pickEpoch) {
-            m_firstItems.clear();
-            m_pickEpoch = epoch;
-        }
+        const quint64 before = FollowDatabase();
         // The entry holds its name: no other name can lie at that place.
         const TPickKey key{version, name.constData(), name.size()};
         if (const auto known = m_firstItems.find(key); known != m_firstItems.end())
             return known->second.second;
         QString guid = list->DefaultItemGuid(version, 0, QString());
-        if (TDefMap::RowsEpoch() == epoch)
+        if (kPassPlans.MayKeep(before))
             m_firstItems.try_emplace(key, name, guid);
         return guid;
     }
@@ -162,12 +175,29 @@ public:
     // defaults of another while it goes through its plan.
     TSetPlan &PlanFor(const TDefValues *set, const std::type_info *elementClass, bool &made)
     {
+        FollowDatabase();
         const auto [at, inserted] = m_plans.try_emplace({set, elementClass});
         made = inserted;
         return at->second;
     }
 
 private:
+    // Forgets what the pass kept once the database changed; answers the
+    // number of the database's state kept with.
+    quint64 FollowDatabase()
+    {
+        const quint64 now = kPassPlans.Now();
+        if (now != m_keptAt) {
+            // A plan in use further up the stack stays where it is until the pass ends.
+            if (!m_plans.empty())
+                m_retired.push_back(std::exchange(m_plans, {}));
+            m_firstItems.clear();
+            m_lastVersion = nullptr;
+            m_keptAt = now;
+        }
+        return now;
+    }
+
     struct TKeyHash
     {
         size_t operator()(const std::pair<const TDefValues *, const std::type_info *> &key) const noexcept
@@ -175,7 +205,9 @@ private:
             return std::hash<const void *>()(key.first) ^ (std::hash<const void *>()(key.second) << 1);
         }
     };
-    std::unordered_map<std::pair<const TDefValues *, const std::type_info *>, TSetPlan, TKeyHash> m_plans;
+    using TPlans = std::unordered_map<std::pair<const TDefValues *, const std::type_info *>, TSetPlan, TKeyHash>;
+    TPlans m_plans;
+    std::vector<TPlans> m_retired;
     struct TPickKey
     {
         const TDefVersion *version;
@@ -192,7 +224,7 @@ private:
         }
     };
     std::unordered_map<TPickKey, std::pair<QString, QString>, TPickKeyHash> m_firstItems; // name, GUID
-    quint32 m_pickEpoch = 0;
+    quint64 m_keptAt = 0;
     // A pass gives the same GUIDs and texts of the defaults database to
     // property after property.
     TSharedText::TRecentTexts m_texts;
@@ -200,6 +232,7 @@ private:
     TFilterGUID m_lastFilter;
     TFilterIndices m_lastIndices{};
     bool m_lastFound = false;
+    quint64 m_startedAt;
     TPassPlans *m_outer;
     static thread_local TPassPlans *t_plans;
 };
@@ -208,10 +241,23 @@ thread_local TPassPlans *TPassPlans::t_plans = nullptr;
 
 thread_local TElement::TCountryAnswers *t_countryAnswers = nullptr;
 
+// What the running pass keeps of the countries; nullptr when it keeps none.
+QHash<const TElement *, QString> *KeptCountries()
+{
+    TElement::TCountryAnswers *answers = t_countryAnswers;
+    return answers ? answers->Kept() : nullptr;
+}
+
 void ApplyListCell(TElement *element, TVYKList *property, const TDefaultTexts &cell, int reference,
                    TDefVersion *version, bool force, bool &changed);
 
 } // namespace
+
+quint64 TElement::DefaultsPassStart()
+{
+    const TPassPlans *plans = TPassPlans::Current();
+    return plans ? plans->StartedAt() : 0;
+}
 
 TDefVersion *TElement::DefaultsVersion()
 {
@@ -446,7 +492,7 @@ void TElement::ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, c
 bool TElement::ApplyDefaults(bool force)
 {
     std::optional<TPassPlans> plans;
-    if (!TPassPlans::Current())
+    if (kKeepAnswers && !TPassPlans::Current())
         plans.emplace();
     bool changed = ApplyModuleDefaults(DefaultsVersion(), force);
     // A child may remove or add children while its defaults are applied;
@@ -494,7 +540,7 @@ void TElement::CollectDefaultsOrder(QList<TElement *> &list)
 bool TElement::ApplyMonthDefaults(bool force)
 {
     std::optional<TPassPlans> plans;
-    if (!TPassPlans::Current())
+    if (kKeepAnswers && !TPassPlans::Current())
         plans.emplace();
     bool changed = ApplyModuleDefaults(DefaultsVersion(), false);
     QList<TElement *> order;
@@ -504,7 +550,7 @@ bool TElement::ApplyMonthDefaults(bool force)
     // follow its own default).
     std::optional<TCountryAnswers> countries;
     const TElement *root = Root();
-    if (!force && root != this && root->Kind() == TKind::Project) {
+    if (kKeepAnswers && !force && root != this && root->Kind() == TKind::Project) {
         countries.emplace();
         // About one answer per element of the month: no growing step by step.
         countries->m_answers.reserve(order.size());
@@ -518,7 +564,7 @@ bool TElement::ApplyMonthDefaults(bool force)
 // ---------------------------------------------------------------------------
 // Country answers
 
-TElement::TCountryAnswers::TCountryAnswers() : m_outer(t_countryAnswers)
+TElement::TCountryAnswers::TCountryAnswers() : m_keptAt(kCountries.Now()), m_outer(t_countryAnswers)
 {
     t_countryAnswers = this;
 }
@@ -528,15 +574,18 @@ TElement::TCountryAnswers::~TCountryAnswers()
     t_countryAnswers = m_outer;
 }
 
-void TElement::TCountryAnswers::ForgetAll()
+QHash<const TElement *, QString> *TElement::TCountryAnswers::Kept()
 {
-    for (TCountryAnswers *a = t_countryAnswers; a; a = a->m_outer)
-        a->m_answers.clear();
+    if (!kCountries.Holds(m_keptAt)) {
+        m_answers.clear();
+        m_keptAt = kCountries.Now();
+    }
+    return m_keptAt ? &m_answers : nullptr;
 }
 
 QString TElement::CountryGuid()
 {
-    QHash<const TElement *, QString> *known = t_countryAnswers ? &t_countryAnswers->m_answers : nullptr;
+    QHash<const TElement *, QString> *known = KeptCountries();
     // A chain is short: the elements still to ask stay on the stack.
     QVarLengthArray<TElement *, 16> asking;
     QString guid;

@@ -28,9 +28,6 @@ int IndexIn(const Items &items, const T *item)
 // element takes it at once, so that nothing it makes in turn sees it.
 inline thread_local bool t_uidFromFile = false;
 
-// Makes every remembered link answer stale (uElementLinks.cpp).
-void ForgetLinkAnswers();
-
 // Whether a file's tag names a class of element that can be made
 // (uElementXml.cpp).
 bool IsElementTag(QStringView tag);

@@ -4,59 +4,37 @@
 #include "uElement.h"
 
 #include "uElementInternal.h"
+#include "uKeptAnswers.h"
 
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
-// Removing a link (or an element) makes every remembered link parent stale
-// at once. Adding one only hangs a tree below another, which a parent
-// pointing at the old top still finds.
-std::atomic<quint64> g_linkGeneration{1};
+// Where an element stands in its chain: the fuel chain and the fuel type's
+// source above it, how many of its kind come before it. Kept on each
+// element, for the links as they stand; a chain's answers are worked out
+// again in one walk down it.
+constexpr TKeptKind kLinkAnswers{"an element's place in its chain", TChange::Link};
 
-quint64 LinkGeneration()
-{
-    return g_linkGeneration.load(std::memory_order_relaxed);
-}
-
-// Every link made or removed: the upward answers hold only for the state
-// they were worked out in. Links change seldom, and a chain's answers are
-// worked out again in one walk down it.
-std::atomic<quint64> g_linkStamp{1};
-
-quint64 LinkStamp()
-{
-    return g_linkStamp.load(std::memory_order_relaxed);
-}
-
-void NextLinkStamp()
-{
-    g_linkStamp.fetch_add(1, std::memory_order_relaxed);
-}
+// The link trees as a union-find over the elements: a parent pointing at the
+// top above it. A link made only hangs a tree below another, which a parent
+// pointing at the old top still finds: only a link ended makes them stale.
+constexpr TKeptKind kLinkParents{"the top an element's chain hangs from", TChange::LinkEnded};
 
 } // namespace
-
-namespace elementinternal {
-
-void ForgetLinkAnswers()
-{
-    g_linkGeneration.fetch_add(1, std::memory_order_relaxed);
-    NextLinkStamp();
-}
-
-} // namespace elementinternal
 
 using namespace elementinternal;
 
 // ---------------------------------------------------------------------------
 // Links and searches
 
+// The one place links change: each change tells the change notice.
 void TElement::TLinks::Append(TElement *element)
 {
     Q_ASSERT(element && !(reinterpret_cast<uintptr_t>(element) & 1));
+    TChangeNotice::Raise(TChange::Link);
     if (!m_one) {
         m_one = element;
         return;
@@ -83,6 +61,7 @@ void TElement::TLinks::Append(TElement *element)
 
 void TElement::TLinks::Remove(const TElement *element)
 {
+    TChangeNotice::Raise({TChange::Link, TChange::LinkEnded});
     if (!IsBlock()) {
         if (m_one == element)
             m_one = nullptr;
@@ -99,6 +78,8 @@ void TElement::TLinks::Remove(const TElement *element)
 
 void TElement::TLinks::Clear()
 {
+    if (m_one)
+        TChangeNotice::Raise({TChange::Link, TChange::LinkEnded});
     if (IsBlock())
         ::operator delete(Head());
     m_one = nullptr;
@@ -157,10 +138,7 @@ bool TElement::LinkTo(TElement *target)
     FDownstream.Append(target);
     target->FUpstream.Append(this);
     target->FLinkParent = this;
-    target->FLinkParentGeneration = LinkGeneration();
-    NextLinkStamp();
-    TCountryAnswers::ForgetAll();
-    TDefaultsReading::ForgetAll();
+    target->FLinkParentGeneration = kLinkParents.Now();
     return true;
 }
 
@@ -170,15 +148,14 @@ void TElement::UnlinkFrom(TElement *target)
         return;
     FDownstream.Remove(target);
     target->FUpstream.Remove(this);
-    ForgetLinkAnswers();
-    TCountryAnswers::ForgetAll();
-    TDefaultsReading::ForgetAll();
 }
 
 TElement *TElement::LinkTop() const
 {
-    const quint64 generation = LinkGeneration();
+    const quint64 generation = kLinkParents.Now();
     auto parentOf = [generation](const TElement *e) {
+        if (generation == 0)
+            return e->FirstUpstream();
         if (e->FLinkParentGeneration != generation) {
             e->FLinkParent = e->FirstUpstream();
             e->FLinkParentGeneration = generation;
@@ -188,6 +165,8 @@ TElement *TElement::LinkTop() const
     const TElement *top = this;
     while (TElement *parent = parentOf(top))
         top = parent;
+    if (generation == 0)
+        return const_cast<TElement *>(top);
     // Every element passed on the way points at the top from now on.
     for (const TElement *e = this; e != top;) {
         const TElement *next = e->FLinkParent;
@@ -199,8 +178,8 @@ TElement *TElement::LinkTop() const
 
 void TElement::KeepLinkAnswers()
 {
-    const quint64 stamp = LinkStamp();
-    if (FLinkStamp != stamp) [[unlikely]]
+    const quint64 stamp = kLinkAnswers.Now();
+    if (stamp == 0 || FLinkStamp != stamp) [[unlikely]]
         WorkOutLinkAnswers(stamp);
 }
 
@@ -208,9 +187,10 @@ void TElement::WorkOutLinkAnswers(quint64 stamp)
 {
     // An answer of the current state was worked out from those above it,
     // which hold as well: up to the first such, then down again. Stamps
-    // start at 1, so an element never worked out is never current.
+    // start at 1, so an element never worked out is never current; with
+    // nothing kept (stamp 0) every element up to the top is worked out.
     QVarLengthArray<TElement *, 16> stale;
-    for (TElement *e = this; e && e->FLinkStamp != stamp; e = e->FirstUpstream())
+    for (TElement *e = this; e && (stamp == 0 || e->FLinkStamp != stamp); e = e->FirstUpstream())
         stale.append(e);
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
         TElement *e = *it;

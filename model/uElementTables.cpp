@@ -5,6 +5,7 @@
 
 #include "uElementInternal.h"
 #include "uHelpers.h"
+#include "uKeptAnswers.h"
 
 #include <mutex>
 #include <vector>
@@ -50,7 +51,8 @@ TSplitDefaults SplitDefaults(const QString &values, const QString &magnitudes, c
     split.magnitudeRows = SplitMatrix(magnitudes, QLatin1Char(';'), QLatin1Char(','));
     split.detailRows = SplitMatrix(details, QLatin1Char('|'), QChar(0x00A6));
     split.referenceRows = SplitMatrix(references, QLatin1Char(';'), QLatin1Char(','));
-    if (!values.isEmpty() && owned(values) && owned(magnitudes) && owned(details) && owned(references)) {
+    if (kKeepAnswers && !values.isEmpty() && owned(values) && owned(magnitudes) && owned(details) &&
+        owned(references)) {
         kept[next] = split;
         next = (next + 1) % kept.size();
     }
@@ -145,6 +147,7 @@ void TTableRows::Grow()
 
 void TTableRows::push_back(TRow row)
 {
+    TChangeNotice::Raise(TChange::Row);
     if (Head()->size == Head()->capacity)
         Grow();
     new (m_items + Head()->size) TRow(std::move(row));
@@ -153,6 +156,7 @@ void TTableRows::push_back(TRow row)
 
 TTableRows::TRow TTableRows::take(size_t i)
 {
+    TChangeNotice::Raise(TChange::Row);
     THead *head = Head();
     TRow row = std::move(m_items[i]);
     std::move(m_items + i + 1, m_items + head->size, m_items + i);
@@ -166,6 +170,7 @@ void TTableRows::clear()
     THead *head = Head();
     if (head->size == 0)
         return;
+    TChangeNotice::Raise(TChange::Row);
     // The list is empty before the first row goes.
     const quint32 size = head->size;
     head->size = 0;
@@ -249,7 +254,6 @@ int TVYKArray::IndexOf(const TArrayElement *row) const
 
 void TVYKArray::Append(TArrayElement *row)
 {
-    TDefaultsReading::ForgetAll();
     FRows.push_back(std::unique_ptr<TArrayElement>(row));
 }
 
@@ -294,14 +298,12 @@ bool TVYKArray::Delete(int i)
                 property->AdoptDefault();
         }
     }
-    TDefaultsReading::ForgetAll();
     FRows.take(size_t(i));
     return true;
 }
 
 void TVYKArray::Clear()
 {
-    TDefaultsReading::ForgetAll();
     FRows.clear();
 }
 
@@ -338,8 +340,8 @@ void TVYKArray::LoadDefaultRows(bool force, bool appendMissing)
 bool TVYKArray::ResetToDefaults()
 {
     const bool wasNotDefault = !FIsDefault;
-    FIsDefault = true;
-    FIsCalcDefault = false;
+    SetIsDefault(true);
+    SetIsCalcDefault(false);
     Clear();
     LoadDefaultRows(true, true);
     if (wasNotDefault && FOwner)
@@ -358,13 +360,14 @@ bool TVYKArray::SetDefaults(const QString &values, bool force, const QString &ma
         if (!defaults)
             defaults = std::make_unique<TDefaultTable>();
         *defaults = {values, magnitudes, details, references};
+        TChangeNotice::Raise(TChange::Row);
     }
     if (force || FIsDefault)
         Clear();
     LoadDefaultRows(force, force || FIsDefault);
     if (force) {
-        FIsDefault = true;
-        FIsCalcDefault = false;
+        SetIsDefault(true);
+        SetIsCalcDefault(false);
     }
     NotifyDependents();
     return !wasDefault;
@@ -400,7 +403,6 @@ const QList<QPair<QString, TVYKProperty *>> &TVYKArray::Related() const
 
 void TVYKArray::NotifyDependents()
 {
-    TDefaultsReading::ForgetAll();
     for (TVYKProperty *p : Dependents())
         p->RefreshDefault();
 }

@@ -67,6 +67,7 @@ public:
     size_t size() const { return Head()->size; }
     bool empty() const { return Head()->size == 0; }
     const TRow &operator[](size_t i) const { return m_items[i]; }
+    // The three ways rows change, each telling the change notice.
     void push_back(TRow row);
     // The row at i, out of the list; the rows after it move up.
     TRow take(size_t i);
@@ -166,17 +167,19 @@ public:
     bool Delete(int i);
     void Clear();
 
+    // The table's flags and its default table change only through these
+    // and SetDefaults, which tell the change notice, as its rows do.
     bool IsDefault() const { return FIsDefault; }
     void SetIsDefault(bool value)
     {
         FIsDefault = value;
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::Raise(TChange::Row);
     }
     bool IsCalcDefault() const { return FIsCalcDefault; }
     void SetIsCalcDefault(bool value)
     {
         FIsCalcDefault = value;
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::Raise(TChange::Row);
     }
     const QString &DefaultValues() const { return Defaults().values; }
     const QString &DefaultMagnitudes() const { return Defaults().magnitudes; }

@@ -60,8 +60,9 @@ void TElement::ConstructElement(TElement *owner, TDefaultsMode defaultsMode)
 
 TElement::~TElement()
 {
-    // Children first: each one unlinks and detaches itself.
-    if (TChildList::TList *children = FChildren.List()) {
+    // Children first: each one unlinks and detaches itself. The tree changes
+    // even without children: the element's address may come back as another.
+    if (TChildList::TList *children = FChildren.Changing()) {
         while (!children->empty()) {
             std::unique_ptr<TElement> child = std::move(children->back());
             children->pop_back();
@@ -73,10 +74,6 @@ TElement::~TElement()
         up->FDownstream.Remove(this);
     for (TElement *down : Downstream())
         down->FUpstream.Remove(this);
-    if (!FUpstream.IsEmpty() || !FDownstream.IsEmpty())
-        ForgetLinkAnswers();
-    TCountryAnswers::ForgetAll(); // its address may come back as another element
-    TDefaultsReading::ForgetAll();
     FUpstream.Clear();
     FDownstream.Clear();
     if (FShown) {
@@ -94,7 +91,7 @@ TElement::~TElement()
 
 void TElement::RemoveChild(TElement *child, bool free)
 {
-    TChildList::TList *children = FChildren.List();
+    TChildList::TList *children = FChildren.Changing();
     if (!children)
         return;
     for (auto it = children->begin(); it != children->end(); ++it) {
@@ -103,7 +100,6 @@ void TElement::RemoveChild(TElement *child, bool free)
         TElement *taken = it->release();
         children->erase(it);
         taken->FOwner = nullptr;
-        TDefaultsReading::ForgetAll(); // its month, and so its defaults, changed
         if (free)
             delete taken;
         return;
@@ -122,7 +118,6 @@ void TElement::AddChild(TElement *element)
         element->Owner()->RemoveChild(element, false);
     element->FOwner = this;
     FChildren.Made().emplace_back(element);
-    TDefaultsReading::ForgetAll();
 }
 
 std::unique_ptr<TElement> TElement::Detach()
@@ -162,7 +157,7 @@ void TElement::SortChildren()
 {
     if (FChildren.size() < 2)
         return;
-    TChildList::TList &children = *FChildren.List();
+    TChildList::TList &children = *FChildren.Changing();
     // Sort positions by CompareChildren, then put the children in that order.
     std::vector<int> order(children.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -173,7 +168,6 @@ void TElement::SortChildren()
     for (int i : order)
         sorted.push_back(std::move(children[size_t(i)]));
     children = std::move(sorted);
-    TDefaultsReading::ForgetAll();
 }
 
 int TElement::CompareChildren(int i, int j) const

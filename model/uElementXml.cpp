@@ -181,7 +181,6 @@ bool TVYKElement::LoadContentFromXML(TSimpleXmlElem *elem, int version)
 {
     if (!elem)
         return false;
-    TDefaultsReading::ForgetAll();
     // The UID is the element's only once its content is read.
     const QString uid = elem->Attribute(QStringLiteral("UID"));
     int cursor = 0;
@@ -236,8 +235,8 @@ void TVYKElement::ReadTable(TVYKArray *table, TSimpleXmlElem *elem, int version)
 bool TVYKElement::BeginTableFromXML(TVYKArray *table, bool calcDefault)
 {
     table->Clear();
-    table->FIsDefault = false;
-    table->FIsCalcDefault = calcDefault;
+    table->SetIsDefault(false);
+    table->SetIsCalcDefault(calcDefault);
     return table->RowClass() != nullptr;
 }
 

@@ -1,13 +1,18 @@
 #pragma once
 
-// Rooms in chunks that never move, each found by a 4-byte place: a holder
-// keeps the place instead of a pointer, and reading a room takes no lock.
+// Storage the properties share: rooms in chunks that never move, each found
+// by a 4-byte place (a holder keeps the place instead of a pointer, and
+// reading a room takes no lock), and values kept apart per object. What is
+// kept here is held data, not answers worked out from the model: nothing
+// here goes stale with a change.
 
 #include <QtGlobal>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 template <class T, quint32 ChunkSize, quint32 Chunks>
@@ -69,3 +74,32 @@ inline bool HoldIfHeld(std::atomic<quint32> &holders)
         ;
     return now > 0;
 }
+
+// What an object that finds its owner from its own place (StepsAfter) keeps
+// here when it was made elsewhere: a value per object, under a lock. Made
+// once and never destroyed, since such objects may outlive every static.
+template <class Object, class Value>
+class TKeptApart
+{
+public:
+    void Put(const Object *object, Value value)
+    {
+        const std::lock_guard<std::mutex> lock(FGuard);
+        FValues[object] = value;
+    }
+    Value Find(const Object *object, Value missing) const
+    {
+        const std::lock_guard<std::mutex> lock(FGuard);
+        const auto found = FValues.find(object);
+        return found != FValues.end() ? found->second : missing;
+    }
+    void Drop(const Object *object)
+    {
+        const std::lock_guard<std::mutex> lock(FGuard);
+        FValues.erase(object);
+    }
+
+private:
+    mutable std::mutex FGuard;
+    std::unordered_map<const Object *, Value> FValues;
+};

@@ -346,7 +346,6 @@ bool TProjectStreamReader::ReadRowStartTag(TVYKElement &row, const QXmlStreamAtt
             uid = a.value();
     }
     m_rowUid = uid.toString();
-    TDefaultsReading::ForgetAll();
     int cursor = 0;
     for (const QXmlStreamAttribute &a : attributes)
         if (!a.isDefault())
@@ -396,7 +395,6 @@ bool TProjectStreamReader::ReadStartTag(TElement &element, const QXmlStreamAttri
             uid = a.value();
     }
     m_uid = SharedUid(uid);
-    TDefaultsReading::ForgetAll();
     int cursor = 0;
     for (const QXmlStreamAttribute &a : attributes)
         if (!a.isDefault())

@@ -2,7 +2,7 @@
 
 #include "TessalyError.h"
 #include "uHelpers.h"
-#include "uKeptByAddress.h"
+#include "uKeptPlaces.h"
 
 #include <atomic>
 #include <mutex>
@@ -446,7 +446,7 @@ QStringView TVYKUnit::SetFromStored(QStringView text)
         const bool same = marks == 0 ? name.compare(unit, Qt::CaseInsensitive) == 0
                                      : UnitName(i, true).compare(unit, Qt::CaseInsensitive) == 0;
         if (same) {
-            FCurrentIndex = i;
+            SetCurrentIndex(i);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "uCalendar.h"
+#include "uChangeNotice.h"
 
 #include <QString>
 #include <QStringList>
@@ -119,8 +120,14 @@ public:
     int BaseIndex() const;
     int InitialIndex() const;
     int CurrentIndex() const { return FCurrentIndex; }
-    // The index is kept in 8 bits: one beyond them, which no family has, is kept as another no family has.
-    void SetCurrentIndex(int index) { FCurrentIndex = index >= -128 && index <= 127 ? index : -128; }
+    // The index is kept in 8 bits: one beyond them, which no family has, is
+    // kept as another no family has. The unit shown is part of its
+    // property's value: a change tells the change notice.
+    void SetCurrentIndex(int index)
+    {
+        FCurrentIndex = index >= -128 && index <= 127 ? index : -128;
+        TChangeNotice::Raise(TChange::Value);
+    }
     int UnitCount() const { return int(UnitNames().size()); }
     const QStringList &Qualifiers() const;
     const QStringList &UnitNames() const;

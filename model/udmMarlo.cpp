@@ -141,14 +141,15 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations, TDefaultsReadAhead 
 void TdmMarlo::UseProject(IOpenProject *project)
 {
     m_project = project;
-    TDefaultsReading::ForgetAll();
+    // The project in force sets the scheme, the company type and the
+    // defaults database in force.
+    TChangeNotice::Raise(TChange::Scheme);
 }
 
 void TdmMarlo::DefaultsReplaced()
 {
     // Months look their version up again; no kept answer of the old data holds.
-    ++m_defaultsGeneration;
-    TDefaultsReading::ForgetAll();
+    TChangeNotice::Raise(TChange::Defaults);
 }
 
 TdmMarlo::~TdmMarlo()
@@ -202,7 +203,8 @@ TSchemeType TdmMarlo::SettingsSchemeType() const
 
 void TdmMarlo::SetSchemeType(TSchemeType schemeType)
 {
-    TDefaultsReading::ForgetAll(); // read from the settings while no project is open
+    // Read from the settings while no project is open.
+    TChangeNotice::Raise(TChange::Scheme);
     if (m_project)
         m_project->SetSchemeType(schemeType);
     m_ui->WriteSetting(SchemeSettingKey, QString::number(schemeType));

@@ -129,9 +129,6 @@ public:
     // LoadDefaults and kept beside it (a project of another scheme, browsed
     // or reported, reads its own factors). nullptr when it cannot be read.
     TDefDefaults *DefaultsOfScheme(TSchemeType schemeType) const;
-    // Changes whenever the database is replaced or reloaded: whoever keeps a
-    // version of it must look it up again.
-    quint64 DefaultsGeneration() const { return m_defaultsGeneration; }
     // The version in force at a date (days since 1899-12-30; 0 or less: the
     // newest); nullptr without a database.
     TDefVersion *DefaultsVersionAt(double date) const;
@@ -355,7 +352,6 @@ private:
     mutable std::unique_ptr<TDefDefaults> m_otherDefaults;
     mutable TSchemeType m_otherScheme = stUK;
     mutable bool m_otherTried = false;
-    quint64 m_defaultsGeneration = 1;
     std::unique_ptr<QList<TElement *>> FReportModules;
 
     QString m_productName;

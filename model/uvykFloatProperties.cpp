@@ -3,6 +3,7 @@
 #include "uvykPropertiesInternal.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
+#include "uKeptAnswers.h"
 #include "udmMarlo.h"
 
 #include <cmath>
@@ -47,10 +48,9 @@ QString TVYKfloat::DefaultAsText() const
 
 void TVYKfloat::SetDefaultValueAsString(const QString &text)
 {
-    TDefaultsReading::ForgetAll();
     double value = 0;
     if (TryStrToFloatInv(text, value))
-        FDefault = value;
+        SetStoredDefault(value);
 }
 
 QString TVYKfloat::AsText() const
@@ -65,11 +65,11 @@ int TVYKfloat::AsInteger() const
 
 double TVYKfloat::AsFloat() const
 {
-    if (!FIsDefault)
-        return FValue;
+    if (!IsDefault())
+        return Held();
     // The stored default is the number itself: no round trip through a variant.
     if (!HasDefaultHandler())
-        return FDefault;
+        return StoredDefault();
     return DefaultHandlerNumber();
 }
 
@@ -93,8 +93,8 @@ void TVYKfloat::SetAsInteger(int value)
 
 void TVYKfloat::SetAsFloat(double value)
 {
-    FValue = value;
-    FIsDefault = false;
+    SetHeld(value);
+    SetIsDefault(false);
     NotifyDependents();
 }
 
@@ -105,14 +105,14 @@ void TVYKfloat::SetValue(const QVariant &value)
 
 QString TVYKfloat::XMLText() const
 {
-    return FloatToStrInv(FValue);
+    return FloatToStrInv(Held());
 }
 
 bool TVYKfloat::SetFromXMLText(QStringView text)
 {
     double value = 0;
     const bool read = TryStrToFloatInv(text, value);
-    FValue = read ? value : VariantToFloat(GetDefaultValue());
+    SetHeld(read ? value : VariantToFloat(GetDefaultValue()));
     NotifyDependents();
     return read;
 }
@@ -149,7 +149,7 @@ bool ReadDefaultNumber(const QString &text, double &value)
         return slot.read;
     }
     const bool read = TryStrToFloatInv(text, value);
-    if (text.capacity() > 0) {
+    if (kKeepAnswers && text.capacity() > 0) {
         slot.text = text;
         slot.value = value;
         slot.read = read;
@@ -167,7 +167,7 @@ bool TVYKfloat::ApplyNewDefaultFromString(const QString &text, bool force, int r
     // without a handler it is the number kept.
     double value = 0;
     if (!ReadDefaultNumber(text, value))
-        value = HasDefaultHandler() ? VariantToFloat(GetDefaultValue()) : double(FDefault);
+        value = HasDefaultHandler() ? VariantToFloat(GetDefaultValue()) : double(StoredDefault());
     return ApplyNewValueDefault(value, force, referenceIndex, detail, magnitude, found);
 }
 
@@ -184,7 +184,7 @@ bool TVYKfloat::OutOfTolerance() const
     if (!HasTolerance())
         return false;
     const double value = AsFloat();
-    const double aDefault = FDefault;
+    const double aDefault = StoredDefault();
     if (value == 0 || aDefault == 0)
         return false;
     // Bounds as default -/+ a share of its size, so that they come out exact
@@ -294,16 +294,15 @@ void TVYKfloatWithUnit::SetDisplayValue(const QVariant &value)
 
 QString TVYKfloatWithUnit::XMLText() const
 {
-    return (FIsDefault ? QString() : FloatToStrInv(FValue)) + Unit()->StoredSuffix();
+    return (IsDefault() ? QString() : FloatToStrInv(Held())) + Unit()->StoredSuffix();
 }
 
 bool TVYKfloatWithUnit::SetFromXMLText(QStringView text)
 {
-    TDefaultsReading::ForgetAll();
     // The number in the file is always in the base unit.
     const QStringView valueText = Unit()->SetFromStored(text);
-    FIsDefault = valueText.isEmpty();
-    return FIsDefault || TVYKfloat::SetFromXMLText(valueText);
+    SetIsDefault(valueText.isEmpty());
+    return IsDefault() || TVYKfloat::SetFromXMLText(valueText);
 }
 
 bool TVYKfloatWithUnit::ResetToDefault()
@@ -331,5 +330,5 @@ void TVYKfloatWithUnit::SetDisplayUnit(int unitIndex)
     const QVariant shown = GetDisplayValue();
     Unit()->SetCurrentIndex(unitIndex);
     SetDisplayValue(shown);
-    FDefaultAccepted = false;
+    SetDefaultAccepted(false);
 }

@@ -1,8 +1,7 @@
 #include "uvykListProperties.h"
 
 #include "uHelpers.h"
-
-#include <QHash>
+#include "uKeptAnswers.h"
 
 #include <iterator>
 #include <mutex>
@@ -55,6 +54,8 @@ void TVYKList::SetOnFilter(TPickFilter filter)
     if (has)
         filters.byList.emplace(this, std::move(filter));
     FRow = has ? FRow | kHasFilter : FRow & ~kHasFilter;
+    // The pick list and the first item may be others now.
+    NoteChange();
 }
 
 const TPickFilter &TVYKList::OnFilter() const
@@ -91,138 +92,99 @@ bool TVYKList::SetFromXMLText(QStringView text)
     return true;
 }
 
-// The value lists rows were found in, numbered: numbers are given under the
-// lock, read without it.
+namespace {
+
+// Where a list's item lies, kept for one state in a reading (the inline
+// TVYKList::ItemRow reads it), and kept past it while no value list changed
+// (see ItemRowAfterChange), checked again against the list.
+constexpr TKeptKind kListRows{"where a list property's item lies", TChanges::All(), TKeptKind::sInReading};
+constexpr TKeptKind kListRowsAfterChange{"where a list property's item lay before a change", TChange::Defaults};
+
+} // namespace
+
+// What tells whether a row found before a change of the model may be
+// checked again: the state of the value lists last seen, and the state up to
+// which rows are looked for anew.
 struct TKeptRowMaps
 {
-    // The number of `map` (0 for none), numbering all anew (a change of the
-    // model) when every number is taken.
-    static quint32 Number(TDefMap *map)
-    {
-        if (!map)
-            return 0;
-        // A number names the list it was given to until all are given anew.
-        const quint32 hint = s_hints[(quintptr(map) >> 4) % kHints].load(std::memory_order_relaxed);
-        return TVYKList::s_keptMaps[hint].load(std::memory_order_relaxed) == map ? hint : NumberAfterAll(map);
-    }
     // A kept row is checked again when its word, less the row and the list,
     // is above this: it was found by its GUID as spelt, after the state up to
-    // which rows are looked for anew (the value lists changed then, or their
-    // numbers were given anew).
+    // which rows are looked for anew (the value lists changed then).
     static inline constinit std::atomic<quint64> s_checkAbove{TVYKList::kCheckable | TVYKList::kInReading};
-    // The value lists' rows epoch last seen.
-    static inline constinit std::atomic<quint32> s_epochSeen{0};
+    // The value lists' state last seen (see kListRowsAfterChange).
+    static inline constinit std::atomic<quint64> s_listsSeen{0};
     // Notes a change of the value lists, seen at the model's state `changes`.
-    static void NoteRowsEpoch(quint64 changes)
+    static void NoteListsChange(quint64 changes)
     {
-        if (s_epochSeen.load(std::memory_order_relaxed) != TDefMap::RowsEpoch())
-            NoteRowsEpochChanged(changes);
+        if (s_listsSeen.load(std::memory_order_relaxed) != kListRowsAfterChange.Now())
+            NoteListsChanged(changes);
     }
-    static void NoteRowsEpochChanged(quint64 changes);
-
-private:
-    static quint32 NumberAfterAll(TDefMap *map);
-    static void LookAnewUpTo(quint64 changes)
+    static void NoteListsChanged(quint64 changes)
     {
+        const std::lock_guard<std::mutex> lock(Guard());
+        s_listsSeen.store(kListRowsAfterChange.Now(), std::memory_order_relaxed);
         const quint64 above = TVYKList::kCheckable | changes << 1 | TVYKList::kInReading;
         if (s_checkAbove.load(std::memory_order_relaxed) < above)
             s_checkAbove.store(above, std::memory_order_relaxed);
     }
+    // The model's state, a reading open or not.
+    static quint64 ModelState()
+    {
+        const TDefaultsReading reading;
+        return kListRows.Now();
+    }
+
+private:
     static std::mutex &Guard()
     {
         static auto *guard = new std::mutex;
         return *guard;
     }
-    // The last number given for a list, by where the list lies: most finds
-    // are in the few lists of one version.
-    static constexpr quint32 kHints = 64;
-    static inline std::atomic<quint32> s_hints[kHints]{};
-    static inline QHash<TDefMap *, quint32> *s_numbers = nullptr;
-    static inline quint32 s_next = 1;
 };
-
-namespace {
-
-// The model's state, a reading open or not.
-quint64 ModelState()
-{
-    const TDefaultsReading reading;
-    return TDefaultsReading::Serial();
-}
-
-} // namespace
-
-void TKeptRowMaps::NoteRowsEpochChanged(quint64 changes)
-{
-    const std::lock_guard<std::mutex> lock(Guard());
-    s_epochSeen.store(TDefMap::RowsEpoch(), std::memory_order_relaxed);
-    LookAnewUpTo(changes);
-}
-
-quint32 TKeptRowMaps::NumberAfterAll(TDefMap *map)
-{
-    const std::lock_guard<std::mutex> lock(Guard());
-    if (!s_numbers)
-        s_numbers = new QHash<TDefMap *, quint32>;
-    quint32 number = s_numbers->value(map);
-    if (!number) {
-        if (s_next == std::size(TVYKList::s_keptMaps)) {
-            // A row kept before names its list by an old number: the change
-            // ends every row kept for this state, and none found before is
-            // checked again.
-            s_numbers->clear();
-            s_next = 1;
-            for (std::atomic<TDefMap *> &kept : TVYKList::s_keptMaps)
-                kept.store(nullptr, std::memory_order_relaxed);
-            TDefaultsReading::ForgetAll();
-            LookAnewUpTo(ModelState());
-        }
-        number = s_next++;
-        TVYKList::s_keptMaps[number].store(map, std::memory_order_relaxed);
-        s_numbers->insert(map, number);
-    }
-    s_hints[(quintptr(map) >> 4) % kHints].store(number, std::memory_order_relaxed);
-    return number;
-}
 
 inline void TVYKList::KeepRowFor(quint64 at, quint64 serial) const
 {
+    if constexpr (!kKeepAnswers) {
+        FRow &= kHasFilter;
+        return;
+    }
     // Working out a default for the value may have changed something: the
     // row then holds for no state.
-    const quint64 inReading = serial && TDefaultsReading::Serial() == serial ? kInReading : 0;
+    const quint64 inReading = kListRows.MayKeep(serial) ? kInReading : 0;
     FRow = at <= kAtMask >> 1 ? (FRow & ~kHeldMask) | at << 1 | inReading : FRow & kHasFilter;
 }
 
 inline void TVYKList::KeepRow(TDefMap *map, int index, bool checkable, quint64 at, quint64 serial) const
 {
-    if (index >= kIndexLimit) {
+    const quint32 number = map ? map->Number() : 0;
+    if (index >= kIndexLimit || (map && !number)) {
         FRow &= kHasFilter;
         return;
     }
-    FRow = quint64(index) << kIndexShift | quint64(TKeptRowMaps::Number(map)) << kMapShift |
-           (checkable ? kCheckable : 0) | (FRow & kHasFilter);
+    FRow = quint64(index) << kIndexShift | quint64(number) << kMapShift | (checkable ? kCheckable : 0) |
+           (FRow & kHasFilter);
     KeepRowFor(at, serial);
 }
 
 TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
 {
-    const quint64 changes = serial ? serial : ModelState();
+    const quint64 changes = serial ? serial : TKeptRowMaps::ModelState();
     TDefVersion *version = OwnerDefaultsVersion();
     // Read in place: nothing below reads a default or changes the property.
     QString spare;
     const QString &guid = version ? TextRef(spare) : spare;
     // The row found before a change of the model: the value lists are the
     // same and the version's list of the name still holds the same GUID there.
-    // The epoch is asked again after HasGuidAt, which may parse the lines anew.
-    const quint32 epoch = TDefMap::RowsEpoch();
+    // The lists' state is asked again after HasGuidAt, which may parse the lines anew.
+    const quint64 lists = kListRowsAfterChange.Now();
     const quint64 row = FRow;
-    if (epoch != TKeptRowMaps::s_epochSeen.load(std::memory_order_relaxed)) {
-        TKeptRowMaps::NoteRowsEpochChanged(changes);
-    } else if ((row & kCheckGate) > TKeptRowMaps::s_checkAbove.load(std::memory_order_relaxed)) {
-        TDefMap *map = s_keptMaps[(row >> kMapShift) & kMapMask].load(std::memory_order_relaxed);
+    if (lists != TKeptRowMaps::s_listsSeen.load(std::memory_order_relaxed)) {
+        TKeptRowMaps::NoteListsChanged(changes);
+    } else if (kKeepAnswers && (row & kCheckGate) > TKeptRowMaps::s_checkAbove.load(std::memory_order_relaxed)) {
+        TDefMap *map = TDefMap::ByNumber(quint32(row >> kMapShift) & kMapMask);
         const int place = int(qint64(row) >> kIndexShift);
-        if (!guid.isEmpty() && version->Maps == map->Owner && map->HasGuidAt(place, guid) &&
-            TDefMap::RowsEpoch() == epoch && map->IsNamed(MapName())) {
+        if (map && !guid.isEmpty() && version->Maps == map->Owner && map->HasGuidAt(place, guid) &&
+            kListRowsAfterChange.Now() == lists && map->IsNamed(MapName())) {
             index = place;
             KeepRowFor(changes, serial);
             return map;
@@ -232,7 +194,7 @@ TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
     // Only a row found by the GUID as spelt is known again by it.
     const bool checkable = map && map->HasGuidAt(index, guid);
     // A list parsed anew while looking: the row is not checked again.
-    TKeptRowMaps::NoteRowsEpoch(changes);
+    TKeptRowMaps::NoteListsChange(changes);
     KeepRow(map, index, checkable, changes, serial);
     return map;
 }
@@ -364,11 +326,11 @@ void TVYKList::SelectFirstItem(TDefVersion *version)
 void TVYKList::SetDefaultFromTable(const QString &text, bool force, int referenceIndex, const QString &detail,
                                    const QString &magnitude, TDefVersion *version)
 {
-    if (!FIsDefault && !force)
+    if (!IsDefault() && !force)
         return;
-    FValue.clear();
+    SetHeld(QString());
     SetDefaultValue(QString());
-    FIsDefault = true;
+    SetIsDefault(true);
     SetProvenance(referenceIndex, detail, magnitude);
     bool ok = false;
     const int index = text.toInt(&ok, 10);

@@ -40,7 +40,7 @@ public:
         // No reading (0) and a state too large to keep never match.
         if ((FRow & kHeldMask) == (serial << 1 | kInReading)) {
             index = int(qint64(FRow) >> kIndexShift);
-            return s_keptMaps[(FRow >> kMapShift) & kMapMask].load(std::memory_order_relaxed);
+            return TDefMap::ByNumber(quint32(FRow >> kMapShift) & kMapMask);
         }
         return ItemRowAfterChange(index, serial);
     }
@@ -87,9 +87,9 @@ private:
     // looked for from (see TDefaultsReading::Serial(); 0 for none); whether
     // it was found by its GUID as spelt; whether the list has a filter (kept
     // whatever else the word is set to); the value list by its number (see
-    // s_keptMaps; 0 for none); the row (-1 for none). The row holds
+    // TDefMap::Number(); 0 for none); the row (-1 for none). The row holds
     // for the state it was found in a reading of. Past that, it holds while
-    // no value list changed since (see TDefMap::RowsEpoch()), it was found by
+    // no value list changed since (a change of the defaults), it was found by
     // its GUID as spelt, and the owner's version and the GUID at the row are
     // still the same. A state or a row too large for its field is not kept:
     // the item is then looked for each time.
@@ -103,17 +103,14 @@ private:
     static constexpr quint64 kHasFilter = quint64(1) << (kAtBits + 2);
     static constexpr int kMapShift = kAtBits + 3;
     static constexpr int kMapBits = 12;
+    static_assert(TDefMap::kNumbers == 1u << kMapBits);
     static constexpr quint64 kMapMask = (quint64(1) << kMapBits) - 1;
     // The row in the top bits, so that -1 (none) reads back as it is.
     static constexpr int kIndexShift = kMapShift + kMapBits;
     static constexpr int kIndexLimit = 1 << (63 - kIndexShift);
     mutable quint64 FRow = 0;
 
-    // The value lists rows were found in, by number, so that a list keeps a
-    // number in place of a pointer. Numbered anew only when all are taken,
-    // with a change of the model, so that no kept number names another list.
     friend struct TKeptRowMaps;
-    static inline std::atomic<TDefMap *> s_keptMaps[kMapMask + 1]{};
 };
 
 // Each list class differs only in its name, which names its value list.

@@ -31,7 +31,8 @@ QString unknownNoYesNAText(int code)
 TVYKString::TVYKString(IVYKPropertyOwner *owner, const TStringSpec &spec)
     : TVYKValueProperty(owner, spec.caption, spec.name, spec.defaultText)
 {
-    FHasDefault = !spec.defaultText.isEmpty();
+    if (!spec.defaultText.isEmpty())
+        SetDefaultFound(true);
 }
 
 QString TVYKString::DefaultAsText() const
@@ -41,9 +42,8 @@ QString TVYKString::DefaultAsText() const
 
 void TVYKString::SetDefaultValueAsString(const QString &text)
 {
-    TDefaultsReading::ForgetAll();
-    FDefault = text;
-    FHasDefault = !text.isEmpty();
+    SetStoredDefault(text);
+    SetDefaultFound(!text.isEmpty());
 }
 
 QString TVYKString::AsText() const
@@ -57,7 +57,7 @@ const QString &TVYKString::DefaultTextRef(QString &spare) const
 {
     // The stored default is the text itself: no round trip through a variant.
     if (!HasDefaultHandler())
-        return FDefault.Text();
+        return StoredDefault().Text();
     QVariant spareValue;
     const QVariant &value = DefaultValueRef(spareValue);
     // A kept answer outlives this call; one worked out and not kept does not.
@@ -77,7 +77,7 @@ double TVYKString::AsFloat() const
     // A default comes from the defaults database and is written invariantly;
     // what the user typed follows the user's notation.
     const QString text = AsText();
-    if (FIsDefault)
+    if (IsDefault())
         return StrToFloatDefInv(text.trimmed(), 0);
     double value = 0;
     return TryLocaleTextToFloat(text, value) ? value : 0;
@@ -90,8 +90,8 @@ QVariant TVYKString::GetValue() const
 
 void TVYKString::SetAsText(const QString &text)
 {
-    FValue = text;
-    FIsDefault = false;
+    SetHeld(text);
+    SetIsDefault(false);
     NotifyDependents();
 }
 
@@ -126,12 +126,12 @@ QVariant TVYKString::DefaultFromDatabaseValue(bool &found)
 
 void TVYKString::HoldSameText(const QString &text)
 {
-    const QString &held = FValue.Text();
-    if (FIsDefault || held.constData() == text.constData() || held != text)
+    const QString &held = Held().Text();
+    if (IsDefault() || held.constData() == text.constData() || held != text)
         return;
     // Let go first: while held, the kept text would be found again for `text`.
-    FValue = TSharedText();
-    FValue = text;
+    SetHeld(TSharedText());
+    SetHeld(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,27 +181,26 @@ QString TVYKInteger::DefaultAsText() const
 
 void TVYKInteger::SetDefaultValueAsString(const QString &text)
 {
-    TDefaultsReading::ForgetAll();
     int value = 0;
     if (tryDecimalInt(text, value)) {
-        FDefault = value;
+        SetStoredDefault(value);
         return;
     }
     // Any float notation of a whole number counts, "1E3" as well as "3.0".
     double number = 0;
     if (TryStrToFloatInv(text, number) && std::trunc(number) == number && std::abs(number) <= 2147483647.0) {
-        FDefault = int(number);
+        SetStoredDefault(int(number));
         return;
     }
-    FDefault = leadingInteger(text);
+    SetStoredDefault(leadingInteger(text));
 }
 
 int TVYKInteger::AsInteger() const
 {
-    if (!FIsDefault)
-        return FValue;
+    if (!IsDefault())
+        return Held();
     if (!HasDefaultHandler())
-        return FDefault;
+        return StoredDefault();
     if (int kept = 0; KeptDefaultInt(kept))
         return kept;
     QVariant spare;
@@ -215,8 +214,8 @@ QVariant TVYKInteger::GetValue() const
 
 void TVYKInteger::SetAsInteger(int value)
 {
-    FValue = value;
-    FIsDefault = false;
+    SetHeld(value);
+    SetIsDefault(false);
     NotifyDependents();
 }
 
@@ -229,7 +228,7 @@ bool TVYKInteger::SetFromXMLText(QStringView text)
 {
     int value = 0;
     const bool read = tryDecimalInt(text, value);
-    FValue = read ? value : VariantToInteger(GetDefaultValue());
+    SetHeld(read ? value : VariantToInteger(GetDefaultValue()));
     NotifyDependents();
     return read;
 }
@@ -286,9 +285,8 @@ bool TvykYesNoUnk::IsValue(int code) const
 
 void TvykYesNoUnk::SetValueKind(int code)
 {
-    TDefaultsReading::ForgetAll();
     if (code >= 0 && code <= 2)
-        FValue = code;
+        SetHeld(code);
 }
 
 QString TvykYesNoUnkNA::ValueText() const
@@ -310,11 +308,11 @@ bool TvykYesNoUnkNA::IsValue(int code) const
 
 void TvykYesNoUnkNA::SetFromText(const QString &text)
 {
-    TDefaultsReading::ForgetAll();
-    FValue = 0;
+    int held = 0;
     for (int code = 1; code <= 3; ++code)
         if (text.compare(unknownNoYesNAText(code), Qt::CaseInsensitive) == 0)
-            FValue = code;
+            held = code;
+    SetHeld(held);
 }
 
 // ---------------------------------------------------------------------------
@@ -342,10 +340,9 @@ QString TVYKBoolean::DefaultAsText() const
 
 void TVYKBoolean::SetDefaultValueAsString(const QString &text)
 {
-    TDefaultsReading::ForgetAll();
     int value = 0;
     if (integerBeforePoint(text, value) && (value == 0 || value == 1))
-        FDefault = value == 1;
+        SetStoredDefault(value == 1);
 }
 
 int TVYKBoolean::AsInteger() const
@@ -355,7 +352,7 @@ int TVYKBoolean::AsInteger() const
 
 QVariant TVYKBoolean::GetValue() const
 {
-    return FIsDefault ? VariantToBoolean(GetDefaultValue()) : FValue;
+    return IsDefault() ? VariantToBoolean(GetDefaultValue()) : Held();
 }
 
 QVariant TVYKBoolean::GetDisplayValue() const
@@ -365,8 +362,8 @@ QVariant TVYKBoolean::GetDisplayValue() const
 
 void TVYKBoolean::SetAsInteger(int value)
 {
-    FValue = value == 1;
-    FIsDefault = false;
+    SetHeld(value == 1);
+    SetIsDefault(false);
     NotifyDependents();
 }
 
@@ -386,7 +383,7 @@ bool TVYKBoolean::SetFromXMLText(QStringView text)
     const bool read = tryDecimalInt(text, value);
     if (!read)
         value = VariantToBoolean(GetDefaultValue()) ? 1 : 0;
-    FValue = value == 1;
+    SetHeld(value == 1);
     NotifyDependents();
     return read;
 }

@@ -28,11 +28,12 @@ public:
     // when it is held nowhere. The answer holds until the next read of a
     // default or change of the property.
     // Inline: every list the arithmetic reads asks after each change.
-    const QString &TextRef(QString &spare) const { return FIsDefault ? DefaultTextRef(spare) : FValue.Text(); }
+    const QString &TextRef(QString &spare) const { return IsDefault() ? DefaultTextRef(spare) : Held().Text(); }
 
     // Holds `text`, the user value held already, in its own characters (a
     // text kept elsewhere, such as an element's UID, is then held once).
     // Nothing changes that anyone could see: no flag, no dependent is told.
+    // The change notice is raised all the same, as for every write.
     void HoldSameText(const QString &text);
 
 private:
@@ -57,7 +58,7 @@ public:
     QVariant DefaultFromDatabaseValue(bool &found) override;
 
     // The held value, whatever the flags say.
-    int HeldValue() const { return FValue; }
+    int HeldValue() const { return Held(); }
 };
 
 // Code 0 unanswered, 1 No, 2 Yes.
@@ -67,7 +68,7 @@ public:
     using TVYKInteger::TVYKInteger;
     QString DisplayText(bool storedName = false) const override;
     virtual bool IsValue(int code) const;
-    // Sets the held value only: no flag changes, nobody is told.
+    // Sets the held value only: no flag changes, no dependent is told.
     virtual void SetValueKind(int code);
     QString ValueText() const;
 };

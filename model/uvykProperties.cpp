@@ -4,7 +4,7 @@
 #include "SimpleXml.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
-#include "uKeptByAddress.h"
+#include "uKeptAnswers.h"
 #include "udmMarlo.h"
 
 #include <QLocale>
@@ -24,6 +24,18 @@
 using namespace propertiesinternal;
 
 namespace {
+
+// A default an OnGetDefault handler worked out, kept on the property: every
+// read after it (a chain's total, its computability, every chain of a
+// report, a form's controls) takes it while nothing changed.
+constexpr TKeptKind kHandlerDefaults{"a default worked out by a property's handler", TChanges::All()};
+
+// An answer is kept only when working it out (from the state `before`)
+// changed nothing, and for a state the kept part can hold.
+bool MayKeepHandlerAnswer(quint64 before)
+{
+    return kHandlerDefaults.MayKeep(before) && before < THandlersPart::kKeptAtEnd;
+}
 
 // The accepted-default mark, as the first character of a stored value.
 const QChar kAcceptedMark(0x00A2);
@@ -155,26 +167,6 @@ bool VariantToBoolean(const QVariant &value)
 
 // ---------------------------------------------------------------------------
 // TVYKProperty
-
-std::atomic<quint64> TDefaultsReading::s_changes{1};
-constinit thread_local const TDefaultsReading *TDefaultsReading::s_reading = nullptr;
-
-TDefaultsReading::TDefaultsReading() : m_outermost(s_reading == nullptr)
-{
-    if (m_outermost)
-        s_reading = this;
-}
-
-TDefaultsReading::~TDefaultsReading()
-{
-    if (m_outermost)
-        s_reading = nullptr;
-}
-
-void TDefaultsReading::ForgetAll()
-{
-    s_changes.store(s_changes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -314,6 +306,9 @@ IVYKPropertyOwner *TVYKProperty::OwnerApart() const
 
 void TVYKProperty::SetReferenceIndex(int referenceIndex)
 {
+    if (referenceIndex == ReferenceIndex())
+        return;
+    NoteChange();
     const bool apart = referenceIndex < -1 || referenceIndex >= kReferenceApart;
     if (apart)
         referencesApart().Put(this, referenceIndex);
@@ -687,9 +682,11 @@ void TVYKProperty::EndParts()
 
 TPropertyHandlers TVYKProperty::Handlers()
 {
-    // The caller may set another default handler: what the last one answered no longer holds.
+    // The caller may set another default handler: what the last one answered
+    // no longer holds, nor what was worked out from it.
     if (THandlersPart *handlers = HandlersPart())
         handlers->Forget();
+    NoteChange();
     return TPropertyHandlers(this);
 }
 
@@ -965,6 +962,7 @@ void TVYKProperty::ChangeRare(const TRareNode &changed)
     const TRareNode *was = Rare();
     if (was ? *was == changed : changed.Empty())
         return;
+    NoteChange();
     // Alone in FMore while nothing else is there, else in the seldom part, made first.
     TRareRef *held = FHasHandlers || FHasSeldom || (FMore && !HoldsRareAlone()) ? &SeldomUsed().rare : nullptr;
     const TRareNode *node = changed.Empty() ? nullptr : rareStore().Hold(changed, was);
@@ -1080,8 +1078,6 @@ TVYKProperty::~TVYKProperty()
         ownersApart().Drop(this);
     if (FReferenceIndex == kReferenceApart)
         referencesApart().Drop(this);
-    // Its address may come back as another property.
-    TDefaultsReading::ForgetAll();
 }
 
 bool TVYKProperty::SetFromXMLText(QStringView text)
@@ -1104,7 +1100,7 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
         spare = GetStoredDefault();
         return spare;
     }
-    const quint64 before = TDefaultsReading::s_changes.load(std::memory_order_relaxed);
+    const quint64 before = kHandlerDefaults.Now();
     if (HandlersPart()->KeptFor(before))
         return HandlersPart()->Kept(spare);
     // The handler may read other defaults (and hang handlers): keep the
@@ -1112,14 +1108,14 @@ const QVariant &TVYKProperty::DefaultValueRef(QVariant &spare) const
     QVariant answer = CallHandler<TGetDefaultEvent>(TPropertyHandlers::wGetDefault, const_cast<TVYKProperty *>(this));
     spare.swap(answer);
     // The handler may have hung handlers: its part is found again.
-    if (MayKeepAnswer(before))
+    if (MayKeepHandlerAnswer(before))
         return HandlersPart()->Keep(before, spare);
     return spare;
 }
 
 double TVYKProperty::DefaultHandlerNumber() const
 {
-    const quint64 before = TDefaultsReading::s_changes.load(std::memory_order_relaxed);
+    const quint64 before = kHandlerDefaults.Now();
     double value = 0;
     if (HandlersPart()->KeptDouble(before, value))
         return value;
@@ -1132,7 +1128,7 @@ double TVYKProperty::DefaultHandlerNumber() const
     const bool number = HoldsExactly<double>(answer);
     if (number)
         value = answer.data_ptr().get<double>();
-    if (MayKeepAnswer(before)) {
+    if (MayKeepHandlerAnswer(before)) {
         const QVariant &kept = HandlersPart()->Keep(before, answer);
         return number ? value : VariantToFloat(kept);
     }
@@ -1241,7 +1237,6 @@ void TVYKProperty::AddRelatedArray(IVYKPropertyTable *table, const QString &mess
 
 void TVYKProperty::NotifyDependents()
 {
-    TDefaultsReading::ForgetAll();
     // One level only: RefreshDefault never notifies further.
     if (const TDependentsNode *node = DependentsNode())
         for (const qptrdiff distance : node->distances)
@@ -1373,19 +1368,20 @@ void TVYKProperty::Assign(const TVYKProperty &other)
         TPropertyDescription renamed = Description();
         renamed.name = other.Name();
         FDescriptionIndex = TPropertyDescription::Shared(renamed)->index;
+        NoteChange();
     }
     SetValue(other.GetValue());
     SetDefaultValue(other.GetDefaultValue());
-    FIsDefault = other.FIsDefault;
-    FDefaultAccepted = other.FDefaultAccepted;
+    SetIsDefault(other.FIsDefault);
+    SetDefaultAccepted(other.FDefaultAccepted);
     NotifyDependents();
 }
 
 bool TVYKProperty::ResetWith(const std::function<void()> &clearHeld)
 {
     const bool heldUserValue = !FIsDefault;
-    FIsDefault = true;
-    FDefaultAccepted = false;
+    SetIsDefault(true);
+    SetDefaultAccepted(false);
     if (clearHeld)
         clearHeld();
     if (heldUserValue)
@@ -1402,7 +1398,7 @@ bool TVYKProperty::ResetToDefault()
 bool TVYKProperty::ApplyNewDefaultFromString(const QString &, bool, int referenceIndex, const QString &detail,
                                              const QString &magnitude, bool found)
 {
-    FHasDefault = found;
+    SetDefaultFound(found);
     SetProvenance(referenceIndex, detail, magnitude);
     SetLastDefaultText(QString());
     return false;
@@ -1414,19 +1410,20 @@ void TVYKProperty::SetDefaultFromTable(const QString &text, bool force, int refe
     if (!FIsDefault && !force)
         return;
     SetProvenance(referenceIndex, detail, magnitude);
-    FIsDefault = true;
+    SetIsDefault(true);
     SetDefaultValueAsString(text);
     NotifyDependents();
 }
 
 bool TVYKProperty::LoadXMLText(QStringView text)
 {
-    TDefaultsReading::ForgetAll();
     FIsDefault = text.isEmpty();
+    // Only a leading mark counts; a mark inside a user's text is stored escaped.
+    if (!FIsDefault)
+        FDefaultAccepted = text.startsWith(kAcceptedMark);
+    NoteChange();
     if (FIsDefault)
         return true;
-    // Only a leading mark counts; a mark inside a user's text is stored escaped.
-    FDefaultAccepted = text.startsWith(kAcceptedMark);
     return SetFromXMLText(FDefaultAccepted ? text.sliced(1) : text);
 }
 
@@ -1434,8 +1431,7 @@ void TVYKProperty::AcceptDefault()
 {
     if (FIsDefault || FDefaultAccepted) {
         SetValue(GetDefaultValue());
-        FDefaultAccepted = true;
-        TDefaultsReading::ForgetAll();
+        SetDefaultAccepted(true);
     }
 }
 
@@ -1587,31 +1583,29 @@ TVYKValueProperty<V>::TVYKValueProperty(IVYKPropertyOwner *owner, const TPropert
 template <class V>
 void TVYKValueProperty<V>::SetDefaultValue(const QVariant &value)
 {
-    FDefault = FromVariant<V>(value);
+    SetStoredDefault(FromVariant<V>(value));
     NotifyDependents();
 }
 
 template <class V>
 bool TVYKValueProperty<V>::ResetToDefault()
 {
-    return ResetWith([this] { FValue = V(); });
+    return ResetWith([this] { SetHeld(V()); });
 }
 
 template <class V>
 void TVYKValueProperty<V>::AdoptDefault()
 {
-    TDefaultsReading::ForgetAll();
-    if (FIsDefault) {
-        FValue = FDefault;
-        FIsDefault = false;
+    if (IsDefault()) {
+        SetHeld(FDefault);
+        SetIsDefault(false);
     }
 }
 
 template <class V>
 void TVYKValueProperty<V>::RefreshDefault()
 {
-    FDefault = FromVariant<V>(GetDefaultValue());
-    TDefaultsReading::ForgetAll();
+    SetStoredDefault(FromVariant<V>(GetDefaultValue()));
 }
 
 template <class V>
@@ -1624,15 +1618,18 @@ template <class V>
 bool TVYKValueProperty<V>::ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail,
                                                 const QString &magnitude, bool found)
 {
-    const bool heldUserValue = !FIsDefault;
-    FHasDefault = found;
+    const bool heldUserValue = !IsDefault();
+    SetDefaultFound(found);
     SetProvenance(referenceIndex, detail, magnitude);
+    // A defaults pass does this for every property of every element: the
+    // value and the default are written together, told once.
     FDefault = std::move(value);
     // A user value survives a new default unless forced.
-    if (force || FIsDefault) {
+    if (force || IsDefault()) {
         FValue = V();
-        FIsDefault = true;
+        SetIsDefault(true);
     }
+    NoteChange();
     // The dependents are told once, when the value they read is in place:
     // a defaults pass does this for every property of every element.
     NotifyDependents();

@@ -9,6 +9,7 @@
 // booleans) and uvykFloatProperties.h (numbers, with a tolerance or a unit),
 // both included below; uvykListProperties.h (choices from a value list).
 
+#include "uChangeNotice.h"
 #include "uDefaults.h"
 #include "uKeptPlaces.h"
 #include "uSharedText.h"
@@ -118,45 +119,6 @@ public:
 
 protected:
     ~IVYKPropertyTable() = default;
-};
-
-// The model's change counter. A default worked out by an OnGetDefault
-// handler is worked out once and kept with the property, so that every read
-// after it (a chain's total, its computability, every chain of a report, a
-// form's controls) takes the kept answer: it holds while nothing changed
-// since it was worked out, and ForgetAll, called on every change of anything
-// a default or a figure is worked out from, ends them all. Other answers
-// (where a list item lies, whether a chain is computable) are kept while a
-// reading is open. Readings nest: the outermost keeps them.
-class TDefaultsReading
-{
-public:
-    TDefaultsReading();
-    ~TDefaultsReading();
-    TDefaultsReading(const TDefaultsReading &) = delete;
-    TDefaultsReading &operator=(const TDefaultsReading &) = delete;
-
-    // Forgets every kept answer, on every thread. Call it on every change of
-    // the model, the defaults database or the scheme in force.
-    static void ForgetAll();
-    // Names the kept answers in force: 0 while no reading is open, else the
-    // number of the model's state. A figure worked out under one number holds
-    // while the number stays the same.
-    // Asked on every read of a default: inline, on a variable known to be
-    // initialized without code.
-    static quint64 Serial() { return s_reading ? s_changes.load(std::memory_order_relaxed) : 0; }
-
-private:
-    // Reading a handler's default keeps it under this number, reading open or not.
-    friend class TVYKProperty;
-    // One number for the whole program rather than one per model: a change
-    // to the defaults database or to a second model (an import's source)
-    // reaches every model, and a property reaches its model only through its
-    // owners. Only the main thread changes a model, so the bump is a plain
-    // increment; other threads only read it.
-    static std::atomic<quint64> s_changes;
-    static constinit thread_local const TDefaultsReading *s_reading;
-    bool m_outermost;
 };
 
 // Numbers of the hint parts passed to OnFormatHint.
@@ -402,19 +364,20 @@ public:
     void SetHandler(int which, quint16 number) { m_handlers[which] = number; }
     bool HasApart() const;
 
-    bool KeptFor(quint64 state) const { return m_keptAt == state; }
+    // State 0 names none (nothing may be kept), which nothing is kept for.
+    bool KeptFor(quint64 state) const { return state != 0 && m_keptAt == state; }
     void Forget() { m_keptAt = 0; }
     // The kept number, when the answer was a double and holds for `state`.
     bool KeptDouble(quint64 state, double &value) const
     {
-        if (m_keptAt != state || m_kind != kDouble)
+        if (!KeptFor(state) || m_kind != kDouble)
             return false;
         value = m_kept.d;
         return true;
     }
     bool KeptInt(quint64 state, int &value) const
     {
-        if (m_keptAt != state || m_kind != kInt)
+        if (!KeptFor(state) || m_kind != kInt)
             return false;
         value = m_kept.i;
         return true;
@@ -556,17 +519,15 @@ public:
     // Flags and provenance.
     bool IsDefault() const { return FIsDefault; }
     bool HasDefault() const { return FHasDefault; }
-    void SetHasDefault(bool value)
-    {
-        FHasDefault = value;
-        TDefaultsReading::ForgetAll();
-    }
+    void SetHasDefault(bool value) { SetDefaultFound(value); }
     bool DefaultAccepted() const { return FDefaultAccepted; }
     // The binding engine clears it when the user edits the control.
     void SetDefaultAccepted(bool value)
     {
+        if (FDefaultAccepted == value)
+            return;
         FDefaultAccepted = value;
-        TDefaultsReading::ForgetAll();
+        NoteChange();
     }
     const QString &Name() const { return Description().name; }
     const QString &Caption() const { return Description().caption; }
@@ -578,7 +539,11 @@ public:
     // pay for a copy per property.
     void KeepLastDefaultText() { FKeepsLastDefaultText = true; }
     bool Reportable() const { return FReportable; }
-    void SetReportable(bool value) { FReportable = value; }
+    void SetReportable(bool value)
+    {
+        FReportable = value;
+        NoteChange();
+    }
     const QString &Magnitude() const;
     const QString &DefaultDetail() const;
     int ReferenceIndex() const { return FReferenceIndex != kReferenceApart ? FReferenceIndex : ReferenceApart(); }
@@ -622,7 +587,38 @@ protected:
     // Where the default came from; kept apart only when there is something to keep.
     void SetProvenance(int referenceIndex, const QString &detail, const QString &magnitude);
     void SetLastDefaultText(const QString &text);
+    // The one way the property's state changes tells the change notice:
+    // the value, the default and its flags and provenance are private to
+    // the property and its value store (TVYKValueProperty), and each of
+    // their writers calls it.
+    static void NoteChange() { TChangeNotice::Raise(TChange::Value); }
+    // A flag set as it was changes nothing.
+    void SetIsDefault(bool value)
+    {
+        if (FIsDefault == value)
+            return;
+        FIsDefault = value;
+        NoteChange();
+    }
+    // Whether the defaults database had a default for the property.
+    void SetDefaultFound(bool found)
+    {
+        if (FHasDefault == found)
+            return;
+        FHasDefault = found;
+        NoteChange();
+    }
+    // The default handler's answer as a number, read without a variant
+    // when it is one (what the float properties' handlers answer).
+    double DefaultHandlerNumber() const;
+    // What the default handler answered, read without a variant: false
+    // unless it answered a whole number that still holds.
+    bool KeptDefaultInt(int &value) const
+    {
+        return FHasHandlers && HandlersPart()->KeptInt(TChangeNotice::State(), value);
+    }
 
+private:
     // Let go of a hold on a list of dependents or a rare part.
     static void ReleaseNode(const TDependentsNode *node);
     static void ReleaseNode(const TRareNode *node);
@@ -709,16 +705,6 @@ protected:
     }
     THandlersPart *HandlersPart() const { return HandlersPartIn(FMore, PartsShape()); }
     TSeldomUsed *SeldomPart() const { return SeldomPartIn(FMore, PartsShape()); }
-    // The default handler's answer as a number, read without a variant
-    // when it is one (what the float properties' handlers answer).
-    double DefaultHandlerNumber() const;
-    // What the default handler answered, read without a variant: false
-    // unless it answered a whole number that still holds.
-    bool KeptDefaultInt(int &value) const
-    {
-        return FHasHandlers &&
-               HandlersPart()->KeptInt(TDefaultsReading::s_changes.load(std::memory_order_relaxed), value);
-    }
     // Calls the handler `which`, hung on the property (see THandlerKinds).
     template <class Event, class... A>
     auto CallHandler(TPropertyHandlers::TWhich which, A &&...args) const
@@ -794,13 +780,6 @@ private:
         return kind.call;
     }
     void (*ApartHandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)();
-    // A default handler's answer is kept only when working it out (from the
-    // state `before`) changed nothing, and for a state the kept part can hold.
-    static bool MayKeepAnswer(quint64 before)
-    {
-        return TDefaultsReading::s_changes.load(std::memory_order_relaxed) == before &&
-               before < THandlersPart::kKeptAtEnd;
-    }
 
     // The owner of a property made outside its owner's memory, kept apart.
     IVYKPropertyOwner *OwnerApart() const;
@@ -1005,8 +984,29 @@ protected:
     bool ApplyNewValueDefault(V value, bool force, int referenceIndex, const QString &detail, const QString &magnitude,
                               bool found);
 
-    typename TValueStore<V>::type FValue{};
-    typename TDefaultStore<V>::type FDefault;
+    using THeldStore = typename TValueStore<V>::type;
+    using TStoredDefault = typename TDefaultStore<V>::type;
+    // The value the user entered (or adopted) and the default stored, read
+    // in place; written only through the two setters, which tell the change
+    // notice.
+    const THeldStore &Held() const { return FValue; }
+    const TStoredDefault &StoredDefault() const { return FDefault; }
+    template <class T>
+    void SetHeld(T &&value)
+    {
+        FValue = std::forward<T>(value);
+        NoteChange();
+    }
+    template <class T>
+    void SetStoredDefault(T &&value)
+    {
+        FDefault = std::forward<T>(value);
+        NoteChange();
+    }
+
+private:
+    THeldStore FValue{};
+    TStoredDefault FDefault;
 };
 
 // Integers and booleans: whole numbers as text and as floats.

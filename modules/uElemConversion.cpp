@@ -9,6 +9,7 @@
 #include "uElemFuelChain.h"
 #include "uFuelChainRules.h"
 #include "uHelpers.h"
+#include "uKeptAnswers.h"
 #include "uvykChemical.h"
 #include "uvykCoproduct.h"
 #include "uvykFuelperbiofuel.h"
@@ -21,6 +22,11 @@ namespace {
 
 // Below this a denominator counts as zero.
 constexpr TExtended kZero = 1e-12L;
+
+// A plant's allocation factor, kept on the plant in a reading: its total and
+// the chain's walk both ask for it.
+constexpr TKeptKind kAllocationFactors{"a conversion plant's allocation factor", TChanges::All(),
+                                       TKeptKind::sInReading};
 
 // Row is best the table's own row class, not a base of it: the table then
 // knows its rows' class at once, without a cast.
@@ -235,13 +241,18 @@ TExtended TElemConversion::ProductEnergyContent()
 TExtended TElemConversion::AllocationFactorOf(bool &incomplete)
 {
     // The plant's total and the chain's walk both ask for it in one reading.
-    const quint64 reading = TDefaultsReading::Serial();
-    if (reading == 0 || reading != m_allocationReading) {
-        m_allocation = ComputeAllocationFactor(m_allocationIncomplete);
+    const quint64 reading = kAllocationFactors.Now();
+    if (reading && m_allocationReading == reading) {
+        incomplete = m_allocationIncomplete;
+        return m_allocation;
+    }
+    const TExtended allocation = ComputeAllocationFactor(incomplete);
+    if (kAllocationFactors.MayKeep(reading)) {
+        m_allocation = allocation;
+        m_allocationIncomplete = incomplete;
         m_allocationReading = reading;
     }
-    incomplete = m_allocationIncomplete;
-    return m_allocation;
+    return allocation;
 }
 
 TExtended TElemConversion::ComputeAllocationFactor(bool &incomplete)

@@ -5,7 +5,7 @@
 
 #include "uCalendar.h"
 #include "uModuleSupport.h"
-#include "uKeptByAddress.h"
+#include "uKeptAnswers.h"
 
 #include <QVarLengthArray>
 
@@ -40,14 +40,15 @@ struct TChainFilter
     TFilterIndices Wanted{};
 };
 
-// The items a key's GUIDs name, kept for the model's state in force (see
-// TDefaultsReading::Serial()) while no value list changed: the chains of a
-// project share a handful of keys, and finding five items costs more than
-// comparing five texts. The answer depends on the texts alone.
+// The items a key's GUIDs name, kept in a reading for the model's state in
+// force: the chains of a project share a handful of keys, and finding five
+// items costs more than comparing five texts. The answer depends on the
+// texts alone.
+constexpr TKeptKind kChainFilters{"the items a chain's key names", TChanges::All(), TKeptKind::sInReading};
+
 struct TKeptFilter
 {
     quint64 Serial = 0;
-    quint32 Epoch = 0;
     const TDefVersion *Version = nullptr;
     const TDefMaps *Maps = nullptr;
     TFilterGUID Guids;
@@ -57,7 +58,7 @@ struct TKeptFilter
     bool Holds(quint64 serial, const TDefVersion *version, const TFilterGUID &guids) const
     {
         return serial && Serial == serial && Version == version && Maps == version->Maps &&
-               Epoch == TDefMap::RowsEpoch() && SameCharacters(Guids.Country, guids.Country) &&
+               SameCharacters(Guids.Country, guids.Country) &&
                SameCharacters(Guids.FuelTypeProduced, guids.FuelTypeProduced) &&
                SameCharacters(Guids.FeedstockType, guids.FeedstockType) &&
                SameCharacters(Guids.ConvProduct, guids.ConvProduct) &&
@@ -88,7 +89,7 @@ TChainFilter FilterOf(TElement *element)
         return f;
     TFilterGUID guids;
     element->GetFilterGuid(guids);
-    const quint64 serial = TDefaultsReading::Serial();
+    const quint64 serial = kChainFilters.Now();
     const size_t pair = KeptFilterPair(f.Version, guids);
     if (const TKeptFilter *kept =
             t_keptFilters.Find(pair, [&](const TKeptFilter &entry) { return entry.Holds(serial, f.Version, guids); })) {
@@ -97,12 +98,17 @@ TChainFilter FilterOf(TElement *element)
         return f;
     }
     f.Found = f.Version->FilterIndices(guids, f.Wanted);
-    // Finding an item may parse a list, which counts as a change of the lists.
-    if (serial && TDefaultsReading::Serial() == serial)
-        t_keptFilters.Keep(
-            pair, {serial, TDefMap::RowsEpoch(), f.Version, f.Version->Maps, std::move(guids), f.Found, f.Wanted});
+    // Finding an item may parse a list anew, which counts as a change of the lists.
+    if (kChainFilters.MayKeep(serial))
+        t_keptFilters.Keep(pair, {serial, f.Version, f.Version->Maps, std::move(guids), f.Found, f.Wanted});
     return f;
 }
+
+constexpr TKeptKind kUnpublishedEntries{"the entries of a value set the directive publishes no line for",
+                                        TChanges::All(), TKeptKind::sInReading};
+
+// Why a chain cannot be computed, kept on the chain.
+constexpr TKeptKind kComputableReasons{"why a chain cannot be computed", TChanges::All(), TKeptKind::sInReading};
 
 // The entries of a value set that have lines for the chain's fuel and
 // feedstock (for its fuel alone when `anyFeedstock`) but none for the
@@ -136,7 +142,7 @@ const QList<const TDefProperty *> &UnpublishedEntries(const TDefValues *set, con
 
     // Without a reading nothing is kept: the answer is made afresh.
     thread_local QList<const TDefProperty *> unkept;
-    const quint64 serial = TDefaultsReading::Serial();
+    const quint64 serial = kUnpublishedEntries.Now();
     if (serial != keptAt) {
         kept.clear();
         keptAt = serial;
@@ -346,11 +352,11 @@ QString TElemFuelChain::NotComputableReason()
     // Every report and every figure asks first: the answer is kept, as
     // defaults are, while nothing changes.
     const TDefaultsReading reading;
-    const quint64 serial = TDefaultsReading::Serial();
-    if (serial == m_reasonKept)
+    const quint64 serial = kComputableReasons.Now();
+    if (serial && m_reasonKept == serial)
         return m_reason;
     QString reason = WorkOutNotComputableReason();
-    if (TDefaultsReading::Serial() == serial) {
+    if (kComputableReasons.MayKeep(serial)) {
         m_reason = reason;
         m_reasonKept = serial;
     }

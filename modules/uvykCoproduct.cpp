@@ -3,7 +3,7 @@
 #include "uConversionSupport.h"
 #include "uModuleSupport.h"
 #include "uHelpers.h"
-#include "uKeptByAddress.h"
+#include "uKeptAnswers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,16 +63,17 @@ TRowFactory TvykCoproduct::CloneClass() const
 
 namespace {
 
-// A look-up's number for a co-product's items, kept for the model's state in
-// force (see TDefaultsReading::Serial()) while no value list changed: a
-// project's co-products name a handful of items, and finding the look-up by
-// name and its line by them costs more than comparing their texts. Under one
-// state the defaults database stays as it is, so the version and the name
-// (known by where its text lies, the copy holding it there) name the look-up.
+// A look-up's number for a co-product's items, kept in a reading for the
+// model's state in force: a project's co-products name a handful of items,
+// and finding the look-up by name and its line by them costs more than
+// comparing their texts. Under one state the defaults database stays as it
+// is, so the version and the name (known by where its text lies, the copy
+// holding it there) name the look-up.
+constexpr TKeptKind kCoproductNumbers{"a look-up's number for a co-product", TChanges::All(), TKeptKind::sInReading};
+
 struct TKeptNumber
 {
     quint64 Serial = 0;
-    quint32 Epoch = 0;
     const TDefVersion *Version = nullptr;
     QString Lookup;
     bool WithUse = false;
@@ -84,7 +85,7 @@ struct TKeptNumber
                const QString &use) const
     {
         return serial && Serial == serial && Version == version && SamePlace(Lookup, lookup) && WithUse == withUse &&
-               Epoch == TDefMap::RowsEpoch() && SameCharacters(Type, type) && SameCharacters(Use, use);
+               SameCharacters(Type, type) && SameCharacters(Use, use);
     }
 };
 
@@ -113,7 +114,7 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
     QString guids[2] = {CoproductType->AsText()};
     if (withUse)
         guids[1] = CoproductUse->AsText();
-    const quint64 serial = TDefaultsReading::Serial();
+    const quint64 serial = kCoproductNumbers.Now();
     const size_t pair = KeptNumberPair(version, lookup, guids[0], guids[1]);
     if (const TKeptNumber *kept = t_keptNumbers.Find(pair, [&](const TKeptNumber &entry) {
             return entry.Holds(serial, version, lookup, withUse, guids[0], guids[1]);
@@ -130,10 +131,9 @@ TExtended TvykCoproduct::LookupNumber(const QString &lookup, bool withUse) const
         table->TryFloatByGuids(version->Maps, names, std::span<const QString>(guids, withUse ? 2 : 1), value)
             ? TExtended(value)
             : 0.0L;
-    // Finding an item may parse a list, which counts as a change of the lists.
-    if (serial && TDefaultsReading::Serial() == serial)
-        t_keptNumbers.Keep(pair, {serial, TDefMap::RowsEpoch(), version, lookup, withUse, std::move(guids[0]),
-                                  std::move(guids[1]), number});
+    // Finding an item may parse a list anew, which counts as a change of the lists.
+    if (kCoproductNumbers.MayKeep(serial))
+        t_keptNumbers.Keep(pair, {serial, version, lookup, withUse, std::move(guids[0]), std::move(guids[1]), number});
     return number;
 }
 

@@ -111,7 +111,7 @@ int main(int argc, char **argv)
         }
     };
     for (int r = 0; r < rounds; ++r) {
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::Raise(TChange::Value);
         FirstRoundAfterChange(cold, computeAll);
         const long double coldChecksum = checksum;
         RoundWithAnswersKept(warm, computeAll);

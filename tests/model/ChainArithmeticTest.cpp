@@ -167,7 +167,7 @@ TEST_F(ChainArithmetic, EachModuleRoundsAsItsOwnVersionHasIt)
         month->version = versionOf(c.versions[0]);
         for (int i = 0; i < 3; ++i)
             modules[i]->version = versionOf(c.versions[i + 1]);
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         EXPECT_EQ(head->ChainTotal(), c.expected) << c.versions;
     }
 }

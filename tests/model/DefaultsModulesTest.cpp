@@ -327,7 +327,7 @@ TEST(DefModules, ValueSetFoundBeforeFollowsEveryEdit)
             for (int ask = 0; ask < 2; ++ask)
                 ASSERT_EQ(m.version.ModuleValues(name, c.occurrence, 1), before) << c.what;
             TDefValues *expected = c.edit(m);
-            TDefaultsReading::ForgetAll();
+            TChangeNotice::RaiseAll();
             for (int ask = 0; ask < 2; ++ask)
                 EXPECT_EQ(m.version.ModuleValues(name, c.occurrence, 1), expected)
                     << c.what << (underReading ? " under a reading" : "") << ", ask " << ask;

@@ -412,7 +412,7 @@ TEST_F(ElementTree, TheSameHandlerOnEveryElementOfAClassAnswersForItsOwn)
     for (int i = 0; i < 3; ++i)
         make();
     EXPECT_EQ(THandlerKinds::Count(), kinds);
-    TDefaultsReading::ForgetAll();
+    TChangeNotice::RaiseAll();
     for (Remembering *element : made) {
         SCOPED_TRACE(element->mark);
         EXPECT_EQ(element->own->AsFloat(), element->mark);

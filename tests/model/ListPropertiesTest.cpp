@@ -160,14 +160,14 @@ TEST_F(ListProperties, RowFoundBeforeAChangeFollowsEveryEdit)
         }
         // Found again once after a change, so that what that check keeps is
         // kept before the edit.
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         {
             const TDefaultsReading reading;
             EXPECT_EQ(p.ItemIndex(), 2);
             EXPECT_EQ(other.ItemIndex(), 2);
         }
         c.apply(p, owner.version->Maps->MapByIdent(u"Country"_s));
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         for (int round = 0; round < 2; ++round) {
             const TDefaultsReading reading;
             other.ItemIndex();
@@ -195,7 +195,7 @@ TEST_F(ListProperties, RowsFarDownALongListAreFoundEveryTime)
             EXPECT_EQ(p.ItemIndex(), row);
             EXPECT_EQ(p.ItemText(), u"Row %1"_s.arg(row));
         }
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         {
             const TDefaultsReading reading;
             EXPECT_EQ(p.ItemIndex(), row);
@@ -387,7 +387,7 @@ TEST_F(ListProperties, OwnFilterHoldsWhateverTheRowKeptAndEndsWithTheList)
             const TDefaultsReading reading;
             p.ItemIndex();
         }
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         p.ItemIndex();
         EXPECT_TRUE(p.HasOnFilter());
         TPickItems items;

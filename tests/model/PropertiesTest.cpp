@@ -583,7 +583,7 @@ TEST(PropertyHandlers, AKeptAnswerReadsBackAsTheHandlerGaveIt)
     for (const QVariant &answer : answers) {
         SCOPED_TRACE(answer.isValid() ? answer.toString().toStdString() + " " + answer.metaType().name() : "invalid");
         given = answer;
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         asked = 0;
         const QVariant first = text.GetDefaultValue();
         const QVariant kept = text.GetDefaultValue();
@@ -843,7 +843,7 @@ TEST(PropertyConversions, TextDefaultFromAHandlerReadsAlikeKeptOrNot)
         TVYKString p(&owner, {.name = kName});
         p.Handlers().OnGetDefault = [&c](TVYKProperty *) {
             if (c.changesTheModel)
-                TDefaultsReading::ForgetAll();
+                TChangeNotice::Raise(TChange::Value);
             // A text made anew for each answer, as a handler building one gives it.
             return c.answer.metaType() == QMetaType::fromType<QString>() ? QVariant(c.answer.toString() + QString())
                                                                          : c.answer;

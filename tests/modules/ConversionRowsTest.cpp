@@ -159,7 +159,7 @@ TEST_F(ConversionRows, CoproductRowsOnTwoVersionsTakeTheirOwnVersionsNumbers)
 {
     old->Lookups->LookupByIdent(QStringLiteral("CoproductMV"))->Lines[0] = QStringLiteral("0,0=0.7|-1|");
     old->Lookups->LookupByIdent(QStringLiteral("CoproductEnergyContent"))->Lines[0] = QStringLiteral("0=17|-1|");
-    TDefaultsReading::ForgetAll();
+    TChangeNotice::Raise(TChange::Defaults); // the edits in place above raise nothing themselves
     auto *oldMonth = CreateElement<ConvTestMonth>(year.get());
     oldMonth->CaptionProp()->SetAsText(QStringLiteral("2"));
     oldMonth->version = old;
@@ -188,7 +188,7 @@ TEST_F(ConversionRows, CoproductRowsOnTwoVersionsTakeTheirOwnVersionsNumbers)
     } rounds[] = {{"current first", {0, 1}}, {"old first", {1, 0}}};
     for (const auto &r : rounds) {
         SCOPED_TRACE(r.name);
-        TDefaultsReading::ForgetAll();
+        TChangeNotice::RaiseAll();
         const TDefaultsReading reading;
         for (int i : r.order) {
             EXPECT_DOUBLE_EQ(rows[i]->CoproductMV->AsFloat(), expected[i].mv) << "row " << i;

@@ -11,6 +11,8 @@
 #include "uvykCoproduct.h"
 #include "uvykFertiliser.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -178,6 +180,7 @@ struct TChangeCase
 {
     const char *what;
     bool changesFigures;
+    TChanges told; // what a listener is told of, at least
     std::function<void(KeptDefaults &, TChain &)> change;
     std::function<void(KeptDefaults &, TChain &)> before = nullptr; // made before the figures are first worked out
 };
@@ -200,7 +203,7 @@ TEST_P(KeptDefaultsAfterChange, FiguresAreThoseOfAModelWithNothingKept)
 
     GetParam().change(*this, chain);
     const TFigures kept = Figures();
-    TDefaultsReading::ForgetAll();
+    TChangeNotice::RaiseAll();
     const TFigures fresh = Figures();
 
     EXPECT_EQ(kept, fresh);
@@ -220,7 +223,7 @@ TEST_P(KeptDefaultsAfterChange, DefaultsShownOutsideAReadingAreThoseOfAModelWith
 
     GetParam().change(*this, chain);
     const TFigures kept = Shown();
-    TDefaultsReading::ForgetAll();
+    TChangeNotice::RaiseAll();
     const TFigures fresh = Shown();
 
     ASSERT_EQ(kept.size(), fresh.size());
@@ -250,64 +253,111 @@ QByteArray EditedDefaults(const QString &path)
 }
 
 const TChangeCase ChangeCases[] = {
-    {"UpstreamModuleValue", true, [](KeptDefaults &, TChain &c) { c.crop->CropYieldProp()->SetAsFloat(7); }},
-    {"UpstreamValueResetToDefault", true, [](KeptDefaults &, TChain &c) { c.crop->CropYieldProp()->ResetToDefault(); }},
-    {"ChainCountryWithTheMonthsDefaults", true,
+    {"UpstreamModuleValue",
+     true,
+     {TChange::Value},
+     [](KeptDefaults &, TChain &c) { c.crop->CropYieldProp()->SetAsFloat(7); }},
+    {"UpstreamValueResetToDefault",
+     true,
+     {TChange::Value},
+     [](KeptDefaults &, TChain &c) { c.crop->CropYieldProp()->ResetToDefault(); }},
+    {"ChainCountryWithTheMonthsDefaults",
+     true,
+     {TChange::Value},
      [](KeptDefaults &t, TChain &c) {
          c.head->CountryOrigin->SetAsText(t.Guid("Country", 2));
          c.head->Owner()->ApplyDefaults(false);
      }},
-    {"ChainFuelType", true,
+    {"ChainFuelType",
+     true,
+     {TChange::Value},
      [](KeptDefaults &t, TChain &c) { c.head->FuelTypeProduced->SetAsText(t.Guid("FuelTypeProduced", 3)); }},
-    {"ModuleCountry", true,
+    {"ModuleCountry",
+     true,
+     {TChange::Value},
      [](KeptDefaults &t, TChain &c) { c.drying->FindProperty(u"CountryOrigin"_s)->SetAsText(t.Guid("Country", 2)); }},
-    {"PickListChoiceInARow", true,
+    {"PickListChoiceInARow",
+     true,
+     {TChange::Value},
      [](KeptDefaults &t, TChain &c) {
          (*c.crop->Fertilisers()->Rows<TvykFertiliser>().begin())->FertType->SetAsText(t.Guid("FertType", 3));
      }},
-    {"TableRowAdded", true,
+    {"TableRowAdded",
+     true,
+     {TChange::Row, TChange::Value},
      [](KeptDefaults &t, TChain &c) {
          auto *row = c.crop->Fertilisers()->AddRow<TvykFertiliser>();
          row->FertType->SetAsText(t.Guid("FertType", 2));
          row->FertRate->SetAsFloat(50);
      }},
-    {"TableRowEdited", true, [](KeptDefaults &, TChain &c) { FirstCoproduct(c)->CoproductYield->SetAsFloat(0.6); }},
-    {"TableRowRemoved", true, [](KeptDefaults &, TChain &c) { c.plant->Coproducts->Delete(0); }},
-    {"LinkBroken", true, [](KeptDefaults &, TChain &c) { c.head->UnlinkFrom(c.crop); }},
-    {"LinkMade", true, [](KeptDefaults &, TChain &c) { c.head->LinkTo(c.crop); },
+    {"TableRowEdited",
+     true,
+     {TChange::Value},
+     [](KeptDefaults &, TChain &c) { FirstCoproduct(c)->CoproductYield->SetAsFloat(0.6); }},
+    {"TableRowRemoved", true, {TChange::Row}, [](KeptDefaults &, TChain &c) { c.plant->Coproducts->Delete(0); }},
+    {"LinkBroken",
+     true,
+     {TChange::Link, TChange::LinkEnded},
      [](KeptDefaults &, TChain &c) { c.head->UnlinkFrom(c.crop); }},
-    {"ModuleRemoved", true, [](KeptDefaults &, TChain &c) { delete c.drying; }},
-    {"MonthsDefaultsVersion", true,
+    {"LinkMade",
+     true,
+     {TChange::Link},
+     [](KeptDefaults &, TChain &c) { c.head->LinkTo(c.crop); },
+     [](KeptDefaults &, TChain &c) { c.head->UnlinkFrom(c.crop); }},
+    {"ModuleRemoved",
+     true,
+     {TChange::Element, TChange::Link, TChange::LinkEnded},
+     [](KeptDefaults &, TChain &c) { delete c.drying; }},
+    {"MonthsDefaultsVersion",
+     true,
+     {TChange::Value},
      [](KeptDefaults &, TChain &c) {
          auto *year = dynamic_cast<TElemYear *>(c.head->Owner()->Owner());
          year->SetYearCode(2012 * 10);
          c.head->Owner()->ApplyDefaults(false);
      }},
-    {"DefaultsDatabaseLineEdited", true,
+    {"DefaultsDatabaseLineEdited",
+     true,
+     {TChange::Defaults},
      [](KeptDefaults &t, TChain &) { t.dm->InstallDefaults(EditedDefaults(t.dir.filePath(u"defaults.xml"_s))); }},
-    {"ReportingScheme", false, [](KeptDefaults &t, TChain &) { t.built.Project->SetScheme(stIrish); }},
-    {"CompanyType", true,
+    {"ReportingScheme",
+     false,
+     {TChange::Scheme},
+     [](KeptDefaults &t, TChain &) { t.built.Project->SetScheme(stIrish); }},
+    {"CompanyType",
+     true,
+     {TChange::Value},
      [](KeptDefaults &t, TChain &) { t.built.Project->CompanyTypeProp()->SetAsInteger(ctBioliquidsGenerator); }},
-    {"ProjectCountryTheChainsFollow", true,
+    {"ProjectCountryTheChainsFollow",
+     true,
+     {TChange::Value},
      [](KeptDefaults &t, TChain &) { t.built.Project->CountryOriginProp()->SetAsText(t.Guid("Country", 4)); },
      [](KeptDefaults &, TChain &c) { c.head->CountryOrigin->ResetToDefault(); }},
-    {"DisplayUnit", true,
+    {"DisplayUnit",
+     true,
+     {TChange::Value},
      [](KeptDefaults &, TChain &c) {
          // The number shown stays: tonnes a hectare become kilograms.
          c.crop->CropYieldProp()->SetDisplayUnit(0);
      }},
-    {"DefaultAccepted", false,
+    {"DefaultAccepted",
+     false,
+     {TChange::Value},
      [](KeptDefaults &, TChain &c) {
          for (int i = 0; i < c.plant->PropertyCount(); ++i)
              if (c.plant->Property(i)->HasDefaultHandler())
                  c.plant->Property(i)->AcceptDefault();
      }},
-    {"MonthsDates", false,
+    {"MonthsDates",
+     false,
+     {TChange::Value},
      [](KeptDefaults &, TChain &c) {
          // The first month of the year becomes the last: its dates change.
          dynamic_cast<TElement *>(c.head->Owner())->CaptionProp()->SetAsText(u"12"_s);
      }},
-    {"ModuleAddedInTheChain", true,
+    {"ModuleAddedInTheChain",
+     true,
+     {TChange::Element, TChange::Link, TChange::LinkEnded},
      [](KeptDefaults &, TChain &c) {
          // A second feedstock transport above the first: the first takes the second value set.
          const TElementClass *cls = TdmMarlo::ElementClassByTag(u"FeedstockTrans"_s);
@@ -316,7 +366,9 @@ const TChangeCase ChangeCases[] = {
          ASSERT_TRUE(c.drying->LinkTo(added));
          ASSERT_TRUE(added->LinkTo(c.feedstockTransport));
      }},
-    {"ModulesPasted", false,
+    {"ModulesPasted",
+     false,
+     {TChange::Element, TChange::Link, TChange::Value},
      [](KeptDefaults &, TChain &c) {
          QList<TElement *> copied{c.head};
          c.head->CollectDownstream(copied, false);
@@ -324,8 +376,34 @@ const TChangeCase ChangeCases[] = {
          auto *month = dynamic_cast<TElemMonth *>(c.head->Owner());
          ASSERT_EQ(LoadModuleCopies(month, ModulesOfClipboard(clip), clip.Version()).size(), copied.size());
      }},
-    {"MonthsDefaultsApplied", false, [](KeptDefaults &, TChain &c) { c.head->Owner()->ApplyDefaults(true); }},
+    {"MonthsDefaultsApplied",
+     false,
+     {TChange::Value},
+     [](KeptDefaults &, TChain &c) { c.head->Owner()->ApplyDefaults(true); }},
 };
+
+// A page of the program follows the change notice: it is told once, when
+// the event loop next turns, of the kinds of change the edit made, however
+// many values it set.
+TEST_P(KeptDefaultsAfterChange, ListenersAreToldOnceOfTheKindsOfChange)
+{
+    if (GetParam().before)
+        GetParam().before(*this, chain);
+    TChangeNotice::Deliver();
+    int toldTimes = 0;
+    TChanges told;
+    const TChangeNotice::TListening listening = TChangeNotice::Listen([&](TChanges changes) {
+        ++toldTimes;
+        told |= changes;
+    });
+    GetParam().change(*this, chain);
+    EXPECT_EQ(toldTimes, 0) << "told on the next turn of the event loop, not in the middle of the edit";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldTimes, 1);
+    EXPECT_EQ(told | GetParam().told, told) << "told of every kind of change the edit made";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldTimes, 1) << "told once";
+}
 
 // A module may hang another handler on a property: the old handler's answer
 // must not stand for the new one's.

@@ -188,7 +188,8 @@ TEST(SchemeSelectAlone, WithoutAMainWindowOkDoesNothingAndWithoutAProjectLoadsTh
     IMainWindowHost host;
     ui.SetHost(&host);
     ASSERT_EQ(dm.Project(), nullptr);
-    const quint64 generation = dm.DefaultsGeneration();
+    TChanges told;
+    const TChangeNotice::TListening listening = TChangeNotice::Listen([&told](TChanges changes) { told |= changes; });
     prompts.ExpectDialog(QStringLiteral("fmSchemeSelect"), [](QDialog &d) {
         d.findChild<QRadioButton *>(QStringLiteral("rgSchemeChoice_1"))->click();
         uitest::Screenshot(&d, QStringLiteral("scheme-select"));
@@ -196,7 +197,8 @@ TEST(SchemeSelectAlone, WithoutAMainWindowOkDoesNothingAndWithoutAProjectLoadsTh
     });
     ui.SelectScheme();
     EXPECT_EQ(dm.SchemeType(), stIrish);
-    EXPECT_NE(dm.DefaultsGeneration(), generation) << "the Irish defaults were loaded";
+    TChangeNotice::Deliver();
+    EXPECT_TRUE(told.Contains(TChange::Defaults)) << "the Irish defaults were loaded";
     EXPECT_NE(dm.Defaults(), nullptr);
     const auto leaves = testsupport::settingsLeaves(conf);
     EXPECT_EQ(leaves.value(QStringLiteral("scheme/type")), QStringLiteral("1"));
