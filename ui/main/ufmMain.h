@@ -149,12 +149,6 @@ struct TUIState
 
 TUIState ComputeUIState(const TUIFacts &facts);
 
-// The year page's period list for a current calendar year: from 2008 (UK)
-// or 2014 (Irish) to the year after the current one (to 2011 before 2010);
-// the UK list has the half year 2011.5 directly after 2011. Objects are
-// year codes.
-TComboItems YearComboItems(TSchemeType schemeType, int currentYear);
-
 // Whether the year-overview page shows the field of either table, by the
 // year's methodology index and the company type.
 bool YearOverviewFieldShown(const QString &field, int methodology, int companyType);

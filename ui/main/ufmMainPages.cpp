@@ -102,19 +102,6 @@ QLabel *Caption(QWidget *parent, const QString &text)
 // ---------------------------------------------------------------------------
 // Pure rules
 
-TComboItems YearComboItems(TSchemeType schemeType, int currentYear)
-{
-    const int first = schemeType == stIrish ? 2014 : 2008;
-    const int last = currentYear >= 2010 ? currentYear + 1 : 2011;
-    TComboItems items;
-    for (int year = first; year <= last; ++year) {
-        items.append({YearTitle(year, schemeType), year * 10});
-        if (schemeType != stIrish && year == 2011)
-            items.append({YearTitle(2011.5, schemeType), 20115});
-    }
-    return items;
-}
-
 bool YearOverviewFieldShown(const QString &field, int methodology, int companyType)
 {
     const bool generator = companyType == ctBioliquidsGenerator;
