@@ -12,7 +12,6 @@
 #include "MemTableModel.h"
 #include "Pictures.h"
 #include "Prompter.h"
-#include "ReportWizardSupport.h"
 #include "uDefaults.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
