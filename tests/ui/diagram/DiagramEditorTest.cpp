@@ -56,7 +56,7 @@ protected:
     {
         window->RefreshProjectTree(month);
         window->UpdateUIState();
-        ASSERT_EQ(window->ShownMonth(), month);
+        ASSERT_EQ(window->Diagram().ShownMonth(), month);
     }
     // A month shown with nothing in the project modified.
     void ShowUnmodified(TElemMonth *month)
@@ -348,10 +348,10 @@ TEST_F(DiagramEditor, ZoomCyclesAndTheWheelOnlyScrolls)
 
     // Escape gives up a pending insert.
     window->findChild<QAction *>(QStringLiteral("tbModule9"))->trigger();
-    EXPECT_NE(window->PendingModuleClass(), nullptr);
+    EXPECT_NE(window->Diagram().PendingModuleClass(), nullptr);
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_FALSE(view->InBlockInsert());
-    EXPECT_EQ(window->PendingModuleClass(), nullptr);
+    EXPECT_EQ(window->Diagram().PendingModuleClass(), nullptr);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, At(QPointF(300, 30)));
     EXPECT_EQ(month->ChildCount(), 1);
 }
@@ -398,7 +398,7 @@ TEST_F(DiagramEditor, ToolBarInsertsAModuleThatShowsItsCaptionOnceEdited)
     EXPECT_TRUE(view->InBlockInsert());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, At(QPointF(62, 47)));
     EXPECT_FALSE(view->InBlockInsert()) << "one block per button";
-    EXPECT_EQ(window->PendingModuleClass(), nullptr);
+    EXPECT_EQ(window->Diagram().PendingModuleClass(), nullptr);
 
     ASSERT_EQ(month->ChildCount(), 1);
     TElement *added = month->ChildElement(0);
@@ -461,7 +461,8 @@ TEST_F(DiagramEditor, PlainLettersRunTheirActionsOnlyWhenEnabled)
         // Cut and paste act for real: one module of those there now is selected.
         if (month->ChildCount() == 0)
             Module(month, "FuelChain1", 15, 30);
-        window->RebuildDiagram({month->ChildElement(0)});
+        window->Diagram().Refresh();
+        window->Diagram().SelectModules({month->ChildElement(0)});
         QAction *action = Action(c.action);
         QSignalSpy runs(action, &QAction::triggered);
         action->setEnabled(false);
@@ -499,7 +500,7 @@ TEST_F(DiagramEditor, MovesAreWrittenBackAndViewingModifiesNothing)
     const QPointer<TDiagramBlock> block = BlockOf(plant);
     block->setPos(block->pos() + QPointF(40, 0)); // a move the window was not told of
     block->SetUserMoved();
-    window->SelectElementNode(month);
+    window->ProjectTree().Select(month);
     window->UpdateUIState();
     EXPECT_EQ(BlockOf(plant), block.data());
     EXPECT_EQ(plant->XPosProp()->AsInteger(), 120);
@@ -562,7 +563,7 @@ TEST(DiagramLabels, FollowAChangeMadeUnderTheMouse)
     month->ApplyDefaults(false);
     window.RefreshProjectTree(month);
     window.UpdateUIState();
-    ASSERT_EQ(window.ShownMonth(), month);
+    ASSERT_EQ(window.Diagram().ShownMonth(), month);
     const auto blockOf = [](const TElement *element) { return dynamic_cast<TDiagramBlock *>(element->Block()); };
     const QString heading = QStringLiteral("<b>Intermediate results:</b><br><br>");
 
