@@ -385,6 +385,34 @@ IElementEditor *MakeCaptionEditor(const QString &, TElement *element)
     return new CaptionEditor(element);
 }
 
+TEST_F(DiagramEditor, RefreshDrawsWhatTheMonthHoldsKeepingTheSelection)
+{
+    TElemMonth *month = NewMonth();
+    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
+    ShowUnmodified(month);
+    BlockOf(chain[0])->setSelected(true);
+
+    // Behind the diagram's back: a module added and linked, a caption changed.
+    TElement *added = Module(month, "LiquidFuelTrans", 225, 30);
+    ASSERT_TRUE(chain[1]->LinkTo(added));
+    chain[0]->CaptionProp()->SetAsText(QStringLiteral("North mill"));
+    window->Diagram().Refresh();
+    EXPECT_EQ(view->Blocks().size(), 3);
+    EXPECT_EQ(view->Lines().size(), 2);
+    ASSERT_NE(BlockOf(added), nullptr);
+    EXPECT_EQ(BlockOf(added)->pos(), QPointF(225, 30));
+    EXPECT_EQ(window->Diagram().SelectedModules(), QList<TElement *>{chain[0]});
+    EXPECT_EQ(BlockOf(chain[0])->Text(), QStringLiteral("North mill"));
+
+    // Only a caption changed: the same blocks, the caption shown.
+    TDiagramBlock *kept = BlockOf(chain[1]);
+    chain[1]->CaptionProp()->SetAsText(QStringLiteral("Plant"));
+    window->Diagram().Refresh();
+    EXPECT_EQ(BlockOf(chain[1]), kept);
+    EXPECT_EQ(kept->Text(), QStringLiteral("Plant"));
+    EXPECT_EQ(window->Diagram().SelectedModules(), QList<TElement *>{chain[0]});
+}
+
 TEST_F(DiagramEditor, ToolBarInsertsAModuleThatShowsItsCaptionOnceEdited)
 {
     SetEditorFactory(&MakeCaptionEditor);

@@ -267,6 +267,38 @@ TEST_F(ProjectTreePages, TreeShowsProjectYearsAndMonthsAndFollowsTheSelection)
     EXPECT_EQ(Nodes().size(), 3);
 }
 
+TEST_F(ProjectTreePages, RefreshFollowsTheProjectKeepingTheSelectionAndTheCollapsedYears)
+{
+    ReadyForYears();
+    TElemYear *y2015 = AddYear(20150);
+    TElemMonth *first = AddMonth(y2015, 1);
+    TElemYear *y2016 = AddYear(20160);
+    AddMonth(y2016, 1);
+    window->RefreshProjectTree(first);
+    Tree()->collapse(Tree()->model()->index(2, 0));
+    QSignalSpy told(&window->ProjectTree(), &TProjectTree::Changed);
+
+    // A caption changed: the nodes stay as they are, with the caption new.
+    first->CaptionProp()->SetAsText(QStringLiteral("2"));
+    window->ProjectTree().Refresh();
+    EXPECT_EQ(Nodes().value(2), QStringLiteral("  ") + first->CaptionText());
+    EXPECT_FALSE(Tree()->isExpanded(Tree()->model()->index(2, 0))) << "a collapsed year stays collapsed";
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), first);
+
+    // A month added: the tree anew, the same month selected.
+    TElemMonth *added = AddMonth(y2016, 3);
+    window->ProjectTree().Refresh();
+    EXPECT_TRUE(Nodes().contains(QStringLiteral("  ") + added->CaptionText()));
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), first);
+    EXPECT_EQ(told.size(), 0) << "a refresh is no selection of the person";
+
+    // The selected month gone: nothing selected.
+    delete first;
+    window->ProjectTree().Refresh();
+    EXPECT_EQ(Nodes().size(), 5);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), nullptr);
+}
+
 TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
 {
     ReadyForYears(ctFossilSupplier);
