@@ -3,20 +3,12 @@
 
 set(TESSALY_WARNINGS -Wall -Wextra)
 
-# tessaly_layer(<target> <dir> [ROOMS room ...] [DEPS ...]): ROOMS names the
-# subfolders a larger layer keeps its units in, by role; their headers are
-# included by bare name like those of the layer's own folder.
+# tessaly_layer(<target> <dir> [DEPS ...]): one library of the folder's
+# sources. Its headers are seen, by bare name, only by the targets that link
+# it; a layer split into rooms makes each room such a library.
 function(tessaly_layer target dir)
-  cmake_parse_arguments(L "" "" "ROOMS;DEPS" ${ARGN})
-  set(_dirs "${dir}")
-  foreach(room IN LISTS L_ROOMS)
-    list(APPEND _dirs "${dir}/${room}")
-  endforeach()
-  set(_globs)
-  foreach(d IN LISTS _dirs)
-    list(APPEND _globs "${d}/*.cpp" "${d}/*.h")
-  endforeach()
-  file(GLOB _src CONFIGURE_DEPENDS ${_globs})
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
   set(_has_cpp FALSE)
   foreach(f IN LISTS _src)
@@ -26,19 +18,19 @@ function(tessaly_layer target dir)
   endforeach()
   if(_has_cpp)
     add_library(${target} STATIC ${_src})
-    target_include_directories(${target} PUBLIC ${_dirs})
+    target_include_directories(${target} PUBLIC ${dir})
     target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${_dirs})
+    target_include_directories(${target} INTERFACE ${dir})
     target_link_libraries(${target} INTERFACE ${L_DEPS})
   endif()
 endfunction()
 
 # tessaly_tests(<name> <dir> DEPS ... [ROOMS room ...] [FILTER <gtest filter>]):
-# one GoogleTest program per folder of tests (with its ROOMS, as for a layer);
+# one GoogleTest program per folder of tests, with the subfolders ROOMS names;
 # FILTER leaves out cases that a test of their own runs in the setting they need. With TESSALY_TESTS_PER_PROGRAM each
 # program is one CTest test instead of one per case.
 option(TESSALY_TESTS_PER_PROGRAM "Register each test program as one CTest test" OFF)
