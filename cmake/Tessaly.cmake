@@ -40,8 +40,10 @@ endfunction()
 # tessaly_tests(<name> <dir> DEPS ... [ROOMS room ...] [FILTER <gtest filter>]):
 # one GoogleTest program per folder of tests (with its ROOMS, as for a layer);
 # FILTER leaves out cases that a test of their own runs in the setting they need. With TESSALY_TESTS_PER_PROGRAM each
-# program is one CTest test instead of one per case.
+# program is one CTest test instead of one per case; with TESSALY_UNITY_TESTS off
+# each test file is a unit of its own, which rebuilds one edited file sooner.
 option(TESSALY_TESTS_PER_PROGRAM "Register each test program as one CTest test" OFF)
+option(TESSALY_UNITY_TESTS "Compile the test programs eight files to a unit" ON)
 function(tessaly_tests name dir)
   cmake_parse_arguments(T "" "FILTER" "DEPS;LABELS;ROOMS" ${ARGN})
   set(_dirs "${dir}")
@@ -57,7 +59,14 @@ function(tessaly_tests name dir)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS})
+  # The cases of a program share their fixtures and headers: compiled eight
+  # files at a time, each header and each inline function is compiled once
+  # per batch rather than once per file. A test file therefore keeps its
+  # helpers' names apart from those of the other files of its program. GCC
+  # takes a file so included for a header and would warn of every fixture in
+  # an anonymous namespace.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSALY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   target_include_directories(${name} PRIVATE ${_dirs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock Qt6::Test)
   if(NOT EXISTS "${dir}/main.cpp")
