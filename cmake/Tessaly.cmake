@@ -67,6 +67,12 @@ function(tessaly_tests name dir)
   # an anonymous namespace.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSALY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The sanitizer build keeps the libraries at -O1, where the suite spends its
+  # time; the test programs' own code does little work, and unoptimised it
+  # compiles in well under half the time while the suite runs as long.
+  if(TESSALY_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_include_directories(${name} PRIVATE ${_dirs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock Qt6::Test)
   if(NOT EXISTS "${dir}/main.cpp")
