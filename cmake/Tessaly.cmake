@@ -3,6 +3,81 @@
 
 set(TESSALY_WARNINGS -Wall -Wextra)
 
+# Precompiled headers: the standard and Qt headers most units of a library
+# include are parsed once per library instead of once per unit; a library
+# that links Qt Widgets gets the widget headers its forms use most too.
+set(TESSALY_PCH_CORE
+  <algorithm> <functional> <memory> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QLocale> <QObject> <QRegularExpression>
+  <QString> <QStringList> <QVariant>)
+set(TESSALY_PCH_WIDGETS
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGroupBox> <QHBoxLayout> <QHeaderView> <QLabel>
+  <QLineEdit> <QMenu> <QPlainTextEdit> <QPointer> <QPushButton> <QRadioButton> <QTableView> <QVBoxLayout> <QWidget>)
+
+# ccache caches a unit compiled against a precompiled header only when the
+# header's macros and time stamps may stay out of its key: the targets with
+# one call it with that added to the sloppiness it is configured with.
+set(TESSALY_PCH_LAUNCHER)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} --get-config sloppiness
+                  OUTPUT_VARIABLE _sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REPLACE " " "" _sloppiness "${_sloppiness}")
+  string(REPLACE "," ";" _sloppiness "${_sloppiness}")
+  list(APPEND _sloppiness pch_defines time_macros)
+  list(REMOVE_DUPLICATES _sloppiness)
+  list(JOIN _sloppiness "," _sloppiness)
+  set(TESSALY_PCH_LAUNCHER env CCACHE_SLOPPINESS=${_sloppiness} ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# The libraries a target links, its own and all they link in turn.
+function(_tessaly_linked out target)
+  set(_seen)
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo t)
+    if(NOT TARGET ${t} OR t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${t})
+    get_target_property(_type ${t} TYPE)
+    get_target_property(_imported ${t} IMPORTED)
+    set(_libs)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _imported)
+      get_target_property(_libs ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(_ilibs ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS _libs _ilibs)
+      # $<LINK_ONLY:x> and the like name x all the same.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" l "${l}")
+      if(l AND NOT l MATCHES "NOTFOUND$")
+        list(APPEND _todo ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# tessaly_precompile(<target>): a library of fewer than eight units gains
+# nothing (compiling the headers costs about what that many units spend
+# parsing them), so it gets none.
+function(tessaly_precompile target)
+  get_target_property(_src ${target} SOURCES)
+  list(FILTER _src INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _src _units)
+  if(_units LESS 8)
+    return()
+  endif()
+  _tessaly_linked(_linked ${target})
+  set(_headers ${TESSALY_PCH_CORE})
+  if("Qt6::Widgets" IN_LIST _linked)
+    list(APPEND _headers ${TESSALY_PCH_WIDGETS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_headers})
+  if(TESSALY_PCH_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${TESSALY_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
 # tessaly_layer(<target> <dir> [ROOMS room ...] [DEPS ...]): ROOMS names the
 # subfolders a larger layer keeps its units in, by role; their headers are
 # included by bare name like those of the layer's own folder.
@@ -30,6 +105,7 @@ function(tessaly_layer target dir)
     target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    tessaly_precompile(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${_dirs})
