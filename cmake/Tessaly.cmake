@@ -105,6 +105,9 @@ function(tessaly_layer target dir)
     target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    # No unit includes what another library generates, so its units need not
+    # wait for the libraries below it to be built; only the link does.
+    set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
     tessaly_precompile(${target})
   else()
     add_library(${target} INTERFACE)
@@ -141,7 +144,8 @@ function(tessaly_tests name dir)
   # helpers' names apart from those of the other files of its program. GCC
   # takes a file so included for a header and would warn of every fixture in
   # an anonymous namespace.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSALY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSALY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8
+                                           AUTOGEN_ORIGIN_DEPENDS OFF)
   target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # The sanitizer build keeps the libraries at -O1, where the suite spends its
   # time; the test programs' own code does little work, and unoptimised it
