@@ -28,7 +28,6 @@
 
 namespace {
 
-using uitest::Chain;
 using uitest::DiagramMonth;
 using uitest::Module;
 
@@ -101,7 +100,7 @@ protected:
 TEST_F(DiagramEditor, ShowsOneBlockPerModuleAtItsPositionAndOneLinePerLink)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 30, 45);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 30, 45);
     TElement *unplaced = Module(month, "Generic", -1, -1, "Spare");
     ShowUnmodified(month);
 
@@ -257,7 +256,7 @@ TEST_F(DiagramEditor, LinkingTheTwoSelectedModulesPointsDownstream)
 TEST_F(DiagramEditor, DeletingTheMiddleBlockUnlinksBothNeighbours)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 15, 30);
     ShowUnmodified(month);
     SelectInOrder({chain[1]});
 
@@ -281,7 +280,7 @@ TEST_F(DiagramEditor, DeletingTheMiddleBlockUnlinksBothNeighbours)
 TEST_F(DiagramEditor, DeletingASelectedLineOnlyUnlinks)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
     ShowUnmodified(month);
     view->ClearSelection();
     view->Lines().first()->setSelected(true);
@@ -388,7 +387,7 @@ IElementEditor *MakeCaptionEditor(const QString &, TElement *element)
 TEST_F(DiagramEditor, RefreshDrawsWhatTheMonthHoldsKeepingTheSelection)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
     ShowUnmodified(month);
     BlockOf(chain[0])->setSelected(true);
 
@@ -506,7 +505,7 @@ TEST_F(DiagramEditor, PlainLettersRunTheirActionsOnlyWhenEnabled)
 TEST_F(DiagramEditor, MovesAreWrittenBackAndViewingModifiesNothing)
 {
     TElemMonth *first = NewMonth(1);
-    const QList<TElement *> chain = Chain(first, {"FuelChain1", "Conversion1"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(first, {"FuelChain1", "Conversion1"}, 15, 30);
     TElement *unplaced = Module(first, "Generic", -1, -1);
     TElemMonth *second = NewMonth(2);
     Module(second, "FuelChain2", 300, 300);
@@ -610,7 +609,7 @@ TEST(DiagramLabels, FollowAChangeMadeUnderTheMouse)
 TEST_F(DiagramEditor, TwoBlockChainPixelsAtFullSize)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 30, 45);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1"}, 30, 45);
     chain[1]->XPosProp()->SetAsInteger(210);
     ShowUnmodified(month);
     view->ClearSelection();

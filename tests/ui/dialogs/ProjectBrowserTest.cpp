@@ -31,14 +31,6 @@
 
 namespace {
 
-QList<int> Objects(const TComboItems &items)
-{
-    QList<int> objects;
-    for (const TComboItem &item : items)
-        objects << item.Object;
-    return objects;
-}
-
 TEST(ProjectBrowserRules, YearListIsTheSameForEveryScheme)
 {
     for (TSchemeType scheme : {stUK, stIrish}) {

@@ -45,14 +45,6 @@
 
 namespace {
 
-QList<int> Objects(const TComboItems &items)
-{
-    QList<int> objects;
-    for (const TComboItem &item : items)
-        objects << item.Object;
-    return objects;
-}
-
 QList<int> Objects(const QComboBox *combo)
 {
     QList<int> objects;
