@@ -14,11 +14,16 @@ tools/deps/install.sh
 # would not fit the budget of a two-core machine.
 jobs=$(nproc)
 # Clones in other folders share compiled objects through ccache (the line
-# tables then name the folder that compiled them first).
+# tables then name the folder that compiled them first). In its depend mode a
+# unit not yet in the cache costs no second run of the preprocessor, which a
+# first build on a new machine would pay for every unit.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 build=${TESSALY_ASAN_BUILD_DIR:-build-asan}
+# The benchmarks are no tests: this build leaves them out (a plain build
+# makes them).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSALY_SANITIZE=ON -DTESSALY_TESTS_PER_PROGRAM=ON \
-      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+      -DTESSALY_BENCH=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -3,20 +3,87 @@
 
 set(TESSALY_WARNINGS -Wall -Wextra)
 
-# tessaly_layer(<target> <dir> [ROOMS room ...] [DEPS ...]): ROOMS names the
-# subfolders a larger layer keeps its units in, by role; their headers are
-# included by bare name like those of the layer's own folder.
+# Precompiled headers: the standard and Qt headers most units of a library
+# include are parsed once per library instead of once per unit; a library
+# that links Qt Widgets gets the widget headers its forms use most too.
+set(TESSALY_PCH_CORE
+  <algorithm> <functional> <memory> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QLocale> <QObject> <QRegularExpression>
+  <QString> <QStringList> <QVariant>)
+set(TESSALY_PCH_WIDGETS
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGroupBox> <QHBoxLayout> <QHeaderView> <QLabel>
+  <QLineEdit> <QMenu> <QPlainTextEdit> <QPointer> <QPushButton> <QRadioButton> <QTableView> <QVBoxLayout> <QWidget>)
+
+# ccache caches a unit compiled against a precompiled header only when the
+# header's macros and time stamps may stay out of its key: the targets with
+# one call it with that added to the sloppiness it is configured with.
+set(TESSALY_PCH_LAUNCHER)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "(^|/)ccache$")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} --get-config sloppiness
+                  OUTPUT_VARIABLE _sloppiness OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  string(REPLACE " " "" _sloppiness "${_sloppiness}")
+  string(REPLACE "," ";" _sloppiness "${_sloppiness}")
+  list(APPEND _sloppiness pch_defines time_macros)
+  list(REMOVE_DUPLICATES _sloppiness)
+  list(JOIN _sloppiness "," _sloppiness)
+  set(TESSALY_PCH_LAUNCHER env CCACHE_SLOPPINESS=${_sloppiness} ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# The libraries a target links, its own and all they link in turn.
+function(_tessaly_linked out target)
+  set(_seen)
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo t)
+    if(NOT TARGET ${t} OR t IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${t})
+    get_target_property(_type ${t} TYPE)
+    get_target_property(_imported ${t} IMPORTED)
+    set(_libs)
+    if(NOT _type STREQUAL "INTERFACE_LIBRARY" AND NOT _imported)
+      get_target_property(_libs ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(_ilibs ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS _libs _ilibs)
+      # $<LINK_ONLY:x> and the like name x all the same.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" l "${l}")
+      if(l AND NOT l MATCHES "NOTFOUND$")
+        list(APPEND _todo ${l})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# tessaly_precompile(<target>): a library of fewer than eight units gains
+# nothing (compiling the headers costs about what that many units spend
+# parsing them), so it gets none.
+function(tessaly_precompile target)
+  get_target_property(_src ${target} SOURCES)
+  list(FILTER _src INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _src _units)
+  if(_units LESS 8)
+    return()
+  endif()
+  _tessaly_linked(_linked ${target})
+  set(_headers ${TESSALY_PCH_CORE})
+  if("Qt6::Widgets" IN_LIST _linked)
+    list(APPEND _headers ${TESSALY_PCH_WIDGETS})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${_headers})
+  if(TESSALY_PCH_LAUNCHER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${TESSALY_PCH_LAUNCHER}")
+  endif()
+endfunction()
+
+# tessaly_layer(<target> <dir> [DEPS ...]): one library of the folder's
+# sources. Its headers are seen, by bare name, only by the targets that link
+# it; a layer split into rooms makes each room such a library.
 function(tessaly_layer target dir)
-  cmake_parse_arguments(L "" "" "ROOMS;DEPS" ${ARGN})
-  set(_dirs "${dir}")
-  foreach(room IN LISTS L_ROOMS)
-    list(APPEND _dirs "${dir}/${room}")
-  endforeach()
-  set(_globs)
-  foreach(d IN LISTS _dirs)
-    list(APPEND _globs "${d}/*.cpp" "${d}/*.h")
-  endforeach()
-  file(GLOB _src CONFIGURE_DEPENDS ${_globs})
+  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
   set(_has_cpp FALSE)
   foreach(f IN LISTS _src)
@@ -26,22 +93,28 @@ function(tessaly_layer target dir)
   endforeach()
   if(_has_cpp)
     add_library(${target} STATIC ${_src})
-    target_include_directories(${target} PUBLIC ${_dirs})
+    target_include_directories(${target} PUBLIC ${dir})
     target_compile_options(${target} PRIVATE ${TESSALY_WARNINGS})
     target_link_libraries(${target} PUBLIC ${L_DEPS})
     target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
+    # No unit includes what another library generates, so its units need not
+    # wait for the libraries below it to be built; only the link does.
+    set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+    tessaly_precompile(${target})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${_dirs})
+    target_include_directories(${target} INTERFACE ${dir})
     target_link_libraries(${target} INTERFACE ${L_DEPS})
   endif()
 endfunction()
 
 # tessaly_tests(<name> <dir> DEPS ... [ROOMS room ...] [FILTER <gtest filter>]):
-# one GoogleTest program per folder of tests (with its ROOMS, as for a layer);
+# one GoogleTest program per folder of tests, with the subfolders ROOMS names;
 # FILTER leaves out cases that a test of their own runs in the setting they need. With TESSALY_TESTS_PER_PROGRAM each
-# program is one CTest test instead of one per case.
+# program is one CTest test instead of one per case; with TESSALY_UNITY_TESTS off
+# each test file is a unit of its own, which rebuilds one edited file sooner.
 option(TESSALY_TESTS_PER_PROGRAM "Register each test program as one CTest test" OFF)
+option(TESSALY_UNITY_TESTS "Compile the test programs eight files to a unit" ON)
 function(tessaly_tests name dir)
   cmake_parse_arguments(T "" "FILTER" "DEPS;LABELS;ROOMS" ${ARGN})
   set(_dirs "${dir}")
@@ -57,7 +130,21 @@ function(tessaly_tests name dir)
     return()
   endif()
   add_executable(${name} ${_src})
-  target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS})
+  # The cases of a program share their fixtures and headers: compiled eight
+  # files at a time, each header and each inline function is compiled once
+  # per batch rather than once per file. A test file therefore keeps its
+  # helpers' names apart from those of the other files of its program. GCC
+  # takes a file so included for a header and would warn of every fixture in
+  # an anonymous namespace.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSALY_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8
+                                           AUTOGEN_ORIGIN_DEPENDS OFF)
+  target_compile_options(${name} PRIVATE ${TESSALY_WARNINGS} $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  # The sanitizer build keeps the libraries at -O1, where the suite spends its
+  # time; the test programs' own code does little work, and unoptimised it
+  # compiles in well under half the time while the suite runs as long.
+  if(TESSALY_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   target_include_directories(${name} PRIVATE ${_dirs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock Qt6::Test)
   if(NOT EXISTS "${dir}/main.cpp")

@@ -325,6 +325,19 @@ QString YearTitle(double year, TSchemeType schemeType)
     return head + QStringLiteral(" (Vantor methodology as described in C&S Technical Guidance Year 1 & 2)");
 }
 
+TComboItems YearComboItems(TSchemeType schemeType, int currentYear)
+{
+    const int first = schemeType == stIrish ? 2014 : 2008;
+    const int last = currentYear >= 2010 ? currentYear + 1 : 2011;
+    TComboItems items;
+    for (int year = first; year <= last; ++year) {
+        items.append({YearTitle(year, schemeType), year * 10});
+        if (schemeType != stIrish && year == 2011)
+            items.append({YearTitle(HalfYear, schemeType), 20115});
+    }
+    return items;
+}
+
 // --- text tables ------------------------------------------------------------
 
 QString YesNoText(int n)

@@ -146,6 +146,11 @@ int NextYearCode(std::optional<int> lastYearCode);
 // the month before today.
 int YearCodeOfDate(QDate date, TSchemeType schemeType);
 QString YearTitle(double year, TSchemeType schemeType);
+// The year list of the year page for a current calendar year: from 2008 (UK)
+// or 2014 (Irish) to the year after the current one (to 2011 before 2010);
+// the UK list has the half year 2011.5 directly after 2011. Objects are
+// year codes.
+TComboItems YearComboItems(TSchemeType schemeType, int currentYear);
 
 // --- text tables ------------------------------------------------------------
 

@@ -44,18 +44,19 @@ bool FoundNumber(TDefVersion *version, const char *lookup, const TAString &query
 
 } // namespace
 
-int TElemCropProduction::LandUseCalcType()
+TLandUseCalcType TElemCropProduction::LandUseCalcType()
 {
-    return !LandUseChangeComputed(Methodology()) ? 1 : FR09LUCalcType->AsInteger();
+    return !LandUseChangeComputed(Methodology()) ? TLandUseCalcType::Actual
+                                                 : TLandUseCalcType(FR09LUCalcType->AsInteger());
 }
 
 bool TElemCropProduction::LandUseChangeValue(TExtended &value)
 {
     switch (LandUseCalcType()) {
-    case 0:
+    case TLandUseCalcType::NoChange:
         value = 0;
         return true;
-    case 2:
+    case TLandUseCalcType::RED09Calc:
         return AnnualLandUseChange(value);
     default:
         value = FLandUseChangeImpact->AsFloat();
@@ -75,10 +76,10 @@ TExtended TElemCropProduction::LandUseChangePerTonne(TExtended yield)
 void TElemCropProduction::LandUseChangeText(QString &text)
 {
     switch (LandUseCalcType()) {
-    case 0:
+    case TLandUseCalcType::NoChange:
         text = QStringLiteral("No change in land use or land carbon stock");
         break;
-    case 2:
+    case TLandUseCalcType::RED09Calc:
         text = QStringLiteral("Default methodology to calculate emissions from land use change");
         break;
     default:

@@ -226,19 +226,20 @@ TExtended TElemCropProduction::ModuleTotal()
 // ---------------------------------------------------------------------------
 // Which cultivation values are used
 
-int TElemCropProduction::CultImpactCalcType()
+TCultImpactCalcType TElemCropProduction::CultImpactCalcType()
 {
-    return !NUTS2DataApply(Methodology()) ? 0 : FNUTS2CultImpactCalcType->AsInteger();
+    return !NUTS2DataApply(Methodology()) ? TCultImpactCalcType::ByGHGcalc
+                                          : TCultImpactCalcType(FNUTS2CultImpactCalcType->AsInteger());
 }
 
 TExtended TElemCropProduction::CropYieldInUse()
 {
     switch (CultImpactCalcType()) {
-    case 1: {
+    case TCultImpactCalcType::ByLookup: {
         TExtended impact = 0, yield = 0;
         return ChainNUTS2Values(impact, yield) ? yield : 0.0L;
     }
-    case 2:
+    case TCultImpactCalcType::ByAverages:
         return FRegionalAverageCropYield->AsFloat();
     default:
         return FCropYield->AsFloat();
@@ -248,12 +249,12 @@ TExtended TElemCropProduction::CropYieldInUse()
 TExtended TElemCropProduction::CultImpactInUse()
 {
     switch (CultImpactCalcType()) {
-    case 1: {
+    case TCultImpactCalcType::ByLookup: {
         TExtended impact = 0, yield = 0;
         ChainNUTS2Values(impact, yield);
         return impact;
     }
-    case 2:
+    case TCultImpactCalcType::ByAverages:
         return FRegionalAverageCultImpact->AsFloat();
     default:
         return 0.0L;
@@ -285,18 +286,18 @@ bool TElemCropProduction::NUTS2NotApplicable()
 bool TElemCropProduction::CultivationValues(TExtended &impact, TExtended &yield)
 {
     impact = 0;
-    switch (FNUTS2CultImpactCalcType->AsInteger()) {
-    case 0:
+    switch (TCultImpactCalcType(FNUTS2CultImpactCalcType->AsInteger())) {
+    case TCultImpactCalcType::ByGHGcalc:
         yield = FCropYield->AsFloat();
         return true;
-    case 1:
+    case TCultImpactCalcType::ByLookup:
         if (NUTS2NotApplicable()) {
             yield = FNUTS2CropYield->AsFloat();
             impact = FNUTS2CultImpact->AsFloat();
             return true;
         }
         return ChainNUTS2Values(impact, yield);
-    case 2:
+    case TCultImpactCalcType::ByAverages:
         yield = FRegionalAverageCropYield->AsFloat();
         impact = FRegionalAverageCultImpact->AsFloat();
         return true;
@@ -309,7 +310,8 @@ bool TElemCropProduction::NUTS2Values(TExtended &impact, TExtended &yield)
 {
     impact = 0;
     yield = 0;
-    if (CultImpactCalcType() <= 0)
+    // Nothing looked up while the module calculates (or holds no known choice).
+    if (int(CultImpactCalcType()) <= int(TCultImpactCalcType::ByGHGcalc))
         return false;
     return CultivationValues(impact, yield);
 }
@@ -317,9 +319,9 @@ bool TElemCropProduction::NUTS2Values(TExtended &impact, TExtended &yield)
 QString TElemCropProduction::CropYieldText()
 {
     switch (CultImpactCalcType()) {
-    case 1:
+    case TCultImpactCalcType::ByLookup:
         return QStringLiteral("NUTS2 Crop yield");
-    case 2:
+    case TCultImpactCalcType::ByAverages:
         return QStringLiteral("Regional average Crop yield");
     default:
         return QStringLiteral("Crop yield");
@@ -329,9 +331,9 @@ QString TElemCropProduction::CropYieldText()
 QString TElemCropProduction::CultImpactText()
 {
     switch (CultImpactCalcType()) {
-    case 1:
+    case TCultImpactCalcType::ByLookup:
         return QStringLiteral("NUTS2 cultivation impact");
-    case 2:
+    case TCultImpactCalcType::ByAverages:
         return QStringLiteral("Regional average cultivation impact");
     default:
         return QString();
@@ -420,7 +422,8 @@ bool TElemCropProduction::ShowsWarning()
     if (WarnIfAllDefault())
         return true;
     TExtended impact = 0, yield = 0;
-    if (FNUTS2CultImpactCalcType->AsInteger() == 1 && !ChainNUTS2Values(impact, yield))
+    if (TCultImpactCalcType(FNUTS2CultImpactCalcType->AsInteger()) == TCultImpactCalcType::ByLookup &&
+        !ChainNUTS2Values(impact, yield))
         return true;
     TExtended value = 0;
     return !LandUseChangeValue(value);
@@ -452,13 +455,13 @@ QString TElemCropProduction::InUnit(const TVYKfloatWithUnit *property, TExtended
 QString TElemCropProduction::FieldText(const QString &name, bool display)
 {
     if (SameTextIgnoringCase(name, "CultImpactCalcType"))
-        return QString::number(CultImpactCalcType());
+        return QString::number(int(CultImpactCalcType()));
     if (SameTextIgnoringCase(name, "CultImpactText"))
         return CultImpactText();
     if (SameTextIgnoringCase(name, "NUTS2CultImpact"))
         return InUnit(FRegionalAverageCultImpact, CultImpactInUse());
     if (SameTextIgnoringCase(name, "LandUseCalcType"))
-        return QString::number(LandUseCalcType());
+        return QString::number(int(LandUseCalcType()));
     if (SameTextIgnoringCase(name, "calcCropYield"))
         return InUnit(FCropYield, CropYieldInUse());
     if (SameTextIgnoringCase(name, "CropYieldText"))

@@ -33,6 +33,14 @@ struct TLandUseChoiceIndices
     int LandUseType = -1;
 };
 
+// How the cultivation emissions are obtained; the numbers are those stored
+// in NUTS2CultImpactCalcType.
+enum class TCultImpactCalcType { ByGHGcalc = 0, ByLookup = 1, ByAverages = 2 };
+
+// How a change in land use is counted; the numbers are those stored in
+// R09LUCalcType.
+enum class TLandUseCalcType { NoChange = 0, Actual = 1, RED09Calc = 2 };
+
 // Which further choices a land use needs.
 struct TLandUseNeedFlags
 {
@@ -71,8 +79,8 @@ public:
     virtual TExtended LandUseChangeEmissions();
 
     // --- which cultivation values are used ---
-    // 0 calculate, 1 NUTS2 values, 2 regional averages; always 0 before the 2011 methodology.
-    int CultImpactCalcType();
+    // As stored; always ByGHGcalc before the 2011 methodology.
+    TCultImpactCalcType CultImpactCalcType();
     TExtended CropYieldInUse();
     TExtended CultImpactInUse();
     bool ChainNUTS2Values(TExtended &impact, TExtended &yield);
@@ -89,8 +97,8 @@ public:
     void CropYieldHintPart(TVYKProperty *property, int part, QString &text);
 
     // --- land-use change ---
-    // 1 before the 2011 methodology, else R09LUCalcType: 0 none, 1 the module's value, 2 from carbon stocks.
-    int LandUseCalcType();
+    // As stored; always Actual (the module's value) before the 2011 methodology.
+    TLandUseCalcType LandUseCalcType();
     // kg CO2e per ha and year; false when the carbon stocks cannot be computed.
     bool LandUseChangeValue(TExtended &value);
     TExtended LandUseChangePerTonne(TExtended yield);

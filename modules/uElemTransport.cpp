@@ -104,9 +104,10 @@ const TVYKProperty *TElemTransport::DefaultWithoutFigure(QString &source)
 {
     // A mode whose energy intensity is for the user to give (none is
     // published for it) would make every row's default fuel use 0.
-    const bool intensityMissing = EnergyIntensity->IsDefault() && !EnergyIntensity->DefaultAccepted() &&
-                                  !(ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")) > 0);
-    if (!intensityMissing || !RowsUseDistance())
+    // The mode's column is looked for last: the look-up costs more than
+    // the rows' own answer, and rows the user filled in need none.
+    if (!EnergyIntensity->IsDefault() || EnergyIntensity->DefaultAccepted() || !RowsUseDistance() ||
+        ItemColumnNumber(Mode, QStringLiteral("EnergyIntensity")) > 0)
         return nullptr;
     source = QStringLiteral("the transport mode \"") + Mode->ItemText() + QLatin1Char('"');
     return EnergyIntensity;

@@ -68,10 +68,10 @@ int main(int argc, char **argv)
     bool odd = false;
     const double showMs = Median(repeats, [&] {
         odd = !odd;
-        window.ShowMonthDiagram(odd ? first : second);
+        window.Diagram().ShowMonth(odd ? first : second);
         view->viewport()->grab();
     });
-    window.ShowMonthDiagram(first);
+    window.Diagram().ShowMonth(first);
     const int blocks = int(view->Blocks().size());
     const int lines = int(view->Lines().size());
 

@@ -1,12 +1,12 @@
 // What opening a large project costs a user, each figure beside the least a
 // program can do with the same file:
 //   first open / first bare parse: a fresh process opens the file (reading
-//     it included) against a fresh process that reads it and passes a
-//     QXmlStreamReader over it; the two kinds of child alternate, so that
-//     the machine's state counts alike for both. CPU time of that step in
-//     the child, and wall time beside it.
-//   later open / bare parse: both again and again in one process; beside
-//     it a bare pass given the bytes in pieces, as the program's reader is.
+//     it included) against fresh processes that read it and pass a
+//     QXmlStreamReader over it; the kinds of child alternate, so that the
+//     machine's state counts alike for each. CPU time of that step in the
+//     child, and wall time beside it.
+//   later open / bare parse: both again and again in one process, the file's
+//     bytes in memory.
 //   memory held / file size: what the process grew by to hold the open
 //     project (resident memory, measured in a fresh process after the
 //     open), the part of it the heap hands out, and the peak beside it.
@@ -15,16 +15,30 @@
 //     time; the machine may be shared).
 // Every figure is the minimum and the median of the runs.
 //
+// Each open is divided by two bare parses:
+//   in 64 KiB pieces: the goal's denominator. It reads the file and hands the
+//     reader its bytes as the program does (ReadXmlFile, then the feed of
+//     platform/SimpleXml.cpp): UTF-8 bytes as they are, 64 KiB at a time,
+//     the reader decoding each piece itself, namespaces not processed, the
+//     next piece given only when the reader ran out. What the program does
+//     beyond that pass (the UTF-8 and attribute checks before it, the tree
+//     and the elements) is the open's own cost.
+//   whole buffer: the reader given all the bytes at once, which the program
+//     avoids: the reader then decodes all of it into one string first, twice
+//     the file's size in fresh memory, and passes over that. Not the goal's;
+//     kept because earlier runs printed it, so that their figures compare.
+//
 // bench_open [FILE [runs]]   (default: a project of 10 years x 40 chains
 // built and saved first; 7 runs). bench_open --first-open FILE is the child
 // alone (see BENCH_EXIT_HELD in FirstOpen). With BENCH_KEEP set to a folder the built
-// file is copied there as open.ruq.
+// file is copied there as open.ruq. bench/compare.sh sets two builds side by side.
 
 #include "../BenchSupport.h"
 #include "../UiBenchSupport.h"
 
 #include "Application.h"
 #include "SettingsStore.h"
+#include "XmlStream.h"
 #include "ufmMain.h"
 
 #include <QCoreApplication>
@@ -57,6 +71,7 @@ qint64 HeapInUse()
     return qint64(info.uordblks) + qint64(info.hblkhd);
 }
 
+// The whole-buffer pass.
 qint64 BareParse(const QByteArray &bytes)
 {
     QXmlStreamReader reader(bytes);
@@ -68,25 +83,27 @@ qint64 BareParse(const QByteArray &bytes)
     return reader.hasError() ? -1 : tokens;
 }
 
-// The same pass with the bytes given in 64 KiB pieces, as the program's
-// reader gives them: whole, the reader first decodes all of it into one
-// string, which about doubles its time.
+// The pass in pieces, fed as the program's reader is fed (TReaderFeed and
+// streamDocument in platform/SimpleXml.cpp): keep both alike.
 qint64 BareParseInPieces(const QByteArray &bytes)
 {
     QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
     constexpr qsizetype kPiece = 64 * 1024;
     qsizetype next = 0;
-    qint64 tokens = 0;
-    for (;;) {
-        while (!reader.atEnd())
-            if (reader.readNext() != QXmlStreamReader::Invalid)
-                ++tokens;
-        if (reader.error() != QXmlStreamReader::PrematureEndOfDocumentError || next >= bytes.size())
-            break;
+    const auto more = [&] {
+        if (next >= bytes.size() || (next > 0 && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError))
+            return false;
         const qsizetype n = std::min(kPiece, bytes.size() - next);
         reader.addData(QByteArray(bytes.constData() + next, n));
         next += n;
-    }
+        return true;
+    };
+    more();
+    qint64 tokens = 0;
+    while (!reader.atEnd() || more())
+        if (reader.readNext() != QXmlStreamReader::Invalid)
+            ++tokens;
     return reader.hasError() ? -1 : tokens;
 }
 
@@ -124,13 +141,20 @@ int FirstOpen(const QString &path)
     return 0;
 }
 
-// Child: reads the file and passes a bare reader over it; prints "cpu-ms wall-ms".
-int FirstParse(const QString &path)
+// Child: reads the file and passes a bare reader over it, the whole buffer
+// (as earlier runs did) or in pieces (as the program reads); prints
+// "cpu-ms wall-ms".
+int FirstParse(const QString &path, bool inPieces)
 {
     QElapsedTimer clock;
     clock.start();
     const double cpu = CpuMs();
-    const qint64 tokens = BareParse(ReadAll(path));
+    qint64 tokens = -1;
+    try {
+        tokens = inPieces ? BareParseInPieces(ReadXmlFile(path)) : BareParse(ReadAll(path));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
     const double cpuMs = CpuMs() - cpu;
     std::printf("%.3f %.3f\n", cpuMs, WallMs(clock));
     return tokens > 0 ? 0 : 1;
@@ -199,13 +223,12 @@ double TimeWindow(const QString &config, const QString &file)
 
 void PrintFigures(const char *what, const TRounds &f, const char *unit)
 {
-    std::printf("  %-34s min %8.1f  median %8.1f %s\n", what, f.Min(), f.Median(), unit);
+    std::printf("  %-36s min %8.1f  median %8.1f %s\n", what, f.Min(), f.Median(), unit);
 }
 
-void PrintRatio(const char *what, const TRounds &a, const TRounds &b, const char *goal)
+void PrintRatio(const char *what, const TRounds &a, const TRounds &b, const char *note)
 {
-    std::printf("  %-34s min %8.2f  median %8.2f   (goal %s)\n", what, a.Min() / b.Min(), a.Median() / b.Median(),
-                goal);
+    std::printf("  %-36s min %8.2f  median %8.2f   (%s)\n", what, a.Min() / b.Min(), a.Median() / b.Median(), note);
 }
 
 int Parent(int argc, char **argv)
@@ -233,12 +256,13 @@ int Parent(int argc, char **argv)
     const double fileBytes = double(QFileInfo(path).size());
     std::printf("file: %s, %.1f MiB; %d runs of each\n", qPrintable(path), fileBytes / 1048576.0, runs);
 
-    // A fresh process for each first open and each first bare parse, alternately.
-    TRounds openCpu, openWall, parseCpu, parseWall, held, rss, peak;
+    // A fresh process for each first open and each first bare parse, in turn.
+    TRounds openCpu, openWall, piecesCpu, piecesWall, wholeCpu, wholeWall, held, rss, peak;
     for (int r = 0; r < runs; ++r) {
         const QStringList open = RunChild({QStringLiteral("--first-open"), path});
-        const QStringList parse = RunChild({QStringLiteral("--first-parse"), path});
-        if (open.size() != 5 || parse.size() != 2) {
+        const QStringList pieces = RunChild({QStringLiteral("--first-parse-pieces"), path});
+        const QStringList whole = RunChild({QStringLiteral("--first-parse"), path});
+        if (open.size() != 5 || pieces.size() != 2 || whole.size() != 2) {
             std::printf("a child process failed\n");
             return 1;
         }
@@ -247,19 +271,25 @@ int Parent(int argc, char **argv)
         held.Add(open[2].toDouble() / fileBytes);
         rss.Add(open[3].toDouble() * 1024 / fileBytes);
         peak.Add(open[4].toDouble() * 1024 / fileBytes);
-        parseCpu.Add(parse[0].toDouble());
-        parseWall.Add(parse[1].toDouble());
+        piecesCpu.Add(pieces[0].toDouble());
+        piecesWall.Add(pieces[1].toDouble());
+        wholeCpu.Add(whole[0].toDouble());
+        wholeWall.Add(whole[1].toDouble());
     }
     std::printf("First open, each in a fresh process:\n");
     PrintFigures("open (CPU)", openCpu, "ms");
-    PrintFigures("bare parse (CPU)", parseCpu, "ms");
-    PrintRatio("first open / first bare parse", openCpu, parseCpu, "<= 2");
+    PrintFigures("bare parse in 64 KiB pieces (CPU)", piecesCpu, "ms");
+    PrintFigures("bare parse, whole buffer (CPU)", wholeCpu, "ms");
+    PrintRatio("open / bare parse in pieces", openCpu, piecesCpu, "goal <= 2, the goal's denominator");
+    PrintRatio("open / bare parse, whole buffer", openCpu, wholeCpu, "not the goal's");
     PrintFigures("open (wall)", openWall, "ms");
-    PrintFigures("bare parse (wall)", parseWall, "ms");
-    PrintRatio("the same in wall time", openWall, parseWall, "<= 2");
+    PrintFigures("bare parse in 64 KiB pieces (wall)", piecesWall, "ms");
+    PrintFigures("bare parse, whole buffer (wall)", wholeWall, "ms");
+    PrintRatio("the same in wall time, in pieces", openWall, piecesWall, "goal <= 2, the goal's denominator");
+    PrintRatio("the same in wall time, whole buffer", openWall, wholeWall, "not the goal's");
 
     // Later opens in one process.
-    TRounds later, bare, pieces;
+    TRounds later, whole, pieces;
     {
         TBenchDefaults defaults;
         const QByteArray bytes = ReadAll(path);
@@ -272,19 +302,19 @@ int Parent(int argc, char **argv)
             defaults.Dm().SetOpenProject(nullptr);
             loaded.reset();
             start = CpuMs();
-            BareParse(bytes);
-            bare.Add(CpuMs() - start);
-            start = CpuMs();
             BareParseInPieces(bytes);
             pieces.Add(CpuMs() - start);
+            start = CpuMs();
+            BareParse(bytes);
+            whole.Add(CpuMs() - start);
         }
     }
     std::printf("Later opens, one process (CPU time, the file's bytes in memory):\n");
     PrintFigures("open", later, "ms");
-    PrintFigures("bare parse", bare, "ms");
-    PrintRatio("open / bare parse", later, bare, "<= 1.5");
-    PrintFigures("bare parse, in 64 KiB pieces", pieces, "ms");
-    PrintRatio("open / bare parse in pieces", later, pieces, "-");
+    PrintFigures("bare parse in 64 KiB pieces", pieces, "ms");
+    PrintFigures("bare parse, whole buffer", whole, "ms");
+    PrintRatio("open / bare parse in pieces", later, pieces, "goal <= 1.5, the goal's denominator");
+    PrintRatio("open / bare parse, whole buffer", later, whole, "not the goal's");
 
     std::printf("Memory after the first open, in the fresh process, / file size:\n");
     PrintFigures("held (resident growth)", rss, "  (goal <= 5)");
@@ -316,9 +346,9 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return FirstOpen(QString::fromLocal8Bit(argv[2]));
     }
-    if (argc == 3 && QByteArray(argv[1]) == "--first-parse") {
+    if (argc == 3 && (QByteArray(argv[1]) == "--first-parse" || QByteArray(argv[1]) == "--first-parse-pieces")) {
         QCoreApplication app(argc, argv);
-        return FirstParse(QString::fromLocal8Bit(argv[2]));
+        return FirstParse(QString::fromLocal8Bit(argv[2]), QByteArray(argv[1]) == "--first-parse-pieces");
     }
     if (argc == 3 && QByteArray(argv[1]) == "--window")
         return Window(argc, argv);

@@ -1,5 +1,6 @@
 // The time to open a large project in the main window, the project tree
-// filled (the open rebuilds it), and the time of a tree rebuild alone.
+// filled (the open rebuilds it), and the time of a tree rebuild alone and
+// of a refresh that finds nothing changed.
 //
 // bench_projecttree FILE [rebuilds]   (default 5 rebuilds; offscreen unless
 // QT_QPA_PLATFORM says otherwise)
@@ -10,6 +11,7 @@
 
 #include "../UiBenchSupport.h"
 #include "uElemProject.h"
+#include "uElemYear.h"
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
@@ -51,18 +53,30 @@ int main(int argc, char **argv)
     for (int r = 0; r < model->rowCount(); ++r)
         nodes += model->rowCount(model->index(r, 0));
 
+    // A refresh makes the tree anew only where the project's years and
+    // months changed: a year added, timed, then taken away again.
     std::vector<double> rebuildMs;
+    std::vector<double> refreshMs;
     for (int i = 0; i < rebuilds; ++i) {
+        auto *year = CreateElement<TElemYear>(dm.Project(), dmNone);
         timer.start();
         window.RefreshProjectTree(dm.Project());
         rebuildMs.push_back(timer.nsecsElapsed() / 1e6);
+        delete year;
+        window.RefreshProjectTree(dm.Project());
+        timer.start();
+        window.RefreshProjectTree(dm.Project());
+        refreshMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(rebuildMs.begin(), rebuildMs.end());
+    std::sort(refreshMs.begin(), refreshMs.end());
     std::printf("project:          %s (%.1f MiB)\n", qPrintable(QFileInfo(file).fileName()),
                 QFileInfo(file).size() / 1048576.0);
     std::printf("open and fill:    %.0f ms (tree of %d nodes)\n", openMs, nodes);
     std::printf("project page:     %.0f ms\n", pageMs);
     std::printf("together:         %.0f ms\n", openMs + pageMs);
-    std::printf("tree rebuild:     %.2f ms (median of %d)\n", rebuildMs[rebuildMs.size() / 2], rebuilds);
+    std::printf("tree rebuild:     %.2f ms (a year added; median of %d)\n", rebuildMs[rebuildMs.size() / 2], rebuilds);
+    std::printf("tree refresh:     %.2f ms (nothing changed; median of %d)\n", refreshMs[refreshMs.size() / 2],
+                rebuilds);
     return dm.Project() && nodes > 1 ? 0 : 1;
 }

@@ -63,3 +63,14 @@ private:
     std::string m_savedC;
     bool m_active = false;
 };
+
+// UK English as Qt's default locale for one scope.
+class EnglishLocale
+{
+public:
+    EnglishLocale() : m_saved(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    ~EnglishLocale() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};

@@ -4,6 +4,7 @@
 
 #include "SimpleXml.h"
 #include "TestSupport.h"
+#include "QStringPrinting.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,12 +12,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The hand-made UK defaults: versions 2008, 2013 (the rich one) and 2022.
 inline std::unique_ptr<TDefDefaults> LoadUkFixture()

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TestProject : public TElement
+class BareProject : public TElement
 {
 public:
     QString ElementType() const override { return QStringLiteral("Project"); }
@@ -73,7 +73,7 @@ protected:
         dm = std::make_unique<TdmMarlo>(&ui, l);
         ASSERT_NE(dm->Defaults(), nullptr);
         version = dm->Defaults()->Versions->Version(0);
-        project.reset(CreateElement<TestProject>(nullptr, dmNone));
+        project.reset(CreateElement<BareProject>(nullptr, dmNone));
         auto *year = CreateElement<TElemYear>(project.get(), dmNone);
         year->CaptionProp()->SetAsText(QStringLiteral("2020"));
         month = CreateElement<PinnedMonth>(year, dmNone);
@@ -107,7 +107,7 @@ protected:
     FakeUserInterface ui;
     std::unique_ptr<TdmMarlo> dm;
     TDefVersion *version = nullptr;
-    std::unique_ptr<TestProject> project;
+    std::unique_ptr<BareProject> project;
     PinnedMonth *month = nullptr;
 };
 

@@ -15,7 +15,6 @@
 namespace {
 
 // Item indices of the fixture's lists.
-enum TFuel { fBiodiesel = 0, fBiomethaneLiquid, fBiomethaneGas, fLiquidH2, fCompressedH2, fUncoded };
 enum TFeedstock { fsRapeseed = 0, fsWetManure, fsUco };
 enum TProduct { pBiodiesel = 0, pBiomethane, pCrudeOil, pETBE };
 

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+// Item indices of the fixture's fuel list.
+enum TFuel { fBiodiesel = 0, fBiomethaneLiquid, fBiomethaneGas, fLiquidH2, fCompressedH2, fUncoded };
+
 // A reporting year: its caption is the year.
 class ConvTestYear : public TElemYear
 {

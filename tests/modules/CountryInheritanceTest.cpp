@@ -1,5 +1,7 @@
 #include "ModuleTestSupport.h"
 
+namespace moduletest {
+
 class CountryInheritanceTest : public ModuleTest
 {
 };
@@ -78,3 +80,5 @@ TEST_F(CountryInheritanceTest, ProjectCountryWhenChainHasNone)
     auto *alone = CreateElement<TElemFeedstockTrans>(month.get());
     EXPECT_EQ(alone->CountryGuid(), QString());
 }
+
+} // namespace moduletest

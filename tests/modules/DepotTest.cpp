@@ -10,7 +10,6 @@
 
 namespace {
 
-enum TFuel { fBiodiesel = 0, fBiomethaneLiquid, fBiomethaneGas, fLiquidH2, fCompressedH2 };
 enum TProcess { prRetailSite = 0, prGrid };
 enum TCompression { c350 = 0, c700 };
 

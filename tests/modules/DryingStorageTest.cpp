@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace moduletest {
+
 namespace {
 
 TvykFuelpertfeedstock *FuelRow(TElemDryingStorage *drying, int i)
@@ -211,3 +213,5 @@ TEST_F(DryingStorageTest, ChoosingFuelTypeSetsFactor)
     EXPECT_DOUBLE_EQ(transportRow->FuelEF->AsFloat(), 0.087);
     EXPECT_TRUE(transportRow->FuelEF->DefaultAccepted());
 }
+
+} // namespace moduletest

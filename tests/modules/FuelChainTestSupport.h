@@ -15,6 +15,7 @@
 #include "uElemMonth.h"
 #include "uElemYear.h"
 #include "udmMarlo.h"
+#include "QStringPrinting.h"
 
 #include <QTemporaryDir>
 
@@ -22,11 +23,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 class FakeOpenProject : public IOpenProject
 {

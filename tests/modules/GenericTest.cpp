@@ -1,5 +1,7 @@
 #include "ModuleTestSupport.h"
 
+namespace moduletest {
+
 class GenericTest : public ModuleTest
 {
 };
@@ -95,3 +97,5 @@ TEST_F(GenericTest, RegisteredAndRoundTripped)
     EXPECT_EQ(again->Kind(), TKind::Generic);
     EXPECT_EQ(again->EditorFormClass(), QStringLiteral("TfmGeneric"));
 }
+
+} // namespace moduletest

@@ -13,6 +13,7 @@
 #include "uElemLiquidFuelTrans.h"
 #include "uElement.h"
 #include "uvykListProperties.h"
+#include "QStringPrinting.h"
 
 #include <QLocale>
 
@@ -21,11 +22,6 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Kept apart from the stand-ins of the other module tests in this program.
 namespace moduletest {
@@ -176,5 +172,3 @@ private:
 };
 
 } // namespace moduletest
-
-using namespace moduletest;

@@ -2,6 +2,8 @@
 
 #include "uvykTransportFuel.h"
 
+namespace moduletest {
+
 namespace {
 
 TvykTransportFuel *FuelRow(TElemTransport *transport, int i)
@@ -354,3 +356,5 @@ TEST_F(TransportTest, PropertySetsInRegistrationOrder)
     EXPECT_EQ(names(CreateElement<TElemGaseousFuelTrans>(month.get())),
               QStringLiteral("TransportFuelUsed,EnergyIntensity,CountryOrigin,Distance,Efficiency,") + tail);
 }
+
+} // namespace moduletest

@@ -5,6 +5,7 @@
 #include "TessalyError.h"
 #include "uElemFuelChain2.h"
 #include "uElemYear.h"
+#include "QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 #include <ostream>
 
 using namespace testsupport;
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

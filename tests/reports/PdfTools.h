@@ -9,10 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
 
 namespace pdftools {
+
+// The time the layout tests print at, so that the pages hold no clock.
+inline const QDateTime kPrinted(QDate(2026, 3, 4), QTime(9, 5));
+
+// The text of a page's object by name, its nth occurrence; "<none>" without it.
+inline QString Text(const TLayoutPage &page, const char *object, int occurrence = 0)
+{
+    const TLayoutItem *item = page.find(QLatin1String(object), occurrence);
+    return item ? item->text() : QStringLiteral("<none>");
+}
 
 inline bool Available()
 {

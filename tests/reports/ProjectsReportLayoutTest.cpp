@@ -14,7 +14,8 @@
 
 namespace {
 
-const QDateTime kPrinted(QDate(2026, 3, 4), QTime(9, 5));
+using pdftools::kPrinted;
+using pdftools::Text;
 
 struct Tables
 {
@@ -72,12 +73,6 @@ TReportLayout LayOut(Tables &t, int reportType, bool bioliquid = false, const QS
     texts.SchemesNote = schemesNote;
     layout.SetVariables(reportType, texts);
     return TReportEngine::run(layout.Report(), kPrinted);
-}
-
-QString Text(const TLayoutPage &page, const char *object, int occurrence = 0)
-{
-    const TLayoutItem *item = page.find(QLatin1String(object), occurrence);
-    return item ? item->text() : QStringLiteral("<none>");
 }
 
 QString AllText(const TReportLayout &layout)

@@ -21,11 +21,12 @@ using namespace testsupport;
 
 namespace {
 
-const QDateTime kPrinted(QDate(2026, 3, 4), QTime(9, 5));
+using pdftools::kPrinted;
+using pdftools::Text;
 
-struct Tables
+struct OverviewTables
 {
-    Tables()
+    OverviewTables()
     {
         CreateAnnualReportFields(fuels, feedstocks);
         FillFuels(fuels, {
@@ -41,17 +42,11 @@ struct Tables
     TMemTable feedstocks;
 };
 
-TReportLayout LayOut(Tables &tables, int yearCode)
+TReportLayout LayOut(OverviewTables &tables, int yearCode)
 {
     TYearOverviewLayout layout(tables.fuels, tables.feedstocks);
     layout.SetYear(yearCode);
     return TReportEngine::run(layout.Report(), kPrinted);
-}
-
-QString Text(const TLayoutPage &page, const char *object, int occurrence = 0)
-{
-    const TLayoutItem *item = page.find(QLatin1String(object), occurrence);
-    return item ? item->text() : QStringLiteral("<none>");
 }
 
 const TLayoutItem &Item(const TLayoutPage &page, const char *object)
@@ -79,7 +74,7 @@ TEST(YearOverviewLayout, EachMethodologyHasItsColumnsTargetAndDisclaimer)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.yearCode);
-        Tables tables;
+        OverviewTables tables;
         const TReportLayout layout = LayOut(tables, c.yearCode);
         EXPECT_EQ(layout.subject, QStringLiteral("Year overview %1").arg(c.yearCode / 10));
         ASSERT_EQ(layout.pages.size(), 2u) << "table 2 starts a new page";
@@ -168,7 +163,7 @@ TEST(YearOverviewLayout, NumbersRoundHalfAwayAndAveragesWeighTheRows)
     for (const bool comma : {false, true}) {
         QLocale::setDefault(comma ? QLocale(QLocale::German, QLocale::Germany)
                                   : QLocale(QLocale::English, QLocale::UnitedKingdom));
-        Tables tables;
+        OverviewTables tables;
         const TLayoutPage page = LayOut(tables, 20090).pages.at(0);
         auto number = [&](const char *text) {
             QString s = QString::fromLatin1(text);
@@ -192,7 +187,7 @@ TEST(YearOverviewLayout, NumbersRoundHalfAwayAndAveragesWeighTheRows)
 
 TEST(YearOverviewLayout, ATableLongerThanAPageRepeatsItsColumnTitles)
 {
-    Tables tables;
+    OverviewTables tables;
     tables.fuels.clear();
     for (int i = 1; i <= 40; ++i)
         tables.fuels.appendRow({QStringLiteral("Biodiesel"), QStringLiteral("Feedstock %1").arg(i), 2.5, 100.0, 0.0,
@@ -230,7 +225,7 @@ TEST(YearOverviewPdf, PagesTextsAndFontsAsPopplerReadsThem)
     QDir().mkpath(shots);
     for (const int yearCode : {20090, 20150}) {
         SCOPED_TRACE(yearCode);
-        Tables tables;
+        OverviewTables tables;
         const QString pdf = shots + QStringLiteral("/year-overview-%1.pdf").arg(yearCode / 10);
         reportoutput::exportPdf(LayOut(tables, yearCode), pdf);
 
@@ -317,7 +312,7 @@ TEST(YearOverviewPdf, TitleEveryColumnTitleAndDisclaimerEvenWithNothingToShow)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.yearCode).arg(c.empty ? "empty" : "full").toStdString());
-        Tables tables;
+        OverviewTables tables;
         if (c.empty) {
             tables.fuels.clear();
             tables.feedstocks.clear();

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "uExcel2003.h"
 #include "YearOverviewTables.h"
+#include "QStringPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@
 #include <ostream>
 
 using namespace testsupport;
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

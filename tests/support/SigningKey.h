@@ -16,6 +16,9 @@
 
 namespace testsupport {
 
+// The program name every signed text of the tests is made for.
+inline const QString Product = QStringLiteral("Verdalis");
+
 // Whether `openssl pkeyutl -verify` accepts the signature (its bytes in
 // base64) of exactly the message by the public half of the key file.
 inline ::testing::AssertionResult OpensslVerifies(const QString &keyFile, const QByteArray &message,

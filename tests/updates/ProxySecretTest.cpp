@@ -17,7 +17,7 @@ using namespace testsupport;
 
 namespace {
 
-const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const QByteArray kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 TProxyParams WithAuth(const char *password, bool auth = true)
 {
@@ -92,8 +92,8 @@ TEST(ProxyKeyring, AClearPasswordInTheUsersFileMovesToTheKeyring)
     FakeKeyring f;
     QDir().mkpath(f.locations.UserFolder);
     writeAll(ProxyFilePath(f.locations, TProxyScope::User),
-             kDeclaration + "<ProxyParams server=\"proxy.lan\" port=\"3128\" BasicAuthentication=\"-1\" "
-                            "username=\"ann\" password=\"old clear\"/>");
+             kXmlDeclaration + "<ProxyParams server=\"proxy.lan\" port=\"3128\" BasicAuthentication=\"-1\" "
+                               "username=\"ann\" password=\"old clear\"/>");
     EXPECT_EQ(f.Load(), WithAuth("old clear"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.secrets.answered == 1; }));
     EXPECT_EQ(f.secrets.secrets.value(kKey), QStringLiteral("old clear"));
@@ -107,8 +107,9 @@ TEST(ProxyKeyring, AClearPasswordInTheUsersFileMovesToTheKeyring)
 TEST(ProxyKeyring, AClearPasswordElsewhereIsUsedAsRead)
 {
     FakeKeyring f;
-    const QByteArray text = kDeclaration + "<ProxyParams server=\"proxy.lan\" port=\"3128\" BasicAuthentication=\"-1\" "
-                                           "username=\"ann\" password=\"shared\"/>";
+    const QByteArray text = kXmlDeclaration +
+                            "<ProxyParams server=\"proxy.lan\" port=\"3128\" BasicAuthentication=\"-1\" "
+                            "username=\"ann\" password=\"shared\"/>";
     writeAll(ProxyFilePath(f.locations, TProxyScope::Program), text);
     EXPECT_EQ(f.Load(), WithAuth("shared"));
     QTest::qWait(50);

@@ -22,8 +22,6 @@ namespace {
 
 const QByteArray Defaults = "<?xml version=\"1.0\"?>\r\n<VYK Lastmodification=\"20230301120000\">\xC3\xA9</VYK>\r\n";
 
-const QString Product = QStringLiteral("Verdalis");
-
 TEST(DefaultsSignature, OpensslsIsAcceptedForItsSchemeAndEveryChangeRefused)
 {
     const SigningKey key, other;

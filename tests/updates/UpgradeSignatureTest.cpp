@@ -20,7 +20,6 @@ using namespace testsupport;
 
 namespace {
 
-const QString Product = QStringLiteral("Verdalis");
 const char bytes[] = "PK\x03\x04 a package of some bytes";
 
 class UpgradeSignature : public ::testing::Test

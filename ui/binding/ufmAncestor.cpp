@@ -637,10 +637,7 @@ void TfmAncestor::UnitChanged(QComboBox *combo)
     const TBindingFound found = FindBinding(combo);
     if (found.index < 0)
         return;
-    auto finish = [this, combo] {
-        Refresh(true);
-        Q_EMIT unitChanged(combo);
-    };
+    auto finish = [this] { Refresh(true); };
     try {
         auto *property = dynamic_cast<TVYKfloatWithUnit *>(FPropertyBindings.at(found.index).Property);
         const int unit = TVYKUnit::UnitIndexOfCombo(*combo);

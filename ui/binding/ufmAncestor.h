@@ -170,7 +170,7 @@ public:
     void RefreshTableDependents(TVYKArray *table);
     // The unit combo's change: the property is shown in the chosen unit
     // (same number, another value), its dependents reload and the element
-    // counts as modified; then Refresh(true) and unitChanged.
+    // counts as modified; then Refresh(true).
     void UnitChanged(QComboBox *combo);
 
     // --- in-place cell editors (GridEditing.cpp), owned by `parent` ---
@@ -248,10 +248,6 @@ public:
         bool m_saved;
     };
     [[nodiscard]] TUpdatingScope Updating() { return TUpdatingScope(FUpdating); }
-
-Q_SIGNALS:
-    // After UnitChanged: forms that do more on a unit change connect here.
-    void unitChanged(QComboBox *combo);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

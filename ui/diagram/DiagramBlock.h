@@ -36,7 +36,6 @@ public:
     // As shown; "-" stands for no caption only where the diagram puts it.
     const QString &Text() const { return m_text; }
     void SetText(const QString &text);
-    const QImage &Picture() const { return m_picture; }
 
     bool HasEndPoint() const;
     // Link points in scene coordinates.

@@ -24,7 +24,6 @@ public:
     const QString &Name() const { return m_name; }
     TDiagramBlock *StartBlock() const { return m_start; }
     TDiagramBlock *EndBlock() const { return m_end; }
-    bool HasOpenEnd() const { return !m_start || !m_end; }
     // The end while it is open (a line being drawn).
     void SetOpenEnd(const QPointF &scenePoint);
     // The path again from where the blocks stand now.

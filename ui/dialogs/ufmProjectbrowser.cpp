@@ -9,7 +9,6 @@
 #include "MemTableModel.h"
 #include "Pictures.h"
 #include "Prompter.h"
-#include "ReportWizardSupport.h"
 #include "SimpleXml.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
@@ -21,7 +20,6 @@
 #include "uSimplePageControl.h"
 #include "uYearOverview.h"
 #include "udmMarlo.h"
-#include "ufmMain.h"
 
 #include <QApplication>
 #include <QComboBox>

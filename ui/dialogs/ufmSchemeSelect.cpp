@@ -3,7 +3,8 @@
 #include "DialogSupport.h"
 #include "FormRoutines.h"
 #include "Prompter.h"
-#include "UserInterface.h"
+#include "MainWindowHost.h"
+#include "SettingsStore.h"
 #include "udmMarlo.h"
 #include "uElemProject.h"
 
@@ -20,9 +21,9 @@ const QString ShowAtStartupKey = QStringLiteral("scheme\\ShowSelectSchemeAtStart
 
 } // namespace
 
-TfmSchemeSelect::TfmSchemeSelect(TUserInterface &ui, QWidget *parent)
+TfmSchemeSelect::TfmSchemeSelect(TSettingsStore &settings, IMainWindowHost *host, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_ui(ui)
+      m_settings(settings), m_host(host)
 {
     setObjectName(QStringLiteral("fmSchemeSelect"));
     setWindowTitle(QStringLiteral("Select reporting scheme"));
@@ -51,7 +52,7 @@ TfmSchemeSelect::TfmSchemeSelect(TUserInterface &ui, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     CheckRadioIndex(m_schemes, dmMarlo() ? dmMarlo()->SchemeType() : stUK);
-    ckShowSchemeSelect->setChecked(m_ui.Settings().ReadBoolean(ShowAtStartupKey, true));
+    ckShowSchemeSelect->setChecked(m_settings.ReadBoolean(ShowAtStartupKey, true));
 }
 
 void TfmSchemeSelect::reject()
@@ -62,7 +63,7 @@ void TfmSchemeSelect::reject()
 bool TfmSchemeSelect::ChangeProjectScheme(TSchemeType scheme)
 {
     TdmMarlo &dm = *dmMarlo();
-    IMainWindowHost &host = *m_ui.Host();
+    IMainWindowHost &host = *m_host;
     TElemProject *project = dm.Project();
     if (project->IsModifiedDeep()) {
         const int answer =
@@ -96,7 +97,7 @@ bool TfmSchemeSelect::ChangeProjectScheme(TSchemeType scheme)
 void TfmSchemeSelect::OkClick()
 {
     TdmMarlo *dm = dmMarlo();
-    if (!m_ui.Host() || !dm)
+    if (!m_host || !dm)
         return;
     const auto scheme = TSchemeType(CheckedRadioIndex(m_schemes));
     if (dm->Project()) {
@@ -106,14 +107,14 @@ void TfmSchemeSelect::OkClick()
         dm->SetSchemeType(scheme);
         dm->LoadDefaults(scheme);
     }
-    m_ui.Settings().WriteBoolean(ShowAtStartupKey, ckShowSchemeSelect->isChecked());
-    m_ui.Settings().Flush();
-    m_ui.Host()->UpdateUIState();
+    m_settings.WriteBoolean(ShowAtStartupKey, ckShowSchemeSelect->isChecked());
+    m_settings.Flush();
+    m_host->UpdateUIState();
     QDialog::accept();
 }
 
-void ShowSchemeSelect(TUserInterface &ui)
+void ShowSchemeSelect(TSettingsStore &settings, IMainWindowHost *host)
 {
-    TfmSchemeSelect dialog(ui, DialogOwner());
+    TfmSchemeSelect dialog(settings, host, DialogOwner());
     Prompter().Exec(dialog);
 }

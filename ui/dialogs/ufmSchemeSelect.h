@@ -10,14 +10,16 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
-class TUserInterface;
+class IMainWindowHost;
+class TSettingsStore;
 
 class TfmSchemeSelect : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TfmSchemeSelect(TUserInterface &ui, QWidget *parent = nullptr);
+    // `host` is the main window; without one, "&Ok" does nothing.
+    TfmSchemeSelect(TSettingsStore &settings, IMainWindowHost *host, QWidget *parent = nullptr);
 
     // Escape presses "&Ok": the chooser has no way out but its button.
     void reject() override;
@@ -27,7 +29,8 @@ private:
     // Changes the scheme of the open project; false when the user stopped it.
     bool ChangeProjectScheme(TSchemeType scheme);
 
-    TUserInterface &m_ui;
+    TSettingsStore &m_settings;
+    IMainWindowHost *m_host;
     QGroupBox *rgSchemeChoice;
     QList<QRadioButton *> m_schemes;
     QCheckBox *ckShowSchemeSelect;
@@ -35,4 +38,4 @@ private:
 };
 
 // Shows the chooser modally (start-up and the Options menu).
-void ShowSchemeSelect(TUserInterface &ui);
+void ShowSchemeSelect(TSettingsStore &settings, IMainWindowHost *host);

@@ -25,9 +25,9 @@ TfmSimpleModule *NewForm(TElement *element)
     return new T(element);
 }
 
-QHash<QString, TModuleFormFactory> &Registry()
+const QHash<QString, TModuleFormFactory> &Registry()
 {
-    static QHash<QString, TModuleFormFactory> registry{
+    static const QHash<QString, TModuleFormFactory> registry{
         {QStringLiteral("TfmFuelChain"), &NewForm<TfmFuelChain>},
         {QStringLiteral("TfmCrop"), &NewForm<TfmCrop>},
         {QStringLiteral("TfmTransport"), &NewForm<TfmTransport>},
@@ -47,11 +47,6 @@ TfmSimpleModule *BaseForm(TElement *element)
 }
 
 } // namespace
-
-void RegisterModuleForm(const QString &formClass, TModuleFormFactory factory)
-{
-    Registry().insert(formClass, factory);
-}
 
 TfmSimpleModule *CreateModuleForm(const QString &formClass, TElement *element)
 {

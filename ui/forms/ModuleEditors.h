@@ -1,12 +1,10 @@
 #pragma once
 
 // The editor registry: which form edits a module. An element names its
-// form class (EditorFormClass); a module form registers a factory under
-// that name when it comes. A form class without a registered factory opens
-// the base form, which shows the element's tables. The registry is the
-// model's editor factory (SetEditorFactory), installed at start-up.
-//
-//   RegisterModuleForm(QStringLiteral("TfmCrop"), [](TElement *e) -> TfmSimpleModule * { return new TfmCrop(e); });
+// form class (EditorFormClass); the registry (ModuleEditors.cpp) holds a
+// factory for each module form under that name. A form class without one
+// opens the base form, which shows the element's tables. The registry is
+// the model's editor factory (SetEditorFactory), installed at start-up.
 
 #include "uElement.h"
 
@@ -17,7 +15,6 @@ using TModuleFormFactory = TfmSimpleModule *(*)(TElement *element);
 // The form classes the modules name.
 extern const QStringList ModuleFormClasses;
 
-void RegisterModuleForm(const QString &formClass, TModuleFormFactory factory);
 // The form of the class for the element, given its element; nullptr for a
 // name no module gives.
 TfmSimpleModule *CreateModuleForm(const QString &formClass, TElement *element);

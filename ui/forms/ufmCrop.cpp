@@ -122,9 +122,11 @@ void TfmCrop::BuildCultivation(TFormBuilder &b)
 {
     paNUTS2Choice = b.BeginGroup(QStringLiteral("paNUTS2Choice"), QStringLiteral("Cultivation emissions"));
     rbNUTS2CultImpactByGHGcalc =
-        b.Radio(QStringLiteral("rbNUTS2CultImpactByGHGcalc"), QStringLiteral("Use actual data for cultivation"), 0);
+        b.Radio(QStringLiteral("rbNUTS2CultImpactByGHGcalc"), QStringLiteral("Use actual data for cultivation"),
+                int(TCultImpactCalcType::ByGHGcalc));
     rbNUTS2CultImpactByLookup =
-        b.Radio(QStringLiteral("rbNUTS2CultImpactByLookup"), QStringLiteral("Use ITL2 cultivation emissions"), 1);
+        b.Radio(QStringLiteral("rbNUTS2CultImpactByLookup"), QStringLiteral("Use ITL2 cultivation emissions"),
+                int(TCultImpactCalcType::ByLookup));
     FNUTS2Rows[0] = Number(b, "NUTS2CropYield");
     FNUTS2Rows[1] = Number(b, "NUTS2CultImpact");
     enNUTS2lookupCropYield = b.Make<TNumericEdit>(QStringLiteral("enNUTS2lookupCropYield"));
@@ -146,7 +148,8 @@ void TfmCrop::BuildCultivation(TFormBuilder &b)
         AddSubtotal(b, QStringLiteral("laTotalNUTS2CultImpactByLookup"), QStringLiteral("Cultivation emissions:"));
     laTotalNUTS2CultImpactByLookup = FTotalByLookup.Editor<QLabel>();
     rbNUTS2CultImpactByAverages =
-        b.Radio(QStringLiteral("rbNUTS2CultImpactByAverages"), QStringLiteral("Use regional averages"), 2);
+        b.Radio(QStringLiteral("rbNUTS2CultImpactByAverages"), QStringLiteral("Use regional averages"),
+                int(TCultImpactCalcType::ByAverages));
     FAverageRows[0] = Number(b, "RegionalAverageCropYield");
     FAverageRows[1] = Number(b, "RegionalAverageCultImpact");
     FTotalByAverage =
@@ -160,14 +163,17 @@ void TfmCrop::BuildCultivation(TFormBuilder &b)
 void TfmCrop::BuildLandUse(TFormBuilder &b)
 {
     paLandUseValue = b.BeginGroup(QStringLiteral("paLandUseValue"), QStringLiteral("Land use change"));
-    rb__R09LUCalcTypeNoChange = b.Radio(QStringLiteral("rb__R09LUCalcTypeNoChange"),
-                                        QStringLiteral("No change in land use or land carbon stock"), 0);
-    rb__R09LUCalcTypeActual = b.Radio(QStringLiteral("rb__R09LUCalcTypeActual"),
-                                      QStringLiteral("Use actual data for land use change emissions:"), 1);
+    rb__R09LUCalcTypeNoChange =
+        b.Radio(QStringLiteral("rb__R09LUCalcTypeNoChange"),
+                QStringLiteral("No change in land use or land carbon stock"), int(TLandUseCalcType::NoChange));
+    rb__R09LUCalcTypeActual =
+        b.Radio(QStringLiteral("rb__R09LUCalcTypeActual"),
+                QStringLiteral("Use actual data for land use change emissions:"), int(TLandUseCalcType::Actual));
     FLandUseChangeImpactRow = Number(b, "LandUseChangeImpact", QStringLiteral("Emissions from land use:"));
     rb__R09LUCalcTypeRED09Calc =
         b.Radio(QStringLiteral("rb__R09LUCalcTypeRED09Calc"),
-                QStringLiteral("Use the default methodology to calculate emissions from land use change"), 2);
+                QStringLiteral("Use the default methodology to calculate emissions from land use change"),
+                int(TLandUseCalcType::RED09Calc));
     b.End();
     for (QRadioButton *radio : {rb__R09LUCalcTypeNoChange, rb__R09LUCalcTypeActual, rb__R09LUCalcTypeRED09Calc})
         connect(radio, &QRadioButton::clicked, this, [this, radio] { LandUseRadioClick(radio); });
@@ -283,18 +289,18 @@ void TfmCrop::ReloadAll()
         FR09LU2R09Continent = lookup("R09LU2R09Continent");
         // The regional cultivation and land-use choices of the 2011 methodology.
         if (m >= mtRedReady2011) {
-            const int calcType = crop->FindProperty(QStringLiteral("NUTS2CultImpactCalcType"))->AsInteger();
-            rbNUTS2CultImpactByGHGcalc->setChecked(calcType == 0);
-            rbNUTS2CultImpactByLookup->setChecked(calcType == 1);
-            rbNUTS2CultImpactByAverages->setChecked(calcType == 2);
+            const TCultImpactCalcType calcType = crop->CultImpactCalcType();
+            rbNUTS2CultImpactByGHGcalc->setChecked(calcType == TCultImpactCalcType::ByGHGcalc);
+            rbNUTS2CultImpactByLookup->setChecked(calcType == TCultImpactCalcType::ByLookup);
+            rbNUTS2CultImpactByAverages->setChecked(calcType == TCultImpactCalcType::ByAverages);
             for (auto [label, name] : {std::pair{laUnitNUTS2lookupCropYield, "RegionalAverageCropYield"},
                                        std::pair{laUnitNUTS2lookupCultImpact, "RegionalAverageCultImpact"}})
                 if (auto *p = dynamic_cast<TVYKfloatWithUnit *>(crop->FindProperty(QLatin1String(name))))
                     label->setText(p->Unit()->BaseUnitName());
-            const int landUseType = crop->FindProperty(QStringLiteral("R09LUCalcType"))->AsInteger();
-            rb__R09LUCalcTypeNoChange->setChecked(landUseType == 0);
-            rb__R09LUCalcTypeActual->setChecked(landUseType == 1);
-            rb__R09LUCalcTypeRED09Calc->setChecked(landUseType == 2);
+            const TLandUseCalcType landUseType = crop->LandUseCalcType();
+            rb__R09LUCalcTypeNoChange->setChecked(landUseType == TLandUseCalcType::NoChange);
+            rb__R09LUCalcTypeActual->setChecked(landUseType == TLandUseCalcType::Actual);
+            rb__R09LUCalcTypeRED09Calc->setChecked(landUseType == TLandUseCalcType::RED09Calc);
             if (version)
                 TElemCropProduction::LandUseCategoryIndices(version->Maps, FLandUseCategories);
             if (TElemFuelChain *chain = crop->UpstreamChain()) {
@@ -304,7 +310,7 @@ void TfmCrop::ReloadAll()
                 RefillActLandUse(0);
             }
         }
-        FShownCalcType = -1;
+        FShownCalcType.reset();
     }
     TfmModuleForm::ReloadAll();
 }
@@ -517,16 +523,16 @@ void TfmCrop::Refresh(TfmAncestor &binding, bool warnings)
         TExtended impact = 0;
         crop->CultivationValues(impact, yield);
 
-        const int landUseType = crop->FindProperty(QStringLiteral("R09LUCalcType"))->AsInteger();
-        SetPanelEnabled(paLandCalculation, landUseType == 2);
+        const TLandUseCalcType landUseType = crop->LandUseCalcType();
+        SetPanelEnabled(paLandCalculation, landUseType == TLandUseCalcType::RED09Calc);
         // A cascade list that nothing matched stays disabled.
         for (auto *combo : paLandCalculation->findChildren<QComboBox *>())
             if (combo->count() == 0)
                 combo->setEnabled(false);
-        FLandUseChangeImpactRow.editor->setEnabled(landUseType == 1);
-        FLandUseChangeImpactRow.unitCombo->setEnabled(landUseType == 1);
+        FLandUseChangeImpactRow.editor->setEnabled(landUseType == TLandUseCalcType::Actual);
+        FLandUseChangeImpactRow.unitCombo->setEnabled(landUseType == TLandUseCalcType::Actual);
 
-        const int calcType = crop->FindProperty(QStringLiteral("NUTS2CultImpactCalcType"))->AsInteger();
+        const TCultImpactCalcType calcType = crop->CultImpactCalcType();
         laTotalNUTS2CultImpactByLookup->setText(SubtotalText(
             notApplicable ? TExtended(crop->FindProperty(QStringLiteral("NUTS2CultImpact"))->AsFloat()) : impact, 3));
         laTotalNUTS2CultImpactByAVG->setText(
@@ -560,20 +566,22 @@ void TfmCrop::Refresh(TfmAncestor &binding, bool warnings)
     RefreshAccuracyPanel();
 }
 
-void TfmCrop::RefreshCultivationLayout(int calcType)
+void TfmCrop::RefreshCultivationLayout(TCultImpactCalcType calcType)
 {
+    const bool calculated = calcType == TCultImpactCalcType::ByGHGcalc;
+    const bool averages = calcType == TCultImpactCalcType::ByAverages;
     for (QWidget *panel : {paFarming, paOtherInput, paFuelInfo, paSugarCane})
-        SetPanelEnabled(panel, calcType == 0);
-    FTotalByLookup.SetVisible(calcType == 1);
-    FTotalByAverage.SetVisible(calcType == 2);
+        SetPanelEnabled(panel, calculated);
+    FTotalByLookup.SetVisible(calcType == TCultImpactCalcType::ByLookup);
+    FTotalByAverage.SetVisible(averages);
     for (QWidget *control :
          {static_cast<QWidget *>(FCropYieldRow.label), FCropYieldRow.editor,
           static_cast<QWidget *>(FCropYieldRow.unitCombo), static_cast<QWidget *>(FCropYieldRow.warningImage)})
-        control->setEnabled(calcType == 0);
-    FTotalN2O.SetVisible(calcType == 0);
+        control->setEnabled(calculated);
+    FTotalN2O.SetVisible(calculated);
     for (const TFieldRow &row : FAverageRows) {
-        row.editor->setEnabled(calcType == 2);
-        row.unitCombo->setEnabled(calcType == 2);
+        row.editor->setEnabled(averages);
+        row.unitCombo->setEnabled(averages);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "ufmModuleForm.h"
 
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -68,13 +69,13 @@ private:
     void LandUseRadioClick(QRadioButton *sender);
     void ChooseCalcType(const QString &property, int value);
     void ResetRadioToDefault();
-    void RefreshCultivationLayout(int calcType);
+    void RefreshCultivationLayout(TCultImpactCalcType calcType);
     void RefreshLandUseNeeds();
     TVYKList *ListProperty(const QString &name) const;
     int ListIndex(const QString &name) const;
 
-    TElement *FBuildElement; // while the constructor builds
-    int FShownCalcType = -1;
+    TElement *FBuildElement;                           // while the constructor builds
+    std::optional<TCultImpactCalcType> FShownCalcType; // none: lay out at the next refresh
     int FChainLandUseIndex = -1;
     int FChainFeedstockIndex = -1;
     TLandUseIndices FLandUseCategories;

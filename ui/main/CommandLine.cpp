@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -90,10 +91,29 @@ bool DisplayAvailable(const QStringList &arguments)
     return options.contains(QStringLiteral("-platform")) || options.contains(QStringLiteral("--platform"));
 }
 
+namespace {
+
+// `word` as a POSIX shell reads it back: bare when it holds nothing the
+// shell would take apart, else in single quotes.
+QString ShellWord(const QString &word)
+{
+    static const QRegularExpression bare(QStringLiteral("^[A-Za-z0-9_./:=+,@%-]+$"));
+    if (bare.match(word).hasMatch())
+        return word;
+    QString quoted = word;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
 QString NoDisplayText(const QStringList &arguments)
 {
-    const QString command = arguments.value(0, QStringLiteral("tessaly"));
+    // The whole command as typed, so that the line can be pasted as it is.
+    QStringList words;
+    for (const QString &argument : arguments.isEmpty() ? QStringList{QStringLiteral("tessaly")} : arguments)
+        words.append(ShellWord(argument));
     return QStringLiteral("Tessaly has no display to show its window on (DISPLAY and WAYLAND_DISPLAY are empty).\n"
                           "To run it on a virtual X server:  xvfb-run -a %1\n")
-        .arg(command);
+        .arg(words.join(QLatin1Char(' ')));
 }

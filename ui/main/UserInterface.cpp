@@ -107,7 +107,7 @@ void TUserInterface::ShellOpen(const QString &fileOrUrl)
 
 void TUserInterface::SelectScheme()
 {
-    ShowSchemeSelect(*this);
+    ShowSchemeSelect(m_settings, m_host);
 }
 
 bool TUserInterface::RunDefaultsWizard()

@@ -20,8 +20,6 @@ public:
                             TProxyLocations locations = TProxyLocations::ForRunningProgram());
     ~TOnlineUpdates() override;
 
-    // The proxy settings of this run, for the dialog and the wizards.
-    TProxySettingsStore &ProxySettings() { return *m_proxy; }
     // Trusted certificates in place of the system's (tests).
     QString CaFile;
 

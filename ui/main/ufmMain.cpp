@@ -9,21 +9,22 @@
 #include "uHelpers.h"
 #include "uSimplePageControl.h"
 #include "udmMarlo.h"
-#include "ufmAncestor.h"
+#include "ufmProjectbrowser.h"
 #include "ufmReportProjects.h"
 #include "uvykListProperties.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTreeView>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -31,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -40,43 +43,7 @@ constexpr int ObjectInspectorWidth = 180;
 constexpr QSize CreationSize(973, 681);
 constexpr QSize LeastSize(830 - 8, 714 - 34);
 
-const QString ProtectedText = QStringLiteral("The project is protected");
-const QString UnprotectedText = QStringLiteral("The project is unprotected");
-const QString UpdateDefaultsCaption = QStringLiteral("Check for &background data updates");
 const QString NewProjectFileName = QStringLiteral("New Tessaly project.ruq");
-
-// The module classes of the tool buttons, by tag from 1.
-constexpr std::array<const char *, 15> ModuleTypeOfTag = {
-    "FuelChain1",     "FuelChain2",      "CropProduction1",  "CropProduction2", "DryingStorage",
-    "FeedstockTrans", "LiquidFuelTrans", "GaseousFuelTrans", "Conversion1",     "Conversion2",
-    "Conversion3",    "ConversionETBE",  "BlendingDepot",    "FillingStation",  "Generic"};
-
-// The diagram's actions: enabled on the diagram page only, by its selection.
-void SetDiagramActionStates(QHash<QString, bool> &enabled, bool onDiagram, const TDiagramFacts &d, int clipboardKind)
-{
-    auto set = [&](const char *name, bool value) { enabled.insert(QLatin1String(name), onDiagram && value); };
-    set("ac__BlockEdit", d.SelectedModules == 1);
-    set("ac__BlockCut", d.SelectedModules >= 1);
-    set("ac__BlockCopy", d.SelectedModules >= 1);
-    set("ac__BlockPaste", clipboardKind == 1 || clipboardKind == 3);
-    set("ac__BlockSelectAll", d.HasContent);
-    set("ac__BlockDelete", d.AnythingSelected);
-    set("ac__BlockEditLink2Blocks", d.SelectedModules == 2);
-}
-
-TMainPage PageOfKind(TKind kind)
-{
-    switch (kind) {
-    case TKind::Project:
-        return TMainPage::Project;
-    case TKind::Year:
-        return TMainPage::DataSheetResults;
-    case TKind::Month:
-        return TMainPage::Design;
-    default:
-        return TMainPage::Keep;
-    }
-}
 
 // The caption bar of a panel: one line, elided when the panel is narrow.
 class TCaptionBar : public QLabel
@@ -97,75 +64,26 @@ protected:
     }
 };
 
+// Runs a function on every double click on the widget it watches.
+class TDoubleClickWatch : public QObject
+{
+public:
+    TDoubleClickWatch(QObject *parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            m_run();
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Pure rules
-
-TUIState ComputeUIState(const TUIFacts &f)
-{
-    TUIState s;
-    const bool selected = f.SelectedKind.has_value();
-    const TKind k = f.SelectedKind.value_or(TKind::Element);
-    const int clip = f.ClipboardKind;
-
-    s.PasswordText = f.HasProject && f.HasPassword ? ProtectedText : UnprotectedText;
-    s.CountryPink = !f.CountrySelected;
-    s.FuelTypePink = !f.FuelTypeSelected;
-    s.CanAddYear = f.HasProject && f.CountrySelected && f.FuelTypeSelected && f.CompanyType >= 0;
-    s.CsvImportVisible = s.ReportAnnualVisible = f.CompanyType != ctBioliquidsGenerator;
-
-    auto set = [&](const char *name, bool value) { s.Enabled.insert(QLatin1String(name), value); };
-    const bool monthMayBeAdded = s.CanAddYear && selected && k != TKind::Project;
-    for (const char *always :
-         {"ac__FileNew", "ac__FileOpen", "ac__FileQuit", "ac__BlockImportFromFile", "ac__BlockImportFromModel",
-          "ac__BlockImportFromCSV", "ac__ReportProjects", "ac__OptionsDefaultValues", "ac__SelectScheme",
-          "ac__HelpSearch", "ac__HelpUpdateDefaults", "ac__HelpUpgrade", "ac__HelpAbout"})
-        set(always, true);
-    for (const char *never : {"ac__ElemSelectAll", "ac__ReportDetailed", "ac__ReportData", "ac__HelpIndex"})
-        set(never, false);
-    set("ac__FileNewYear", s.CanAddYear);
-    set("ac__FileNewYearFromFile", s.CanAddYear);
-    set("ac__FileNewMonth", monthMayBeAdded);
-    set("ac__FileNewMonthFromFile", monthMayBeAdded);
-    set("ac__FileSave", f.HasProject && f.Modified);
-    set("ac__FileSaveAs", f.HasProject);
-    set("ac__FilePrint", k == TKind::Year || k == TKind::Month);
-    set("ac__ElemEdit", selected && k != TKind::Project);
-    set("ac__ElemCut", selected && k != TKind::Project && k != TKind::Year);
-    set("ac__ElemCopy", selected && k != TKind::Project);
-    set("ac__ElemPaste", (clip == 2 && (k == TKind::Project || k == TKind::Year)) ||
-                             (clip == 3 && (k == TKind::Year || k == TKind::Month)));
-    set("ac__ElemDelete", selected && k != TKind::Project);
-    set("ac__ReportMonthlyCSV", k == TKind::Month);
-    set("ac__ReportAnnual", k == TKind::Year || k == TKind::Month);
-
-    s.UpdateDefaultsCaption = UpdateDefaultsCaption + (f.SchemeType == stIrish ? QStringLiteral(" for Irish version...")
-                                                                               : QStringLiteral(" for UK version..."));
-    s.VersionLabel = QStringLiteral("ver ") + f.VersionText;
-    s.DefaultsLabel = f.HasDefaults ? f.DefaultsLastmodification : QStringLiteral("No background data");
-    if (f.HasProject) {
-        s.PanelCaption = f.ProjectCaption + QStringLiteral(": ") + f.FuelTypeText;
-        if (f.LastModification != 0)
-            s.LastModificationLabel = DateTimeText(DoubleToDateTime(f.LastModification));
-    }
-    s.NewProjectGroupVisible = !f.HasProject || !f.HasYear;
-
-    s.Page = selected ? PageOfKind(k) : TMainPage::Keep;
-    const TMainPage shown = s.Page == TMainPage::Keep ? f.Page : s.Page;
-    SetDiagramActionStates(s.Enabled, shown == TMainPage::Design, f.Diagram, clip);
-
-    s.UKCompanyTypesVisible = f.SchemeType != stIrish;
-    s.IrishCompanyTypeVisible = f.SchemeType == stIrish;
-    return s;
-}
-
-const TElementClass *ModuleClassOfTag(int tag)
-{
-    if (tag < 1 || tag > int(ModuleTypeOfTag.size()))
-        return nullptr;
-    return TClassRegistry::Global().ElementClassByTag(QLatin1String(ModuleTypeOfTag[std::size_t(tag - 1)]));
-}
 
 QString ProposedProjectFileName(const QString &projectName, const QString &fuelTypeText)
 {
@@ -189,23 +107,11 @@ TfmMain::TfmMain(const QString &settingsFile, QWidget *parent)
     CreateMenus();
     CreateToolBar();
     CreatePopupMenus();
-    CreateProjectTree();
-    CreateProjectPage();
-    CreateYearMonthPage();
-    CreateYearOverviewPage();
-    CreateDesignPage();
-    statusBar()->setObjectName(QStringLiteral("sbMain"));
+    CreateParts();
     ConnectActionHandlers();
     SwitchEditActions(false);
-    ResetDiagramState();
+    m_diagram->ResetState();
     RecentFilesChanged();
-
-    // Reading the clipboard is a round trip to its owner on X11: the kind
-    // is read once per change, not at every window-state update.
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-            [this] { m_clipboardKind = ClipboardKind(); });
-    m_clipboardKind = ClipboardKind();
-
     RegisterProjectFileType();
 
     resize(CreationSize);
@@ -218,6 +124,11 @@ TfmMain::~TfmMain()
 {
     m_updateChecks->CancelAll();
     m_ui.SetHost(nullptr);
+    // The parts go with their widgets, after this window's members: they
+    // tell it nothing more.
+    for (QObject *part : std::initializer_list<QObject *>{m_tree, m_projectPage, m_yearMonthPage, m_yearOverviewPage,
+                                                          m_diagram, m_clipboard})
+        part->disconnect(this);
 }
 
 void TfmMain::SetUpdateChecks(std::unique_ptr<UpdateChecks> checks)
@@ -305,7 +216,7 @@ void TfmMain::CreateActions()
         this->*row.member = action;
         m_actions.insert(action->objectName(), action);
     }
-    acHelpUpdateDefaults->setText(UpdateDefaultsCaption + QStringLiteral(" for UK version..."));
+    acHelpUpdateDefaults->setText(UpdateDefaultsCaption(stUK));
     for (QAction *hidden : {acElemSelectAll, acReportDetailed, acReportData})
         hidden->setVisible(false);
 
@@ -348,45 +259,48 @@ void TfmMain::ConnectActionHandlers()
     // The reports of the selected month, or of the selected year (or the
     // selected month's year), after the update reminder.
     SetHandler(acReportMonthlyCSV, [this] {
-        if (const auto *month = dynamic_cast<const TElemMonth *>(SelectedElement()))
+        if (const auto *month = dynamic_cast<const TElemMonth *>(m_tree->SelectedElement()))
             if (const TElemYear *year = month->Year())
                 m_ui.ReportMonthlyCSV(year->YearCode(), month->Number());
     });
     SetHandler(acReportAnnual, [this] {
-        const TElement *selected = SelectedElement();
+        const TElement *selected = m_tree->SelectedElement();
         if (const auto *month = dynamic_cast<const TElemMonth *>(selected))
             selected = month->Year();
         if (const auto *year = dynamic_cast<const TElemYear *>(selected))
             m_ui.ReportYearOverview(year->YearCode());
     });
+    SetHandler(acReportProjects, [] { ShowProjectsReport(); });
     // The tree and its pages.
     SetHandler(acElemEdit, [this] { ElementEditClick(); });
     SetHandler(acElemDelete, [this] { ElementDeleteClick(); });
-    SetHandler(acFileNewYear, [this] { ShowYearPage(nullptr); });
+    SetHandler(acFileNewYear, [this] { m_yearMonthPage->ShowYear(nullptr); });
     SetHandler(acFileNewMonth, [this] { FileNewMonthClick(); });
     SetHandler(acFilePrint, [this] {
-        const TElement *selected = SelectedElement();
+        const TElement *selected = m_tree->SelectedElement();
         if (dynamic_cast<const TElemYear *>(selected))
             acReportAnnual->trigger();
         else if (dynamic_cast<const TElemMonth *>(selected))
             acReportMonthlyCSV->trigger();
     });
-    SetHandler(acReportProjects, [] { ShowProjectsReport(); });
-    // The clipboard and the imports.
-    SetHandler(acElemCopy, [this] { ElementCopyClick(); });
-    SetHandler(acElemCut, [this] { ElementCutClick(); });
-    SetHandler(acElemPaste, [this] { ElementPasteClick(); });
     SetHandler(acFileNewYearFromFile, [this] { NewYearFromFileClick(); });
     SetHandler(acFileNewMonthFromFile, [this] { NewMonthFromFileClick(); });
-    SetHandler(acBlockImportFromModel, [this] { ImportFromModelClick(); });
-    SetHandler(acBlockImportFromFile, [this] { ImportFromFileClick(); });
-    SetHandler(acBlockImportFromCSV, [this] { ImportFromCSVClick(); });
-    SetHandler(acBlockCopy, [this] { CopySelectedModules(); });
-    SetHandler(acBlockCut, [this] { BlockCutClick(); });
-    SetHandler(acBlockPaste, [this] { BlockPasteClick(); });
+    // The diagram.
+    SetHandler(acBlockEdit, [this] { m_diagram->EditSelected(); });
+    SetHandler(acBlockDelete, [this] { m_diagram->DeleteSelected(); });
+    SetHandler(acBlockSelectAll, [this] { m_diagram->SelectAll(); });
+    SetHandler(acBlockEditLink2Blocks, [this] { m_diagram->LinkTwoSelected(); });
+    // The clipboard and the imports.
+    SetHandler(acElemCopy, [this] { m_clipboard->CopyElement(); });
+    SetHandler(acElemCut, [this] { m_clipboard->CutElement(); });
+    SetHandler(acElemPaste, [this] { m_clipboard->PasteElement(); });
+    SetHandler(acBlockCopy, [this] { m_clipboard->CopyModules(); });
+    SetHandler(acBlockCut, [this] { m_clipboard->CutModules(); });
+    SetHandler(acBlockPaste, [this] { m_clipboard->PasteModules(); });
+    SetHandler(acBlockImportFromModel, [this] { m_clipboard->ImportDefaultChain(); });
+    SetHandler(acBlockImportFromFile, [this] { m_clipboard->ImportChainsFromFile(); });
+    SetHandler(acBlockImportFromCSV, [this] { m_clipboard->ImportFromCSV(); });
     WatchDiagramPanel();
-    // The others join with their units: the diagram (the module actions)
-    // and the clipboard and imports (cut, copy, paste, the imports).
 }
 
 void TfmMain::CreateClientArea()
@@ -411,7 +325,7 @@ void TfmMain::CreateClientArea()
     bold.setBold(true);
     laObjectInspectorCaption->setFont(bold);
     panelLayout->addWidget(laObjectInspectorCaption);
-    // The project tree comes below the caption (CreateProjectTree).
+    // The project tree comes below the caption (CreateParts).
 
     pcMain = new TSimplePageControl(spMain);
     pcMain->setObjectName(QStringLiteral("pcMain"));
@@ -431,6 +345,45 @@ void TfmMain::CreateClientArea()
     spMain->setStretchFactor(1, 1);
     spMain->setSizes({ObjectInspectorWidth, CreationSize.width() - ObjectInspectorWidth});
     setCentralWidget(spMain);
+}
+
+void TfmMain::CreateParts()
+{
+    statusBar()->setObjectName(QStringLiteral("sbMain"));
+
+    m_tree = new TProjectTree(m_busy, paObjectInspector);
+    static_cast<QVBoxLayout *>(paObjectInspector->layout())->addWidget(m_tree->View(), 1);
+    m_tree->SetContextMenu(pmProjectTree);
+    m_tree->KeyHook = [this](QKeyEvent *event) { return ProjectTreeKey(event); };
+    connect(m_tree, &TProjectTree::Changed, this, &TfmMain::UpdateUIState);
+    connect(m_tree, &TProjectTree::Entered, this, [this] { SwitchEditActions(false); });
+
+    m_projectPage = new TProjectPage(tsProject, this, m_busy, m_ui, acFileNewYear);
+    connect(m_projectPage, &TProjectPage::Changed, this, &TfmMain::UpdateUIState);
+    connect(m_projectPage, &TProjectPage::CompanyTypeChanged, m_tree, &TProjectTree::Refresh);
+
+    m_yearMonthPage = new TYearMonthPage(tsEditYearMonth, m_busy, [this] { return m_tree->SelectedElement(); });
+    connect(m_yearMonthPage, &TYearMonthPage::Placed, this, &TfmMain::RefreshProjectTree);
+    connect(m_yearMonthPage, &TYearMonthPage::Changed, this, &TfmMain::UpdateUIState);
+    connect(m_yearMonthPage, &TYearMonthPage::Cancelled, this, &TfmMain::ShowProjectPage);
+
+    m_yearOverviewPage = new TYearOverviewPage(tsDataSheetResults);
+    connect(m_yearOverviewPage, &TYearOverviewPage::PrintRequested, this, &TfmMain::PrintYearOverview);
+
+    m_diagram = new TDiagramPage(tsDesign, m_busy, statusBar(), acBlockImportFromModel, acBlockImportFromCSV);
+    m_diagram->SetContextMenu(pmDiagram);
+    m_diagram->SetKeyHook([this](QKeyEvent *event) { return DiagramKey(event); });
+    connect(m_diagram, &TDiagramPage::Changed, this, &TfmMain::UpdateUIState);
+    connect(m_diagram, &TDiagramPage::Entered, this, [this] { SwitchEditActions(true); });
+    auto runEnabled = [](QAction *action) {
+        if (action->isEnabled())
+            action->trigger();
+    };
+    connect(m_diagram, &TDiagramPage::EditRequested, this, [=, this] { runEnabled(acBlockEdit); });
+    connect(m_diagram, &TDiagramPage::LinkRequested, this, [=, this] { runEnabled(acBlockEditLink2Blocks); });
+
+    m_clipboard = new TMainClipboard(m_busy, *m_tree, *m_diagram, this);
+    connect(m_clipboard, &TMainClipboard::Changed, this, &TfmMain::UpdateUIState);
 }
 
 void TfmMain::CreateMenus()
@@ -562,15 +515,15 @@ TUIFacts TfmMain::GatherUIFacts() const
         f.LastModification = project->LastModificationDateProp()->AsFloat();
     }
     f.SchemeType = dm->SchemeType();
-    if (const TElement *selected = SelectedElement())
+    if (const TElement *selected = m_tree->SelectedElement())
         f.SelectedKind = selected->Kind();
-    f.ClipboardKind = m_clipboardKind;
+    f.ClipboardKind = m_clipboard->Kind();
     const TSimpleSheet *active = pcMain->ActivePage();
     f.Page = active == tsEditYearMonth      ? TMainPage::EditYearMonth
              : active == tsDesign           ? TMainPage::Design
              : active == tsDataSheetResults ? TMainPage::DataSheetResults
                                             : TMainPage::Project;
-    f.Diagram = DiagramFacts();
+    f.Diagram = m_diagram->Facts();
     f.VersionText = dm->VersionText();
     if (const TDefDefaults *defaults = dm->Defaults()) {
         f.HasDefaults = true;
@@ -584,16 +537,16 @@ void TfmMain::UpdateUIState()
     if (!dmMarlo())
         return;
     // Something has been done since a link was refused.
-    ClearLinkRefusal();
+    m_diagram->ClearLinkRefusal();
     ApplyUIState(ComputeUIState(GatherUIFacts()));
 }
 
 void TfmMain::ApplyUIState(const TUIState &state)
 {
-    ApplyProjectPageState(state);
+    m_projectPage->ApplyState(state);
     acBlockImportFromCSV->setVisible(state.CsvImportVisible);
     acReportAnnual->setVisible(state.ReportAnnualVisible);
-    FillYearsCombo();
+    m_yearMonthPage->Refresh();
 
     // An action without a handler stays disabled; so does an update wizard
     // the online updates do not offer.
@@ -620,10 +573,10 @@ void TfmMain::ApplyUIState(const TUIState &state)
         pcMain->SetActivePage(tsProject);
         break;
     case TMainPage::DataSheetResults:
-        ShowYearOverviewPage();
+        m_yearOverviewPage->Show(dynamic_cast<TElemYear *>(m_tree->SelectedElement()));
         break;
     case TMainPage::Design:
-        ShowMonthDiagram(dynamic_cast<TElemMonth *>(SelectedElement()));
+        m_diagram->ShowMonth(dynamic_cast<TElemMonth *>(m_tree->SelectedElement()));
         break;
     case TMainPage::EditYearMonth:
     case TMainPage::Keep:
@@ -631,12 +584,12 @@ void TfmMain::ApplyUIState(const TUIState &state)
     }
     if (before == tsDesign && pcMain->ActivePage() != tsDesign) {
         SwitchEditActions(false);
-        ForgetShownMonth();
+        m_diagram->ForgetShownMonth();
     }
 
     // The diagram was rebuilt above: its actions follow what it shows now.
     QHash<QString, bool> diagram;
-    SetDiagramActionStates(diagram, pcMain->ActivePage() == tsDesign, DiagramFacts(), m_clipboardKind);
+    SetDiagramActionStates(diagram, pcMain->ActivePage() == tsDesign, m_diagram->Facts(), m_clipboard->Kind());
     apply(diagram);
     UpdateTitle();
 }
@@ -694,8 +647,8 @@ void TfmMain::FileNewClick()
 void TfmMain::StartNewProject(bool ask)
 {
     {
-        TBusyClearing busy(*this);
-        ResetDiagramState();
+        TBusy::TClearing busy(m_busy);
+        m_diagram->ResetState();
         dmMarlo()->NewProject(ask);
     }
     ShowProjectPage();
@@ -711,14 +664,14 @@ void TfmMain::FileOpenClick()
 void TfmMain::OpenProjectFile(const QString &fileName, const TOpenInput &input)
 {
     {
-        TBusyClearing busy(*this);
+        TBusy::TClearing busy(m_busy);
         // The name heads the list also when the user kept the open project at
         // the save question; a file that could not be opened leaves the list.
         if (dmMarlo()->OpenProject(fileName, input) != TdmMarlo::TOpenResult::Failed) {
             m_recent.MoveToHead(fileName);
             RecentFilesChanged();
         }
-        ResetDiagramState();
+        m_diagram->ResetState();
     }
     ShowProjectPage();
     // The start-up's own reopen is forgotten once the start is over.
@@ -796,12 +749,21 @@ void TfmMain::RebuildProjectTree()
     RefreshProjectTree(nullptr);
 }
 
+void TfmMain::RefreshProjectTree(TElement *select)
+{
+    m_tree->Refresh();
+    m_tree->Select(select);
+}
+
 void TfmMain::ShowProjectPage()
 {
     pcMain->SetActivePage(tsProject);
     {
-        TBusyClearing busy(*this);
-        FillProjectPage();
+        TBusy::TClearing busy(m_busy);
+        if (TElemProject *project = dmMarlo()->Project()) {
+            m_tree->Select(project);
+            m_projectPage->Refresh();
+        }
     }
     UpdateUIState();
 }
@@ -809,6 +771,11 @@ void TfmMain::ShowProjectPage()
 void TfmMain::CloseMainWindow()
 {
     close();
+}
+
+void TfmMain::ShowStatusMessage(const QString &text)
+{
+    statusBar()->showMessage(text);
 }
 
 bool TfmMain::RunDefaultsWizard()
@@ -828,9 +795,157 @@ void TfmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    ResetDiagramState();
+    m_diagram->ResetState();
     if (m_shown && !m_startupRefused)
         SaveFormStorage();
     Checks().CancelAll();
     event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// The tree's element actions
+
+void TfmMain::ElementEditClick()
+{
+    TElement *selected = m_tree->SelectedElement();
+    if (auto *year = dynamic_cast<TElemYear *>(selected))
+        m_yearMonthPage->ShowYear(year);
+    else if (auto *month = dynamic_cast<TElemMonth *>(selected))
+        m_yearMonthPage->ShowMonth(month->Year(), month);
+    else
+        ShowProjectPage();
+}
+
+void TfmMain::ElementDeleteClick()
+{
+    TElement *selected = m_tree->SelectedElement();
+    if (!selected || selected == dmMarlo()->Project())
+        return;
+    const QString question =
+        QStringLiteral("Do you really want to delete \"%1\" and all its sub-items?").arg(selected->CaptionText());
+    if (Prompter().Message(TMsgKind::Warning, question, mbYes | mbNo) != mbYes)
+        return;
+    TElement *owner = selected->Owner();
+    {
+        TBusy::TClearing busy(m_busy);
+        // The diagram may show the month, or a month of the year.
+        m_diagram->ForgetShownMonth();
+        delete selected;
+        // As adding an element does, taking one away changes its owner.
+        owner->SetModified();
+        RefreshProjectTree(owner);
+    }
+    UpdateUIState();
+}
+
+void TfmMain::FileNewMonthClick()
+{
+    TElement *selected = m_tree->SelectedElement();
+    if (auto *month = dynamic_cast<TElemMonth *>(selected))
+        selected = month->Year();
+    if (auto *year = dynamic_cast<TElemYear *>(selected))
+        m_yearMonthPage->ShowMonth(year, nullptr);
+}
+
+void TfmMain::NewYearFromFileClick()
+{
+    if (TElemYear *year = BrowseYearFromFile()) {
+        RefreshProjectTree(year);
+        m_yearMonthPage->ShowYear(year);
+    }
+    UpdateUIState();
+}
+
+void TfmMain::NewMonthFromFileClick()
+{
+    TElement *selected = m_tree->SelectedElement();
+    if (auto *month = dynamic_cast<TElemMonth *>(selected))
+        selected = month->Year();
+    auto *year = dynamic_cast<TElemYear *>(selected);
+    if (!year)
+        return;
+    if (TElemMonth *month = BrowseMonthFromFile(year)) {
+        RefreshProjectTree(month);
+        m_yearMonthPage->ShowMonth(month->Year(), month);
+    }
+    UpdateUIState();
+}
+
+void TfmMain::PrintYearOverview()
+{
+    if (const auto *year = dynamic_cast<const TElemYear *>(m_tree->SelectedElement()))
+        m_ui.ReportYearOverview(year->YearCode());
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+bool TfmMain::ProjectTreeKey(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    auto run = [](QAction *action) {
+        if (action->isEnabled())
+            action->trigger();
+    };
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        run(acElemEdit);
+        return true;
+    case Qt::Key_Insert:
+        run(dynamic_cast<TElemYear *>(m_tree->SelectedElement()) ? acFileNewMonth : acFileNewYear);
+        return true;
+    case Qt::Key_Delete:
+        run(acElemDelete);
+        return true;
+    case Qt::Key_C:
+        if (ctrl)
+            run(acElemCopy);
+        return true;
+    case Qt::Key_V:
+        if (ctrl)
+            run(acElemPaste);
+        return true;
+    case Qt::Key_X:
+        if (ctrl)
+            run(acElemCut);
+        return true;
+    case Qt::Key_A:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TfmMain::DiagramKey(QKeyEvent *event)
+{
+    auto run = [](QAction *action) {
+        if (action->isEnabled())
+            action->trigger();
+        return true;
+    };
+    // No modifier is looked at: X cuts as Ctrl+X does.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return run(acBlockEdit);
+    case Qt::Key_Delete:
+        return run(acBlockDelete);
+    case Qt::Key_A:
+        return run(acBlockSelectAll);
+    case Qt::Key_C:
+        return run(acBlockCopy);
+    case Qt::Key_V:
+        return run(acBlockPaste);
+    case Qt::Key_X:
+        return run(acBlockCut);
+    default:
+        return false;
+    }
+}
+
+void TfmMain::WatchDiagramPanel()
+{
+    QWidget *panel = m_diagram->ToolPanel();
+    panel->installEventFilter(new TDoubleClickWatch(panel, [this] { m_clipboard->InsertEveryDefaultChain(); }));
 }

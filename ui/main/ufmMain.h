@@ -14,154 +14,60 @@
 //
 // RunTessaly below is exactly that.
 //
-// How the rest of the window joins it. The tree, the pages, the diagram, the
-// clipboard and the reports are members of this class defined in units
-// beside this one (ufmMainProjectTree, ufmMainPages, ufmMainDiagram,
-// ufmMainClipboard, ...):
-// - Widgets: the left panel paObjectInspector (its layout takes the tree
-//   vtProject), the pages tsProject, tsEditYearMonth, tsDesign and
-//   tsDataSheetResults of pcMain (each an empty TSimpleSheet with no layout),
-//   the two pop-up menus pmProjectTree and pmDiagram, and the optional
-//   module tool bar tbModules (actions whose data() is the module tag) and
-//   zoom selector cbZoom, which start-up fills when they exist.
+// How the window is made. It keeps the actions, the menus and the window
+// state, and wires its parts, each a class in a unit beside this one that
+// owns its widgets and follows the model through its Refresh():
+// - the project tree (TProjectTree, in the left panel paObjectInspector);
+// - the pages of pcMain, each a TSimpleSheet: the project page
+//   (TProjectPage, tsProject), the year/month page (TYearMonthPage,
+//   tsEditYearMonth), the diagram page (TDiagramPage, tsDesign) and the
+//   year-overview page (TYearOverviewPage, tsDataSheetResults);
+// - the clipboard and the chain imports (TMainClipboard).
+// A part tells the window through its Changed() signal that the window
+// state is to follow; the window runs the part's commands from its actions.
 // - Actions: created once here, each with its design name as objectName
 //   ("ac__FileSave"; the member drops the "__": acFileSave). An action is
 //   enabled only once it has a handler (SetHandler, in ConnectActionHandlers)
 //   and the window state allows it.
 // - Window state: UpdateUIState() = ApplyUIState(ComputeUIState(GatherUIFacts())).
-//   ComputeUIState is a pure function of TUIFacts; a new rule goes there with
-//   its fact, and ApplyUIState puts it on the widgets.
-// - Busy: the change, selection and link handlers do nothing while it is
-//   set. An operation holds a TBusyClearing (Busy is clear afterwards) or,
-//   for the pastes and the diagram rebuild, a TBusyRestoring (Busy is as it
-//   was found), never both kinds for one operation.
-// - The members marked "stand-in" below are defined in ufmMainStandIns.cpp
-//   until their unit defines them; a unit then deletes the stand-in.
-// - The project page's binding engine (a TfmAncestor the window owns) comes
-//   with the project page, as a member beside tsProject.
+//   ComputeUIState is a pure function of TUIFacts (MainWindowState.h); a new
+//   rule goes there with its fact, and ApplyUIState puts it on the widgets.
+// - Busy (MainBusy.h): the change, selection and link handlers of the window
+//   and its parts do nothing while it is set.
 // - Online updates go through UpdateChecks, editors of modules through the
 //   editor factory: the program body hands both to RunTessaly (TProgramParts).
 
+#include "DiagramPage.h"
+#include "MainBusy.h"
+#include "MainClipboard.h"
+#include "MainWindowState.h"
+#include "ProjectPage.h"
+#include "ProjectTree.h"
 #include "RecentFiles.h"
 #include "UpdateChecks.h"
 #include "UserInterface.h"
-#include "uChainInsertion.h"
-#include "uElementTransfer.h"
-#include "uElement.h"
+#include "YearMonthPage.h"
+#include "YearOverviewPage.h"
 #include "udmMarlo.h"
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-class ImageButton;
 class QAction;
-class QComboBox;
 class QFrame;
-class QGroupBox;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QRadioButton;
 class QSplitter;
-class QStandardItem;
-class QStandardItemModel;
-class QTableView;
 class QToolBar;
-class QTreeView;
 class TElement;
-class TElemMonth;
-class TElemProject;
-class TElemYear;
-class TDiagramBlock;
-class TDiagramSideLine;
-class TDiagramView;
-class TfmAncestor;
-class TMemTable;
 class TSimplePageControl;
 class TSimpleSheet;
-struct TElementClass;
-
-// The pages of pcMain; Keep leaves the page as it is.
-enum class TMainPage { Keep, Project, EditYearMonth, Design, DataSheetResults };
-
-// What the diagram tells of its selection.
-struct TDiagramFacts
-{
-    int SelectedModules = 0;
-    bool AnythingSelected = false; // modules or lines
-    bool HasContent = false;       // any module or line
-};
-
-// Everything the window state is computed from.
-struct TUIFacts
-{
-    bool HasProject = false;
-    bool Modified = false; // the project or any element in it
-    bool HasPassword = false;
-    bool HasYear = false;
-    bool CountrySelected = false;  // the default country holds an item of its list
-    bool FuelTypeSelected = false; // the default fuel type likewise
-    int CompanyType = -1;          // as stored; -1 (or any number outside 0..3) is none
-    TSchemeType SchemeType = stUK;
-    std::optional<TKind> SelectedKind; // of the selected tree element; none when nothing is selected
-    int ClipboardKind = 0;             // 0 none, 1 modules, 2 a year, 3 a month
-    TMainPage Page = TMainPage::Project;
-    TDiagramFacts Diagram;
-    bool UpdateWizards = false; // the online updates offer their wizards
-    // For the labels and captions.
-    QString VersionText;
-    QString ProjectCaption;
-    QString FuelTypeText;
-    double LastModification = 0; // days since 1899-12-30; 0 none
-    bool HasDefaults = false;
-    QString DefaultsLastmodification;
-};
-
-// The window state the facts call for.
-struct TUIState
-{
-    QString PasswordText;
-    bool CountryPink = false;
-    bool FuelTypePink = false;
-    bool CanAddYear = false;
-    bool CsvImportVisible = true;
-    bool ReportAnnualVisible = true;
-    QHash<QString, bool> Enabled; // by action design name
-    QString UpdateDefaultsCaption;
-    QString PanelCaption;
-    QString VersionLabel;
-    QString LastModificationLabel;
-    QString DefaultsLabel;
-    bool NewProjectGroupVisible = false;
-    TMainPage Page = TMainPage::Keep;
-    bool UKCompanyTypesVisible = true;
-    bool IrishCompanyTypeVisible = false;
-};
-
-TUIState ComputeUIState(const TUIFacts &facts);
-
-// The year page's period list for a current calendar year: from 2008 (UK)
-// or 2014 (Irish) to the year after the current one (to 2011 before 2010);
-// the UK list has the half year 2011.5 directly after 2011. Objects are
-// year codes.
-TComboItems YearComboItems(TSchemeType schemeType, int currentYear);
-
-// Whether the year-overview page shows the field of either table, by the
-// year's methodology index and the company type.
-bool YearOverviewFieldShown(const QString &field, int methodology, int companyType);
-
-// The module class a tool button of that tag creates: 1 liquid fuel chain
-// ... 15 generic module; nullptr for other tags or a class not registered.
-const TElementClass *ModuleClassOfTag(int tag);
 
 // What Save as proposes for a project never saved: its name and the default
 // fuel type joined by a blank, blanks and tabs trimmed, + ".ruq"; without a
@@ -220,38 +126,20 @@ public:
         m_startupBytes = std::move(bytes);
     }
 
-    // --- Busy ---
-    bool Busy() const { return m_busy; }
-    // Sets Busy for its scope and clears it at the end.
-    class TBusyClearing
-    {
-    public:
-        explicit TBusyClearing(TfmMain &window) : m_window(window) { m_window.m_busy = true; }
-        ~TBusyClearing() { m_window.m_busy = false; }
-        TBusyClearing(const TBusyClearing &) = delete;
-        TBusyClearing &operator=(const TBusyClearing &) = delete;
+    bool Busy() const { return m_busy.IsSet(); }
+    TBusy &BusyFlag() { return m_busy; }
 
-    private:
-        TfmMain &m_window;
-    };
-    // Sets Busy for its scope and restores the value it found.
-    class TBusyRestoring
-    {
-    public:
-        explicit TBusyRestoring(TfmMain &window) : m_window(window), m_was(window.m_busy) { m_window.m_busy = true; }
-        ~TBusyRestoring() { m_window.m_busy = m_was; }
-        TBusyRestoring(const TBusyRestoring &) = delete;
-        TBusyRestoring &operator=(const TBusyRestoring &) = delete;
-
-    private:
-        TfmMain &m_window;
-        bool m_was;
-    };
+    // --- the parts ---
+    TProjectTree &ProjectTree() const { return *m_tree; }
+    TProjectPage &ProjectPage() const { return *m_projectPage; }
+    TYearMonthPage &YearMonthPage() const { return *m_yearMonthPage; }
+    TYearOverviewPage &YearOverviewPage() const { return *m_yearOverviewPage; }
+    TDiagramPage &Diagram() const { return *m_diagram; }
+    TMainClipboard &Clipboard() const { return *m_clipboard; }
 
     // --- the update checks ---
     double LastDefaultsCheck() const { return m_lastDefaultsCheck; }
     double LastUpgradeCheck() const { return m_lastUpgradeCheck; }
-    const QString &PreviousBuild() const { return m_previousBuild; }
     const QString &CurrentBuild() const { return m_currentBuild; }
     // Remember the time and write it to the settings at once.
     void SetDefaultsCheckDate(const QDateTime &when);
@@ -286,6 +174,9 @@ public:
     void OpenProjectFile(const QString &fileName, const TOpenInput &input = {});
     void StartNewProject(bool ask) override;
     const TRecentFiles &RecentFiles() const { return m_recent; }
+    // The tree anew from the project, the element's node selected (no node
+    // for nullptr).
+    void RefreshProjectTree(TElement *select);
 
     // --- what the rest of the user interface asks of the window ---
     void ExecuteSaveAction() override;
@@ -297,96 +188,6 @@ public:
     void SetLastUpgradeCheck(const QDateTime &when) override { SetUpgradeCheckDate(when); }
     bool RunDefaultsWizard() override;
     TUpgradeWizardResult RunUpgradeWizard(const TUpgradeWizardSetup &setup) override;
-
-    // --- the project tree (ufmMainProjectTree.cpp) ---
-    // The element of the focused tree node, else of the first selected one;
-    // nullptr when none, or when the node's element is no longer in the
-    // open project.
-    TElement *SelectedElement() const;
-    // Rebuilds the tree and selects the element's node (nothing for nullptr).
-    void RefreshProjectTree(TElement *select);
-    // Selects and focuses the node that carries the element.
-    void SelectElementNode(TElement *element);
-
-    // --- the pages (ufmMainPages.cpp) ---
-    // Fills the project page from the project (binding and values).
-    void FillProjectPage();
-    // Step 1, 2, 8, 9 and 12 of the window state on the project page's controls.
-    void ApplyProjectPageState(const TUIState &state);
-    // Refills the year page's period combo when the company type changed
-    // since the last fill.
-    void FillYearsCombo();
-    void FillMonthsCombo();
-    int YearsComboFrame() const;
-    void FitYearsComboToTitle();
-    // The year/month page: mode 0 new year, 1 edit year, 2 new month, 3 edit
-    // month; a missing year makes it 0, a missing month turns 3 into 2.
-    void ShowYearMonthPage(TElemYear *year, TElemMonth *month, int mode);
-    void ShowYearPage(TElemYear *year);
-    // A missing year is the project's last one; nothing without a year.
-    void ShowMonthPage(TElemYear *year, TElemMonth *month);
-    int YearMonthPageMode() const { return m_yearMonthPageMode; }
-    void ShowYearOverviewPage();
-    // The update reminder, then the year overview report of the selected year.
-    void PrintYearOverview();
-    // Defaults applied again to the whole project, keeping the user's values.
-    void ReapplyProjectDefaults();
-
-    // --- the diagram (ufmMainDiagram.cpp) ---
-    // Shows the diagram page; rebuilds the diagram when the month is not the
-    // one shown (Busy restored afterwards).
-    void ShowMonthDiagram(TElemMonth *month);
-    TElemMonth *ShownMonth() const { return m_shownMonth; }
-    const TElementClass *PendingModuleClass() const { return m_pendingModuleClass; }
-    // No pending module class, no month shown.
-    void ResetDiagramState();
-    // Writes back the positions of the blocks the user moved, then empties
-    // the diagram; ShownMonth stays.
-    void ClearDiagram();
-    // Empties the diagram and forgets ShownMonth, so that showing the month
-    // again rebuilds it. Also happens by itself when the shown month is
-    // freed.
-    void ForgetShownMonth();
-    // Forgets ShownMonth, rebuilds the diagram of that month and selects the
-    // blocks of the elements and every line at a selected block; the first
-    // of them is scrolled into view.
-    void RebuildDiagram(const QList<TElement *> &select);
-    TDiagramBlock *AddBlockForElement(TElement *element);
-    TDiagramSideLine *AddLineBetween(TElement *upstream, TElement *downstream);
-    // -1 keeps the block's own coordinate; an empty text shows "-".
-    void SetupBlock(TDiagramBlock *block, int top, int left, const QString &text, TElement *element);
-    void SetupLine(TDiagramSideLine *line);
-    TDiagramBlock *SelectBlockOfElement(TElement *element);
-    void SelectLinesOfSelectedBlocks();
-    void ClearDiagramSelection();
-    void ScrollBlockIntoView(TElement *element);
-    // The elements of the selected blocks, in the order they were selected.
-    QList<TElement *> SelectedModules() const;
-    // The selected lines whose two ends carry elements, as (upstream,
-    // downstream), in the order they were selected.
-    QList<QPair<TElement *, TElement *>> SelectedLinks() const;
-    // The block pictures of the element's chain again, warnings as they are now.
-    void RefreshChainIcons(TElement *element);
-    void StartBlockInsert(int tag);
-    // The selected lines, their links, the selected modules and their
-    // elements go; the project's defaults are applied again. No question.
-    void DeleteSelectedModules();
-    TDiagramFacts DiagramFacts() const;
-
-    // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
-    // The clipboard's document and kind; ClipboardKind: 0 none, 1 modules,
-    // 2 year, 3 month.
-    TClipboardContent ReadClipboard() const;
-    int ClipboardKind() const;
-    // The chain of module type names into the shown month (a warning for
-    // each module that cannot follow the one before); the first element
-    // made, and every element made appended to `inserted`.
-    TElement *InsertChain(const QStringList &names, const TChainKey &key, QList<TElement *> *inserted = nullptr);
-    // Developer mode: every default chain of the shown month's version.
-    void InsertEveryDefaultChain();
-    // Puts the diagram's selected modules on the clipboard, with the links
-    // among them.
-    void CopySelectedModules();
 
 protected:
     void setVisible(bool visible) override;
@@ -400,6 +201,7 @@ private:
     void CreateToolBar();
     void CreatePopupMenus();
     void CreateClientArea();
+    void CreateParts();
     void ConnectActionHandlers();
     // The action runs the handler and may be enabled from now on.
     void SetHandler(QAction *action, std::function<void()> handler);
@@ -420,9 +222,7 @@ private:
     // the last project is reopened, gone once the start is over or the user
     // opened a project; found at a start, the reopen is skipped.
     void ForgetReopening();
-    void SetModuleToolHints();
     void ReadCheckDates();
-    void FillZoomSelector();
     void StartUpdateChecks();
     void ShowSplash();
     void ProcessPendingDefaults();
@@ -433,92 +233,29 @@ private:
     void FileOpenClick();
     void FileSaveClick();
     void FileSaveAsClick();
-
-    // --- the tree (ufmMainProjectTree.cpp) ---
-    void CreateProjectTree();
-    // The node's text again from its element, for every node.
-    void RefreshTreeCaptions();
-    // The tree's key table; true when the key is consumed.
-    bool ProjectTreeKey(QKeyEvent *event);
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void ElementDeleteClick();
     void ElementEditClick();
     void FileNewMonthClick();
-
-    // --- the clipboard and the chain imports (ufmMainClipboard.cpp) ---
-    void PutOnClipboard(const QString &text);
-    void ElementCopyClick();
-    void ElementCutClick();
-    void ElementPasteClick();
     void NewYearFromFileClick();
     void NewMonthFromFileClick();
-    // The month the imports fill: the one the diagram shows.
-    TElemMonth *ImportTargetMonth() const;
-    // The diagram of the month again, the elements selected.
-    void RedrawMonth(TElemMonth *month, const QList<TElement *> &select);
-    // The default chain's carbon intensity stored in its fuel chain, or the
-    // reason it cannot be computed shown.
-    void StoreDefaultChainIntensity(TElement *first);
-    void ImportFromModelClick();
-    void ImportFromFileClick();
-    void ImportFromCSVClick();
-    void BlockCutClick();
-    void BlockPasteClick();
+    // The update reminder, then the year overview report of the selected year.
+    void PrintYearOverview();
+    // The key tables of the tree and the diagram; true when the key is consumed.
+    bool ProjectTreeKey(QKeyEvent *event);
+    bool DiagramKey(QKeyEvent *event);
     // Developer mode: a double click on the panel above the diagram inserts
     // every default chain.
     void WatchDiagramPanel();
 
-    // --- the diagram (ufmMainDiagram.cpp) ---
-    void CreateDesignPage();
-    void CreateModuleToolBar(QWidget *parent);
-    // The diagram's key table; true when the key is consumed.
-    bool DiagramKey(QKeyEvent *event);
-    void BlockEditClick();
-    void BlockDeleteClick();
-    void LinkTwoSelectedClick();
-    void LinkButtonClick();
-    void BlockInserted(const QPointF &topLeft);
-    // A drawn line: the question, then the model link; false when refused.
-    bool LinkQuestion(TDiagramBlock *start, TDiagramBlock *end);
-    // Tells in the status bar why the model refuses the link, until an
-    // action succeeds (UpdateUIState).
-    void ShowLinkRefusal(TElement *upstream, TElement *downstream);
-    void ClearLinkRefusal();
-    void LinkDrawn(TDiagramBlock *start, TDiagramBlock *end);
-    // Both ends modified, the end's month applied again, pictures redrawn.
-    void LinkMade(TElement *upstream, TElement *downstream);
-    void BlocksMoved(const QList<TDiagramBlock *> &blocks);
-    void ShowBlockInfo(TDiagramBlock *block);
-    void InsertModeEnded();
-
-    // --- the pages (ufmMainPages.cpp) ---
-    void CreateProjectPage();
-    void CreateYearMonthPage();
-    void CreateYearOverviewPage();
-    void ProjectNameChanged();
-    void ProjectControlChanged(QWidget *control);
-    void CompanyTypeChecked(int companyType);
-    void SaveCompanyDataClick();
-    void LoadCompanyDataClick();
-    void ProtectProjectClick();
-    void YearsComboChanged();
-    void CreateYearMonthClick();
-    void OkYearMonthClick();
-    // False, after a warning naming it, when a year other than `except`
-    // has the code, or a month of the year other than `except` the number.
-    bool YearCodeIsFree(int yearCode, const TElemYear *except);
-    bool MonthNumberIsFree(const TElemYear *year, int number, const TElemMonth *except);
-
     TUserInterface m_ui;
     std::unique_ptr<UpdateChecks> m_updateChecks;
     TRecentFiles m_recent;
-    bool m_busy = true;
+    TBusy m_busy;
     bool m_shown = false;
     bool m_startupRefused = false;
     QString m_startupFile;
     std::function<QByteArray()> m_startupBytes;
     bool m_editModules = false;
-    int m_clipboardKind = 0; // kept up to date by the clipboard's change signal
     double m_lastDefaultsCheck = 0;
     double m_lastUpgradeCheck = 0;
     QString m_previousBuild;
@@ -531,6 +268,14 @@ private:
     QHash<QString, QAction *> m_actions; // by design name
     QSet<QAction *> m_handled;
 
+    // --- the parts (each owned by the widget it fills) ---
+    TProjectTree *m_tree = nullptr;
+    TProjectPage *m_projectPage = nullptr;
+    TYearMonthPage *m_yearMonthPage = nullptr;
+    TYearOverviewPage *m_yearOverviewPage = nullptr;
+    TDiagramPage *m_diagram = nullptr;
+    TMainClipboard *m_clipboard = nullptr;
+
     // --- controls ---
     QSplitter *spMain = nullptr;
     QFrame *paObjectInspector = nullptr;
@@ -540,74 +285,7 @@ private:
     TSimpleSheet *tsEditYearMonth = nullptr;
     TSimpleSheet *tsDesign = nullptr;
     TSimpleSheet *tsDataSheetResults = nullptr;
-
-    // --- the project tree ---
-    QTreeView *vtProject = nullptr;
-    QStandardItemModel *m_treeModel = nullptr;
-
-    // --- the project page ---
-    std::unique_ptr<TfmAncestor> m_projectBinding;
-    QLineEdit *edProjectName = nullptr;
-    QComboBox *cbFuelTypeProduced = nullptr;
-    QComboBox *cbCountryOrigin = nullptr;
-    QList<QWidget *> m_companyFields;           // the eight company edits, in key order
-    QList<QRadioButton *> m_companyTypeButtons; // by company type 0..3
-    QLabel *laProgramVersion = nullptr;
-    QLabel *laDefaultsVersion = nullptr;
-    QLabel *laLastModification = nullptr;
-    QLabel *laPasswordState = nullptr;
-    ImageButton *bbSaveCompanyData = nullptr;
-    QGroupBox *gbNewProject = nullptr;
-
-    // --- the year/month page ---
-    int m_yearMonthPageMode = 255;
-    int m_yearsComboCompanyType = -1; // company type and scheme of the last fill
-    int m_yearsComboScheme = -1;
-    int m_periodToPreselect = -1;
-    QComboBox *cbYears = nullptr;
-    QLineEdit *edYearDescription = nullptr;
-    QGroupBox *gbMonth = nullptr;
-    QComboBox *cbMonths = nullptr;
-    ImageButton *bbCreate = nullptr;
-    ImageButton *bbOk = nullptr;
-
-    // --- the year-overview page ---
-    TMemTable *taAnnualReport1 = nullptr;
-    TMemTable *taAnnualReport2 = nullptr;
-    QTableView *grAnnualReport1 = nullptr;
-    QTableView *grAnnualReport2 = nullptr;
-    QLabel *laYearOverviewNote = nullptr; // the chains the tables leave out
-    QWidget *paYearOverviewButtons = nullptr;
     QToolBar *tbMain = nullptr;
-    QToolBar *tbModules = nullptr; // the diagram's module buttons
-    QComboBox *cbZoom = nullptr;   // the diagram's zoom selector
-
-    // --- the diagram page ---
-    // Learns when the shown month is freed: it sits in the month's block
-    // slot, which a month leaves empty otherwise.
-    class TShownMonthWatch final : public IDiagramBlock
-    {
-    public:
-        explicit TShownMonthWatch(TfmMain &window) : m_window(window) {}
-        ~TShownMonthWatch();
-        TShownMonthWatch(const TShownMonthWatch &) = delete;
-        TShownMonthWatch &operator=(const TShownMonthWatch &) = delete;
-        void SetPicture(int, bool) override {}
-        void ElementDestroyed(TElement *element) override;
-
-    private:
-        TfmMain &m_window;
-    };
-    TDiagramView *atDesign = nullptr;
-    QLabel *laModuleInfo = nullptr;
-    QLabel *laIntermediateResults = nullptr;
-    // The block the labels describe, while the mouse rests on it.
-    QPointer<TDiagramBlock> m_infoBlock;
-    TElemMonth *m_shownMonth = nullptr;
-    const TElementClass *m_pendingModuleClass = nullptr;
-    bool m_acceptLinks = true;
-    QString m_linkRefusal; // shown in the status bar; empty when none
-    TShownMonthWatch m_shownMonthWatch{*this};
     QMenu *meFile = nullptr;
     QMenu *meFileOpenRecent = nullptr;
     QMenu *meEdit = nullptr;

@@ -260,7 +260,7 @@ void TfmMain::RunStartup()
 {
     TdmMarlo &dm = *dmMarlo();
     TSettingsStore &settings = m_ui.Settings();
-    SetModuleToolHints();
+    m_diagram->SetModuleToolHints();
     ReadCheckDates();
 
     // A start that reopened the last project and did not come back from it
@@ -301,7 +301,7 @@ void TfmMain::RunStartup()
                                .arg(QLatin1String(SchemeData[dm.SettingsSchemeType()].Name)),
                            mbOK);
 
-    FillZoomSelector();
+    m_diagram->FillZoomSelector();
     RestoreFormStorage();
     // The design's printer query (a page layout for a diagram nothing
     // prints) is left out: start-up never waits on the print system.
@@ -342,19 +342,6 @@ void TfmMain::ShowSplash()
         dm->ShowAbout(int(SplashSeconds));
 }
 
-void TfmMain::SetModuleToolHints()
-{
-    if (!tbModules)
-        return;
-    for (QAction *button : tbModules->actions()) {
-        const TElementClass *moduleClass = ModuleClassOfTag(button->data().toInt());
-        if (!moduleClass)
-            continue;
-        const std::unique_ptr<TElement> module(moduleClass->CreateElement(nullptr, dmNone));
-        button->setToolTip(module->ModuleTitle());
-    }
-}
-
 void TfmMain::ReadCheckDates()
 {
     const TdmMarlo &dm = *dmMarlo();
@@ -367,16 +354,6 @@ void TfmMain::ReadCheckDates()
         settings.WriteString(PreviousBuildKey, m_currentBuild);
 }
 
-void TfmMain::FillZoomSelector()
-{
-    if (!cbZoom)
-        return;
-    cbZoom->clear();
-    cbZoom->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("80%"),
-                      QStringLiteral("100%")});
-    cbZoom->setCurrentIndex(3);
-}
-
 // ---------------------------------------------------------------------------
 // Form storage
 
@@ -385,7 +362,7 @@ void TfmMain::RestoreFormStorage()
     const TSettingsStore &settings = m_ui.Settings();
     const QString path = FormStoragePath();
     const int width = settings.ReadInteger(path + QStringLiteral("paObjectInspector.Width"),
-                                           DefaultTreePanelWidth(vtProject, paObjectInspector));
+                                           DefaultTreePanelWidth(m_tree->View(), paObjectInspector));
     const QList<int> sizes = spMain->sizes();
     spMain->setSizes({width, qMax(1, sizes.value(0) + sizes.value(1) - width)});
     meOptionsAutoOpenLastProject->setChecked(

@@ -53,17 +53,6 @@ public:
     // Captions of the items by TItem.
     QString Caption(int index) const;
     void SetCaption(int index, const QString &caption);
-    QString captionFilterBySelection() const { return Caption(piFilterBySelection); }
-    QString captionFilterByExcludingSelection() const { return Caption(piFilterByExcludingSelection); }
-    QString captionFilterFor() const { return Caption(piFilterFor); }
-    QString captionFilterRemove() const { return Caption(piFilterRemove); }
-    QString captionSortAsc() const { return Caption(piSortAsc); }
-    QString captionSortDesc() const { return Caption(piSortDesc); }
-    void setCaptionFilterBySelection(const QString &c) { SetCaption(piFilterBySelection, c); }
-    void setCaptionFilterByExcludingSelection(const QString &c) { SetCaption(piFilterByExcludingSelection, c); }
-    void setCaptionFilterFor(const QString &c) { SetCaption(piFilterFor, c); }
-    void setCaptionFilterRemove(const QString &c) { SetCaption(piFilterRemove, c); }
-    void setCaptionSortAsc(const QString &c) { SetCaption(piSortAsc, c); }
     void setCaptionSortDesc(const QString &c) { SetCaption(piSortDesc, c); }
 
     // The grid served. Assigning it makes the menu the grid's context menu,
@@ -91,8 +80,6 @@ public:
     QString SelectedField() const { return m_selectedField; }
     QString SortField() const { return m_sortField; }
     bool SortAscending() const { return m_sortAscending; }
-    QString OriginalFilter() const { return m_originalFilter; }
-    bool OriginalFiltered() const { return m_originalFiltered; }
 
     // The inner menu ("FilterPopup") and its items.
     QMenu *Menu() const { return m_menu; }

@@ -337,7 +337,7 @@ bool TryTextToFloat(const QString &text, double &value)
 TNumericEdit::TNumericEdit(QWidget *parent) : QLineEdit(parent)
 {
     WriteText(QStringLiteral("0"));
-    m_deferredTimer.setInterval(m_deferredMs);
+    m_deferredTimer.setInterval(DeferredChangeMs);
     connect(this, &QLineEdit::textChanged, this, &TNumericEdit::TextChanged);
     connect(&m_deferredTimer, &TClockTimer::timeout, this, [this] {
         if (!DiffersFromNotified())
@@ -419,14 +419,6 @@ void TNumericEdit::SetDecimal(int decimals)
     }
 }
 
-void TNumericEdit::SetPrecision(int digits)
-{
-    if (digits != m_format.precision) {
-        m_format.precision = digits;
-        Reread();
-    }
-}
-
 void TNumericEdit::SetFloatFormat(TFloatFormat format)
 {
     if (format != m_format.floatFormat) {
@@ -449,13 +441,6 @@ void TNumericEdit::SetFormula(const QString &formula)
 void TNumericEdit::SetDeferredChange(bool deferred)
 {
     m_deferred = deferred;
-    FlushChange();
-}
-
-void TNumericEdit::SetDeferredChangeTimeMs(int milliseconds)
-{
-    m_deferredMs = milliseconds;
-    m_deferredTimer.setInterval(milliseconds);
     FlushChange();
 }
 
@@ -698,16 +683,4 @@ void TNumericEdit::dropEvent(QDropEvent *event)
         QLineEdit::dropEvent(event);
     else
         event->ignore();
-}
-
-void TNumericEdit::enterEvent(QEnterEvent *event)
-{
-    Q_EMIT mouseEntered();
-    QLineEdit::enterEvent(event);
-}
-
-void TNumericEdit::leaveEvent(QEvent *event)
-{
-    QLineEdit::leaveEvent(event);
-    Q_EMIT mouseLeft();
 }

@@ -92,18 +92,12 @@ public:
     void SetValueType(TValueType type);
     TValueRange ValueRange() const { return m_format.valueRange; }
     void SetValueRange(TValueRange range);
-    double MinValue() const { return m_format.minValue; }
     void SetMinValue(double value);
-    double MaxValue() const { return m_format.maxValue; }
     void SetMaxValue(double value);
     // A new scale keeps the shown number; the value changes.
-    double ScaleValue() const { return m_format.scaleValue; }
     void SetScaleValue(double scale);
     int Decimal() const { return m_format.decimal; }
     void SetDecimal(int decimals);
-    int Precision() const { return m_format.precision; }
-    void SetPrecision(int digits);
-    TFloatFormat FloatFormat() const { return m_format.floatFormat; }
     void SetFloatFormat(TFloatFormat format);
 
     // Limits compared with Value() when the user leaves; active when min < max.
@@ -114,20 +108,15 @@ public:
 
     // A float field that accepts formulas shows "=" + Formula() while it has
     // the focus and the formula's result otherwise.
-    bool AcceptFormula() const { return m_format.acceptFormula; }
     void SetAcceptFormula(bool accept) { m_format.acceptFormula = accept; }
     const QString &Formula() const { return m_formula; }
     void SetFormula(const QString &formula);
 
     // With a deferred change the notice waits until typing pauses; leaving
     // the field and Enter send a waiting notice at once.
-    bool deferredChange() const { return m_deferred; }
     void SetDeferredChange(bool deferred);
-    int deferredChangeTimeMs() const { return m_deferredMs; }
-    void SetDeferredChangeTimeMs(int milliseconds);
 
     // Off: the field can be selected and copied, not typed into, cut or pasted.
-    bool EditorEnabled() const { return m_editorEnabled; }
     void SetEditorEnabled(bool enabled) { m_editorEnabled = enabled; }
 
     // Shows the value in its canonical text when it is not (out of range,
@@ -150,8 +139,6 @@ Q_SIGNALS:
     void valueWarning(bool above, double value);
     // The text typed was no number and was put back (RefuseUnreadable).
     void refused(const QString &text);
-    void mouseEntered();
-    void mouseLeft();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -161,8 +148,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     // Re-sets the value from the text under new settings, silently.
@@ -188,7 +173,7 @@ private:
     double m_minWarning = 0;
     double m_maxWarning = 0;
     bool m_deferred = false;
-    int m_deferredMs = 450;
+    static constexpr int DeferredChangeMs = 450; // the pause in typing that sends the notice
     bool m_editorEnabled = true;
 
     bool m_suppressChange = false;

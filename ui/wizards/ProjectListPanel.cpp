@@ -2,7 +2,7 @@
 
 #include "DialogSupport.h"
 #include "Prompter.h"
-#include "UserInterface.h"
+#include "MainWindowHost.h"
 #include "uElemProject.h"
 #include "uReportProjectList.h"
 #include "udmMarlo.h"

@@ -13,7 +13,6 @@
 
 class QComboBox;
 class QLabel;
-class QTableView;
 class QTableWidget;
 
 // Fills the combo with the report years (2008 to next year, at least 2011,
@@ -32,12 +31,6 @@ bool SelectComboObject(QComboBox *combo, int object);
 // shown through the prompt seam and the answer is false, so the wizard
 // stays where it is.
 bool StepShowingError(const std::function<void()> &step);
-
-// A read-only grid of whole rows, columns the person can widen; sorting by
-// a title click only when asked (the model sorts the table itself).
-void SetUpReportGrid(QTableView *grid, bool sortable);
-// Back to the table's own order: no column marked as sorted.
-void ClearSortIndicator(QTableView *grid);
 
 // The fuel chains a report cannot count for want of a carbon intensity:
 // project, year, month, chain and what is missing, under a line saying what

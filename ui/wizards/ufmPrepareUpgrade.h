@@ -72,7 +72,6 @@ public:
     QString ListFileName() const;
     // product code.major.minor.build.yyyymmdd.hhnnss.zip of the newest file time.
     QString PackageName() const;
-    QDateTime NewestTime() const { return m_newest; }
     // The last write of the newest file that has a readable time; else now.
     static QDateTime NewestFileTime(const QStringList &files);
     TMemTable &FileTable() const { return *taFileToUpgrade; }

@@ -65,7 +65,7 @@ TEST(DiagramCrash, FreedShownMonthLeavesNoBlockBehind)
 
         c.free(program, month, file);
 
-        EXPECT_EQ(window.ShownMonth(), nullptr);
+        EXPECT_EQ(window.Diagram().ShownMonth(), nullptr);
         EXPECT_TRUE(view->Blocks().isEmpty());
         EXPECT_TRUE(view->Lines().isEmpty());
         TElemProject *now = program.dm->Project();
@@ -76,7 +76,7 @@ TEST(DiagramCrash, FreedShownMonthLeavesNoBlockBehind)
         if (other) {
             window.RefreshProjectTree(other);
             window.UpdateUIState();
-            EXPECT_EQ(window.ShownMonth(), other);
+            EXPECT_EQ(window.Diagram().ShownMonth(), other);
             EXPECT_FALSE(view->Blocks().isEmpty());
             for (TDiagramBlock *block : view->Blocks()) {
                 block->setPos(block->pos() + QPointF(15, 0));

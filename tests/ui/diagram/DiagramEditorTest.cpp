@@ -28,7 +28,6 @@
 
 namespace {
 
-using uitest::Chain;
 using uitest::DiagramMonth;
 using uitest::Module;
 
@@ -56,7 +55,7 @@ protected:
     {
         window->RefreshProjectTree(month);
         window->UpdateUIState();
-        ASSERT_EQ(window->ShownMonth(), month);
+        ASSERT_EQ(window->Diagram().ShownMonth(), month);
     }
     // A month shown with nothing in the project modified.
     void ShowUnmodified(TElemMonth *month)
@@ -101,7 +100,7 @@ protected:
 TEST_F(DiagramEditor, ShowsOneBlockPerModuleAtItsPositionAndOneLinePerLink)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 30, 45);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 30, 45);
     TElement *unplaced = Module(month, "Generic", -1, -1, "Spare");
     ShowUnmodified(month);
 
@@ -257,7 +256,7 @@ TEST_F(DiagramEditor, LinkingTheTwoSelectedModulesPointsDownstream)
 TEST_F(DiagramEditor, DeletingTheMiddleBlockUnlinksBothNeighbours)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1", "LiquidFuelTrans"}, 15, 30);
     ShowUnmodified(month);
     SelectInOrder({chain[1]});
 
@@ -281,7 +280,7 @@ TEST_F(DiagramEditor, DeletingTheMiddleBlockUnlinksBothNeighbours)
 TEST_F(DiagramEditor, DeletingASelectedLineOnlyUnlinks)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
     ShowUnmodified(month);
     view->ClearSelection();
     view->Lines().first()->setSelected(true);
@@ -348,10 +347,10 @@ TEST_F(DiagramEditor, ZoomCyclesAndTheWheelOnlyScrolls)
 
     // Escape gives up a pending insert.
     window->findChild<QAction *>(QStringLiteral("tbModule9"))->trigger();
-    EXPECT_NE(window->PendingModuleClass(), nullptr);
+    EXPECT_NE(window->Diagram().PendingModuleClass(), nullptr);
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_FALSE(view->InBlockInsert());
-    EXPECT_EQ(window->PendingModuleClass(), nullptr);
+    EXPECT_EQ(window->Diagram().PendingModuleClass(), nullptr);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, At(QPointF(300, 30)));
     EXPECT_EQ(month->ChildCount(), 1);
 }
@@ -385,6 +384,34 @@ IElementEditor *MakeCaptionEditor(const QString &, TElement *element)
     return new CaptionEditor(element);
 }
 
+TEST_F(DiagramEditor, RefreshDrawsWhatTheMonthHoldsKeepingTheSelection)
+{
+    TElemMonth *month = NewMonth();
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1"}, 15, 30);
+    ShowUnmodified(month);
+    BlockOf(chain[0])->setSelected(true);
+
+    // Behind the diagram's back: a module added and linked, a caption changed.
+    TElement *added = Module(month, "LiquidFuelTrans", 225, 30);
+    ASSERT_TRUE(chain[1]->LinkTo(added));
+    chain[0]->CaptionProp()->SetAsText(QStringLiteral("North mill"));
+    window->Diagram().Refresh();
+    EXPECT_EQ(view->Blocks().size(), 3);
+    EXPECT_EQ(view->Lines().size(), 2);
+    ASSERT_NE(BlockOf(added), nullptr);
+    EXPECT_EQ(BlockOf(added)->pos(), QPointF(225, 30));
+    EXPECT_EQ(window->Diagram().SelectedModules(), QList<TElement *>{chain[0]});
+    EXPECT_EQ(BlockOf(chain[0])->Text(), QStringLiteral("North mill"));
+
+    // Only a caption changed: the same blocks, the caption shown.
+    TDiagramBlock *kept = BlockOf(chain[1]);
+    chain[1]->CaptionProp()->SetAsText(QStringLiteral("Plant"));
+    window->Diagram().Refresh();
+    EXPECT_EQ(BlockOf(chain[1]), kept);
+    EXPECT_EQ(kept->Text(), QStringLiteral("Plant"));
+    EXPECT_EQ(window->Diagram().SelectedModules(), QList<TElement *>{chain[0]});
+}
+
 TEST_F(DiagramEditor, ToolBarInsertsAModuleThatShowsItsCaptionOnceEdited)
 {
     SetEditorFactory(&MakeCaptionEditor);
@@ -398,7 +425,7 @@ TEST_F(DiagramEditor, ToolBarInsertsAModuleThatShowsItsCaptionOnceEdited)
     EXPECT_TRUE(view->InBlockInsert());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, At(QPointF(62, 47)));
     EXPECT_FALSE(view->InBlockInsert()) << "one block per button";
-    EXPECT_EQ(window->PendingModuleClass(), nullptr);
+    EXPECT_EQ(window->Diagram().PendingModuleClass(), nullptr);
 
     ASSERT_EQ(month->ChildCount(), 1);
     TElement *added = month->ChildElement(0);
@@ -461,7 +488,8 @@ TEST_F(DiagramEditor, PlainLettersRunTheirActionsOnlyWhenEnabled)
         // Cut and paste act for real: one module of those there now is selected.
         if (month->ChildCount() == 0)
             Module(month, "FuelChain1", 15, 30);
-        window->RebuildDiagram({month->ChildElement(0)});
+        window->Diagram().Refresh();
+        window->Diagram().SelectModules({month->ChildElement(0)});
         QAction *action = Action(c.action);
         QSignalSpy runs(action, &QAction::triggered);
         action->setEnabled(false);
@@ -477,7 +505,7 @@ TEST_F(DiagramEditor, PlainLettersRunTheirActionsOnlyWhenEnabled)
 TEST_F(DiagramEditor, MovesAreWrittenBackAndViewingModifiesNothing)
 {
     TElemMonth *first = NewMonth(1);
-    const QList<TElement *> chain = Chain(first, {"FuelChain1", "Conversion1"}, 15, 30);
+    const QList<TElement *> chain = uitest::Chain(first, {"FuelChain1", "Conversion1"}, 15, 30);
     TElement *unplaced = Module(first, "Generic", -1, -1);
     TElemMonth *second = NewMonth(2);
     Module(second, "FuelChain2", 300, 300);
@@ -499,7 +527,7 @@ TEST_F(DiagramEditor, MovesAreWrittenBackAndViewingModifiesNothing)
     const QPointer<TDiagramBlock> block = BlockOf(plant);
     block->setPos(block->pos() + QPointF(40, 0)); // a move the window was not told of
     block->SetUserMoved();
-    window->SelectElementNode(month);
+    window->ProjectTree().Select(month);
     window->UpdateUIState();
     EXPECT_EQ(BlockOf(plant), block.data());
     EXPECT_EQ(plant->XPosProp()->AsInteger(), 120);
@@ -562,7 +590,7 @@ TEST(DiagramLabels, FollowAChangeMadeUnderTheMouse)
     month->ApplyDefaults(false);
     window.RefreshProjectTree(month);
     window.UpdateUIState();
-    ASSERT_EQ(window.ShownMonth(), month);
+    ASSERT_EQ(window.Diagram().ShownMonth(), month);
     const auto blockOf = [](const TElement *element) { return dynamic_cast<TDiagramBlock *>(element->Block()); };
     const QString heading = QStringLiteral("<b>Intermediate results:</b><br><br>");
 
@@ -581,7 +609,7 @@ TEST(DiagramLabels, FollowAChangeMadeUnderTheMouse)
 TEST_F(DiagramEditor, TwoBlockChainPixelsAtFullSize)
 {
     TElemMonth *month = NewMonth();
-    const QList<TElement *> chain = Chain(month, {"FuelChain1", "Conversion1"}, 30, 45);
+    const QList<TElement *> chain = uitest::Chain(month, {"FuelChain1", "Conversion1"}, 30, 45);
     chain[1]->XPosProp()->SetAsInteger(210);
     ShowUnmodified(month);
     view->ClearSelection();

@@ -31,14 +31,6 @@
 
 namespace {
 
-QList<int> Objects(const TComboItems &items)
-{
-    QList<int> objects;
-    for (const TComboItem &item : items)
-        objects << item.Object;
-    return objects;
-}
-
 TEST(ProjectBrowserRules, YearListIsTheSameForEveryScheme)
 {
     for (TSchemeType scheme : {stUK, stIrish}) {
@@ -392,11 +384,11 @@ TEST_F(ProjectBrowser, ActionsRunTheBrowserOnAFileAndTellWhyAFileFails)
         Model(browser)->item(2)->child(0)->setCheckState(Qt::Checked);
         return Click(d, "bbLoad");
     });
-    window->SelectElementNode(year);
+    window->ProjectTree().Select(year);
     window->Action(QStringLiteral("ac__FileNewMonthFromFile"))->trigger();
     EXPECT_TRUE(prompts.Done());
     ASSERT_EQ(year->ChildCount(), 2);
-    EXPECT_EQ(window->SelectedElement(), year->ChildElement(1));
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), year->ChildElement(1));
 }
 
 // A file of the other scheme says so above the tree in every mode, before

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString SaveQuestion =
+const QString SchemeSaveQuestion =
     QStringLiteral("Changing the reporting scheme will close your current project.\r\n\r\nDo you want to save it "
                    "before continuing?");
 const QString ContinueQuestion =
@@ -156,11 +156,17 @@ TEST_P(SchemeSelect, AnswersDecideWhetherTheSchemeChanges)
 }
 
 const Case Cases[] = {
-    {"CancelKeepsTheChooserOpen", true, Save::None, stIrish, {{SaveQuestion, mbCancel}}, false, false},
-    {"FailingSaveKeepsTheChooserOpen", true, Save::Fails, stIrish, {{SaveQuestion, mbYes}}, false, false},
-    {"CancelledSaveAsKeepsTheChooserOpen", true, Save::SaveAsCancelled, stIrish, {{SaveQuestion, mbYes}}, false, false},
-    {"GoodSaveSwitches", true, Save::Works, stIrish, {{SaveQuestion, mbYes}}, true, true},
-    {"NoSwitchesWithoutSaving", true, Save::None, stIrish, {{SaveQuestion, mbNo}}, true, true, false, false},
+    {"CancelKeepsTheChooserOpen", true, Save::None, stIrish, {{SchemeSaveQuestion, mbCancel}}, false, false},
+    {"FailingSaveKeepsTheChooserOpen", true, Save::Fails, stIrish, {{SchemeSaveQuestion, mbYes}}, false, false},
+    {"CancelledSaveAsKeepsTheChooserOpen",
+     true,
+     Save::SaveAsCancelled,
+     stIrish,
+     {{SchemeSaveQuestion, mbYes}},
+     false,
+     false},
+    {"GoodSaveSwitches", true, Save::Works, stIrish, {{SchemeSaveQuestion, mbYes}}, true, true},
+    {"NoSwitchesWithoutSaving", true, Save::None, stIrish, {{SchemeSaveQuestion, mbNo}}, true, true, false, false},
     {"UnmodifiedAsksToContinue", false, Save::None, stIrish, {{ContinueQuestion, mbYes}}, true, true},
     {"UnmodifiedAndNoKeepsTheChooserOpen", false, Save::None, stIrish, {{ContinueQuestion, mbNo}}, false, false},
     {"SameSchemeStoresOnlyTheCheckBox", true, Save::None, stUK, {}, false, true, false, false},

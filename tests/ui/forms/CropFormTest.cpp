@@ -4,6 +4,7 @@
 // method's layout, the cascades and their refills by tag.
 
 #include "BindingTestForm.h"
+#include "FormTestSupport.h"
 #include "ModuleEditors.h"
 #include "ModuleFormShots.h"
 #include "uElemCropProduction2.h"
@@ -25,30 +26,13 @@ namespace {
 constexpr int kMethodology1 = 20100; // year codes of the fixture's versions
 constexpr int kMethodology6 = 20230;
 
-template <class W = QWidget>
-W *Find(const QWidget &form, const QString &name)
-{
-    auto *control = form.findChild<W *>(name);
-    EXPECT_NE(control, nullptr) << name.toStdString();
-    return control;
-}
-
-QStringList Items(const QComboBox *combo)
+QStringList SortedItems(const QComboBox *combo)
 {
     QStringList items;
     for (int i = 0; combo && i < combo->count(); ++i)
         items << combo->itemText(i);
     items.sort();
     return items;
-}
-
-// What a person does: picks the item in the open list.
-void Choose(QComboBox *combo, const QString &text)
-{
-    const int row = combo->findText(text);
-    ASSERT_GE(row, 0) << text.toStdString();
-    combo->setCurrentIndex(row);
-    Q_EMIT combo->activated(row);
 }
 
 class CropForm : public ::testing::Test
@@ -261,12 +245,12 @@ TEST_F(CropForm, CascadesRefillTheLevelsTheirTagNames)
     auto combo = [&](const char *name) { return Find<QComboBox>(*form, QLatin1String(name)); };
 
     const QStringList cropOrPerennial = {QStringLiteral("Cropland"), QStringLiteral("Perennial crops")};
-    EXPECT_EQ(Items(combo("cbR09LULandUseRef")), cropOrPerennial);
-    EXPECT_EQ(Items(combo("cbR09LULandUseAct")), cropOrPerennial);
+    EXPECT_EQ(SortedItems(combo("cbR09LULandUseRef")), cropOrPerennial);
+    EXPECT_EQ(SortedItems(combo("cbR09LULandUseAct")), cropOrPerennial);
     const QStringList perennialManagement = {QStringLiteral("Full tillage"), QStringLiteral("No tillage")};
-    EXPECT_EQ(Items(combo("cbR09LUCropManagementRef")), perennialManagement);
-    EXPECT_EQ(Items(combo("cbR09LUCropManagementAct")), perennialManagement);
-    EXPECT_EQ(Items(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("Europe")});
+    EXPECT_EQ(SortedItems(combo("cbR09LUCropManagementRef")), perennialManagement);
+    EXPECT_EQ(SortedItems(combo("cbR09LUCropManagementAct")), perennialManagement);
+    EXPECT_EQ(SortedItems(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("Europe")});
 
     // Changed behind the form's back: only a refill of the actual side
     // would show it.
@@ -275,20 +259,20 @@ TEST_F(CropForm, CascadesRefillTheLevelsTheirTagNames)
     EXPECT_EQ(crop->FindProperty(QStringLiteral("R09LULandUseRef"))->AsText(), landUse(0));
     EXPECT_TRUE(crop->IsModified());
     EXPECT_EQ(
-        Items(combo("cbR09LUCropManagementRef")),
+        SortedItems(combo("cbR09LUCropManagementRef")),
         (QStringList{QStringLiteral("Full tillage"), QStringLiteral("No tillage"), QStringLiteral("Reduced tillage")}));
-    EXPECT_EQ(Items(combo("cbR09LUCropManagementAct")), perennialManagement);
-    EXPECT_EQ(Items(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("Europe")});
+    EXPECT_EQ(SortedItems(combo("cbR09LUCropManagementAct")), perennialManagement);
+    EXPECT_EQ(SortedItems(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("Europe")});
 
     // The domain (tag 4) refills zone and continent on both sides.
     Choose(combo("cbR09LUDomain"), QStringLiteral("Tropical"));
-    EXPECT_EQ(Items(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("South America")});
-    EXPECT_EQ(Items(combo("cbR09LUContinentAct")), QStringList{QStringLiteral("South America")});
-    EXPECT_EQ(Items(combo("cbR09LUCropManagementAct")), perennialManagement);
+    EXPECT_EQ(SortedItems(combo("cbR09LUContinentRef")), QStringList{QStringLiteral("South America")});
+    EXPECT_EQ(SortedItems(combo("cbR09LUContinentAct")), QStringList{QStringLiteral("South America")});
+    EXPECT_EQ(SortedItems(combo("cbR09LUCropManagementAct")), perennialManagement);
 
     // A choice of management refills the input below it.
     Choose(combo("cbR09LUCropManagementRef"), QStringLiteral("Reduced tillage"));
-    EXPECT_EQ(Items(combo("cbR09LUCropInputRef")), QStringList{QStringLiteral("Medium")});
+    EXPECT_EQ(SortedItems(combo("cbR09LUCropInputRef")), QStringList{QStringLiteral("Medium")});
     EXPECT_TRUE(combo("cbR09LUCropInputRef")->isEnabled());
 }
 
@@ -317,9 +301,9 @@ TEST_F(CropForm, ReferenceLandUseOutsideTheAllowedList)
         const auto *landUse = Find<QComboBox>(*form, QStringLiteral("cbR09LULandUseRef"));
         EXPECT_EQ(landUse->count(), c.landUseItems);
         EXPECT_EQ(landUse->currentText(), c.landUseItems == 7 ? QStringLiteral("Grassland") : QString());
-        EXPECT_EQ(Items(Find<QComboBox>(*form, QStringLiteral("cbR09LUCropManagementRef"))), c.management);
+        EXPECT_EQ(SortedItems(Find<QComboBox>(*form, QStringLiteral("cbR09LUCropManagementRef"))), c.management);
         const auto *zone = Find<QComboBox>(*form, QStringLiteral("cbR09LUEcologicalZoneRef"));
-        EXPECT_EQ(Items(zone), c.zone);
+        EXPECT_EQ(SortedItems(zone), c.zone);
         EXPECT_EQ(zone->isEnabled(), !c.zone.isEmpty());
     }
 }

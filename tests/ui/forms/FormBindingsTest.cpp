@@ -8,6 +8,7 @@
 
 #include "BindingTestForm.h"
 #include "BoundWidgets.h"
+#include "FormTestSupport.h"
 #include "FuelChainFormSupport.h"
 #include "ModuleEditors.h"
 #include "uElemBlendingDepot.h"
@@ -134,15 +135,6 @@ void ExpectWritesOnly(QWidget &form, const TVYKElement &element, const char *con
     const TVYKProperty *p = element.FindProperty(QLatin1String(property));
     EXPECT_FALSE(p->IsDefault()) << "still the default";
     EXPECT_FALSE(p->DefaultAccepted()) << "still marked as an accepted default";
-}
-
-std::unique_ptr<TfmSimpleModule> Open(TElement *element)
-{
-    std::unique_ptr<TfmSimpleModule> form(CreateModuleForm(element->EditorFormClass(), element));
-    form->resize(640, 900);
-    form->show();
-    QApplication::processEvents();
-    return form;
 }
 
 class FormBindings : public ::testing::Test
@@ -366,36 +358,6 @@ TEST_F(FormBindings, CropForm)
 
 // ---------------------------------------------------------------------------
 // The process module forms
-
-TElement *MakeModule(TElement *month, TKind kind)
-{
-    switch (kind) {
-    case TKind::DryingStorage:
-        return CreateElement<TElemDryingStorage>(month);
-    case TKind::FeedstockTrans:
-        return CreateElement<TElemFeedstockTrans>(month);
-    case TKind::LiquidFuelTrans:
-        return CreateElement<TElemLiquidFuelTrans>(month);
-    case TKind::GaseousFuelTrans:
-        return CreateElement<TElemGaseousFuelTrans>(month);
-    case TKind::Conversion1:
-        return CreateElement<TElemConversion1>(month);
-    case TKind::Conversion2:
-        return CreateElement<TElemConversion2>(month);
-    case TKind::Conversion3:
-        return CreateElement<TElemConversion3>(month);
-    case TKind::ConversionETBE:
-        return CreateElement<TElemConversionETBE>(month);
-    case TKind::BlendingDepot:
-        return CreateElement<TElemBlendingDepot>(month);
-    case TKind::FillingStation:
-        return CreateElement<TElemFillingStation>(month);
-    case TKind::Generic:
-        return CreateElement<TElemGeneric>(month);
-    default:
-        return nullptr;
-    }
-}
 
 TEST_F(FormBindings, ProcessForms)
 {

@@ -5,6 +5,7 @@
 
 #include "BindingTestForm.h"
 #include "BoundWidgets.h"
+#include "FormTestSupport.h"
 #include "FuelChainFormSupport.h"
 #include "ModuleEditors.h"
 #include "ScriptedPrompter.h"
@@ -32,42 +33,6 @@
 namespace {
 
 using TCodes = std::set<int>;
-
-void DeleteLaterNow()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-template <class W>
-W *Find(const QWidget &form, const char *name)
-{
-    auto *control = form.findChild<W *>(QLatin1String(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-}
-
-bool Shown(const QWidget &form, const char *name)
-{
-    const QWidget *control = Find<QWidget>(form, name);
-    return control && control->isVisibleTo(&form);
-}
-
-QStringList Items(const QComboBox *combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
-
-// Chooses the item as a person does (the combo's activated signal).
-void Choose(QComboBox *combo, const QString &text)
-{
-    const int index = combo->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString() << " in " << Items(combo).join(u'|').toStdString();
-    combo->setCurrentIndex(index);
-    Q_EMIT combo->activated(index);
-}
 
 QColor Indicator(const QWidget &form, const char *name)
 {

@@ -3,6 +3,7 @@
 // company type and both schemes.
 
 #include "BindingTestForm.h"
+#include "FormTestSupport.h"
 #include "FuelChainFormSupport.h"
 #include "ModuleEditors.h"
 #include "uElemConversion1.h"
@@ -48,13 +49,6 @@ public:
     std::unique_ptr<TdmMarlo> dm;
     std::unique_ptr<ChainProject> data; // after the data module it reads
 };
-
-bool Shown(const QWidget &form, const char *name)
-{
-    const auto *control = form.findChild<QWidget *>(QLatin1String(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control && control->isVisibleTo(&form);
-}
 
 // Shown and enabled: a person can use it.
 bool Usable(const QWidget &form, const char *name)
@@ -194,15 +188,6 @@ TEST_F(MethodologyLayouts, FuelChainWithAModuleEnablesByMethodology)
 
 // ---------------------------------------------------------------------------
 // The conversion, crop and generic forms
-
-std::unique_ptr<TfmSimpleModule> Open(TElement *module)
-{
-    std::unique_ptr<TfmSimpleModule> form(CreateModuleForm(module->EditorFormClass(), module));
-    form->resize(640, 900);
-    form->show();
-    QApplication::processEvents();
-    return form;
-}
 
 TEST_F(MethodologyLayouts, ConversionAllDataActualAndConservativeFactor)
 {

@@ -3,6 +3,7 @@
 // the element as the diagram does (the modal run answered by a script).
 
 #include "BindingTestForm.h"
+#include "FormTestSupport.h"
 #include "ModuleEditors.h"
 #include "ScriptedPrompter.h"
 #include "UiTestSupport.h"
@@ -34,19 +35,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-template <class W>
-W *Find(const QWidget &form, const QString &name)
-{
-    auto *control = form.findChild<W *>(name);
-    EXPECT_NE(control, nullptr) << name.toStdString();
-    return control;
-}
-
-void DeleteLaterNow()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // The base form with what a module form would add: a bound field, a shown
 // accuracy panel, and a count of its reloads.

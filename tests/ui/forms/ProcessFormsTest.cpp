@@ -5,6 +5,7 @@
 // replacement answers.
 
 #include "BindingTestForm.h"
+#include "FormTestSupport.h"
 #include "ModuleEditors.h"
 #include "ModuleFormShots.h"
 #include "uElemBlendingDepot.h"
@@ -58,44 +59,6 @@ enum TFuel {
     LiquidHydrogenLowerCase,
 };
 
-template <class W = QWidget>
-W *Find(const QWidget &form, const QString &name)
-{
-    auto *control = form.findChild<W *>(name);
-    EXPECT_NE(control, nullptr) << name.toStdString();
-    return control;
-}
-
-TElement *MakeModule(TElement *month, TKind kind)
-{
-    switch (kind) {
-    case TKind::DryingStorage:
-        return CreateElement<TElemDryingStorage>(month);
-    case TKind::FeedstockTrans:
-        return CreateElement<TElemFeedstockTrans>(month);
-    case TKind::LiquidFuelTrans:
-        return CreateElement<TElemLiquidFuelTrans>(month);
-    case TKind::GaseousFuelTrans:
-        return CreateElement<TElemGaseousFuelTrans>(month);
-    case TKind::Conversion1:
-        return CreateElement<TElemConversion1>(month);
-    case TKind::Conversion2:
-        return CreateElement<TElemConversion2>(month);
-    case TKind::Conversion3:
-        return CreateElement<TElemConversion3>(month);
-    case TKind::ConversionETBE:
-        return CreateElement<TElemConversionETBE>(month);
-    case TKind::BlendingDepot:
-        return CreateElement<TElemBlendingDepot>(month);
-    case TKind::FillingStation:
-        return CreateElement<TElemFillingStation>(month);
-    case TKind::Generic:
-        return CreateElement<TElemGeneric>(month);
-    default:
-        return nullptr;
-    }
-}
-
 // A chain of the fuel with the modules below it, in order; the last one is
 // the module the form opens.
 struct TChain
@@ -137,15 +100,6 @@ TChain MakeChain(int yearCode, TFuel fuel, std::initializer_list<TKind> kinds, b
     d.project->ApplyDefaults(false);
     d.project->ClearModified();
     return c;
-}
-
-std::unique_ptr<TfmSimpleModule> Open(TElement *module)
-{
-    std::unique_ptr<TfmSimpleModule> form(CreateModuleForm(module->EditorFormClass(), module));
-    form->resize(620, 900);
-    form->show();
-    QApplication::processEvents();
-    return form;
 }
 
 class ProcessForms : public ::testing::Test
@@ -216,7 +170,7 @@ TEST_F(ProcessForms, PanelsFollowKindAndFuelType)
         TChain chain = MakeChain(kYear, c.fuel, c.kinds, c.gas);
         TElement *module = chain.Last();
         SCOPED_TRACE(testing::Message() << module->ElementType().toStdString() << " fuel " << c.fuel);
-        auto form = Open(module);
+        auto form = Open(module, 620);
         const QStringList shown = QString::fromLatin1(c.shown).split(u' ', Qt::SkipEmptyParts);
         for (const QString &name : watched) {
             if (QWidget *w = form->findChild<QWidget *>(name)) {
@@ -291,7 +245,7 @@ TEST_F(ProcessForms, DefaultHelpTextWhenShown)
         TChain chain = MakeChain(kYear, c.fuel, c.kinds, c.gas);
         TElement *module = chain.modules.at(c.open);
         SCOPED_TRACE(testing::Message() << module->ElementType().toStdString() << " #" << c.open << " fuel " << c.fuel);
-        auto form = Open(module);
+        auto form = Open(module, 620);
         EXPECT_EQ(Find<QTextBrowser>(*form, QStringLiteral("htmInfo"))->toPlainText(), QLatin1String(c.help));
         // Kept over a reload (Reset runs one).
         form->ReloadAll();
@@ -315,7 +269,7 @@ TEST_F(ProcessForms, PlantYieldDisabledForCompressedAndGaseousLiquidHydrogen)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " fuel " << c.fuel);
         TChain chain = MakeChain(kYear, c.fuel, {TKind::FeedstockTrans, c.kind}, c.kind == TKind::Conversion3);
-        auto form = Open(chain.Last());
+        auto form = Open(chain.Last(), 620);
         for (const char *name : {"la__PlantYield", "enPlantYield", "cb__UnitPlantYield"})
             EXPECT_EQ(Find(*form, QLatin1String(name))->isEnabled(), c.enabled) << name;
     }
@@ -354,7 +308,7 @@ TEST_F(ProcessForms, ConservativeAndAllocationFactors)
             row->CoproductEnergyContent->SetAsFloat(c.coproductEnergy);
             row->CoproductCredit->SetAsFloat(0);
         }
-        auto form = Open(plant);
+        auto form = Open(plant, 620);
         EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("laConservativeFactor"))->text(), QLatin1String(c.conservative));
         EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("laTotalAllocationFactor"))->text(), QLatin1String(c.allocation));
         EXPECT_EQ(!Find(*form, QStringLiteral("img__warnConvProduct"))->isHidden(), c.warning);
@@ -362,7 +316,7 @@ TEST_F(ProcessForms, ConservativeAndAllocationFactors)
 
     // Ticking "all actual" reloads the form: the factor no longer applies.
     TChain chain = MakeChain(kYear, Biodiesel, {TKind::Conversion1});
-    auto form = Open(chain.Last());
+    auto form = Open(chain.Last(), 620);
     auto *allActual = Find<QCheckBox>(*form, QStringLiteral("ckAllReportedDataActual"));
     EXPECT_TRUE(allActual->isVisible());
     allActual->click();
@@ -382,7 +336,7 @@ TEST_F(ProcessForms, ConservativeFactorPanelByMethodology)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.yearCode);
         TChain chain = MakeChain(c.yearCode, Biodiesel, {TKind::Conversion1});
-        auto form = Open(chain.Last());
+        auto form = Open(chain.Last(), 620);
         EXPECT_EQ(!Find(*form, QStringLiteral("paConservativeFactor"))->isHidden(), c.panel);
         EXPECT_EQ(Find(*form, QStringLiteral("ckAllReportedDataActual"))->isVisible(), c.checkBox);
     }
@@ -437,7 +391,7 @@ TEST_F(ProcessForms, ManureCreditOnlyForIrishWetManureBiomethaneFromPeriodSix)
         TChain chain = MakeChain(c.yearCode, c.fuel, c.kinds, true, c.scheme);
         chain.chain->FeedstockType->SetAsText(chain.data->Guid("FeedstockType", c.feedstock));
         ASSERT_EQ(chain.chain->PeriodIndex(), c.yearCode == kYear2021 ? 5 : c.yearCode == kYear2022 ? 6 : 7);
-        auto form = Open(chain.Last());
+        auto form = Open(chain.Last(), 620);
         EXPECT_EQ(!Find(*form, QStringLiteral("paManureCredit"))->isHidden(), c.panel);
         if (!c.panel)
             continue;
@@ -458,7 +412,7 @@ TEST_F(ProcessForms, GenericReplacementsStoreTheirAnswers)
     generic->FindProperty(QStringLiteral("Efficiency"))->SetAsFloat(0.5);
     generic->FindProperty(QStringLiteral("ShareOfEmissions"))->SetAsFloat(0.25);
     chain.data->project->ClearModified();
-    auto form = Open(generic);
+    auto form = Open(generic, 620);
     EXPECT_EQ(Find<QLineEdit>(*form, QStringLiteral("enEfficiency"))->text(), QStringLiteral("0.500"));
     EXPECT_EQ(Find<QLineEdit>(*form, QStringLiteral("enShareOfEmissions"))->text(), QStringLiteral("25.0"));
 
@@ -505,7 +459,7 @@ TEST_F(ProcessForms, GenericAccuraciesHiddenForCompanyType2)
     for (const TCompanyType companyType : {ctRenewableSupplier, ctBioliquidsGenerator}) {
         SCOPED_TRACE(companyType);
         TChain chain = MakeChain(kYear, Biodiesel, {TKind::Generic}, false, stUK, companyType);
-        auto form = Open(chain.Last());
+        auto form = Open(chain.Last(), 620);
         EXPECT_EQ(!Find(*form, QStringLiteral("paAccuracies"))->isHidden(), companyType != ctBioliquidsGenerator);
     }
 }
@@ -514,7 +468,7 @@ TEST_F(ProcessForms, TransportShowsItsDistanceWhole)
 {
     TChain chain = MakeChain(kYear, Biodiesel, {TKind::Conversion1, TKind::LiquidFuelTrans});
     chain.Last()->FindProperty(QStringLiteral("Distance"))->SetAsFloat(512.6);
-    auto form = Open(chain.Last());
+    auto form = Open(chain.Last(), 620);
     EXPECT_EQ(Find<QLineEdit>(*form, QStringLiteral("enDistance"))->text(), QStringLiteral("513"));
     EXPECT_EQ(Find<QLabel>(*form, QStringLiteral("laTotalTransportFuel"))->text(), QStringLiteral("---"));
 }
@@ -547,7 +501,7 @@ TEST_F(ProcessForms, TransportShowsWhatItCounts)
         ASSERT_TRUE(data.chain->LinkTo(first));
         ASSERT_TRUE(first->LinkTo(transport));
         data.project->ApplyDefaults(false);
-        auto form = Open(transport);
+        auto form = Open(transport, 620);
         auto *mode = Find<QComboBox>(*form, QStringLiteral("cbMode"));
         auto choose = [mode](const char *text) {
             const int index = mode->findText(QLatin1String(text));
@@ -615,7 +569,7 @@ TEST_F(ProcessForms, TheFuelRowAModeOffersIsCounted)
         ASSERT_TRUE(data.chain->LinkTo(first));
         ASSERT_TRUE(first->LinkTo(transport));
         data.project->ApplyDefaults(false);
-        auto form = Open(transport);
+        auto form = Open(transport, 620);
         auto *distance = Find<QLineEdit>(*form, QStringLiteral("enDistance"));
         distance->setFocus();
         distance->selectAll();

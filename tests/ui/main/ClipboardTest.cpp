@@ -91,7 +91,7 @@ TEST_F(Clipboard, CopiedMonthIsAClipboardDocumentWithItsLinks)
     EXPECT_EQ(root->Child(0)->Name(), QStringLiteral("Month"));
     EXPECT_TRUE(text.contains(QStringLiteral("linkedto=\"%1\"").arg(plant->UID()))) << "the link is kept";
     EXPECT_TRUE(text.contains(QStringLiteral("ADM-1"))) << "a month keeps its consignment numbers";
-    EXPECT_EQ(window->ClipboardKind(), 3);
+    EXPECT_EQ(window->Clipboard().ReadKind(), 3);
 }
 
 TEST_F(Clipboard, PasteFollowsWhatTheClipboardHolds)
@@ -112,7 +112,7 @@ TEST_F(Clipboard, PasteFollowsWhatTheClipboardHolds)
     for (const auto &c : cases) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
         window->UpdateUIState();
-        EXPECT_EQ(window->ClipboardKind(), c.kind) << c.name;
+        EXPECT_EQ(window->Clipboard().ReadKind(), c.kind) << c.name;
         EXPECT_EQ(Action("ac__ElemPaste")->isEnabled(), c.kind >= 2) << c.name << ": a year is selected";
     }
 }
@@ -125,8 +125,8 @@ TEST_F(Clipboard, CutMonthLeavesItsYearSelectedAndPastesBackInTheNextPeriod)
     Select(month);
     Action("ac__ElemCut")->trigger();
     EXPECT_EQ(year->ChildCount(), 0);
-    EXPECT_EQ(window->SelectedElement(), year);
-    EXPECT_EQ(window->ClipboardKind(), 3);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), year);
+    EXPECT_EQ(window->Clipboard().ReadKind(), 3);
 
     for (int expected : {0, 1}) {
         Select(year);
@@ -135,7 +135,7 @@ TEST_F(Clipboard, CutMonthLeavesItsYearSelectedAndPastesBackInTheNextPeriod)
         auto *pasted = static_cast<TElemMonth *>(year->ChildElement(expected));
         EXPECT_EQ(pasted->Number(), expected);
         EXPECT_EQ(pasted->FuelChainCount(), 1);
-        EXPECT_EQ(window->SelectedElement(), pasted);
+        EXPECT_EQ(window->ProjectTree().SelectedElement(), pasted);
     }
 }
 
@@ -168,7 +168,7 @@ TEST_F(Clipboard, PastedYearFollowsTheLastYear)
     auto *pasted = static_cast<TElemYear *>(project->ChildElement(2));
     EXPECT_EQ(pasted->YearCode(), 20115);
     EXPECT_EQ(pasted->CaptionProp()->AsText(), QStringLiteral("2011.5"));
-    EXPECT_EQ(window->SelectedElement(), pasted);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), pasted);
 }
 
 TEST_F(Clipboard, NotADocumentPastesNothing)
@@ -340,7 +340,7 @@ TEST_F(DefaultChainImport, GenericStagesShowTheStageTheyHold)
         fuels->ItemGuid(fuels->IndexOfItemText(QStringLiteral("Biomethane (gaseous)"))));
     window->RefreshProjectTree(month2023);
     window->UpdateUIState();
-    ASSERT_EQ(window->ShownMonth(), month2023);
+    ASSERT_EQ(window->Diagram().ShownMonth(), month2023);
 
     ScriptedPrompter prompts;
     prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {
@@ -429,7 +429,7 @@ protected:
         ASSERT_TRUE(a->LinkTo(b));
         ASSERT_TRUE(b->LinkTo(c));
         Select(month);
-        ASSERT_EQ(window->ShownMonth(), month);
+        ASSERT_EQ(window->Diagram().ShownMonth(), month);
     }
     template <class T>
     T *Module(int x, int y)
@@ -442,10 +442,10 @@ protected:
     // Selects the blocks of the elements and every line at them.
     void SelectBlocks(const QList<TElement *> &elements)
     {
-        window->ClearDiagramSelection();
+        window->Diagram().ClearSelection();
         for (TElement *e : elements)
-            window->SelectBlockOfElement(e);
-        window->SelectLinesOfSelectedBlocks();
+            window->Diagram().SelectBlockOfElement(e);
+        window->Diagram().SelectLinesOfSelectedBlocks();
         window->UpdateUIState();
     }
     static QString Where(const TElement *e)
@@ -478,8 +478,8 @@ TEST_F(BlockClipboard, CopyKeepsOnlyTheLinksAmongTheCopiedModules)
     EXPECT_EQ(root->Child(0)->Attribute(QStringLiteral("UID")), b->UID());
     EXPECT_TRUE(root->Child(0)->Attribute(QStringLiteral("linkedto")).isEmpty()) << "the link to C stays behind";
     EXPECT_EQ(root->Child(1)->Attribute(QStringLiteral("linkedto")), b->UID());
-    EXPECT_EQ(window->SelectedLinks().size(), 1) << "the line to C is no longer selected";
-    EXPECT_EQ(window->ClipboardKind(), 1);
+    EXPECT_EQ(window->Diagram().SelectedLinks().size(), 1) << "the line to C is no longer selected";
+    EXPECT_EQ(window->Clipboard().ReadKind(), 1);
 }
 
 TEST_F(BlockClipboard, PasteReplacesTheSelectionWithCopiesMovedFromTheOriginals)
@@ -489,7 +489,7 @@ TEST_F(BlockClipboard, PasteReplacesTheSelectionWithCopiesMovedFromTheOriginals)
     SelectBlocks({c});
     Action("ac__BlockPaste")->trigger();
     EXPECT_EQ(month->IndexOfChild(c), -1) << "the selected module went first";
-    window->ClearDiagramSelection();
+    window->Diagram().ClearSelection();
     Action("ac__BlockPaste")->trigger();
 
     ASSERT_EQ(month->ChildCount(), 6);
@@ -505,8 +505,8 @@ TEST_F(BlockClipboard, PasteReplacesTheSelectionWithCopiesMovedFromTheOriginals)
               QStringList({"Conversion1@150,45", "FuelChain1@45,45", "Conversion1@150,45", "FuelChain1@45,45"}));
     EXPECT_EQ(uids.size(), 6) << "every copy has an identity of its own";
     EXPECT_EQ(month->ChildElement(5)->Downstream(), QList<TElement *>{month->ChildElement(4)});
-    EXPECT_EQ(window->SelectedModules().size(), 2) << "the pasted blocks are selected";
-    EXPECT_EQ(window->SelectedLinks().size(), 1);
+    EXPECT_EQ(window->Diagram().SelectedModules().size(), 2) << "the pasted blocks are selected";
+    EXPECT_EQ(window->Diagram().SelectedLinks().size(), 1);
 }
 
 TEST_F(BlockClipboard, CutTakesTheModulesAway)
@@ -515,7 +515,7 @@ TEST_F(BlockClipboard, CutTakesTheModulesAway)
     Action("ac__BlockCut")->trigger();
     EXPECT_EQ(month->ChildCount(), 2);
     EXPECT_TRUE(b->Downstream().isEmpty());
-    EXPECT_EQ(window->ClipboardKind(), 1);
+    EXPECT_EQ(window->Clipboard().ReadKind(), 1);
 }
 
 TEST_F(BlockClipboard, AMonthPastedIntoTheDiagramGivesItsModules)
@@ -524,8 +524,8 @@ TEST_F(BlockClipboard, AMonthPastedIntoTheDiagramGivesItsModules)
     Action("ac__ElemCopy")->trigger();
     TElemMonth *other = testsupport::Month(project, 20150, 1);
     Select(other);
-    ASSERT_EQ(window->ShownMonth(), other);
-    window->ClearDiagramSelection();
+    ASSERT_EQ(window->Diagram().ShownMonth(), other);
+    window->Diagram().ClearSelection();
     Action("ac__BlockPaste")->trigger();
     ASSERT_EQ(other->ChildCount(), 3);
     EXPECT_EQ(other->ChildElement(0)->Downstream(), QList<TElement *>{other->ChildElement(1)});

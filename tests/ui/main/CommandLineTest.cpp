@@ -124,7 +124,10 @@ TEST(CommandLine, WhatNeedsADisplay)
     EXPECT_TRUE(
         DisplayAvailable({QStringLiteral("tessaly"), QStringLiteral("-platform"), QStringLiteral("offscreen")}));
     EXPECT_FALSE(DisplayAvailable({QStringLiteral("tessaly"), QStringLiteral("--"), QStringLiteral("-platform")}));
-    EXPECT_TRUE(NoDisplayText(plain).contains(QStringLiteral("xvfb-run -a ./run.sh\n")));
+    // The suggested command is the one typed, ready to paste.
+    EXPECT_TRUE(NoDisplayText(plain).contains(QStringLiteral("xvfb-run -a ./run.sh a.ruq\n")));
+    EXPECT_TRUE(NoDisplayText({QStringLiteral("./run.sh"), QStringLiteral("My fuels'26.ruq")})
+                    .contains(QStringLiteral("xvfb-run -a ./run.sh 'My fuels'\\''26.ruq'\n")));
     for (int i = 0; i < 3; ++i) {
         qputenv(names[i], "x");
         EXPECT_TRUE(DisplayAvailable(plain)) << names[i];

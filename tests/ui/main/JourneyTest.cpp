@@ -165,7 +165,7 @@ protected:
     void EditModule(TElement *module, const std::function<void(QDialog &)> &script)
     {
         window->findChild<TDiagramView *>(QStringLiteral("atDesign"))->ClearSelection();
-        window->SelectBlockOfElement(module);
+        window->Diagram().SelectBlockOfElement(module);
         window->UpdateUIState();
         QApplication::processEvents();
         ASSERT_TRUE(Action("ac__BlockEdit")->isEnabled());
@@ -206,7 +206,7 @@ TEST_F(Journey, ANewcomersFirstHour)
     ASSERT_NE(month, nullptr);
     EXPECT_EQ(month->Year()->YearCode(), 20230);
     SelectInTree(month);
-    EXPECT_EQ(window->ShownMonth(), month);
+    EXPECT_EQ(window->Diagram().ShownMonth(), month);
 
     // The rapeseed biodiesel default chain.
     prompts.ExpectDialog(QStringLiteral("fmChainModels"), [&](QDialog &d) {

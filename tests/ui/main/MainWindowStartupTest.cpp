@@ -512,16 +512,16 @@ TEST(MainWindowStartup, BusyFromCreationUntilTheProjectPageShows)
     EXPECT_TRUE(window.Busy());
     {
         // An operation that restores what it found leaves Busy set...
-        TfmMain::TBusyRestoring restoring(window);
+        TBusy::TRestoring restoring(window.BusyFlag());
     }
     EXPECT_TRUE(window.Busy());
     window.show();
     EXPECT_FALSE(window.Busy()) << "the first project page clears it";
     {
-        TfmMain::TBusyRestoring restoring(window);
+        TBusy::TRestoring restoring(window.BusyFlag());
         EXPECT_TRUE(window.Busy());
         {
-            TfmMain::TBusyRestoring nested(window);
+            TBusy::TRestoring nested(window.BusyFlag());
         }
         EXPECT_TRUE(window.Busy()) << "a nested restoring guard leaves it to the outer one";
     }

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr std::optional<TKind> None;
-constexpr TKind Project = TKind::Project, Year = TKind::Year, Month = TKind::Month;
 
 // Enabled whatever the facts (ac__HelpUpdateDefaults and ac__HelpUpgrade
 // included: their online side is another matter).
@@ -85,19 +84,19 @@ TEST(MainWindowState, ActionsFollowProjectSelectionAndCompanyType)
         {"no default fuel type",
          with(OpenProject(), [](TUIFacts &f) { f.FuelTypeSelected = false; }),
          {"ac__FileSaveAs"}},
-        {"project selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = Project; }),
+        {"project selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = TKind::Project; }),
          yearActions + QStringList{"ac__FileSaveAs"}},
-        {"year selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = Year; }),
+        {"year selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = TKind::Year; }),
          yearActions + QStringList{"ac__FileSaveAs", "ac__FileNewMonth", "ac__FileNewMonthFromFile", "ac__FilePrint",
                                    "ac__ElemEdit", "ac__ElemCopy", "ac__ElemDelete", "ac__ReportAnnual"}},
-        {"month selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = Month; }),
+        {"month selected", with(OpenProject(), [](TUIFacts &f) { f.SelectedKind = TKind::Month; }),
          yearActions + QStringList{"ac__FileSaveAs", "ac__FileNewMonth", "ac__FileNewMonthFromFile", "ac__FilePrint",
                                    "ac__ElemEdit", "ac__ElemCut", "ac__ElemCopy", "ac__ElemDelete", "ac__ReportAnnual",
                                    "ac__ReportMonthlyCSV"}},
         {"month selected, no company type",
          with(OpenProject(),
               [](TUIFacts &f) {
-                  f.SelectedKind = Month;
+                  f.SelectedKind = TKind::Month;
                   f.CompanyType = -1;
               }),
          {"ac__FileSaveAs", "ac__FilePrint", "ac__ElemEdit", "ac__ElemCut", "ac__ElemCopy", "ac__ElemDelete",
@@ -116,10 +115,10 @@ TEST(MainWindowState, ActionsFollowProjectSelectionAndCompanyType)
         EXPECT_EQ(state.ReportAnnualVisible, !generator);
         EXPECT_EQ(state.CsvImportVisible, !generator);
         EXPECT_EQ(state.NewProjectGroupVisible, true) << "no project has a year here";
-        EXPECT_EQ(state.Page, c.facts.SelectedKind == Project ? TMainPage::Project
-                              : c.facts.SelectedKind == Year  ? TMainPage::DataSheetResults
-                              : c.facts.SelectedKind == Month ? TMainPage::Design
-                                                              : TMainPage::Keep);
+        EXPECT_EQ(state.Page, c.facts.SelectedKind == TKind::Project ? TMainPage::Project
+                              : c.facts.SelectedKind == TKind::Year  ? TMainPage::DataSheetResults
+                              : c.facts.SelectedKind == TKind::Month ? TMainPage::Design
+                                                                     : TMainPage::Keep);
     }
 }
 
@@ -131,7 +130,7 @@ TEST(MainWindowState, PasteFollowsClipboardKindAndSelection)
                                      {false, false, true, false},
                                      {false, false, true, true},
                                      {false, false, false, true}};
-    const std::optional<TKind> selections[4] = {None, Project, Year, Month};
+    const std::optional<TKind> selections[4] = {None, TKind::Project, TKind::Year, TKind::Month};
     for (int kind = 0; kind < 4; ++kind)
         for (int clip = 0; clip <= 3; ++clip) {
             SCOPED_TRACE(testing::Message() << "selection " << kind << ", clipboard " << clip);
@@ -142,7 +141,7 @@ TEST(MainWindowState, PasteFollowsClipboardKindAndSelection)
             EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__ElemPaste")), elementPaste[kind][clip]);
             // Modules paste only into the diagram a month shows: modules or a month.
             EXPECT_EQ(state.Enabled.value(QStringLiteral("ac__BlockPaste")),
-                      selections[kind] == Month && (clip == 1 || clip == 3));
+                      selections[kind] == TKind::Month && (clip == 1 || clip == 3));
         }
 }
 

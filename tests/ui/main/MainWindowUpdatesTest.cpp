@@ -19,11 +19,8 @@
 
 namespace {
 
-const QDateTime Today(QDate(2025, 3, 10), QTime(9, 0));
 const QString DefaultsURL = QStringLiteral("http://127.0.0.1:8000/defaults.xml");
 const QString UpgradesURL = QStringLiteral("http://127.0.0.1:8000/upgrades/Verdalis-upgrades.xml");
-const QString NewDefaults =
-    QStringLiteral("A new set of background data has been downloaded.\r\n\r\nDo you want to save and use them?");
 const QString DefaultsNeedNewer =
     QStringLiteral("A more recent version of the background data has been downloded, but it requires a newer "
                    "version of this software.\r\n\r\nWould you like to check for a newer version of this software?");

@@ -30,9 +30,6 @@ using namespace testsupport;
 
 namespace {
 
-const QDateTime Today(QDate(2025, 3, 10), QTime(9, 0));
-const QString NewDefaults =
-    QStringLiteral("A new set of background data has been downloaded.\r\n\r\nDo you want to save and use them?");
 const QString CheckDateKey = QStringLiteral("autourlChecks/defaults");
 
 // Programs whose UK defaults (last changed 2022-03-01 12:00:00) name the

@@ -45,14 +45,6 @@
 
 namespace {
 
-QList<int> Objects(const TComboItems &items)
-{
-    QList<int> objects;
-    for (const TComboItem &item : items)
-        objects << item.Object;
-    return objects;
-}
-
 QList<int> Objects(const QComboBox *combo)
 {
     QList<int> objects;
@@ -227,7 +219,7 @@ protected:
     }
     void Select(TElement *element)
     {
-        window->SelectElementNode(element);
+        window->ProjectTree().Select(element);
         Tree()->setFocus();
     }
 
@@ -249,7 +241,7 @@ TEST_F(ProjectTreePages, TreeShowsProjectYearsAndMonthsAndFollowsTheSelection)
     EXPECT_EQ(Nodes(), QStringList({"General information", y2015->CaptionText(), "  " + may->CaptionText(),
                                     y2016->CaptionText()}));
     EXPECT_TRUE(Tree()->isExpanded(Tree()->model()->index(1, 0)));
-    EXPECT_EQ(window->SelectedElement(), may);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), may);
 
     // Each selection shows its page; the project page for the project.
     Select(y2015);
@@ -262,9 +254,41 @@ TEST_F(ProjectTreePages, TreeShowsProjectYearsAndMonthsAndFollowsTheSelection)
     // An element freed behind the tree's back is never answered.
     Select(y2016);
     delete y2016;
-    EXPECT_EQ(window->SelectedElement(), nullptr);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), nullptr);
     window->RefreshProjectTree(nullptr);
     EXPECT_EQ(Nodes().size(), 3);
+}
+
+TEST_F(ProjectTreePages, RefreshFollowsTheProjectKeepingTheSelectionAndTheCollapsedYears)
+{
+    ReadyForYears();
+    TElemYear *y2015 = AddYear(20150);
+    TElemMonth *first = AddMonth(y2015, 1);
+    TElemYear *y2016 = AddYear(20160);
+    AddMonth(y2016, 1);
+    window->RefreshProjectTree(first);
+    Tree()->collapse(Tree()->model()->index(2, 0));
+    QSignalSpy told(&window->ProjectTree(), &TProjectTree::Changed);
+
+    // A caption changed: the nodes stay as they are, with the caption new.
+    first->CaptionProp()->SetAsText(QStringLiteral("2"));
+    window->ProjectTree().Refresh();
+    EXPECT_EQ(Nodes().value(2), QStringLiteral("  ") + first->CaptionText());
+    EXPECT_FALSE(Tree()->isExpanded(Tree()->model()->index(2, 0))) << "a collapsed year stays collapsed";
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), first);
+
+    // A month added: the tree anew, the same month selected.
+    TElemMonth *added = AddMonth(y2016, 3);
+    window->ProjectTree().Refresh();
+    EXPECT_TRUE(Nodes().contains(QStringLiteral("  ") + added->CaptionText()));
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), first);
+    EXPECT_EQ(told.size(), 0) << "a refresh is no selection of the person";
+
+    // The selected month gone: nothing selected.
+    delete first;
+    window->ProjectTree().Refresh();
+    EXPECT_EQ(Nodes().size(), 5);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), nullptr);
 }
 
 TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
@@ -305,9 +329,9 @@ TEST_F(ProjectTreePages, TreeKeys)
     ASSERT_FALSE(monthCaptions.filter(QRegularExpression(QStringLiteral("^A"))).isEmpty());
     for (Qt::Key key : {Qt::Key_V, Qt::Key_A, Qt::Key_C, Qt::Key_X})
         QTest::keyClick(Tree(), key);
-    EXPECT_EQ(window->SelectedElement(), month);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), month);
     QTest::keyClick(Tree(), Qt::Key_G);
-    EXPECT_EQ(window->SelectedElement(), &project()) << "a letter of the tree's own";
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), &project()) << "a letter of the tree's own";
     Select(month);
     EXPECT_EQ(pasted.count(), 0);
     // Ctrl+V runs the paste only when it is enabled.
@@ -337,7 +361,7 @@ TEST_F(ProjectTreePages, TreeKeys)
         Select(c.selected);
         QTest::keyClick(Tree(), c.key);
         EXPECT_EQ(ActivePage()->objectName(), QStringLiteral("tsEditYearMonth")) << c.name;
-        EXPECT_EQ(window->YearMonthPageMode(), c.mode) << c.name;
+        EXPECT_EQ(window->YearMonthPage().Mode(), c.mode) << c.name;
     }
 
     // Delete asks; No keeps the element, Yes frees it and selects its owner.
@@ -353,7 +377,7 @@ TEST_F(ProjectTreePages, TreeKeys)
     EXPECT_TRUE(prompts.Done());
     EXPECT_EQ(year->ChildCount(), 11);
     EXPECT_EQ(year->MonthByNumber(1), nullptr);
-    EXPECT_EQ(window->SelectedElement(), year);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), year);
     EXPECT_TRUE(project().IsModifiedDeep()) << "the deletion is saved with the project";
     EXPECT_EQ(Nodes().size(), 13);
     // The project itself cannot be deleted.
@@ -406,7 +430,7 @@ TEST_F(ProjectTreePages, NewYearWaitsForFuelTypeCountryAndCompanyType)
 
     newYearButton->click();
     EXPECT_EQ(ActivePage()->objectName(), QStringLiteral("tsEditYearMonth"));
-    EXPECT_EQ(window->YearMonthPageMode(), 0);
+    EXPECT_EQ(window->YearMonthPage().Mode(), 0);
 }
 
 TEST_F(ProjectTreePages, ShowingAndSelectingNeverModifyTheProject)
@@ -424,7 +448,7 @@ TEST_F(ProjectTreePages, ShowingAndSelectingNeverModifyTheProject)
     }
     Tree()->setCurrentIndex(Tree()->model()->index(0, 0, Tree()->model()->index(1, 0)));
     window->ShowProjectPage();
-    window->ShowYearPage(nullptr);
+    window->YearMonthPage().ShowYear(nullptr);
     window->UpdateUIState();
     EXPECT_FALSE(project().IsModifiedDeep());
     EXPECT_FALSE(Action("ac__FileSave")->isEnabled());
@@ -510,22 +534,22 @@ TEST_F(ProjectTreePages, YearMonthPageModes)
         int period; // the selected period; 0 the first item
     };
     const Case cases[] = {
-        {"new year", [&] { window->ShowYearPage(nullptr); }, 0, true, true, true, 20160, 0},
-        {"edit year", [&] { window->ShowYearPage(year); }, 1, false, true, false, 20150, 0},
-        {"new month", [&] { window->ShowMonthPage(year, nullptr); }, 2, true, false, true, 20150, 2},
-        {"new month of the last year", [&] { window->ShowMonthPage(nullptr, nullptr); }, 2, true, false, true, 20150,
-         2},
-        {"edit month", [&] { window->ShowMonthPage(year, third); }, 3, false, false, true, 20150, 3},
-        {"edit month without a month", [&] { window->ShowYearMonthPage(year, nullptr, 3); }, 2, true, false, true,
+        {"new year", [&] { window->YearMonthPage().ShowYear(nullptr); }, 0, true, true, true, 20160, 0},
+        {"edit year", [&] { window->YearMonthPage().ShowYear(year); }, 1, false, true, false, 20150, 0},
+        {"new month", [&] { window->YearMonthPage().ShowMonth(year, nullptr); }, 2, true, false, true, 20150, 2},
+        {"new month of the last year", [&] { window->YearMonthPage().ShowMonth(nullptr, nullptr); }, 2, true, false,
+         true, 20150, 2},
+        {"edit month", [&] { window->YearMonthPage().ShowMonth(year, third); }, 3, false, false, true, 20150, 3},
+        {"edit month without a month", [&] { window->YearMonthPage().Show(year, nullptr, 3); }, 2, true, false, true,
          20150, 2},
-        {"edit month without a year", [&] { window->ShowYearMonthPage(nullptr, third, 3); }, 0, true, true, true, 20160,
-         0},
+        {"edit month without a year", [&] { window->YearMonthPage().Show(nullptr, third, 3); }, 0, true, true, true,
+         20160, 0},
     };
     for (const Case &c : cases) {
         window->ShowProjectPage();
         c.show();
         EXPECT_EQ(ActivePage()->objectName(), QStringLiteral("tsEditYearMonth")) << c.name;
-        EXPECT_EQ(window->YearMonthPageMode(), c.mode) << c.name;
+        EXPECT_EQ(window->YearMonthPage().Mode(), c.mode) << c.name;
         EXPECT_EQ(!create->isHidden(), c.createShown) << c.name;
         EXPECT_EQ(!ok->isHidden(), !c.createShown) << c.name;
         EXPECT_EQ(years->isEnabled(), c.yearEnabled) << c.name;
@@ -543,14 +567,14 @@ TEST_F(ProjectTreePages, YearMonthPageModes)
     // A project without years has no month page.
     dm().NewProject(false);
     window->ShowProjectPage();
-    window->ShowMonthPage(nullptr, nullptr);
+    window->YearMonthPage().ShowMonth(nullptr, nullptr);
     EXPECT_EQ(ActivePage()->objectName(), QStringLiteral("tsProject"));
 }
 
 TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates)
 {
     ReadyForYears();
-    window->ShowYearPage(nullptr);
+    window->YearMonthPage().ShowYear(nullptr);
     auto *years = Find<QComboBox>("cbYears");
     years->setCurrentIndex(years->findData(20150));
     Find<QLineEdit>("edYearDescription")->setText(QStringLiteral("\t first year  "));
@@ -568,7 +592,7 @@ TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates
     ASSERT_EQ(year->ChildCount(), 1);
     auto *month = dynamic_cast<TElemMonth *>(year->ChildElement(0));
     EXPECT_EQ(month->Number(), firstPeriod);
-    EXPECT_EQ(window->SelectedElement(), month) << "the new month selected in the rebuilt tree";
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), month) << "the new month selected in the rebuilt tree";
     EXPECT_EQ(Nodes(), QStringList({"General information", year->CaptionText(), "  " + month->CaptionText()}));
 
     // The same year again, or the same month of it: a warning, nothing made.
@@ -588,37 +612,38 @@ TEST_F(ProjectTreePages, CreateMakesTheYearWithItsFirstMonthAndRefusesDuplicates
     TElemYear *y2016 = AddYear(20160);
     window->RefreshProjectTree(nullptr);
     const Case cases[] = {
-        {"create a year twice", [&] { window->ShowYearPage(nullptr); }, 20150, 1, yearWarning},
-        {"create a month twice", [&] { window->ShowMonthPage(year, nullptr); }, 20150, firstPeriod, monthWarning},
+        {"create a year twice", [&] { window->YearMonthPage().ShowYear(nullptr); }, 20150, 1, yearWarning},
+        {"create a month twice", [&] { window->YearMonthPage().ShowMonth(year, nullptr); }, 20150, firstPeriod,
+         monthWarning},
         {"move a year onto another",
          [&] {
              Select(y2016);
-             window->ShowYearPage(y2016);
+             window->YearMonthPage().ShowYear(y2016);
          },
          20150, -1, yearWarning},
         {"move a month onto another",
          [&] {
              Select(second);
-             window->ShowMonthPage(year, second);
+             window->YearMonthPage().ShowMonth(year, second);
          },
          20150, firstPeriod, monthWarning},
     };
     for (const Case &c : cases) {
         c.show();
         years->setCurrentIndex(years->findData(c.yearCode));
-        window->FillMonthsCombo();
+        window->YearMonthPage().FillMonthsCombo();
         if (c.period >= 0)
             months->setCurrentIndex(months->findData(c.period));
         ScriptedPrompter prompts;
         prompts.ExpectMessage(c.warning);
         const QString before = Shape();
-        Find<QPushButton>(window->YearMonthPageMode() % 2 == 0 ? "bbCreate" : "bbOk")->click();
+        Find<QPushButton>(window->YearMonthPage().Mode() % 2 == 0 ? "bbCreate" : "bbOk")->click();
         EXPECT_TRUE(prompts.Done()) << c.name;
         EXPECT_EQ(Shape(), before) << c.name;
     }
 
     // Without a period chosen, nothing happens.
-    window->ShowYearPage(nullptr);
+    window->YearMonthPage().ShowYear(nullptr);
     years->setCurrentIndex(-1);
     Find<QPushButton>("bbCreate")->click();
     EXPECT_EQ(project().ChildCount(), 2);
@@ -637,7 +662,7 @@ TEST_F(ProjectTreePages, OkMovingAMonthAcrossVersionsAppliesTheNewVersion)
     ASSERT_EQ(transport->Distance->AsFloat(), 0);
     window->RefreshProjectTree(month);
 
-    window->ShowMonthPage(month->Year(), month);
+    window->YearMonthPage().ShowMonth(month->Year(), month);
     auto *months = Find<QComboBox>("cbMonths");
     months->setCurrentIndex(months->findData(2));
     Find<QPushButton>("bbOk")->click();
@@ -645,7 +670,7 @@ TEST_F(ProjectTreePages, OkMovingAMonthAcrossVersionsAppliesTheNewVersion)
     EXPECT_EQ(month->DefaultsVersion()->Ident, QStringLiteral("20150510000000"));
     EXPECT_EQ(transport->Distance->AsFloat(), 100);
     EXPECT_TRUE(transport->Distance->IsDefault());
-    EXPECT_EQ(window->SelectedElement(), month);
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), month);
     EXPECT_EQ(Nodes().value(2), QStringLiteral("  ") + month->CaptionText());
 }
 
@@ -787,7 +812,7 @@ TEST_F(ProjectTreePages, YearPagesFitTheirTexts)
     }
     uitest::Screenshot(window, QStringLiteral("year-overview-page-wider-font"));
 
-    window->ShowYearPage(nullptr);
+    window->YearMonthPage().ShowYear(nullptr);
     QCoreApplication::sendPostedEvents(); // the layouts settle
     const auto *years = Find<QComboBox>("cbYears");
     int widest = 0;
@@ -811,7 +836,7 @@ TEST_F(ProjectTreePages, YearPagesFitTheirTexts)
     ReadyForYears(ctRenewableSupplier);
     window->RefreshProjectTree(nullptr);
     window->UpdateUIState();
-    window->ShowYearPage(nullptr);
+    window->YearMonthPage().ShowYear(nullptr);
     auto *ukYears = Find<QComboBox>("cbYears");
     const auto *description = Find<QLineEdit>("edYearDescription");
     for (const int yearCode : {20150, 20115, 20200, 20110}) {
@@ -879,7 +904,7 @@ TEST_F(ProjectTreePages, PrintRunsTheReportOfTheSelection)
         {"the page's Export", year, [&] { Find<QPushButton>("bbExport")->click(); }, "fmReportAnnual"},
     };
     for (const Case &c : cases) {
-        window->SelectElementNode(c.selected);
+        window->ProjectTree().Select(c.selected);
         ScriptedPrompter prompts;
         prompts.ExpectDialog(QLatin1String(c.wizard), [](QDialog &) { return int(QDialog::Rejected); });
         c.run();
@@ -953,7 +978,7 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     window.ShowProjectPage();
     Shot(window, "project-page-uk");
 
-    window.SelectElementNode(year);
+    window.ProjectTree().Select(year);
     window.UpdateUIState();
     ASSERT_GT(window.findChild<QTableView *>(QStringLiteral("grAnnualReport1"))->model()->rowCount(), 0);
     EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("laYearOverviewNote"))->isHidden());
@@ -962,8 +987,8 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     // A chain without a carbon intensity: the tables count none of it and say so.
     const int rows = window.findChild<QTableView *>(QStringLiteral("grAnnualReport1"))->model()->rowCount();
     TElemFuelChain *draft = testsupport::IncompleteChain(month, "draft", 9000);
-    window.SelectElementNode(month);
-    window.SelectElementNode(year);
+    window.ProjectTree().Select(month);
+    window.ProjectTree().Select(year);
     window.UpdateUIState();
     auto *note = window.findChild<QLabel *>(QStringLiteral("laYearOverviewNote"));
     EXPECT_FALSE(note->isHidden());
@@ -974,10 +999,10 @@ TEST(ProjectTreePagesScreenshots, EveryPageInItsStates)
     Shot(window, "year-overview-page-without-result");
     delete draft;
 
-    window.ShowYearPage(nullptr);
+    window.YearMonthPage().ShowYear(nullptr);
     Shot(window, "year-page-new-year");
-    window.SelectElementNode(month);
-    window.ShowMonthPage(year, month);
+    window.ProjectTree().Select(month);
+    window.YearMonthPage().ShowMonth(year, month);
     Shot(window, "year-page-edit-month");
 
     program.dm->SetSchemeType(stIrish);

@@ -271,7 +271,7 @@ TEST_F(RealWindow, ProjectPageOnTheScreen)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(next));
     }
-    window.ShowYearPage(nullptr);
+    window.YearMonthPage().ShowYear(nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("cbYears"));
     for (const char *next : {"edYearDescription", "cbMonths", "bbCreate", "bbCancel"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

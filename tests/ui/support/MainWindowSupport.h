@@ -17,6 +17,20 @@
 #include <memory>
 #include <stdexcept>
 
+// The objects of the items, in their order.
+inline QList<int> Objects(const TComboItems &items)
+{
+    QList<int> objects;
+    for (const TComboItem &item : items)
+        objects << item.Object;
+    return objects;
+}
+
+// The day the update tests run on, and the question new defaults ask.
+inline const QDateTime Today(QDate(2025, 3, 10), QTime(9, 0));
+inline const QString NewDefaults =
+    QStringLiteral("A new set of background data has been downloaded.\r\n\r\nDo you want to save and use them?");
+
 class FakeUpdateChecks : public UpdateChecks
 {
 public:

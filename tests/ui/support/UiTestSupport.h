@@ -4,6 +4,7 @@
 // a data module over a small defaults file, and a real window (xvfb) check.
 
 #include "udmMarlo.h"
+#include "QStringPrinting.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -13,14 +14,6 @@
 class QWidget;
 class QImage;
 class IUserInterface;
-
-#include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace uitest {
 

@@ -12,16 +12,6 @@
 
 namespace {
 
-class EnglishLocale
-{
-public:
-    EnglishLocale() : m_saved(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
-    ~EnglishLocale() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
-
 struct Accepted
 {
     const char *formula;

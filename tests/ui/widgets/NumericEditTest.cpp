@@ -21,16 +21,6 @@
 
 namespace {
 
-class EnglishLocale
-{
-public:
-    EnglishLocale() : m_saved(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
-    ~EnglishLocale() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
-
 // Runs the check under both locales; `german` tells which one is on.
 void UnderBothLocales(const std::function<void(bool german)> &check)
 {

@@ -11,6 +11,7 @@
 #include "LocalServers.h"
 #include "MemTable.h"
 #include "ScriptedPrompter.h"
+#include "SigningKey.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "UserInterface.h"
@@ -47,7 +48,6 @@ using namespace testsupport;
 
 namespace {
 
-const QString Product = QStringLiteral("Verdalis");
 const QString NoKey =
     QStringLiteral("Choose the private key that signs upgrade packages (an unencrypted Ed25519 key in PEM form).");
 const QString NotEd25519 = QStringLiteral("The key file must hold an unencrypted Ed25519 key.");

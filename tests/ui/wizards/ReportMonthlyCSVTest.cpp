@@ -34,13 +34,13 @@ using namespace testsupport;
 namespace {
 
 // April 2015 onwards: methodology index 4. Period 3 exists for every company type.
-constexpr int kYear = 20150;
-constexpr int kPeriod = 3;
+constexpr int kReportYear = 20150;
+constexpr int kReportPeriod = 3;
 
 class MonthlyCSVWizard : public uitest::ReportWizardTest
 {
 protected:
-    static TElemMonth *Month(TElemProject *project, int yearCode = kYear, int period = kPeriod)
+    static TElemMonth *Month(TElemProject *project, int yearCode = kReportYear, int period = kReportPeriod)
     {
         return testsupport::Month(project, yearCode, period);
     }
@@ -58,7 +58,8 @@ protected:
     }
 
     // Opens the wizard for the month; the script acts on it and answers its result.
-    void Run(const std::function<int(TfmReportMonthlyCSV &)> &script, int yearCode = kYear, int period = kPeriod)
+    void Run(const std::function<int(TfmReportMonthlyCSV &)> &script, int yearCode = kReportYear,
+             int period = kReportPeriod)
     {
         RunWizard<TfmReportMonthlyCSV>(
             QStringLiteral("fmReportMonthlyCSV"), [&] { ShowMonthlyCSVReport(yearCode, period); }, script);
@@ -149,14 +150,14 @@ TEST_F(MonthlyCSVWizard, TwoProjectsGiveRowsInListOrderAndTheFileFollowsTheGrids
     Chain(month, "open-2", 90); // no GHG saving: not RED ready
     dm().SaveProject(File("open.ruq"));
     const QString other = OtherProject();
-    const QString label = dm().PeriodLabel(kPeriod, open()->PeriodType(), 2015);
+    const QString label = dm().PeriodLabel(kReportPeriod, open()->PeriodType(), 2015);
 
     Run([&](TfmReportMonthlyCSV &w) {
         EXPECT_EQ(w.currentId(), int(TfmReportMonthlyCSV::paSelectProject));
         EXPECT_EQ(w.currentPage()->title(), QStringLiteral("Monthly CSV report (1/3)"));
         EXPECT_EQ(w.currentPage()->subTitle(), QStringLiteral("Select projects, year and month to export"));
-        EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbYears"))->currentData().toInt(), kYear);
-        EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbMonths"))->currentData().toInt(), kPeriod);
+        EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbYears"))->currentData().toInt(), kReportYear);
+        EXPECT_EQ(w.findChild<QComboBox *>(QStringLiteral("cbMonths"))->currentData().toInt(), kReportPeriod);
         EXPECT_EQ(Listed(w), QStringList{File("open.ruq") + QStringLiteral("|ok")});
         EXPECT_EQ(FileNameEdit(w), File("MonthlyReport ") + label + QStringLiteral(".csv"));
 
@@ -276,11 +277,11 @@ TEST_F(MonthlyCSVWizard, AChainWithoutResultIsMarkedListedAndFinishRefuses)
 
         Click(w, "bbNext");
         EXPECT_TRUE(w.findChild<QGroupBox *>(QStringLiteral("gbWithoutResult"))->isVisible());
-        EXPECT_EQ(
-            uitest::ListedWithoutResult(w),
-            (QList<QStringList>{{"open.ruq", "2015",
-                                 PeriodLabel(kPeriod, PeriodTypeOfYear(2015, ctFossilSupplier), 2015, ctFossilSupplier),
-                                 "draft", draft->NotComputableReason()}}));
+        EXPECT_EQ(uitest::ListedWithoutResult(w),
+                  (QList<QStringList>{
+                      {"open.ruq", "2015",
+                       PeriodLabel(kReportPeriod, PeriodTypeOfYear(2015, ctFossilSupplier), 2015, ctFossilSupplier),
+                       "draft", draft->NotComputableReason()}}));
         EXPECT_TRUE(
             w.findChild<QLabel *>(QStringLiteral("laWithoutResult"))
                 ->text()
@@ -399,17 +400,18 @@ TEST_F(MonthlyCSVWizard, ChangingTheYearKeepsThePeriodAndRefreshesStatusAndName)
     Run([&](TfmReportMonthlyCSV &w) {
         auto *months = w.findChild<QComboBox *>(QStringLiteral("cbMonths"));
         Choose(w, "cbYears", 20160);
-        EXPECT_EQ(months->currentData().toInt(), kPeriod);
+        EXPECT_EQ(months->currentData().toInt(), kReportPeriod);
         EXPECT_EQ(Listed(w), QStringList{File("open.ruq") + QStringLiteral("|selected month not found")});
-        EXPECT_EQ(FileNameEdit(w), File("MonthlyReport ") + dm().PeriodLabel(kPeriod, open()->PeriodType(), 2016) +
+        EXPECT_EQ(FileNameEdit(w), File("MonthlyReport ") +
+                                       dm().PeriodLabel(kReportPeriod, open()->PeriodType(), 2016) +
                                        QStringLiteral(".csv"));
         // 2018 is the short transition year: its periods are numbered from 0 to 8.
         Choose(w, "cbYears", 20180);
-        EXPECT_EQ(months->currentData().toInt(), kPeriod);
+        EXPECT_EQ(months->currentData().toInt(), kReportPeriod);
         Choose(w, "cbMonths", 5);
-        Choose(w, "cbYears", kYear);
+        Choose(w, "cbYears", kReportYear);
         EXPECT_EQ(months->currentData().toInt(), 5);
-        Choose(w, "cbMonths", kPeriod);
+        Choose(w, "cbMonths", kReportPeriod);
         EXPECT_EQ(Listed(w), QStringList{File("open.ruq") + QStringLiteral("|ok")});
         return int(QDialog::Rejected);
     });

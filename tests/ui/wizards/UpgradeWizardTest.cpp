@@ -10,6 +10,7 @@
 #include "LocalServers.h"
 #include "MainWindowSupport.h"
 #include "ScriptedPrompter.h"
+#include "SigningKey.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "SettingsFileSupport.h"
@@ -48,7 +49,6 @@ using namespace testsupport;
 
 namespace {
 
-const QString Product = QStringLiteral("Verdalis");
 const QString Conclusion = QStringLiteral("This application will now be restarted in order to be upgraded.");
 const QString NotVerified =
     QStringLiteral("The downloaded upgrade could not be verified. It has been deleted and nothing was installed.");
@@ -69,7 +69,7 @@ while [ -e "$1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done
 [ -e "$1" ] || echo released >> "$3/record"
 )";
 
-TfmUpgrade &Wizard(QDialog &d)
+TfmUpgrade &Upgrader(QDialog &d)
 {
     return static_cast<TfmUpgrade &>(d);
 }
@@ -115,7 +115,7 @@ void ExpectMessageShown(QDialog &d, const QString &start)
 
 bool WaitIdle(QDialog &d, int page)
 {
-    return QTest::qWaitFor([&] { return Wizard(d).currentId() == page && !Wizard(d).Busy(); }, 20000);
+    return QTest::qWaitFor([&] { return Upgrader(d).currentId() == page && !Upgrader(d).Busy(); }, 20000);
 }
 
 class UpgradeWizard : public ::testing::Test
@@ -259,7 +259,7 @@ with zipfile.ZipFile(out, "w") as z:
     // Welcome → choice page, at rest.
     static void ToChoices(QDialog &d)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Wizard(d).ProxyLoaded(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Upgrader(d).ProxyLoaded(); }, 5000));
         Click(d, "bbNext");
         EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
     }
@@ -340,7 +340,7 @@ TEST_F(UpgradeWizard, TheChoicePageShowsWhatTheListOffers)
                     EXPECT_EQ(ShownTip(top), QStringLiteral("the newest"));
                 }
                 if (c.base.startsWith(QLatin1String("https"))) {
-                    const QString failure = Wizard(d).NetworkFailureText();
+                    const QString failure = Upgrader(d).NetworkFailureText();
                     EXPECT_EQ(message->text(), QString(failure).replace(QLatin1String("\r\n"), QLatin1String("\n")));
                     // libcurl's message, then the long form.
                     EXPECT_TRUE(failure.contains(QRegularExpression(QStringLiteral(
@@ -655,7 +655,7 @@ TEST_F(UpgradeWizard, RefusedPackagesStartNothing)
                 ToChoices(d);
                 Click(d, "bbNext");
                 EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpVerifUpgradeId));
-                EXPECT_EQ(Wizard(d).currentId(), TfmUpgrade::wpVerifUpgradeId) << "the page stays";
+                EXPECT_EQ(Upgrader(d).currentId(), TfmUpgrade::wpVerifUpgradeId) << "the page stays";
                 return Click(d, "bbCancel");
             },
             [&](ScriptedPrompter &p) { p.ExpectMessage(c.message); });
@@ -912,7 +912,7 @@ TEST_F(UpgradeWizard, TheLockDecidesTheHandOver)
                 ToChoices(d);
                 Click(d, "bbNext");
                 EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
-                QFile::setPermissions(Wizard(d).RunFolder() + QStringLiteral("update"), QFile::ReadOwner);
+                QFile::setPermissions(Upgrader(d).RunFolder() + QStringLiteral("update"), QFile::ReadOwner);
                 Click(d, "bbFinish");
                 EXPECT_TRUE(d.isVisible());
                 return Click(d, "bbCancel");
@@ -945,7 +945,7 @@ TEST_F(UpgradeWizard, SpeaksTheLanguageItIsGiven)
                 EXPECT_EQ(d.windowTitle(), c.caption);
                 EXPECT_EQ(Button(d, "bbNext")->text(), c.next);
                 EXPECT_EQ(Button(d, "ckShowBeta")->text(), c.beta);
-                EXPECT_EQ(Wizard(d).Language(), QLatin1String(c.language == QLatin1String("de") ? "en" : c.language));
+                EXPECT_EQ(Upgrader(d).Language(), QLatin1String(c.language == QLatin1String("de") ? "en" : c.language));
                 if (c.language == QLatin1String("fr")) {
                     uitest::Screenshot(&d, QStringLiteral("upgrade-wizard-welcome-fr"));
                     Click(d, "bbProxyParams");
@@ -999,7 +999,7 @@ TEST_F(UpgradeWizard, FromTheHelpMenuFinishClosesTheWindow)
         ToChoices(d);
         Click(d, "bbNext");
         EXPECT_TRUE(WaitIdle(d, TfmUpgrade::wpFinishUpgradeId));
-        handedOver = Wizard(d).RunFolder();
+        handedOver = Upgrader(d).RunFolder();
         return Click(d, "bbFinish");
     });
     action->trigger();

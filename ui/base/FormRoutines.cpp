@@ -171,3 +171,24 @@ void FillCombo(QComboBox *combo, const TPickItems &items)
 {
     FillComboWith(combo, items, [](const TPickItem &item) { return item.Index; });
 }
+
+void SetUpReportGrid(QTableView *grid, bool sortable)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setAlternatingRowColors(true);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setHighlightSections(false);
+    if (sortable) {
+        // Enabling sorting sorts by the marked column at once: mark none, so
+        // the rows keep the order they were built in until a title is clicked.
+        ClearSortIndicator(grid);
+        grid->setSortingEnabled(true);
+    }
+}
+
+void ClearSortIndicator(QTableView *grid)
+{
+    grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+}

@@ -1,112 +1,102 @@
-// The main window's clipboard and chain imports: years and months copied,
-// cut and pasted in the project tree as clipboard documents; chains put
-// into the shown month from a default chain, from another project file and
-// from a monthly CSV file.
+#include "MainClipboard.h"
 
-#include "ufmMain.h"
-
-#include "DiagramBlock.h"
-#include "DiagramSideLine.h"
-#include "DiagramView.h"
+#include "DiagramPage.h"
 #include "Prompter.h"
+#include "ProjectTree.h"
 #include "SimpleXml.h"
 #include "TessalyError.h"
-#include "uChainInsertion.h"
 #include "uDefaults.h"
 #include "uElemFuelChain.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uElemYear.h"
-#include "uElementTransfer.h"
 #include "uMonthlyCSVImport.h"
-#include "uSimplePageControl.h"
 #include "udmMarlo.h"
 #include "ufmChainModels.h"
 #include "ufmProjectbrowser.h"
 
 #include <QClipboard>
-#include <QEvent>
-#include <QWidget>
+#include <QGuiApplication>
 
 #include <algorithm>
-#include <functional>
-#include <QFile>
-#include <QGuiApplication>
+#include <array>
 
 namespace {
 
 const QString CSVFileFilter = QStringLiteral("Monthly CSV reports files (*.csv);;All files (*)");
 
-// Runs a function on every double click on the widget it watches.
-class TDoubleClickWatch : public QObject
-{
-public:
-    TDoubleClickWatch(QObject *parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            m_run();
-        return false;
-    }
-
-private:
-    std::function<void()> m_run;
-};
-
 } // namespace
+
+TMainClipboard::TMainClipboard(TBusy &busy, TProjectTree &tree, TDiagramPage &diagram, QObject *parent)
+    : QObject(parent), m_busy(busy), m_tree(tree), m_diagram(diagram)
+{
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainClipboard::Refresh);
+    Refresh();
+}
+
+void TMainClipboard::ShowInTree(TElement *element)
+{
+    m_tree.Refresh();
+    m_tree.Select(element);
+}
 
 // ---------------------------------------------------------------------------
 // The clipboard
 
-TClipboardContent TfmMain::ReadClipboard() const
+TClipboardContent TMainClipboard::Read() const
 {
     return ParseClipboardText(QGuiApplication::clipboard()->text());
 }
 
-int TfmMain::ClipboardKind() const
+int TMainClipboard::ReadKind() const
 {
-    return int(ReadClipboard().Kind);
+    return int(Read().Kind);
 }
 
-void TfmMain::PutOnClipboard(const QString &text)
+void TMainClipboard::Refresh()
+{
+    m_kind = ReadKind();
+}
+
+void TMainClipboard::Put(const QString &text)
 {
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
 
-void TfmMain::ElementCopyClick()
+void TMainClipboard::CopyElement()
 {
-    TElement *selected = SelectedElement();
+    TElement *selected = m_tree.SelectedElement();
     if (!selected || (selected->Kind() != TKind::Year && selected->Kind() != TKind::Month))
         return;
-    PutOnClipboard(selected->SaveToXMLText(nullptr, nullptr));
-    UpdateUIState();
+    Put(selected->SaveToXMLText(nullptr, nullptr));
+    Q_EMIT Changed();
 }
 
-void TfmMain::ElementCutClick()
+void TMainClipboard::CutElement()
 {
-    auto *month = dynamic_cast<TElemMonth *>(SelectedElement());
+    auto *month = dynamic_cast<TElemMonth *>(m_tree.SelectedElement());
     if (!month)
         return;
-    PutOnClipboard(month->SaveToXMLText(nullptr, nullptr));
+    Put(month->SaveToXMLText(nullptr, nullptr));
     TElemYear *year = month->Year();
     delete month;
-    RefreshProjectTree(year);
-    UpdateUIState();
+    ShowInTree(year);
+    Q_EMIT Changed();
 }
 
-void TfmMain::ElementPasteClick()
+void TMainClipboard::PasteElement()
 {
     TElemProject *project = dmMarlo()->Project();
-    const TClipboardContent clip = ReadClipboard();
+    const TClipboardContent clip = Read();
     if (!project || (clip.Kind != TClipboardKind::Year && clip.Kind != TClipboardKind::Month))
         return;
     TElement *pasted = nullptr;
     {
-        TBusyRestoring busy(*this);
+        TBusy::TRestoring busy(m_busy);
         TSimpleXmlElem *copy = clip.Root()->Child(0);
         if (clip.Kind == TClipboardKind::Month) {
-            TElement *selected = SelectedElement();
+            TElement *selected = m_tree.SelectedElement();
             if (auto *month = dynamic_cast<TElemMonth *>(selected))
                 selected = month->Year();
             auto *year = dynamic_cast<TElemYear *>(selected);
@@ -125,56 +115,24 @@ void TfmMain::ElementPasteClick()
             pasted = LoadYearCopy(project, copy, clip.Version(), project->NextYearCode());
         }
     }
-    RefreshProjectTree(pasted);
-    UpdateUIState();
-}
-
-// ---------------------------------------------------------------------------
-// Years and months from another project file
-
-void TfmMain::NewYearFromFileClick()
-{
-    if (TElemYear *year = BrowseYearFromFile()) {
-        RefreshProjectTree(year);
-        ShowYearPage(year);
-    }
-    UpdateUIState();
-}
-
-void TfmMain::NewMonthFromFileClick()
-{
-    TElement *selected = SelectedElement();
-    if (auto *month = dynamic_cast<TElemMonth *>(selected))
-        selected = month->Year();
-    auto *year = dynamic_cast<TElemYear *>(selected);
-    if (!year)
-        return;
-    if (TElemMonth *month = BrowseMonthFromFile(year)) {
-        RefreshProjectTree(month);
-        ShowMonthPage(month->Year(), month);
-    }
-    UpdateUIState();
+    ShowInTree(pasted);
+    Q_EMIT Changed();
 }
 
 // ---------------------------------------------------------------------------
 // Chains into the shown month
 
-TElemMonth *TfmMain::ImportTargetMonth() const
+void TMainClipboard::Redraw(TElemMonth *month, const QList<TElement *> &select)
 {
-    return pcMain->ActivePage() == tsDesign ? ShownMonth() : nullptr;
+    if (month != m_diagram.ShownMonth())
+        return;
+    m_diagram.Refresh();
+    m_diagram.SelectModules(select);
 }
 
-void TfmMain::RedrawMonth(TElemMonth *month, const QList<TElement *> &select)
+TElement *TMainClipboard::InsertChain(TElemMonth *month, const QStringList &names, const TChainKey &key,
+                                      QList<TElement *> *inserted)
 {
-    if (month == ShownMonth())
-        RebuildDiagram(select);
-}
-
-TElement *TfmMain::InsertChain(const QStringList &names, const TChainKey &key, QList<TElement *> *inserted)
-{
-    TElemMonth *month = ImportTargetMonth();
-    if (!month)
-        return nullptr;
     const TInsertedChain chain = InsertChainElements(month, names, key, [](TElement *previous, TElement *element) {
         Prompter().Message(TMsgKind::Warning,
                            QStringLiteral("You cannot link ") + previous->ModuleTitle() + QStringLiteral(" to ") +
@@ -186,7 +144,7 @@ TElement *TfmMain::InsertChain(const QStringList &names, const TChainKey &key, Q
     return chain.Elements.value(0);
 }
 
-void TfmMain::StoreDefaultChainIntensity(TElement *first)
+void TMainClipboard::StoreDefaultChainIntensity(TElement *first)
 {
     // The chain's fuel-chain module: the first block itself, as a rule.
     auto *chain = dynamic_cast<TElemFuelChain *>(first ? first->FindUpstream(ksFuelChains, true) : nullptr);
@@ -201,9 +159,9 @@ void TfmMain::StoreDefaultChainIntensity(TElement *first)
     chain->DefaultChainCarbonIntensity->SetAsFloat(double(chain->CarbonIntensity()));
 }
 
-void TfmMain::ImportFromModelClick()
+void TMainClipboard::ImportDefaultChain()
 {
-    TElemMonth *month = ImportTargetMonth();
+    TElemMonth *month = m_diagram.MonthOnScreen();
     TElemProject *project = dmMarlo()->Project();
     TDefVersion *version = month ? month->DefaultsVersion() : nullptr;
     if (!version || !project)
@@ -214,9 +172,9 @@ void TfmMain::ImportFromModelClick()
     if (!ChooseDefaultChain(version, choice, month) || choice.Modules.isEmpty())
         return;
     {
-        TBusyClearing busy(*this);
+        TBusy::TClearing busy(m_busy);
         QList<TElement *> inserted;
-        TElement *first = InsertChain(choice.Modules,
+        TElement *first = InsertChain(month, choice.Modules,
                                       {.FuelType = choice.FuelType,
                                        .Process = choice.Process,
                                        .Feedstock = choice.Feedstock,
@@ -224,55 +182,49 @@ void TfmMain::ImportFromModelClick()
                                       &inserted);
         month->ApplyDefaults(false);
         StoreDefaultChainIntensity(first);
-        RedrawMonth(month, inserted);
+        Redraw(month, inserted);
     }
-    UpdateUIState();
+    Q_EMIT Changed();
 }
 
-void TfmMain::InsertEveryDefaultChain()
+void TMainClipboard::InsertEveryDefaultChain()
 {
-    TElemMonth *month = ImportTargetMonth();
+    TElemMonth *month = m_diagram.MonthOnScreen();
     TDefVersion *version = month ? month->DefaultsVersion() : nullptr;
     if (!version || !dmMarlo()->IsDeveloperMode())
         return;
     {
-        TBusyClearing busy(*this);
+        TBusy::TClearing busy(m_busy);
         QList<TElement *> inserted;
         for (int line = 0; line < version->Chains->Lines.size(); ++line) {
             std::array<int, 4> key{-1, -1, -1, -1};
             bool red09 = false;
             const QString modules = version->Chains->ChainTemplate(line, QStringLiteral(","), key, red09);
-            InsertChain(modules.split(u','),
+            InsertChain(month, modules.split(u','),
                         {.FuelType = key[0], .Process = key[3], .Feedstock = key[2], .Country = key[1]}, &inserted);
         }
         month->ApplyDefaults(false);
-        RedrawMonth(month, inserted);
+        Redraw(month, inserted);
     }
-    UpdateUIState();
+    Q_EMIT Changed();
 }
 
-void TfmMain::WatchDiagramPanel()
+void TMainClipboard::ImportChainsFromFile()
 {
-    if (auto *panel = findChild<QWidget *>(QStringLiteral("paDiagramTools")))
-        panel->installEventFilter(new TDoubleClickWatch(panel, [this] { InsertEveryDefaultChain(); }));
-}
-
-void TfmMain::ImportFromFileClick()
-{
-    TElemMonth *month = ImportTargetMonth();
+    TElemMonth *month = m_diagram.MonthOnScreen();
     if (!month)
         return;
     const QList<TElement *> added = BrowseChainsFromFile(month);
     if (!added.isEmpty()) {
-        TBusyClearing busy(*this);
-        RedrawMonth(month, added);
+        TBusy::TClearing busy(m_busy);
+        Redraw(month, added);
     }
-    UpdateUIState();
+    Q_EMIT Changed();
 }
 
-void TfmMain::ImportFromCSVClick()
+void TMainClipboard::ImportFromCSV()
 {
-    TElemMonth *month = ImportTargetMonth();
+    TElemMonth *month = m_diagram.MonthOnScreen();
     if (!month)
         return;
     const QString fileName = Prompter().OpenFile(
@@ -289,63 +241,60 @@ void TfmMain::ImportFromCSVClick()
     int x0 = 0, y0 = 0;
     ChainStart(month, x0, y0);
     {
-        TBusyClearing busy(*this);
+        TBusy::TClearing busy(m_busy);
         const TCSVImportContext context{month->DefaultsVersion(), DefaultsOf(month), SchemeOf(month)};
         ImportMonthlyCSV(month, lines, context, x0, y0, [](int line, const QString &reason) {
             Prompter().Message(TMsgKind::Error, CSVLineErrorText(line, reason), mbOK);
         });
         month->ApplyDefaults(false);
         // The new chains are drawn, the selection left empty.
-        RedrawMonth(month, {});
+        Redraw(month, {});
     }
-    UpdateUIState();
+    Q_EMIT Changed();
 }
 
 // ---------------------------------------------------------------------------
 // Modules of the diagram
 
-void TfmMain::CopySelectedModules()
+void TMainClipboard::CopyModules()
 {
     // From the last selected block to the first.
-    QList<TElement *> modules = SelectedModules();
+    QList<TElement *> modules = m_diagram.SelectedModules();
     std::reverse(modules.begin(), modules.end());
     // Only links whose two modules are copied go with them.
     QStringList pairs;
-    for (TDiagramSideLine *line : atDesign->SelectedLines()) {
-        TElement *from = line->StartBlock() ? line->StartBlock()->Element() : nullptr;
-        TElement *to = line->EndBlock() ? line->EndBlock()->Element() : nullptr;
-        if (from && to && modules.contains(from) && modules.contains(to))
+    for (const auto &[from, to] : m_diagram.SelectedLinks())
+        if (modules.contains(from) && modules.contains(to))
             pairs << from->UID() + u'=' + to->UID();
-        else
-            line->setSelected(false);
-    }
+    m_diagram.UnselectLinksLeaving(modules);
     if (!modules.isEmpty())
-        PutOnClipboard(ModulesClipboardText(modules, pairs));
-    UpdateUIState();
+        Put(ModulesClipboardText(modules, pairs));
+    Q_EMIT Changed();
 }
 
-void TfmMain::BlockCutClick()
+void TMainClipboard::CutModules()
 {
-    CopySelectedModules();
-    DeleteSelectedModules();
-    UpdateUIState();
+    CopyModules();
+    m_diagram.DeleteSelectedModules();
+    Q_EMIT Changed();
 }
 
-void TfmMain::BlockPasteClick()
+void TMainClipboard::PasteModules()
 {
-    TElemMonth *month = ShownMonth();
-    const TClipboardContent clip = ReadClipboard();
+    TElemMonth *month = m_diagram.ShownMonth();
+    const TClipboardContent clip = Read();
     TSimpleXmlElem *modules = month ? ModulesOfClipboard(clip) : nullptr;
     if (!modules)
         return;
     {
-        TBusyRestoring busy(*this);
+        TBusy::TRestoring busy(m_busy);
         // Pasting replaces the selection.
-        DeleteSelectedModules();
+        m_diagram.DeleteSelectedModules();
         const QList<TElement *> pasted = LoadModuleCopies(month, modules, clip.Version());
         MoveElements(pasted, PasteOffset(), PasteOffset());
         month->ApplyDefaults(false);
-        RebuildDiagram(pasted);
+        m_diagram.Refresh();
+        m_diagram.SelectModules(pasted);
     }
-    UpdateUIState();
+    Q_EMIT Changed();
 }

@@ -1,21 +1,11 @@
-// The fuel-chain diagram of the main window: the page tsDesign with the
-// module tool bar, the zoom selector, the small panel of link and import
-// buttons, the diagram itself and the two information labels below it; the
-// rebuild from the shown month and the model operations that follow what
-// the user does in the diagram (add, link, move, edit, delete).
-//
-// The diagram holds no element: each block refers to its element, which
-// tells the block when it is freed (the block is then dropped), and the
-// shown month is watched the same way, so no block outlives its element
-// and no position is written into a freed one.
-
-#include "ufmMain.h"
+#include "DiagramPage.h"
 
 #include "DiagramBlock.h"
 #include "DiagramSideLine.h"
 #include "DiagramView.h"
 #include "Pictures.h"
 #include "Prompter.h"
+#include "uClassRegistry.h"
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uHelpers.h"
@@ -31,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,6 +29,8 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -74,6 +67,18 @@ constexpr std::array<TModuleButton, 15> ModuleButtons = {{
 
 constexpr int ModuleButtonIconSize = 32;
 
+// The module classes of the tool buttons, by tag from 1.
+constexpr std::array<const char *, 15> ModuleTypeOfTag = {
+    "FuelChain1",     "FuelChain2",      "CropProduction1",  "CropProduction2", "DryingStorage",
+    "FeedstockTrans", "LiquidFuelTrans", "GaseousFuelTrans", "Conversion1",     "Conversion2",
+    "Conversion3",    "ConversionETBE",  "BlendingDepot",    "FillingStation",  "Generic"};
+
+// A block's caption: the element's, "-" when that is blank.
+QString BlockText(const QString &caption)
+{
+    return TrimBlanks(caption).isEmpty() ? QStringLiteral("-") : caption;
+}
+
 int ZoomPercent(const QString &text)
 {
     return QString(text).remove(u'%').toInt();
@@ -93,37 +98,54 @@ void WritePosition(TElement *element, const QPointF &topLeft, bool onlyWhenDiffe
 
 } // namespace
 
+const TElementClass *ModuleClassOfTag(int tag)
+{
+    if (tag < 1 || tag > int(ModuleTypeOfTag.size()))
+        return nullptr;
+    return TClassRegistry::Global().ElementClassByTag(QLatin1String(ModuleTypeOfTag[std::size_t(tag - 1)]));
+}
+
 // ---------------------------------------------------------------------------
 // The shown month's watch
 
-TfmMain::TShownMonthWatch::~TShownMonthWatch()
+TDiagramPage::TShownMonthWatch::~TShownMonthWatch()
 {
-    if (m_window.m_shownMonth && m_window.m_shownMonth->Block() == this)
-        m_window.m_shownMonth->DetachBlock();
+    if (m_page.m_shownMonth && m_page.m_shownMonth->Block() == this)
+        m_page.m_shownMonth->DetachBlock();
 }
 
-void TfmMain::TShownMonthWatch::ElementDestroyed(TElement *element)
+void TDiagramPage::TShownMonthWatch::ElementDestroyed(TElement *element)
 {
-    if (element != m_window.m_shownMonth)
+    if (element != m_page.m_shownMonth)
         return;
     // The month's modules went before it, each taking its block along.
-    m_window.m_shownMonth = nullptr;
-    m_window.atDesign->RemoveAll();
+    m_page.m_shownMonth = nullptr;
+    m_page.atDesign->RemoveAll();
 }
 
 // ---------------------------------------------------------------------------
 // Creation
 
-void TfmMain::CreateDesignPage()
+TDiagramPage::TDiagramPage(TSimpleSheet *sheet, TBusy &busy, QStatusBar *statusBar, QAction *importFromModel,
+                           QAction *importFromCSV)
+    : QObject(sheet), m_sheet(sheet), m_busy(busy), m_statusBar(statusBar)
 {
-    auto *layout = new QVBoxLayout(tsDesign);
+    CreateControls(importFromModel, importFromCSV);
+}
+
+TDiagramPage::~TDiagramPage() = default;
+
+void TDiagramPage::CreateControls(QAction *importFromModel, QAction *importFromCSV)
+{
+    auto *layout = new QVBoxLayout(m_sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    CreateModuleToolBar(tsDesign);
+    CreateModuleToolBar();
     layout->addWidget(tbModules);
 
     // The small panel above the diagram.
-    auto *panel = new QFrame(tsDesign);
+    auto *panel = new QFrame(m_sheet);
+    m_toolPanel = panel;
     panel->setObjectName(QStringLiteral("paDiagramTools"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto *panelLayout = new QHBoxLayout(panel);
@@ -146,19 +168,17 @@ void TfmMain::CreateDesignPage()
     link->setIcon(ImgListMenu().Icon(int(TMenuImage::Link)));
     link->setText(QStringLiteral("Link"));
     link->setToolTip(QStringLiteral("Link the 2 selected modules, or draw a link"));
-    button("tbImportFromModel")->setDefaultAction(acBlockImportFromModel);
-    button("tbImportFromCSV")->setDefaultAction(acBlockImportFromCSV);
+    button("tbImportFromModel")->setDefaultAction(importFromModel);
+    button("tbImportFromCSV")->setDefaultAction(importFromCSV);
     panelLayout->addStretch(1);
     layout->addWidget(panel);
 
-    atDesign = new TDiagramView(tsDesign);
+    atDesign = new TDiagramView(m_sheet);
     atDesign->setObjectName(QStringLiteral("atDesign"));
-    atDesign->SetContextMenu(pmDiagram);
-    atDesign->KeyHook = [this](QKeyEvent *event) { return DiagramKey(event); };
     layout->addWidget(atDesign, 1);
 
     // The block under the mouse.
-    auto *info = new QWidget(tsDesign);
+    auto *info = new QWidget(m_sheet);
     auto *infoLayout = new QHBoxLayout(info);
     infoLayout->setContentsMargins(4, 2, 4, 2);
     auto label = [&](QLabel *&member, const char *name) {
@@ -179,39 +199,46 @@ void TfmMain::CreateDesignPage()
         atDesign->CancelBlockInsert();
         InsertModeEnded();
     });
-    connect(link, &QToolButton::clicked, this, [this] { LinkButtonClick(); });
-    connect(atDesign, &TDiagramView::BlockInsertRequested, this, &TfmMain::BlockInserted);
-    connect(atDesign, &TDiagramView::InsertModeEnded, this, &TfmMain::InsertModeEnded);
-    connect(atDesign, &TDiagramView::LinkDrawn, this, &TfmMain::LinkDrawn);
-    connect(atDesign, &TDiagramView::BlocksMoved, this, &TfmMain::BlocksMoved);
+    connect(link, &QToolButton::clicked, this, [this] {
+        if (Facts().SelectedModules == 2) {
+            Q_EMIT LinkRequested();
+            return;
+        }
+        StartLinkDraw();
+    });
+    connect(atDesign, &TDiagramView::BlockInsertRequested, this, &TDiagramPage::BlockInserted);
+    connect(atDesign, &TDiagramView::InsertModeEnded, this, &TDiagramPage::InsertModeEnded);
+    connect(atDesign, &TDiagramView::LinkDrawn, this, &TDiagramPage::LinkDrawn);
+    connect(atDesign, &TDiagramView::BlocksMoved, this, &TDiagramPage::BlocksMoved);
     connect(atDesign, &TDiagramView::BlockDoubleClicked, this, [this](TDiagramBlock *block) {
         if (!block->isSelected()) {
             atDesign->ClearSelection();
             block->setSelected(true);
         }
-        if (acBlockEdit->isEnabled())
-            acBlockEdit->trigger();
+        Q_EMIT EditRequested();
     });
-    connect(atDesign, &TDiagramView::BlockEntered, this, &TfmMain::ShowBlockInfo);
+    connect(atDesign, &TDiagramView::BlockEntered, this, &TDiagramPage::ShowBlockInfo);
     connect(atDesign, &TDiagramView::BlockLeft, this, [this] { ShowBlockInfo(nullptr); });
-    connect(atDesign, &TDiagramView::FocusEntered, this, [this] { SwitchEditActions(true); });
+    connect(atDesign, &TDiagramView::FocusEntered, this, &TDiagramPage::Entered);
     connect(atDesign, &TDiagramView::SelectionChanged, this, [this] {
-        if (!Busy())
-            UpdateUIState();
+        if (!m_busy.IsSet())
+            Q_EMIT Changed();
     });
-
-    SetHandler(acBlockEdit, [this] { BlockEditClick(); });
-    SetHandler(acBlockDelete, [this] { BlockDeleteClick(); });
-    SetHandler(acBlockSelectAll, [this] {
-        if (pcMain->ActivePage() == tsDesign)
-            atDesign->SelectAll();
-    });
-    SetHandler(acBlockEditLink2Blocks, [this] { LinkTwoSelectedClick(); });
 }
 
-void TfmMain::CreateModuleToolBar(QWidget *parent)
+void TDiagramPage::SetContextMenu(QMenu *menu)
 {
-    tbModules = new QToolBar(parent);
+    atDesign->SetContextMenu(menu);
+}
+
+void TDiagramPage::SetKeyHook(std::function<bool(QKeyEvent *)> hook)
+{
+    atDesign->KeyHook = std::move(hook);
+}
+
+void TDiagramPage::CreateModuleToolBar()
+{
+    tbModules = new QToolBar(m_sheet);
     tbModules->setObjectName(QStringLiteral("tbModules"));
     tbModules->setIconSize(QSize(ModuleButtonIconSize, ModuleButtonIconSize));
     auto *group = new QActionGroup(tbModules);
@@ -249,10 +276,20 @@ void TfmMain::CreateModuleToolBar(QWidget *parent)
 // ---------------------------------------------------------------------------
 // Rebuild
 
-void TfmMain::ShowMonthDiagram(TElemMonth *month)
+bool TDiagramPage::IsShown() const
 {
-    if (pcMain->ActivePage() != tsDesign) {
-        pcMain->SetActivePage(tsDesign);
+    return m_sheet->PageControl()->ActivePage() == m_sheet;
+}
+
+TElemMonth *TDiagramPage::MonthOnScreen() const
+{
+    return IsShown() ? m_shownMonth : nullptr;
+}
+
+void TDiagramPage::ShowMonth(TElemMonth *month)
+{
+    if (!IsShown()) {
+        m_sheet->PageControl()->SetActivePage(m_sheet);
         ShowBlockInfo(nullptr);
         m_acceptLinks = true;
     }
@@ -263,7 +300,7 @@ void TfmMain::ShowMonthDiagram(TElemMonth *month)
     }
     if (!month)
         return;
-    TBusyRestoring busy(*this);
+    TBusy::TRestoring busy(m_busy);
     ForgetShownMonth();
     m_shownMonth = month;
     month->UpdateBlockIcon(&m_shownMonthWatch, false);
@@ -277,9 +314,62 @@ void TfmMain::ShowMonthDiagram(TElemMonth *month)
     atDesign->FitSceneRect();
 }
 
-void TfmMain::ClearDiagram()
+bool TDiagramPage::ShowsMonthAsItIs() const
 {
-    TBusyRestoring busy(*this);
+    const QList<TDiagramBlock *> blocks = atDesign->Blocks();
+    if (blocks.size() != m_shownMonth->ChildCount())
+        return false;
+    const QSet<const TDiagramBlock *> shown(blocks.cbegin(), blocks.cend());
+    QSet<QPair<const TElement *, const TElement *>> links;
+    for (int i = 0; i < m_shownMonth->ChildCount(); ++i) {
+        const TElement *child = m_shownMonth->ChildElement(i);
+        if (!shown.contains(dynamic_cast<const TDiagramBlock *>(child->Block())))
+            return false;
+        for (const TElement *down : child->Downstream())
+            if (shown.contains(dynamic_cast<const TDiagramBlock *>(down->Block())))
+                links.insert({child, down});
+    }
+    const QList<TDiagramSideLine *> lines = atDesign->Lines();
+    if (lines.size() != links.size())
+        return false;
+    for (const TDiagramSideLine *line : lines) {
+        const TElement *from = line->StartBlock() ? line->StartBlock()->Element() : nullptr;
+        const TElement *to = line->EndBlock() ? line->EndBlock()->Element() : nullptr;
+        if (!links.contains(qMakePair(from, to)))
+            return false;
+    }
+    return true;
+}
+
+void TDiagramPage::Refresh()
+{
+    if (!m_shownMonth)
+        return;
+    if (!ShowsMonthAsItIs()) {
+        TElemMonth *month = m_shownMonth;
+        TBusy::TRestoring busy(m_busy);
+        const QList<TElement *> selected = SelectedModules();
+        ForgetShownMonth();
+        ShowMonth(month);
+        for (TElement *element : selected)
+            SelectBlockOfElement(element);
+        SelectLinesOfSelectedBlocks();
+        return;
+    }
+    for (TDiagramBlock *block : atDesign->Blocks())
+        if (TElement *element = block->Element()) {
+            // A caption changed since the block was drawn shows as it now is.
+            const QString caption = element->CaptionText();
+            if (block->Text() != BlockText(caption) && block->Text() != caption)
+                block->SetText(caption);
+            element->UpdateBlockIcon(nullptr, true);
+        }
+    ShowBlockInfo(m_infoBlock);
+}
+
+void TDiagramPage::Clear()
+{
+    TBusy::TRestoring busy(m_busy);
     const QList<TDiagramBlock *> blocks = atDesign->Blocks();
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
         TElement *element = (*it)->Element();
@@ -295,15 +385,15 @@ void TfmMain::ClearDiagram()
     ShowBlockInfo(nullptr);
 }
 
-void TfmMain::ForgetShownMonth()
+void TDiagramPage::ForgetShownMonth()
 {
-    ClearDiagram();
+    Clear();
     if (m_shownMonth && m_shownMonth->Block() == &m_shownMonthWatch)
         m_shownMonth->DetachBlock();
     m_shownMonth = nullptr;
 }
 
-void TfmMain::ResetDiagramState()
+void TDiagramPage::ResetState()
 {
     if (m_pendingModuleClass)
         atDesign->CancelBlockInsert();
@@ -311,20 +401,7 @@ void TfmMain::ResetDiagramState()
     ForgetShownMonth();
 }
 
-void TfmMain::RebuildDiagram(const QList<TElement *> &select)
-{
-    TElemMonth *month = m_shownMonth;
-    TBusyRestoring busy(*this);
-    ForgetShownMonth();
-    ShowMonthDiagram(month);
-    for (TElement *element : select)
-        SelectBlockOfElement(element);
-    SelectLinesOfSelectedBlocks();
-    if (!select.isEmpty())
-        ScrollBlockIntoView(select.first());
-}
-
-TDiagramBlock *TfmMain::AddBlockForElement(TElement *element)
+TDiagramBlock *TDiagramPage::AddBlockForElement(TElement *element)
 {
     if (!element)
         return nullptr;
@@ -336,7 +413,7 @@ TDiagramBlock *TfmMain::AddBlockForElement(TElement *element)
     return block;
 }
 
-TDiagramSideLine *TfmMain::AddLineBetween(TElement *upstream, TElement *downstream)
+TDiagramSideLine *TDiagramPage::AddLineBetween(TElement *upstream, TElement *downstream)
 {
     if (!upstream || !downstream || !upstream->Downstream().contains(downstream))
         return nullptr;
@@ -349,11 +426,11 @@ TDiagramSideLine *TfmMain::AddLineBetween(TElement *upstream, TElement *downstre
     if (!start || !end)
         return nullptr;
     TDiagramSideLine *line = atDesign->NewLine(start, end);
-    SetupLine(line);
+    line->Follow();
     return line;
 }
 
-void TfmMain::SetupBlock(TDiagramBlock *block, int top, int left, const QString &text, TElement *element)
+void TDiagramPage::SetupBlock(TDiagramBlock *block, int top, int left, const QString &text, TElement *element)
 {
     QPointF at = block->pos();
     if (left != -1)
@@ -361,19 +438,25 @@ void TfmMain::SetupBlock(TDiagramBlock *block, int top, int left, const QString 
     if (top != -1)
         at.setY(top);
     block->PlaceAt(at);
-    block->SetText(TrimBlanks(text).isEmpty() ? QStringLiteral("-") : text);
+    block->SetText(BlockText(text));
     block->SetElement(element);
-}
-
-void TfmMain::SetupLine(TDiagramSideLine *line)
-{
-    line->Follow();
 }
 
 // ---------------------------------------------------------------------------
 // Selection
 
-TDiagramBlock *TfmMain::SelectBlockOfElement(TElement *element)
+void TDiagramPage::SelectModules(const QList<TElement *> &select)
+{
+    TBusy::TRestoring busy(m_busy);
+    atDesign->ClearSelection();
+    for (TElement *element : select)
+        SelectBlockOfElement(element);
+    SelectLinesOfSelectedBlocks();
+    if (!select.isEmpty())
+        ScrollBlockIntoView(select.first());
+}
+
+TDiagramBlock *TDiagramPage::SelectBlockOfElement(TElement *element)
 {
     auto *block = element ? dynamic_cast<TDiagramBlock *>(element->Block()) : nullptr;
     if (!block || !atDesign->Blocks().contains(block))
@@ -382,7 +465,7 @@ TDiagramBlock *TfmMain::SelectBlockOfElement(TElement *element)
     return block;
 }
 
-void TfmMain::SelectLinesOfSelectedBlocks()
+void TDiagramPage::SelectLinesOfSelectedBlocks()
 {
     for (TDiagramSideLine *line : atDesign->Lines())
         if ((line->StartBlock() && line->StartBlock()->isSelected()) ||
@@ -390,19 +473,25 @@ void TfmMain::SelectLinesOfSelectedBlocks()
             line->setSelected(true);
 }
 
-void TfmMain::ClearDiagramSelection()
+void TDiagramPage::ClearSelection()
 {
     atDesign->ClearSelection();
 }
 
-void TfmMain::ScrollBlockIntoView(TElement *element)
+void TDiagramPage::SelectAll()
+{
+    if (IsShown())
+        atDesign->SelectAll();
+}
+
+void TDiagramPage::ScrollBlockIntoView(TElement *element)
 {
     auto *block = element ? dynamic_cast<TDiagramBlock *>(element->Block()) : nullptr;
     if (block && atDesign->Blocks().contains(block))
         atDesign->ensureVisible(block);
 }
 
-QList<TElement *> TfmMain::SelectedModules() const
+QList<TElement *> TDiagramPage::SelectedModules() const
 {
     QList<TElement *> modules;
     for (const TDiagramBlock *block : atDesign->SelectedBlocks())
@@ -411,7 +500,7 @@ QList<TElement *> TfmMain::SelectedModules() const
     return modules;
 }
 
-QList<QPair<TElement *, TElement *>> TfmMain::SelectedLinks() const
+QList<QPair<TElement *, TElement *>> TDiagramPage::SelectedLinks() const
 {
     QList<QPair<TElement *, TElement *>> links;
     for (const TDiagramSideLine *line : atDesign->SelectedLines())
@@ -420,7 +509,17 @@ QList<QPair<TElement *, TElement *>> TfmMain::SelectedLinks() const
     return links;
 }
 
-TDiagramFacts TfmMain::DiagramFacts() const
+void TDiagramPage::UnselectLinksLeaving(const QList<TElement *> &modules)
+{
+    for (TDiagramSideLine *line : atDesign->SelectedLines()) {
+        TElement *from = line->StartBlock() ? line->StartBlock()->Element() : nullptr;
+        TElement *to = line->EndBlock() ? line->EndBlock()->Element() : nullptr;
+        if (!from || !to || !modules.contains(from) || !modules.contains(to))
+            line->setSelected(false);
+    }
+}
+
+TDiagramFacts TDiagramPage::Facts() const
 {
     TDiagramFacts facts;
     facts.SelectedModules = int(atDesign->SelectedBlocks().size());
@@ -429,21 +528,10 @@ TDiagramFacts TfmMain::DiagramFacts() const
     return facts;
 }
 
-void TfmMain::RefreshChainIcons(TElement *element)
-{
-    if (!element)
-        return;
-    QList<TElement *> chain;
-    element->CollectChain(chain, true);
-    for (TElement *member : std::as_const(chain))
-        if (member->Block())
-            member->UpdateBlockIcon(nullptr, true);
-}
-
 // ---------------------------------------------------------------------------
 // Adding a module
 
-void TfmMain::StartBlockInsert(int tag)
+void TDiagramPage::StartBlockInsert(int tag)
 {
     if (m_pendingModuleClass)
         atDesign->CancelBlockInsert();
@@ -455,7 +543,7 @@ void TfmMain::StartBlockInsert(int tag)
         atDesign->StartBlockInsert();
 }
 
-void TfmMain::InsertModeEnded()
+void TDiagramPage::InsertModeEnded()
 {
     m_pendingModuleClass = nullptr;
     if (tbModules)
@@ -463,9 +551,9 @@ void TfmMain::InsertModeEnded()
             button->setChecked(false);
 }
 
-void TfmMain::BlockInserted(const QPointF &topLeft)
+void TDiagramPage::BlockInserted(const QPointF &topLeft)
 {
-    if (Busy() || !m_pendingModuleClass || !m_shownMonth)
+    if (m_busy.IsSet() || !m_pendingModuleClass || !m_shownMonth)
         return;
     const TElementClass *moduleClass = m_pendingModuleClass;
     m_pendingModuleClass = nullptr;
@@ -475,8 +563,8 @@ void TfmMain::BlockInserted(const QPointF &topLeft)
     block->PlaceAt(topLeft);
     SetupBlock(block, -1, -1, QString(), element);
     WritePosition(element, block->pos(), false);
-    SwitchEditActions(true);
-    UpdateUIState();
+    Q_EMIT Entered();
+    Q_EMIT Changed();
 }
 
 // ---------------------------------------------------------------------------
@@ -502,25 +590,20 @@ QString LinkRefusalText(TElement *upstream, TElement *downstream)
 
 } // namespace
 
-void TfmMain::ShowStatusMessage(const QString &text)
-{
-    statusBar()->showMessage(text);
-}
-
-void TfmMain::ShowLinkRefusal(TElement *upstream, TElement *downstream)
+void TDiagramPage::ShowLinkRefusal(TElement *upstream, TElement *downstream)
 {
     m_linkRefusal = LinkRefusalText(upstream, downstream);
-    statusBar()->showMessage(m_linkRefusal);
+    m_statusBar->showMessage(m_linkRefusal);
 }
 
-void TfmMain::ClearLinkRefusal()
+void TDiagramPage::ClearLinkRefusal()
 {
-    if (!m_linkRefusal.isEmpty() && statusBar()->currentMessage() == m_linkRefusal)
-        statusBar()->clearMessage();
+    if (!m_linkRefusal.isEmpty() && m_statusBar->currentMessage() == m_linkRefusal)
+        m_statusBar->clearMessage();
     m_linkRefusal.clear();
 }
 
-bool TfmMain::LinkQuestion(TDiagramBlock *start, TDiagramBlock *end)
+bool TDiagramPage::LinkQuestion(TDiagramBlock *start, TDiagramBlock *end)
 {
     if (!m_acceptLinks) {
         m_acceptLinks = true; // a refusal holds for one question
@@ -529,9 +612,9 @@ bool TfmMain::LinkQuestion(TDiagramBlock *start, TDiagramBlock *end)
     return start->Element() && end->Element() && start->Element()->CanLinkTo(end->Element());
 }
 
-void TfmMain::LinkDrawn(TDiagramBlock *start, TDiagramBlock *end)
+void TDiagramPage::LinkDrawn(TDiagramBlock *start, TDiagramBlock *end)
 {
-    if (Busy())
+    if (m_busy.IsSet())
         return;
     TElement *upstream = start->Element();
     TElement *downstream = end->Element();
@@ -543,21 +626,21 @@ void TfmMain::LinkDrawn(TDiagramBlock *start, TDiagramBlock *end)
         return;
     }
     m_acceptLinks = true;
-    SetupLine(atDesign->NewLine(start, end));
+    atDesign->NewLine(start, end)->Follow();
     LinkMade(upstream, downstream);
 }
 
-void TfmMain::LinkMade(TElement *upstream, TElement *downstream)
+void TDiagramPage::LinkMade(TElement *upstream, TElement *downstream)
 {
     if (TElement *month = downstream->Owner())
         month->ApplyDefaults(false);
     upstream->SetModified();
     downstream->SetModified();
-    RefreshChainIcons(upstream);
-    UpdateUIState();
+    Refresh();
+    Q_EMIT Changed();
 }
 
-void TfmMain::LinkTwoSelectedClick()
+void TDiagramPage::LinkTwoSelected()
 {
     const QList<TDiagramBlock *> blocks = atDesign->SelectedBlocks();
     if (blocks.size() != 2 || !blocks[0]->Element() || !blocks[1]->Element())
@@ -572,17 +655,12 @@ void TfmMain::LinkTwoSelectedClick()
         }
         std::swap(first, second);
     }
-    SetupLine(atDesign->NewLine(first, second));
+    atDesign->NewLine(first, second)->Follow();
     LinkMade(first->Element(), second->Element());
 }
 
-void TfmMain::LinkButtonClick()
+void TDiagramPage::StartLinkDraw()
 {
-    if (DiagramFacts().SelectedModules == 2) {
-        if (acBlockEditLink2Blocks->isEnabled())
-            acBlockEditLink2Blocks->trigger();
-        return;
-    }
     atDesign->StartLinkDraw();
     atDesign->setFocus();
 }
@@ -590,20 +668,19 @@ void TfmMain::LinkButtonClick()
 // ---------------------------------------------------------------------------
 // Moving, editing, deleting
 
-void TfmMain::BlocksMoved(const QList<TDiagramBlock *> &blocks)
+void TDiagramPage::BlocksMoved(const QList<TDiagramBlock *> &blocks)
 {
-    if (Busy())
+    if (m_busy.IsSet())
         return;
     for (TDiagramBlock *block : blocks)
-        if (TElement *element = block->Element()) {
+        if (TElement *element = block->Element())
             WritePosition(element, block->pos(), false);
-        }
-    UpdateUIState();
+    Q_EMIT Changed();
 }
 
-void TfmMain::BlockEditClick()
+void TDiagramPage::EditSelected()
 {
-    if (pcMain->ActivePage() != tsDesign)
+    if (!IsShown())
         return;
     const QList<TDiagramBlock *> blocks = atDesign->SelectedBlocks();
     if (blocks.isEmpty() || !blocks.first()->Element())
@@ -615,27 +692,26 @@ void TfmMain::BlockEditClick()
         return;
     }
     element->ShowEditor();
-    UpdateUIState();
+    Q_EMIT Changed();
     // The editor may have taken the element away.
     if (!block || block->Element() != element)
         return;
-    block->SetText(element->CaptionText());
-    RefreshChainIcons(element);
+    Refresh();
 }
 
-void TfmMain::BlockDeleteClick()
+void TDiagramPage::DeleteSelected()
 {
-    if (pcMain->ActivePage() != tsDesign || !DiagramFacts().AnythingSelected)
+    if (!IsShown() || !Facts().AnythingSelected)
         return;
     if (Prompter().Message(TMsgKind::Warning, DeleteQuestion, mbYes | mbNo) != mbYes)
         return;
     DeleteSelectedModules();
-    UpdateUIState();
+    Q_EMIT Changed();
 }
 
-void TfmMain::DeleteSelectedModules()
+void TDiagramPage::DeleteSelectedModules()
 {
-    TBusyRestoring busy(*this);
+    TBusy::TRestoring busy(m_busy);
     const QList<TDiagramBlock *> blocks = atDesign->SelectedBlocks();
     QList<TDiagramSideLine *> lines = atDesign->SelectedLines();
     for (const TDiagramBlock *block : blocks)
@@ -662,49 +738,40 @@ void TfmMain::DeleteSelectedModules()
     // Each block goes with its element.
     for (TElement *element : std::as_const(doomed))
         delete element;
-    ReapplyProjectDefaults();
-    if (TElemProject *project = dmMarlo()->Project())
+    if (TElemProject *project = dmMarlo()->Project()) {
+        project->ApplyDefaults(false);
         project->SetModified();
+    }
     // What stayed may warn differently now that its links are gone.
-    for (TDiagramBlock *block : atDesign->Blocks())
-        if (TElement *element = block->Element())
-            element->UpdateBlockIcon(nullptr, true);
+    Refresh();
 }
 
 // ---------------------------------------------------------------------------
-// Keys, labels
+// The tool bar, the labels
 
-bool TfmMain::DiagramKey(QKeyEvent *event)
-{
-    auto run = [](QAction *action) {
-        if (action->isEnabled())
-            action->trigger();
-        return true;
-    };
-    // No modifier is looked at: X cuts as Ctrl+X does.
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return run(acBlockEdit);
-    case Qt::Key_Delete:
-        return run(acBlockDelete);
-    case Qt::Key_A:
-        return run(acBlockSelectAll);
-    case Qt::Key_C:
-        return run(acBlockCopy);
-    case Qt::Key_V:
-        return run(acBlockPaste);
-    case Qt::Key_X:
-        return run(acBlockCut);
-    default:
-        return false;
-    }
-}
-
-void TfmMain::ShowBlockInfo(TDiagramBlock *block)
+void TDiagramPage::ShowBlockInfo(TDiagramBlock *block)
 {
     m_infoBlock = block;
     TElement *element = block ? block->Element() : nullptr;
     laModuleInfo->setText(element ? QStringLiteral("Module: ") + element->HintHeader() : QString());
     laIntermediateResults->setText(element ? ResultsHeading + element->ResultsHint() : QString());
+}
+
+void TDiagramPage::FillZoomSelector()
+{
+    cbZoom->clear();
+    cbZoom->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("80%"),
+                      QStringLiteral("100%")});
+    cbZoom->setCurrentIndex(3);
+}
+
+void TDiagramPage::SetModuleToolHints()
+{
+    for (QAction *button : tbModules->actions()) {
+        const TElementClass *moduleClass = ModuleClassOfTag(button->data().toInt());
+        if (!moduleClass)
+            continue;
+        const std::unique_ptr<TElement> module(moduleClass->CreateElement(nullptr, dmNone));
+        button->setToolTip(module->ModuleTitle());
+    }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small routines every form uses: opening a file or address with the
-// desktop, combo drop-down widths and items, radio button indices and grid
-// columns that keep their widths.
+// desktop, combo drop-down widths and items, radio button indices, grid
+// columns that keep their widths and read-only grids of report rows.
 
 #include "uCalendar.h"
 #include "uDefaults.h"
@@ -40,6 +40,12 @@ int CheckRadioIndex(const QList<QRadioButton *> &buttons, int index);
 // this call on, each column keeps its width, by field, across the model
 // resets that showing or hiding a field causes.
 void SyncGridColumnsVisible(QTableView *grid);
+
+// A read-only grid of whole rows, columns the person can widen; sorting by
+// a title click only when asked (the model sorts the table itself).
+void SetUpReportGrid(QTableView *grid, bool sortable);
+// Back to the table's own order: no column marked as sorted.
+void ClearSortIndicator(QTableView *grid);
 
 // Replace the items of a combo box by the texts, each with its number as
 // item data; nothing is selected afterwards and no change signal is sent.
