@@ -674,10 +674,12 @@ TEST_F(ElementTree, LinksOfALineAreHeldInTheElementsAndFollowEveryChange)
             EXPECT_EQ(x->Upstream(), up) << name;
             EXPECT_EQ(x->FirstDownstream(), down.value(0)) << name;
             EXPECT_EQ(x->FirstUpstream(), up.value(0)) << name;
-            if (down.size() == 1)
+            if (down.size() == 1) {
                 EXPECT_TRUE(heldIn(x, x->Downstream())) << name;
-            if (up.size() == 1)
+            }
+            if (up.size() == 1) {
                 EXPECT_TRUE(heldIn(x, x->Upstream())) << name;
+            }
         }
     };
 

@@ -1070,8 +1070,9 @@ TEST(FloatDefaults, ManyKeptOnSeveralThreadsEachReadTheirOwn)
         for (int j = 0; j < kCount; ++j) {
             const int i = (j * (2 * t + 1) + t * 977) % kCount;
             ASSERT_EQ(double(kept[t][k++]), valueOf(i)) << j;
-            if (j % 101 == 0)
+            if (j % 101 == 0) {
                 ASSERT_EQ(std::bit_cast<quint64>(double(kept[t][k++])), 0u) << j;
+            }
         }
     }
 }

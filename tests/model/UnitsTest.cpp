@@ -504,8 +504,9 @@ TEST(Units, CurrentIndexNoFamilyHasStaysNone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
         unit.SetCurrentIndex(c.index);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(unit.CurrentIndex(), c.index);
+        }
         const bool none = c.index < 0 || c.index >= unit.UnitCount();
         if (!none)
             continue;
