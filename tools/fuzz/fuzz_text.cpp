@@ -84,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SplitMatrix(text, QLatin1Char(';'), delimiter);
     StampToDate(text);
 
+    // A unit text is kept only while a unit holds it: the fuzzer makes
+    // units of a new one on every input.
+    const qsizetype unitTexts = TVYKUnit::KeptTextCount();
     const qsizetype bar = text.indexOf(u'\n');
     const QString spec = bar < 0 ? text : text.left(bar);
     const QString stored = bar < 0 ? QString() : text.mid(bar + 1);
@@ -91,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ExerciseUnit<TVYKUnitEnergyPerMass>(spec, stored);
     ExerciseUnit<TVYKUnitFuelPerArea>(spec, stored);
     ExerciseUnit<TVYKUnitGazMassPerMass>(spec, stored);
+    fuzzsupport::Require(TVYKUnit::KeptTextCount() == unitTexts, "unit texts go with their units");
     return 0;
 }
