@@ -216,7 +216,6 @@ public:
     QString ItemText(int index, int column) const;
     QString ItemGuid(int index) const;
     QString ItemColumnText(int index, const QString &columnName) const;
-    QString ItemColumnTextDef(int index, const QString &columnName, const QString &def) const;
     QString ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const;
     int IndexOfGuid(const QString &guid) const;
     // Whether the item at `index` has `guid`, spelt the same, as its GUID.

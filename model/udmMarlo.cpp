@@ -221,11 +221,6 @@ int TdmMarlo::PeriodType() const
     return m_project ? ::PeriodTypeOfCompanyType(CompanyType()) : ptFifteenth;
 }
 
-bool TdmMarlo::SameTrimmedText(const QString &a, const QString &b)
-{
-    return SameTextIgnoringCase(TrimBlanks(a), b);
-}
-
 TCompanyContext TdmMarlo::CompanyContext() const
 {
     if (!m_project)

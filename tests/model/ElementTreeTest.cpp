@@ -837,8 +837,6 @@ public:
     ~FakeEditor() override { ++*destroyed; }
     void BringToFront() override { ++fronts; }
     void ShowModal() override { ++shows; }
-    void ReloadControls() override {}
-    void RefreshCaption() override {}
     int *destroyed;
     int fronts = 0;
     int shows = 0;
@@ -981,8 +979,6 @@ TEST_F(ElementTree, AnElementNeverShownOrLetGoHasNoFormAndNoBlock)
         const qsizetype pictures = block.pictures.size();
         e->EditorClosed();
         e->DetachBlock();
-        e->RefreshEditor();
-        e->RefreshEditorCaption();
         EXPECT_EQ(e->EditorForm(), nullptr);
         EXPECT_EQ(e->Block(), nullptr);
 

@@ -54,29 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         double again = 0;
         fuzzsupport::Require(TryStrToFloatInv(FloatToStrInv(value), again), "a number's own text reads back");
     }
-    try {
-        StrToFloatInv(text);
-    } catch (const EConvertError &) {
-    }
 
-    const QString delimiterSet = QString(delimiter) + QStringLiteral(";|");
-    for (bool dropEmpty : {false, true}) {
-        const int count = FieldCount(text, delimiterSet, dropEmpty);
-        for (int n = -1; n <= qMin(count, 16); ++n) {
-            int start = 0, length = 0;
-            FieldPosition(text, n, start, dropEmpty, delimiterSet, length);
-            GetField(text, n, delimiterSet, dropEmpty);
-        }
-    }
     TAString items;
     SplitText(text, delimiter, items);
-    TAInteger ints;
-    SplitInts(text, delimiter, ints);
-    Dequote(text, QLatin1Char('"'));
     MakeIdentifier(text, true);
     QString rest = text;
     FetchField(rest, delimiter);
-    FetchChars(rest, 3);
 
     DecodeCell(text);
     TAString columns;
