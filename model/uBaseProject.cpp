@@ -38,14 +38,6 @@ TSimpleXmlElem *TBaseElem::SaveToXML(TSimpleXmlElem *parent)
     return parent->AddChild(GetTagName());
 }
 
-bool TBaseElem::IsOwnedBy(const TBaseElem *node) const
-{
-    for (const TBaseElem *p = this; p; p = p->Owner)
-        if (p == node)
-            return true;
-    return false;
-}
-
 QString TBaseElem::ClassName() const
 {
     const char *raw = typeid(*this).name();

@@ -43,7 +43,6 @@ public:
     static QString ClassTagName() { return {}; }
     virtual QString GetTagName() const { return ClassTagName(); }
     virtual void Clear() {}
-    virtual bool IsOwnedBy(const TBaseElem *node) const;
 
     // Class name for messages.
     QString ClassName() const;

@@ -1,7 +1,6 @@
 #include "uCipher.h"
 
 #include <QCryptographicHash>
-#include <QIODevice>
 #include <QtEndian>
 
 #include <openssl/evp.h>
@@ -71,29 +70,6 @@ int base64Value(char16_t c)
     if (c == u'/')
         return 63;
     return -1;
-}
-
-// Count 0 means the whole device from its start.
-qint64 streamCount(QIODevice &source, qint64 count)
-{
-    if (count != 0)
-        return count;
-    source.seek(0);
-    return source.size();
-}
-
-void writeBlock(QIODevice &target, const QByteArray &block)
-{
-    if (target.write(block) != block.size())
-        throw EStreamError(QString::fromLatin1(SStreamWriteError));
-}
-
-QByteArray readBlock(QIODevice &source, qint64 size)
-{
-    QByteArray block = source.read(size);
-    if (block.size() != size)
-        throw EStreamError(QString::fromLatin1(SStreamReadError));
-    return block;
 }
 
 } // namespace
@@ -189,24 +165,4 @@ QByteArray AesDecryptText(const QByteArray &framed, const QByteArray &key)
     if (blocks.size() % BlockSize != 0)
         throw EAESError(QString::fromLatin1(SInvalidBufferSize));
     return AesEcb(key, false).run(blocks).left(length);
-}
-
-void AesEncryptStreamEcb(QIODevice &source, qint64 count, const QByteArray &key, QIODevice &target)
-{
-    AesEcb cipher(key, true);
-    for (qint64 left = streamCount(source, count); left > 0; left -= BlockSize) {
-        QByteArray block = readBlock(source, std::min<qint64>(left, BlockSize));
-        zeroFill(block);
-        writeBlock(target, cipher.run(block));
-    }
-}
-
-void AesDecryptStreamEcb(QIODevice &source, qint64 count, const QByteArray &key, QIODevice &target)
-{
-    qint64 left = streamCount(source, count);
-    if (left % BlockSize != 0)
-        throw EAESError(QString::fromLatin1(SInvalidBufferSize));
-    AesEcb cipher(key, false);
-    for (; left > 0; left -= BlockSize)
-        writeBlock(target, cipher.run(readBlock(source, BlockSize)));
 }

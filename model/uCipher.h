@@ -5,14 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
-class QIODevice;
-
 // Building blocks of the project file's password protection: base64 text,
 // MD5 digests in their text forms and AES-128 with a length prefix.
 
 inline constexpr char SInvalidBufferSize[] = "Invalid buffer size for decryption";
 inline constexpr char SStreamReadError[] = "Stream read error";
-inline constexpr char SStreamWriteError[] = "Stream write error";
 
 class EAESError : public ETessaly
 {
@@ -40,8 +37,3 @@ QByteArray AesEncryptText(const QByteArray &plain, const QByteArray &key);
 // Reverse of AesEncryptText. Throws EStreamError for an input of 1 to 3
 // bytes and EAESError when the blocks do not come in whole 16 bytes.
 QByteArray AesDecryptText(const QByteArray &framed, const QByteArray &key);
-
-// Encrypt/decrypt `count` bytes of `source` from its position (0: the whole
-// device from position 0) into `target`, block by block, without framing.
-void AesEncryptStreamEcb(QIODevice &source, qint64 count, const QByteArray &key, QIODevice &target);
-void AesDecryptStreamEcb(QIODevice &source, qint64 count, const QByteArray &key, QIODevice &target);

@@ -58,8 +58,6 @@ public:
             FBits |= Bit(kind);
     }
     constexpr bool Contains(TKind kind) const { return (FBits & Bit(kind)) != 0; }
-    // Bit k stands for kind k.
-    constexpr quint32 Bits() const { return FBits; }
     constexpr bool operator==(const TKindSet &) const = default;
     constexpr TKindSet operator|(TKindSet other) const { return FromBits(FBits | other.FBits); }
     constexpr TKindSet &operator|=(TKindSet other)

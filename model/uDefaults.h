@@ -216,7 +216,6 @@ public:
     QString ItemText(int index, int column) const;
     QString ItemGuid(int index) const;
     QString ItemColumnText(int index, const QString &columnName) const;
-    QString ItemColumnTextDef(int index, const QString &columnName, const QString &def) const;
     QString ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const;
     int IndexOfGuid(const QString &guid) const;
     // Whether the item at `index` has `guid`, spelt the same, as its GUID.
@@ -503,7 +502,6 @@ public:
     int FillFilterItemsForModules(int column, const std::array<int, 4> &wanted, TDefMap *valueList,
                                   const QString &modules, TPickItems *target) const;
     int ChainInfos(const std::array<int, 4> &wanted, TAChainInfo &infos) const;
-    QString ModulesText(int lineIndex, bool &red09, const QString &separator = QStringLiteral(",")) const;
     // Key fields read without trimming; all empty or 0 for an index out of range.
     QString ChainTemplate(int lineIndex, const QString &separator, std::array<int, 4> &key, bool &red09) const;
 

@@ -146,14 +146,6 @@ int TDefChains::ChainInfos(const std::array<int, 4> &wanted, TAChainInfo &infos)
     return infos.size();
 }
 
-QString TDefChains::ModulesText(int lineIndex, bool &red09, const QString &separator) const
-{
-    red09 = false;
-    if (lineIndex < 0 || lineIndex >= Lines.size())
-        return {};
-    return DecodeTemplate(ValueOf(Lines.at(lineIndex)), Modules, red09).join(separator);
-}
-
 QString TDefChains::ChainTemplate(int lineIndex, const QString &separator, std::array<int, 4> &key, bool &red09) const
 {
     key = {0, 0, 0, 0};

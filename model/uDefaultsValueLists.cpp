@@ -427,12 +427,6 @@ QString TDefMap::ItemColumnText(int index, const QString &columnName) const
     return column == -2 ? QString() : table.Text(index, column);
 }
 
-QString TDefMap::ItemColumnTextDef(int index, const QString &columnName, const QString &def) const
-{
-    const int column = ColumnIndex(columnName);
-    return column == -2 ? def : ItemText(index, column);
-}
-
 QString TDefMap::ItemColumnTextByGuid(const QString &guid, const QString &columnName, const QString &def) const
 {
     const int column = ColumnIndex(columnName);

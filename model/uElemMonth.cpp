@@ -43,14 +43,6 @@ QDate TElemMonth::EndDate() const
     }
 }
 
-QString TElemMonth::CalendarYearText() const
-{
-    // The year's own value, not its rounded number: the half year 2011.5
-    // starts in December 2011.
-    const QDate start = StartDate();
-    return start.isValid() ? QString::number(start.year()) : QString();
-}
-
 QString TElemMonth::CaptionText() const
 {
     const QLocale locale;

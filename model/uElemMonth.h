@@ -28,8 +28,6 @@ public:
     // period of the year.
     QDate StartDate() const;
     QDate EndDate() const;
-    // The calendar year the period starts in, as decimal text.
-    QString CalendarYearText() const;
 
     // "Apr 15 (2015) to May 14".
     QString CaptionText() const override;

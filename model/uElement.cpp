@@ -358,18 +358,6 @@ void TElement::EditorClosed()
         FShown->EditorForm = nullptr;
 }
 
-void TElement::RefreshEditor()
-{
-    if (IElementEditor *form = EditorForm())
-        form->ReloadControls();
-}
-
-void TElement::RefreshEditorCaption()
-{
-    if (IElementEditor *form = EditorForm())
-        form->RefreshCaption();
-}
-
 bool TElement::EntersFigures(const TVYKProperty *property)
 {
     return !dynamic_cast<const TVYKString *>(property);

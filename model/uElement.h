@@ -124,9 +124,6 @@ public:
     virtual void BringToFront() = 0;
     // Shows the form modally; returns when it closed.
     virtual void ShowModal() = 0;
-    // Reloads every control from the element.
-    virtual void ReloadControls() = 0;
-    virtual void RefreshCaption() = 0;
 };
 
 // Makes the editor form of the class name for the element; nullptr when
@@ -455,7 +452,6 @@ public:
     // nullptr outside the list.
     TElement *value(qsizetype i) const { return i >= 0 && i < size() ? m_first[i] : nullptr; }
     bool contains(const TElement *element) const { return std::find(m_first, m_last, element) != m_last; }
-    QList<TElement *> toList() const { return QList<TElement *>(m_first, m_last); }
     friend bool operator==(const TLinkView &a, const QList<TElement *> &b)
     {
         return std::equal(a.m_first, a.m_last, b.cbegin(), b.cend());
@@ -646,9 +642,6 @@ public:
     virtual QString Path() const;
     virtual QString HintHeader() const;
     virtual QString ResultsHint();
-    virtual void RefreshEditor();
-    virtual void RefreshEditorCaption();
-    virtual QString ExtraInfo() const { return QString(); }
     virtual TExtended CombinedFactor();
     virtual TExtended AllocationFactor() { return 1.0L; }
     virtual TExtended InputShare() { return 1.0L; }
@@ -674,16 +667,10 @@ public:
     TDefValues *ModuleDefaultValues(TDefVersion *version) override;
     bool ApplyModuleDefaults(TDefVersion *version, bool force);
     bool ApplyDefaultValues(TDefValues *set, TDefVersion *version, const TFilterIndices &indices, bool force);
-    void ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version, const TFilterIndices &indices,
-                          bool force, bool &changed);
     // A text naming everything the OnFilter of one of this element's lists
     // reads besides the list itself, so that its first item is worked out
     // once per key; empty (the default) when the answer is not to be kept.
     virtual QString PickFilterKey(const TVYKList *list);
-    void ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
-                           bool &changed);
-    void ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices, bool force,
-                            bool &changed);
     bool ApplyChainDefaults(bool force, TElement *except);
     // The month's order: every fuel chain followed by what lies below it,
     // then every unlinked child followed by what lies below it.

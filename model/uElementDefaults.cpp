@@ -434,13 +434,6 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
     return changed;
 }
 
-void TElement::ApplyListDefault(TVYKList *property, TDefProperty *entry, TDefVersion *version,
-                                const TFilterIndices &indices, bool force, bool &changed)
-{
-    const TDefaultTexts cell = entry ? entry->DefaultFor(property->Name(), indices, 0) : TDefaultTexts();
-    ApplyListCell(this, property, cell, ReferenceOf(cell.Reference), version, force, changed);
-}
-
 namespace {
 
 // A list's default from its value set's cell (empty when no entry names the
@@ -468,25 +461,6 @@ QString TElement::PickFilterKey(const TVYKList *list)
 {
     Q_UNUSED(list);
     return QString();
-}
-
-void TElement::ApplyArrayDefault(TVYKArray *table, TDefProperty *entry, const TFilterIndices &indices, bool force,
-                                 bool &changed)
-{
-    TDefaultTexts whole;
-    if (entry)
-        whole = entry->DefaultFor(QString(), indices, -1);
-    if (table->SetDefaults(whole.Value, force, whole.Magnitude, whole.Detail, whole.Reference))
-        changed = true;
-}
-
-void TElement::ApplyScalarDefault(TVYKProperty *property, TDefProperty *entry, const TFilterIndices &indices,
-                                  bool force, bool &changed)
-{
-    const TDefaultTexts cell = entry->DefaultFor(property->Name(), indices, 0);
-    if (property->ApplyNewDefaultFromString(cell.Value, force, ReferenceOf(cell.Reference), cell.Detail, cell.Magnitude,
-                                            true))
-        changed = true;
 }
 
 bool TElement::ApplyDefaults(bool force)

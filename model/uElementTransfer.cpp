@@ -79,11 +79,6 @@ TClipboardContent ParseClipboardText(const QString &text)
     return content;
 }
 
-TClipboardKind ClipboardKindOfText(const QString &text)
-{
-    return ParseClipboardText(text).Kind;
-}
-
 bool IsDiagramModuleClass(const TElementClass *c)
 {
     return c && c->CreateElement && c->ModuleImageIndex >= 0 &&

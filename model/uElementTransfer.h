@@ -40,7 +40,6 @@ struct TClipboardContent
     TSimpleXmlElem *Root() const;
 };
 TClipboardContent ParseClipboardText(const QString &text);
-TClipboardKind ClipboardKindOfText(const QString &text);
 
 // A class drawn in the diagram: made by a factory, with a picture, and no
 // project, year or month (the abstract types have no picture).

@@ -330,14 +330,6 @@ bool TryStrToFloatInv(QStringView text, double &value)
     return true;
 }
 
-double StrToFloatInv(const QString &text)
-{
-    double v = 0;
-    if (!TryStrToFloatInv(text, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    return v;
-}
-
 double StrToFloatDefInv(const QString &text, double defaultValue)
 {
     double v = 0;
@@ -411,27 +403,6 @@ QString TrimBlanks(const QString &text)
     return trimLeftBlanks(trimRightBlanks(text));
 }
 
-QString Dequote(const QString &text, QChar quote)
-{
-    if (text.isEmpty() || text.at(0) != quote)
-        return text;
-    QString out;
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == quote) {
-            if (i + 1 < text.size() && text.at(i + 1) == quote) {
-                out += quote;
-                ++i;
-            } else {
-                break;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString FetchField(QString &text, QChar delimiter)
 {
     const qsizetype i = text.indexOf(delimiter);
@@ -446,100 +417,12 @@ QString FetchField(QString &text, QChar delimiter)
     return field;
 }
 
-QString FetchChars(QString &text, int count)
-{
-    if (count <= 0)
-        return QString();
-    const QString part = text.left(count);
-    text.remove(0, part.size());
-    return part;
-}
-
-namespace {
-
-// The first character of `delimiters` is the delimiter, the others
-// alternatives; with dropEmpty runs of delimiters collapse to one and none
-// is left at either end.
-QString normalizeDelimiters(const QString &text, const QString &delimiters, bool dropEmpty)
-{
-    if (delimiters.isEmpty())
-        return text;
-    const QChar d = delimiters.at(0);
-    QString out = text;
-    for (qsizetype i = 1; i < delimiters.size(); ++i)
-        out.replace(delimiters.at(i), d);
-    if (dropEmpty)
-        out = out.split(d, Qt::SkipEmptyParts).join(d);
-    return out;
-}
-
-} // namespace
-
-int FieldCount(const QString &text, const QString &delimiters, bool dropEmpty)
-{
-    if (delimiters.isEmpty())
-        return 0;
-    const QString norm = normalizeDelimiters(text, delimiters, dropEmpty);
-    return norm.isEmpty() ? 0 : int(norm.count(delimiters.at(0))) + 1;
-}
-
-void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const QString &delimiters, int &length)
-{
-    start = -1;
-    length = 0;
-    if (delimiters.isEmpty())
-        return;
-    const QChar d = delimiters.at(0);
-    const QString norm = normalizeDelimiters(text, delimiters, false);
-    if (n < 0 || n >= FieldCount(norm, delimiters, dropEmpty))
-        return;
-    const qsizetype len = norm.size();
-    qsizetype pos = 0;
-    const auto skipDelimiters = [&] {
-        if (dropEmpty)
-            while (pos < len && norm.at(pos) == d)
-                ++pos;
-    };
-    skipDelimiters();
-    for (int i = 0; i < n; ++i) {
-        pos = norm.indexOf(d, pos) + 1;
-        skipDelimiters();
-    }
-    const qsizetype next = norm.indexOf(d, pos);
-    start = int(pos) + 1;
-    length = int((next < 0 ? len : next) - pos);
-}
-
-QString GetField(const QString &text, int n, const QString &delimiters, bool dropEmpty)
-{
-    const QString norm = normalizeDelimiters(text, delimiters, dropEmpty);
-    int start = -1, length = 0;
-    FieldPosition(norm, n, start, false, delimiters, length);
-    return start < 0 ? QString() : norm.mid(start - 1, length);
-}
-
 void SplitText(const QString &text, QChar delimiter, TAString &items)
 {
     items.clear();
     QString rest = text;
     while (!rest.isEmpty())
         items.append(FetchField(rest, delimiter));
-}
-
-bool SplitInts(const QString &text, QChar delimiter, TAInteger &values)
-{
-    TAString fields;
-    SplitText(text, delimiter, fields);
-    values.clear();
-    for (const QString &f : fields) {
-        int v = 0;
-        if (!parseDecimalInt(TrimBlanks(f), v)) {
-            values.clear();
-            return false;
-        }
-        values.append(v);
-    }
-    return true;
 }
 
 QString MakeIdentifier(const QString &text, bool capitalise)

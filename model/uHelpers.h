@@ -51,8 +51,7 @@ QString FormatSignificant(int digits, const QString &placeholder, long double x)
 QString FloatToStrInv(long double x);
 // Invariant parsing: optional sign, digits with an optional "." fraction and
 // an optional exponent; blanks around are allowed, nothing else (no ",", no
-// group separators, no inf/nan). StrToFloatInv raises EConvertError.
-double StrToFloatInv(const QString &text);
+// group separators, no inf/nan).
 bool TryStrToFloatInv(const QString &text, double &value);
 bool TryStrToFloatInv(QStringView text, double &value);
 double StrToFloatDefInv(const QString &text, double defaultValue);
@@ -114,22 +113,12 @@ int CompareTextIgnoringAsciiCase(QStringView a, QStringView b);
 bool SameTextIgnoringAsciiCase(QStringView a, QStringView b);
 
 // ---------------------------------------------------------------------------
-// Text and fields (positions count from 1, field indices from 0; blanks are
-// TAB and space only)
+// Text and fields (blanks are TAB and space only)
 
 QString TrimBlanks(const QString &text);
-QString Dequote(const QString &text, QChar quote);
 // The text before the first delimiter, removed from `text` with the delimiter.
 QString FetchField(QString &text, QChar delimiter);
-QString FetchChars(QString &text, int count);
-// The first character of `delimiters` is the delimiter, the others alternatives.
-int FieldCount(const QString &text, const QString &delimiters, bool dropEmpty);
-// start = -1 and length = 0 when there is no field n.
-void FieldPosition(const QString &text, int n, int &start, bool dropEmpty, const QString &delimiters, int &length);
-QString GetField(const QString &text, int n, const QString &delimiters, bool dropEmpty);
 void SplitText(const QString &text, QChar delimiter, TAString &items);
-// All or nothing: false and an empty array on the first field that is not an integer.
-bool SplitInts(const QString &text, QChar delimiter, TAInteger &values);
 QString MakeIdentifier(const QString &text, bool capitalise);
 
 // The backslash escape format of stored texts. \xHH and octal \ooo name

@@ -176,27 +176,68 @@ TVYKUnit::TSpec parseSpec(const QString &spec)
 }
 
 // The properties of a class give the same few unit texts over and over:
-// each is read once and kept for the program's life, every unit holding its
-// number.
-// The unit texts as read, by number; a number once given is never given
-// again, so readers need no lock.
-constexpr size_t kMostUnitTexts = size_t(1) << 16;
-const TVYKUnit::TSpec *g_unitTexts[kMostUnitTexts];
+// each is read once and kept while a unit holds it, every unit holding its
+// number; the last unit to let go of a text gives its number back. Outside
+// input makes units too (a spec read anew in each), so the texts kept grow
+// only with the units alive, not with all ever made.
+struct TKeptSpec
+{
+    TVYKUnit::TSpec spec;
+    QString text;
+    std::atomic<quint32> holders{0};
+};
+
+// 65,536 places: a unit holds its number in 16 bits. A number is written
+// only while no unit holds it, so readers need no lock.
+using TSpecRooms = TKeptRooms<TKeptSpec, 256, 256>;
+constinit TSpecRooms g_unitTexts{};
+
+struct TKeptSpecs
+{
+    std::mutex guard;
+    std::unordered_map<QString, quint16> byText;
+    TPlaceBook<TSpecRooms> book{0};
+};
+
+TKeptSpecs &keptSpecs()
+{
+    // Never destroyed: units may outlive every static.
+    static auto *kept = new TKeptSpecs;
+    return *kept;
+}
 
 quint16 sharedSpec(const QString &spec)
 {
-    static std::mutex *guard = new std::mutex;
-    static auto *known = new std::unordered_map<QString, quint16>;
-    const std::lock_guard<std::mutex> lock(*guard);
-    if (const auto parsed = known->find(spec); parsed != known->end())
-        return parsed->second;
-    if (known->size() >= kMostUnitTexts)
-        throw std::length_error("too many unit texts");
-    const auto number = quint16(known->size());
-    // Never freed: units anywhere in the program read it, up to its exit.
-    g_unitTexts[number] = new TVYKUnit::TSpec(parseSpec(spec));
-    known->emplace(spec, number);
+    TKeptSpecs &kept = keptSpecs();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    if (const auto known = kept.byText.find(spec); known != kept.byText.end()) {
+        // A text whose last unit is letting go of it is read anew.
+        if (HoldIfHeld(g_unitTexts[known->second].holders))
+            return known->second;
+        kept.byText.erase(known);
+    }
+    const auto number = quint16(kept.book.Take(g_unitTexts, "too many unit texts in use"));
+    TKeptSpec &room = g_unitTexts[number];
+    room.spec = parseSpec(spec);
+    room.text = spec;
+    room.holders.store(1, std::memory_order_release);
+    kept.byText.emplace(spec, number);
     return number;
+}
+
+void releaseSpec(quint16 number)
+{
+    TKeptSpec &room = g_unitTexts[number];
+    if (room.holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    TKeptSpecs &kept = keptSpecs();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    // The text may be kept anew at another number already.
+    if (const auto known = kept.byText.find(room.text); known != kept.byText.end() && known->second == number)
+        kept.byText.erase(known);
+    room.spec = {};
+    room.text = QString();
+    kept.book.Give(number);
 }
 
 const QStringList kNoNames;
@@ -358,9 +399,17 @@ TVYKUnit::TVYKUnit(TVYKUnitOwnerRef owner, const QString &spec) : FSpec(sharedSp
 
 TVYKUnit::~TVYKUnit()
 {
+    releaseSpec(quint16(FSpec));
     if (FInside)
         return;
     unitOwnersApart().Drop(this);
+}
+
+qsizetype TVYKUnit::KeptTextCount()
+{
+    TKeptSpecs &kept = keptSpecs();
+    const std::lock_guard<std::mutex> lock(kept.guard);
+    return kept.book.Held();
 }
 
 TVYKUnitOwnerRef TVYKUnit::OwnerApart() const
@@ -370,7 +419,7 @@ TVYKUnitOwnerRef TVYKUnit::OwnerApart() const
 
 const TVYKUnit::TSpec &TVYKUnit::Spec() const
 {
-    return *g_unitTexts[FSpec];
+    return g_unitTexts[FSpec].spec;
 }
 
 int TVYKUnit::BaseIndex() const

@@ -140,6 +140,8 @@ public:
 
     // A unit spec as read: the part every unit given the same spec shares.
     struct TSpec;
+    // Unit texts kept now, each for the units that hold it; for tests.
+    static qsizetype KeptTextCount();
 
     // Combo helpers, written against the QComboBox calls so that the model
     // needs no widget header: clear/addItem/count/itemData/setCurrentIndex/
@@ -208,7 +210,7 @@ private:
 
     // All in 4 bytes, so that a float property keeps its unit in room its
     // number leaves over: the current index (a family has a few units), the
-    // number of the unit text as read among those kept, and that of the
+    // number of the unit text as read among those held, and that of the
     // family's name list among the few kept (see useNames).
     int FCurrentIndex : 8 = 0;
     unsigned FSpec : 16 = 0;

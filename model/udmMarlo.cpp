@@ -221,11 +221,6 @@ int TdmMarlo::PeriodType() const
     return m_project ? ::PeriodTypeOfCompanyType(CompanyType()) : ptFifteenth;
 }
 
-bool TdmMarlo::SameTrimmedText(const QString &a, const QString &b)
-{
-    return SameTextIgnoringCase(TrimBlanks(a), b);
-}
-
 TCompanyContext TdmMarlo::CompanyContext() const
 {
     if (!m_project)
@@ -578,11 +573,10 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName, const TOpen
     // file has been read: a damaged file, a wrong password or a cancelled
     // prompt leave the user's project as it was.
     std::unique_ptr<TElemProject> loaded(CreateElement<TElemProject>(nullptr, dmNone));
-    IOpenProject *previous = m_project;
-    UseProject(loaded->AsOpenProject()); // the calendar and scheme of the file being read
-    // It is read without its defaults: the defaults of its scheme are read
-    // again below and applied once. A file of a scheme other than the one
-    // held takes the held ones first, as it always did.
+    // It is read without its defaults, beside the project in force, which
+    // stays in force until the file has been read. The defaults of its scheme
+    // are applied once below; a file of a scheme other than the one held
+    // takes those of its own scheme first.
     bool heldDefaultsFit = false;
     try {
         {
@@ -600,7 +594,6 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName, const TOpen
         ReportUnopenedProject(fileName, e);
     }
     if (!loaded) {
-        UseProject(previous);
         // The main window keeps a project open at all times.
         if (!m_ownedProject)
             NewProject(false);
@@ -615,8 +608,12 @@ TdmMarlo::TOpenResult TdmMarlo::OpenProject(const QString &fileName, const TOpen
         if (input.KeepHeldDefaults && heldDefaultsFit) {
             DefaultsReplaced();
             m_ownedProject->ApplyDefaults(false);
+        } else if (const TSchemeType scheme = SchemeType(); m_otherScheme == scheme && m_otherDefaults) {
+            // Read for the file a moment ago: not read twice.
+            std::unique_ptr<TDefDefaults> read = std::move(m_otherDefaults);
+            LoadDefaults(scheme, [&read] { return std::move(read); });
         } else {
-            LoadDefaults(SchemeType());
+            LoadDefaults(scheme);
         }
     } catch (const std::exception &e) {
         // The project stays open; the user learns why it has no defaults.

@@ -305,8 +305,6 @@ public:
     {
         return PeriodComboItems(yearCode, SchemeType(), CompanyContext());
     }
-    static TComboItems FillTransitionMonths() { return TransitionMonthItems(); }
-    static TComboItems FillCalendarMonths() { return CalendarMonthItems(); }
 
     // --- text tables ---
     static QString YesNoText(int n) { return ::YesNoText(n); }
@@ -316,9 +314,6 @@ public:
         return ::VoluntarySchemeIndex(text, defaultIndex);
     }
     static QString StandardName(int index) { return ::StandardName(index); }
-
-    // a, trimmed of blanks, equals b with case ignored (b is not trimmed).
-    static bool SameTrimmedText(const QString &a, const QString &b);
 
 private:
     friend TdmMarlo *dmMarlo();

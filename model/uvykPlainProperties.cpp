@@ -283,12 +283,6 @@ bool TvykYesNoUnk::IsValue(int code) const
     return code >= 0 && code <= 2 && AsInteger() == code;
 }
 
-void TvykYesNoUnk::SetValueKind(int code)
-{
-    if (code >= 0 && code <= 2)
-        SetHeld(code);
-}
-
 QString TvykYesNoUnkNA::ValueText() const
 {
     return unknownNoYesNAText(shownAnswer(*this));
@@ -304,15 +298,6 @@ bool TvykYesNoUnkNA::IsValue(int code) const
     if (code == -1)
         return AsInteger() == 0 || AsInteger() == 3;
     return code >= 0 && code <= 3 && AsInteger() == code;
-}
-
-void TvykYesNoUnkNA::SetFromText(const QString &text)
-{
-    int held = 0;
-    for (int code = 1; code <= 3; ++code)
-        if (text.compare(unknownNoYesNAText(code), Qt::CaseInsensitive) == 0)
-            held = code;
-    SetHeld(held);
 }
 
 // ---------------------------------------------------------------------------

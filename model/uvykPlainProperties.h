@@ -68,8 +68,6 @@ public:
     using TVYKInteger::TVYKInteger;
     QString DisplayText(bool storedName = false) const override;
     virtual bool IsValue(int code) const;
-    // Sets the held value only: no flag changes, no dependent is told.
-    virtual void SetValueKind(int code);
     QString ValueText() const;
 };
 
@@ -81,8 +79,6 @@ public:
     QString DisplayText(bool storedName = false) const override;
     // The code -1 asks for "unanswered or not applicable".
     bool IsValue(int code) const;
-    // "No", "Yes" or "n/a" (any case) sets 1, 2 or 3, anything else 0; held value only.
-    void SetFromText(const QString &text);
     QString ValueText() const;
 };
 

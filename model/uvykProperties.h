@@ -150,12 +150,6 @@ public:
     {
         return (*m_function)(std::forward<A>(args)...);
     }
-    // The function itself, for callers that take one; empty while unset.
-    const std::function<Signature> &Function() const
-    {
-        static const std::function<Signature> none;
-        return m_function ? *m_function : none;
-    }
 
 private:
     std::unique_ptr<std::function<Signature>> m_function;
@@ -519,7 +513,6 @@ public:
     // Flags and provenance.
     bool IsDefault() const { return FIsDefault; }
     bool HasDefault() const { return FHasDefault; }
-    void SetHasDefault(bool value) { SetDefaultFound(value); }
     bool DefaultAccepted() const { return FDefaultAccepted; }
     // The binding engine clears it when the user edits the control.
     void SetDefaultAccepted(bool value)

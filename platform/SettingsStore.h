@@ -41,7 +41,6 @@ public:
     explicit TSettingsStore(QString fileName, TReporter reporter = {});
 
     const QString &FileName() const { return m_fileName; }
-    void SetReporter(TReporter reporter) { m_reporter = std::move(reporter); }
 
     bool HasKey(const QString &key) const { return Find(key) != nullptr; }
     QString ReadString(const QString &key, const QString &defaultValue = {}) const;

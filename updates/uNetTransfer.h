@@ -121,7 +121,6 @@ public:
     // Ends a running or the next transfer as soon as libcurl calls back
     // (within about a second); safe from any thread.
     void Cancel() { m_cancelled = true; }
-    bool IsCancelled() const { return m_cancelled; }
 
 private:
     std::atomic<bool> m_cancelled{false};

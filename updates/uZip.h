@@ -94,9 +94,6 @@ public:
     quint16 Flags = 0;
     quint16 Method = 0;
 
-    // The file being added; none for an entry read from an archive.
-    QFile *SourceFile() const { return m_file.get(); }
-
 private:
     friend class TZipFile;
     TZipFile *m_owner;
@@ -171,7 +168,6 @@ class TThZipSaveAs : public QThread
     Q_OBJECT
 public:
     TThZipSaveAs(TPlmZip *owner, std::shared_ptr<TZipFile> zip, const QString &fileName);
-    QString ErrorMessage() const { return m_error; }
 
 Q_SIGNALS:
     void compressNewFile(TZipFile *sender, TZipFileEntry *entry);

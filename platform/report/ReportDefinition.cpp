@@ -227,13 +227,6 @@ TReportAggregate &TReportBand::addSum(const QString &aggregateName, const QStrin
     return addSum(aggregateName, [field](const TReportContext &ctx) { return ctx.number(field); });
 }
 
-TReportAggregate &TReportBand::addCount(const QString &aggregateName)
-{
-    TReportAggregate &a = addSum(aggregateName, [](const TReportContext &) { return 1.0; });
-    a.kind = TReportAggregate::Count;
-    return a;
-}
-
 TReportAggregate &TReportBand::addWeightedMean(const QString &aggregateName,
                                                std::function<double(const TReportContext &)> value,
                                                std::function<double(const TReportContext &)> weight)

@@ -157,7 +157,6 @@ public:
     TReportObject &withFont(const TReportFont &f) { font = f; return *this; }
     TReportObject &withFormat(const TReportFormat &f) { format = f; return *this; }
     TReportObject &stretching(TStretch s = TStretch::Grow) { stretch = s; return *this; }
-    TReportObject &singleLine() { wordWrap = false; return *this; }
     // clang-format on
 };
 
@@ -246,7 +245,6 @@ public:
 
     TReportAggregate &addSum(const QString &aggregateName, std::function<double(const TReportContext &)> value);
     TReportAggregate &addSum(const QString &aggregateName, const QString &field);
-    TReportAggregate &addCount(const QString &aggregateName);
     TReportAggregate &addWeightedMean(const QString &aggregateName, std::function<double(const TReportContext &)> value,
                                       std::function<double(const TReportContext &)> weight);
     const TReportAggregate *aggregate(const QString &aggregateName) const;

@@ -64,8 +64,6 @@ public:
     // Goes to the next page holding the text (see TReportLayout::findText);
     // false, and the page stays, when no page holds it.
     bool findNext(const QString &text);
-    // The printer that prints the report: the page setup works on it.
-    QPrinter &printPrinter() { return *m_printPrinter; }
 
 public Q_SLOTS:
     void goToPage(int page);

@@ -160,8 +160,6 @@ TEST(BaseElemList, AddRefusesNothingAndChildrenOfAnotherTag)
     auto *item = new TItem();
     EXPECT_EQ(list.Add(item), 0);
     EXPECT_EQ(item->Owner, &list);
-    EXPECT_TRUE(item->IsOwnedBy(&list));
-    EXPECT_FALSE(list.IsOwnedBy(item));
 }
 
 TEST(BaseElemList, ExtractRemoveAndDirectFreeKeepTheListConsistent)

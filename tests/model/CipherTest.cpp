@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QtEndian>
 
 namespace {
@@ -235,76 +234,6 @@ TEST(Cipher, AesAgreesWithOpensslCommandLine)
               0)
         << err.constData();
     EXPECT_EQ(AesDecryptText(bytes({64, 0, 0, 0}) + encrypted, key), blocks);
-}
-
-// ------------------------------------------------------------------ streams
-
-TEST(Cipher, StreamsEncryptFromPositionOrWholeDevice)
-{
-    const QByteArray key("stream key");
-    const QByteArray data = allByteValues().left(40);
-
-    QBuffer source;
-    source.setData(data);
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-
-    // Count 0: the whole device from its start, wherever it stands.
-    source.seek(25);
-    QBuffer whole;
-    whole.open(QIODevice::WriteOnly);
-    AesEncryptStreamEcb(source, 0, key, whole);
-    EXPECT_EQ(whole.data(), AesEncryptText(data, key).mid(4));
-
-    // A count: from the current position.
-    source.seek(3);
-    QBuffer part;
-    part.open(QIODevice::WriteOnly);
-    AesEncryptStreamEcb(source, 20, key, part);
-    EXPECT_EQ(part.data(), AesEncryptText(data.mid(3, 20), key).mid(4));
-    EXPECT_EQ(source.pos(), 23);
-
-    QBuffer cipher;
-    cipher.setData(whole.data());
-    cipher.open(QIODevice::ReadOnly);
-    QBuffer plain;
-    plain.open(QIODevice::WriteOnly);
-    AesDecryptStreamEcb(cipher, 0, key, plain);
-    EXPECT_EQ(plain.data(), data + QByteArray(8, '\0'));
-}
-
-TEST(Cipher, StreamErrors)
-{
-    const QByteArray key("k");
-    QBuffer source;
-    source.setData(QByteArray(40, 'a'));
-    source.open(QIODevice::ReadOnly);
-    QBuffer target;
-    target.open(QIODevice::WriteOnly);
-
-    source.seek(30);
-    EXPECT_THROW(AesEncryptStreamEcb(source, 16, key, target), EStreamError) << "only 10 bytes left";
-
-    source.seek(0);
-    try {
-        AesDecryptStreamEcb(source, 0, key, target);
-        ADD_FAILURE() << "40 bytes are not whole blocks";
-    } catch (const EAESError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid buffer size for decryption"));
-    }
-    source.seek(5);
-    EXPECT_THROW(AesDecryptStreamEcb(source, 20, key, target), EAESError);
-    EXPECT_EQ(source.pos(), 5) << "nothing read before the size check";
-    EXPECT_THROW(AesDecryptStreamEcb(source, 48, key, target), EStreamError);
-
-    QBuffer readOnly;
-    readOnly.open(QIODevice::ReadOnly);
-    source.seek(0);
-    try {
-        AesEncryptStreamEcb(source, 16, key, readOnly);
-        ADD_FAILURE() << "a target that takes nothing";
-    } catch (const EStreamError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Stream write error"));
-    }
 }
 
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(DataModule, CalendarFollowsTheOpenProject)
     EXPECT_EQ(dm.PeriodEnd(12, ptAutomatic, 2019), QDate(2019, 12, 31));
 
     project.scheme = stIrish;
-    EXPECT_EQ(dm.FillPeriodCombo(20150), TdmMarlo::FillCalendarMonths());
+    EXPECT_EQ(dm.FillPeriodCombo(20150), CalendarMonthItems());
     QLocale::setDefault(saved);
 }
 
@@ -455,13 +455,4 @@ TEST_F(DataModule, ClipboardDocument)
         EXPECT_EQ(root->ChildCount(), 0);
         EXPECT_TRUE(doc->SaveToString().startsWith(QStringLiteral("<?xml")));
     }
-}
-
-TEST(DataModuleText, SameTrimmedText)
-{
-    EXPECT_TRUE(TdmMarlo::SameTrimmedText(QStringLiteral(" \tWheat\t "), QStringLiteral("wheat")));
-    EXPECT_TRUE(TdmMarlo::SameTrimmedText(QStringLiteral("  "), QString()));
-    // Only the first text is trimmed, and only of blanks.
-    EXPECT_FALSE(TdmMarlo::SameTrimmedText(QStringLiteral("wheat"), QStringLiteral(" wheat")));
-    EXPECT_FALSE(TdmMarlo::SameTrimmedText(QStringLiteral("wheat\r"), QStringLiteral("wheat")));
 }

@@ -56,8 +56,6 @@ TEST(DefMap, ColumnsByName)
         EXPECT_EQ(map.ColumnIndex(name), index) << name;
     EXPECT_EQ(map.ItemColumnText(0, "unit"), "kg N");
     EXPECT_EQ(map.ItemColumnText(0, "Rate"), "");
-    EXPECT_EQ(map.ItemColumnTextDef(0, "Rate", "def"), "def");
-    EXPECT_EQ(map.ItemColumnTextDef(5, "EF", "def"), "");
     EXPECT_EQ(map.ItemColumnTextByGuid("g0", "EF", "def"), "3.3");
     EXPECT_EQ(map.ItemColumnTextByGuid("G9", "EF", "def"), "def");
     EXPECT_EQ(map.IndexOfColumnText("unit", "KG n"), 0);

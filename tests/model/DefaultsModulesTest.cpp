@@ -419,7 +419,8 @@ TEST(DefChains, TemplateValuesAndTheRed09Prefix)
     };
     for (const Case &ca : cases) {
         bool red09 = !ca.red09;
-        EXPECT_EQ(c->ModulesText(ca.line, red09, " -> "), ca.modules) << ca.line;
+        std::array<int, 4> key;
+        EXPECT_EQ(c->ChainTemplate(ca.line, QStringLiteral(" -> "), key, red09), ca.modules) << ca.line;
         EXPECT_EQ(red09, ca.red09) << ca.line;
     }
 

@@ -167,8 +167,9 @@ TEST_F(ElementDefaults, ElementsOfOneClassTakeTheirOwnChainsAndPropertiesDefault
             TestFuelChain *head = t.country >= 0 ? NewChain(t.country, 0, 0) : nullptr;
             S::nextShape = t.shape;
             made.push_back(CreateElement<S>(month.get()));
-            if (head)
+            if (head) {
                 ASSERT_TRUE(head->LinkTo(made.back()));
+            }
         }
         S::nextShape = S::plain;
         month->ApplyDefaults(false);

@@ -674,10 +674,12 @@ TEST_F(ElementTree, LinksOfALineAreHeldInTheElementsAndFollowEveryChange)
             EXPECT_EQ(x->Upstream(), up) << name;
             EXPECT_EQ(x->FirstDownstream(), down.value(0)) << name;
             EXPECT_EQ(x->FirstUpstream(), up.value(0)) << name;
-            if (down.size() == 1)
+            if (down.size() == 1) {
                 EXPECT_TRUE(heldIn(x, x->Downstream())) << name;
-            if (up.size() == 1)
+            }
+            if (up.size() == 1) {
                 EXPECT_TRUE(heldIn(x, x->Upstream())) << name;
+            }
         }
     };
 
@@ -835,8 +837,6 @@ public:
     ~FakeEditor() override { ++*destroyed; }
     void BringToFront() override { ++fronts; }
     void ShowModal() override { ++shows; }
-    void ReloadControls() override {}
-    void RefreshCaption() override {}
     int *destroyed;
     int fronts = 0;
     int shows = 0;
@@ -979,8 +979,6 @@ TEST_F(ElementTree, AnElementNeverShownOrLetGoHasNoFormAndNoBlock)
         const qsizetype pictures = block.pictures.size();
         e->EditorClosed();
         e->DetachBlock();
-        e->RefreshEditor();
-        e->RefreshEditorCaption();
         EXPECT_EQ(e->EditorForm(), nullptr);
         EXPECT_EQ(e->Block(), nullptr);
 

@@ -20,6 +20,7 @@ class LifecycleUi : public FakeUserInterface
 {
 public:
     std::function<void()> onSave;
+    std::function<void()> onPassword;
     QString fileToOpen;
     QStringList shellOpened;
     TUpgradeWizardSetup upgradeSetup;
@@ -34,6 +35,12 @@ public:
         FakeUserInterface::ExecuteSaveAction();
         if (onSave)
             onSave();
+    }
+    bool AskPassword(QString &password, const TPasswordTry &attempt) override
+    {
+        if (onPassword)
+            onPassword();
+        return FakeUserInterface::AskPassword(password, attempt);
     }
     QString AskOpenProjectFile() override { return fileToOpen; }
     void ShellOpen(const QString &file) override { shellOpened << file; }
@@ -468,6 +475,42 @@ TEST_F(ProjectLifecycle, OpenAppliesTheDefaultsOfTheFilesScheme)
         EXPECT_TRUE(crop->cropYield->IsDefault());
         EXPECT_TRUE(crop->cropYield->HasDefault()) << int(fileScheme);
         EXPECT_FALSE(dm->Project()->IsModifiedDeep());
+    }
+}
+
+// While a file is read (here at its password prompt, which the window
+// stays painted under) the user's project is still the one in force, with
+// its scheme and company type; the file's project takes over once read.
+TEST_F(ProjectLifecycle, TheOpenProjectStaysInForceWhileAFileIsRead)
+{
+    const QString file = SavedProject(QStringLiteral("read.ruq"), QStringLiteral("secret"));
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "password given" : "prompt cancelled");
+        ASSERT_TRUE(dm->NewProject(false));
+        TElemProject *kept = dm->Project();
+        kept->SetScheme(stIrish);
+        kept->CompanyTypeProp()->SetAsInteger(ctIrishSupplier);
+        // Gone once the file opens.
+        IOpenProject *const keptInForce = kept->AsOpenProject();
+        lui = LifecycleUi();
+        if (right)
+            lui.passwords.enqueue(QStringLiteral("secret"));
+        std::optional<IOpenProject *> inForce;
+        std::optional<TSchemeType> scheme;
+        std::optional<TCompanyType> company;
+        lui.onPassword = [&] {
+            inForce = dm->OpenProject();
+            scheme = dm->SchemeType();
+            company = dm->CompanyType();
+        };
+
+        EXPECT_EQ(dm->OpenProject(file), right ? TOpenResult::Opened : TOpenResult::Failed);
+        ASSERT_TRUE(inForce.has_value());
+        EXPECT_EQ(*inForce, keptInForce);
+        EXPECT_EQ(scheme, stIrish);
+        EXPECT_EQ(company, ctIrishSupplier);
+        EXPECT_EQ(dm->OpenProject(), dm->Project()->AsOpenProject());
+        EXPECT_EQ(dm->SchemeType(), right ? stUK : stIrish);
     }
 }
 

@@ -922,27 +922,21 @@ TEST(PropertyConversions, YesNoAnswers)
     TvykYesNoUnk yn(&owner, {.name = kName});
     const char *texts[] = {"-", "No", "Yes"};
     for (int code = 0; code <= 2; ++code) {
-        yn.SetValueKind(code);
+        yn.SetAsInteger(code);
         EXPECT_EQ(yn.DisplayText(), QLatin1String(texts[code]));
-        EXPECT_TRUE(yn.IsDefault()); // answers by code touch no flag
     }
-    yn.SetAsInteger(2);
     EXPECT_TRUE(yn.IsValue(2));
     EXPECT_FALSE(yn.IsValue(3));
-    yn.SetValueKind(7); // ignored
-    EXPECT_EQ(yn.AsInteger(), 2);
 
     TvykYesNoUnkNA na(&owner, {.name = kName});
     const struct
     {
-        const char *text;
         int code;
         const char *shown;
-    } answers[] = {{"yes", 2, "Yes"}, {"N/A", 3, "n/a"}, {"no", 1, "No"}, {"maybe", 0, "-"}};
+    } answers[] = {{2, "Yes"}, {3, "n/a"}, {1, "No"}, {0, "-"}};
     for (const auto &a : answers) {
-        na.SetFromText(QLatin1String(a.text));
-        EXPECT_EQ(na.HeldValue(), a.code);
-        EXPECT_EQ(na.DisplayText(), QLatin1String(a.shown));
+        na.SetAsInteger(a.code);
+        EXPECT_EQ(na.DisplayText(), QLatin1String(a.shown)) << a.code;
     }
     na.SetAsInteger(3);
     EXPECT_TRUE(na.IsValue(-1));
@@ -1070,8 +1064,9 @@ TEST(FloatDefaults, ManyKeptOnSeveralThreadsEachReadTheirOwn)
         for (int j = 0; j < kCount; ++j) {
             const int i = (j * (2 * t + 1) + t * 977) % kCount;
             ASSERT_EQ(double(kept[t][k++]), valueOf(i)) << j;
-            if (j % 101 == 0)
+            if (j % 101 == 0) {
                 ASSERT_EQ(std::bit_cast<quint64>(double(kept[t][k++])), 0u) << j;
+            }
         }
     }
 }

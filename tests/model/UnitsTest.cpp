@@ -400,6 +400,33 @@ TEST(Units, SpecGivesBaseInitialAndQualifiers)
     }
 }
 
+// A unit text is kept while a unit holds it: far more distinct texts than a
+// unit can number pass through one after another (as a reader of outside
+// input makes them), each read as itself, and none is left once its units
+// have gone. Equal texts share one, and a text still held outlives the rest.
+TEST(Units, UnitTextsAreKeptOnlyWhileAUnitHoldsThem)
+{
+    const qsizetype before = TVYKUnit::KeptTextCount();
+    const auto specOf = [](int i) { return QStringLiteral("%1:(in %2)?(out)").arg(i % 3).arg(i); };
+    {
+        const TVYKUnitMassPerArea held(nullptr, specOf(7));
+        for (int i = 0; i < 70000; ++i) {
+            const auto unit = std::make_unique<TVYKUnitMassPerArea>(nullptr, specOf(i));
+            const QStringList qualifiers{QStringLiteral("(in %1)").arg(i), QStringLiteral("(out)")};
+            ASSERT_EQ(unit->BaseIndex(), i % 3) << i;
+            ASSERT_EQ(unit->Qualifiers(), qualifiers) << i;
+            ASSERT_EQ(TVYKUnit::KeptTextCount(), before + (i == 7 ? 1 : 2)) << i;
+        }
+        EXPECT_EQ(held.UnitName(0), QStringLiteral("kg(in 7)/ha(out)"));
+
+        const TVYKUnitMassPerArea same(nullptr,
+                                       QStringLiteral("1:(in ") + QString::number(7) + QStringLiteral(")?(out)"));
+        EXPECT_EQ(TVYKUnit::KeptTextCount(), before + 1);
+        EXPECT_EQ(same.BaseIndex(), 1);
+    }
+    EXPECT_EQ(TVYKUnit::KeptTextCount(), before);
+}
+
 TEST(Units, DisplayAndStoredNamesFillTheQualifiers)
 {
     const TVYKUnitMassPerEnergy electricity(nullptr, QStringLiteral("0:(CO2e)?(electricity)"));
@@ -504,8 +531,9 @@ TEST(Units, CurrentIndexNoFamilyHasStaysNone)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.index);
         unit.SetCurrentIndex(c.index);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(unit.CurrentIndex(), c.index);
+        }
         const bool none = c.index < 0 || c.index >= unit.UnitCount();
         if (!none)
             continue;

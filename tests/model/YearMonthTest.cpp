@@ -84,16 +84,15 @@ TEST_F(YearMonth, MonthDatesAndCaptions)
         QDate start;
         QDate end;
         const char *caption;
-        const char *calendarYear;
     };
     const Case cases[] = {
-        {ctRenewableSupplier, 20150, 0, {2015, 4, 15}, {2015, 4, 30}, "Apr 15 (2015) to Apr 30", "2015"},
-        {ctFossilSupplier, 20150, 0, {2015, 4, 15}, {2015, 5, 14}, "Apr 15 (2015) to May 14", "2015"},
-        {ctFossilSupplier, 20130, 8, {2013, 12, 15}, {2014, 1, 14}, "Dec 15 (2013) to Jan 14", "2013"},
-        {ctRenewableSupplier, 20150, 10, {2016, 2, 1}, {2016, 2, 29}, "Feb 01 (2016) to Feb 29", "2016"},
+        {ctRenewableSupplier, 20150, 0, {2015, 4, 15}, {2015, 4, 30}, "Apr 15 (2015) to Apr 30"},
+        {ctFossilSupplier, 20150, 0, {2015, 4, 15}, {2015, 5, 14}, "Apr 15 (2015) to May 14"},
+        {ctFossilSupplier, 20130, 8, {2013, 12, 15}, {2014, 1, 14}, "Dec 15 (2013) to Jan 14"},
+        {ctRenewableSupplier, 20150, 10, {2016, 2, 1}, {2016, 2, 29}, "Feb 01 (2016) to Feb 29"},
         // The half year: its December period starts in 2011, not in its rounded year 2012.
-        {ctRenewableSupplier, 20115, 9, {2011, 12, 15}, {2011, 12, 31}, "Dec 15 (2011) to Dec 31", "2011"},
-        {ctBioliquidsGenerator, 20200, 2, {2020, 2, 1}, {2020, 2, 29}, "Feb 01 (2020) to Feb 29", "2020"},
+        {ctRenewableSupplier, 20115, 9, {2011, 12, 15}, {2011, 12, 31}, "Dec 15 (2011) to Dec 31"},
+        {ctBioliquidsGenerator, 20200, 2, {2020, 2, 1}, {2020, 2, 29}, "Feb 01 (2020) to Feb 29"},
     };
     for (const Case &c : cases) {
         auto project = NewProject(c.companyType);
@@ -103,7 +102,6 @@ TEST_F(YearMonth, MonthDatesAndCaptions)
         EXPECT_EQ(month->StartDate(), c.start) << c.caption;
         EXPECT_EQ(month->EndDate(), c.end) << c.caption;
         EXPECT_EQ(month->CaptionText(), QLatin1String(c.caption));
-        EXPECT_EQ(month->CalendarYearText(), QLatin1String(c.calendarYear)) << c.caption;
         EXPECT_EQ(month->Path(),
                   QStringLiteral("Plant\\") + year->CaptionProp()->AsText() + u'\\' + QLatin1String(c.caption));
     }

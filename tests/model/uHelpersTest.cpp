@@ -124,7 +124,8 @@ TEST(Helpers, InvariantNumberText)
         for (const auto &c : cases) {
             EXPECT_EQ(s(FloatToStrInv(c.x)), c.text) << "pass " << pass;
             // The text reads back to the value it came from, to 15 digits.
-            const double back = StrToFloatInv(FloatToStrInv(c.x));
+            double back = 0;
+            EXPECT_TRUE(TryStrToFloatInv(FloatToStrInv(c.x), back)) << c.text;
             EXPECT_NEAR(back, double(c.x), std::fabs(double(c.x)) * 1e-14) << c.text;
         }
     }
@@ -165,13 +166,8 @@ TEST(Helpers, InvariantParsingIgnoresTheUserLocale)
             double v = -99;
             EXPECT_EQ(TryStrToFloatInv(text, v), c.ok) << c.text << " pass " << pass;
             EXPECT_DOUBLE_EQ(StrToFloatDefInv(text, 7), c.ok ? c.value : 7) << c.text;
-            if (c.ok) {
-                EXPECT_DOUBLE_EQ(v, c.value) << c.text;
-                EXPECT_DOUBLE_EQ(StrToFloatInv(text), c.value) << c.text;
-            } else {
-                EXPECT_DOUBLE_EQ(v, -99) << c.text; // untouched on failure
-                EXPECT_THROW(StrToFloatInv(text), EConvertError) << c.text;
-            }
+            // Untouched on failure.
+            EXPECT_DOUBLE_EQ(v, c.ok ? c.value : -99) << c.text;
         }
     }
 }
@@ -233,17 +229,8 @@ TEST(Helpers, TrimmingTouchesOnlyBlanksAndTabs)
         EXPECT_EQ(TrimBlanks(QString::fromUtf16(c.text)), QString::fromUtf16(c.trimmed));
 }
 
-TEST(Helpers, DequoteAndFetch)
+TEST(Helpers, FetchField)
 {
-    const struct
-    {
-        const char *text, *expected;
-    } dequote[] = {
-        {"", ""}, {"abc", "abc"}, {"x'a'", "x'a'"}, {"'a''b'rest", "a'b"}, {"'open", "open"}, {"''", ""},
-    };
-    for (const auto &c : dequote)
-        EXPECT_EQ(s(Dequote(QString::fromLatin1(c.text), u'\'')), c.expected) << c.text;
-
     QString t = QStringLiteral("a,b");
     EXPECT_EQ(s(FetchField(t, u',')), "a");
     EXPECT_EQ(s(t), "b");
@@ -253,85 +240,15 @@ TEST(Helpers, DequoteAndFetch)
     t = QStringLiteral(",x");
     EXPECT_EQ(s(FetchField(t, u',')), "");
     EXPECT_EQ(s(t), "x");
-
-    t = QStringLiteral("abcdef");
-    EXPECT_EQ(s(FetchChars(t, 2)), "ab");
-    EXPECT_EQ(s(t), "cdef");
-    EXPECT_EQ(s(FetchChars(t, 0)), "");
-    EXPECT_EQ(s(FetchChars(t, -3)), "");
-    EXPECT_EQ(s(t), "cdef");
-    EXPECT_EQ(s(FetchChars(t, 10)), "cdef");
-    EXPECT_TRUE(t.isEmpty());
 }
 
-TEST(Helpers, DelimitedFields)
-{
-    const struct
-    {
-        const char *text, *set;
-        bool drop;
-        int count;
-        std::vector<const char *> fields;
-    } cases[] = {
-        {",a,,b,", ",", true, 2, {"a", "b"}},
-        {",a,,b,", ",", false, 5, {"", "a", "", "b", ""}},
-        {"a;b,c", ",;", false, 3, {"a", "b", "c"}},
-        {"one", ",", false, 1, {"one"}},
-        {"", ",", false, 0, {}},
-        {",,", ",", true, 0, {}},
-        {"a,b", "", false, 0, {}},
-    };
-    for (const auto &c : cases) {
-        const QString text = QString::fromLatin1(c.text), set = QString::fromLatin1(c.set);
-        EXPECT_EQ(FieldCount(text, set, c.drop), c.count) << c.text;
-        for (int i = 0; i < int(c.fields.size()); ++i)
-            EXPECT_EQ(s(GetField(text, i, set, c.drop)), c.fields[size_t(i)]) << c.text << " #" << i;
-        EXPECT_EQ(s(GetField(text, c.count, set, c.drop)), "") << c.text;
-        EXPECT_EQ(s(GetField(text, -1, set, c.drop)), "") << c.text;
-    }
-
-    // Positions refer to the text passed in, counting from 1.
-    const struct
-    {
-        const char *text;
-        int n;
-        bool drop;
-        int start, length;
-    } positions[] = {
-        {",a,,bc,", 1, true, 5, 2}, {",a,,bc,", 0, true, 2, 1},  {",a,,bc,", 2, false, 4, 0},
-        {"a;b,c", 2, false, 5, 1},  {",a,,bc,", 2, true, -1, 0}, {"x", -1, false, -1, 0},
-    };
-    for (const auto &p : positions) {
-        int start = 99, length = 99;
-        FieldPosition(QString::fromLatin1(p.text), p.n, start, p.drop, QStringLiteral(",;"), length);
-        EXPECT_EQ(start, p.start) << p.text << " #" << p.n;
-        EXPECT_EQ(length, p.length) << p.text << " #" << p.n;
-    }
-}
-
-TEST(Helpers, SplitTextAndIntegers)
+TEST(Helpers, SplitText)
 {
     TAString items{QStringLiteral("old")};
     SplitText(QStringLiteral("a,,b,"), u',', items);
     EXPECT_EQ(items, (TAString{QStringLiteral("a"), QString(), QStringLiteral("b")}));
     SplitText(QString(), u',', items);
     EXPECT_TRUE(items.isEmpty());
-
-    const struct
-    {
-        const char *text;
-        bool ok;
-        TAInteger values;
-    } ints[] = {
-        {"1, 2 ,3", true, {1, 2, 3}}, {"\t-4,+5", true, {-4, 5}}, {"", true, {}},
-        {"1,x,3", false, {}},         {"1,,3", false, {}},        {"1.5", false, {}},
-        {"99999999999", false, {}},
-    };
-    for (const auto &c : ints) {
-        TAInteger values{42};
-        EXPECT_EQ(SplitInts(QString::fromLatin1(c.text), u',', values), c.ok) << c.text;
-        EXPECT_EQ(values, c.values) << c.text;
-    }
 }
 
 TEST(Helpers, MakeIdentifier)

@@ -317,9 +317,10 @@ TEST_F(Element, ItemColumnTextAnswersAsColumnTextAcrossEdits)
                 << c.name << ", " << when;
             c.edit(*this, chain.get());
             same(chain.get(), c.name, when);
-            if (c.code)
+            if (c.code) {
                 EXPECT_EQ(ItemColumnText(chain->FeedstockType, QStringLiteral("code")), QString::fromLatin1(c.code))
                     << c.name << ", " << when;
+            }
         }
     }
     // A chain outside any month reads the data module's first version.

@@ -1028,8 +1028,9 @@ TEST_P(ShippedChains, GenericStagesAreNamedAfterTheStageTheyHold)
             SCOPED_TRACE(version->Chains->Lines[line].toStdString());
             const TBuiltChain chain = Insert(month, line);
             for (TElement *module : chain.modules)
-                if (module->ElementType() == QLatin1String("Generic"))
+                if (module->ElementType() == QLatin1String("Generic")) {
                     EXPECT_FALSE(module->CaptionText().trimmed().isEmpty());
+                }
         }
     }
 }

@@ -124,7 +124,6 @@ void ExerciseChains(TDefVersion *version)
     for (int i = 0; i < std::min(int(chains->Lines.size()), Lines); ++i) {
         bool red09 = false;
         std::array<int, 4> key;
-        chains->ModulesText(i, red09);
         chains->ChainTemplate(i, QStringLiteral(" > "), key, red09);
     }
 }

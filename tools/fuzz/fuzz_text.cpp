@@ -54,29 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         double again = 0;
         fuzzsupport::Require(TryStrToFloatInv(FloatToStrInv(value), again), "a number's own text reads back");
     }
-    try {
-        StrToFloatInv(text);
-    } catch (const EConvertError &) {
-    }
 
-    const QString delimiterSet = QString(delimiter) + QStringLiteral(";|");
-    for (bool dropEmpty : {false, true}) {
-        const int count = FieldCount(text, delimiterSet, dropEmpty);
-        for (int n = -1; n <= qMin(count, 16); ++n) {
-            int start = 0, length = 0;
-            FieldPosition(text, n, start, dropEmpty, delimiterSet, length);
-            GetField(text, n, delimiterSet, dropEmpty);
-        }
-    }
     TAString items;
     SplitText(text, delimiter, items);
-    TAInteger ints;
-    SplitInts(text, delimiter, ints);
-    Dequote(text, QLatin1Char('"'));
     MakeIdentifier(text, true);
     QString rest = text;
     FetchField(rest, delimiter);
-    FetchChars(rest, 3);
 
     DecodeCell(text);
     TAString columns;
@@ -84,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SplitMatrix(text, QLatin1Char(';'), delimiter);
     StampToDate(text);
 
+    // A unit text is kept only while a unit holds it: the fuzzer makes
+    // units of a new one on every input.
+    const qsizetype unitTexts = TVYKUnit::KeptTextCount();
     const qsizetype bar = text.indexOf(u'\n');
     const QString spec = bar < 0 ? text : text.left(bar);
     const QString stored = bar < 0 ? QString() : text.mid(bar + 1);
@@ -91,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ExerciseUnit<TVYKUnitEnergyPerMass>(spec, stored);
     ExerciseUnit<TVYKUnitFuelPerArea>(spec, stored);
     ExerciseUnit<TVYKUnitGazMassPerMass>(spec, stored);
+    fuzzsupport::Require(TVYKUnit::KeptTextCount() == unitTexts, "unit texts go with their units");
     return 0;
 }

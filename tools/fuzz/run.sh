@@ -51,6 +51,7 @@ seed() {
          (cd "$fixtures" && python3 -c 'import zipfile,sys
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z: z.write("datamodule/irish.xml")' "$seeds/stored.zip") ;;
     text) printf ',2.5E-3' > "$seeds/number"; printf '?1.2:kg?/ha?\n3.5|Tonnes/ha' > "$seeds/unit"
+          printf '=2.1:(dry)?(wet)?\n4|kg/Tonnes' > "$seeds/unit-text"
           printf ';a\\x41\\u00e9\\101\\n|b|3|x' > "$seeds/escapes"; printf '|mass,ratio|1,2;3,4' > "$seeds/table" ;;
     proxyparams) printf '%s\n%s\n' '<?xml version="1.0" encoding="UTF-8"?>' \
                    '<ProxyParams server="proxy.lan" port="3128" BasicAuthentication="-1" username="ann" password=""/>' \

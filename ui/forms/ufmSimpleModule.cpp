@@ -59,16 +59,6 @@ public:
         if (form)
             form->ShowModal();
     }
-    void ReloadControls() override
-    {
-        if (FForm)
-            FForm->ReloadAll();
-    }
-    void RefreshCaption() override
-    {
-        if (FForm)
-            FForm->UpdateCaption();
-    }
     void Detach() { FForm = nullptr; }
 
 private:

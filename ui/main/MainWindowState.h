@@ -39,7 +39,6 @@ struct TUIFacts
     int ClipboardKind = 0;             // 0 none, 1 modules, 2 a year, 3 a month
     TMainPage Page = TMainPage::Project;
     TDiagramFacts Diagram;
-    bool UpdateWizards = false; // the online updates offer their wizards
     // For the labels and captions.
     QString VersionText;
     QString ProjectCaption;

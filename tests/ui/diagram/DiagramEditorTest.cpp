@@ -372,8 +372,6 @@ public:
         m_element->EditorClosed();
         delete this;
     }
-    void ReloadControls() override {}
-    void RefreshCaption() override {}
 
 private:
     TElement *m_element;
