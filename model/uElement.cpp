@@ -1,5 +1,7 @@
 #include "uElement.h"
 
+#include "uElement_p.h"
+
 #include "uElemProject.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"

@@ -3,6 +3,9 @@
 
 #include "uElement.h"
 
+#include "uElement_p.h"
+#include "uvykProperties_p.h"
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -294,7 +297,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         }
     }
     if (!FShared) {
-        FOwn = std::make_unique<TPropertyList>();
+        FOwn.reset(new TPropertyList());
         FOwn->listed.reserve(shape.count);
         FOwn->keys.reserve(shape.count);
     }
@@ -355,6 +358,11 @@ uintptr_t TVYKElement::ListBase() const
     return FShared ? FArena.Base() : 0;
 }
 
+void TVYKElement::TListDeleter::operator()(TPropertyList *list) const
+{
+    delete list;
+}
+
 TVYKProperty *TVYKElement::ListedAt(size_t i) const
 {
     return reinterpret_cast<TVYKProperty *>(ListBase() + List().listed[i]);
@@ -362,7 +370,7 @@ TVYKProperty *TVYKElement::ListedAt(size_t i) const
 
 void TVYKElement::OwnList()
 {
-    auto own = std::make_unique<TPropertyList>();
+    std::unique_ptr<TPropertyList, TListDeleter> own(new TPropertyList());
     if (FShared) {
         const uintptr_t base = FArena.Base();
         own->listed.reserve(FShared->listed.size());
@@ -412,7 +420,7 @@ void TVYKElement::ListProperty(TVYKProperty *property)
         OwnList();
     }
     if (!FOwn)
-        FOwn = std::make_unique<TPropertyList>();
+        FOwn.reset(new TPropertyList());
     FOwn->descriptions.push_back(description);
     try {
         if (listed) {
