@@ -392,14 +392,15 @@ void TVYKElement::ExpectNextDescription() const
 {
     const size_t made = size_t(FListedCount) + FUnlistedCount;
     if (FShared && made < FShared->descriptions.size())
-        TPropertyDescription::Expect(FShared->descriptions[made]);
+        TKeptDescriptions::Expect(FShared->descriptions[made]);
 }
 
 void TVYKElement::ListProperty(TVYKProperty *property)
 {
-    const bool listed = !property->Name().isEmpty();
-    const quint32 key = property->Description().nameKey;
-    const quint32 description = property->Description().index;
+    const TPropertyDescription &described = TVYKProperty::TLayout::Description(*property);
+    const bool listed = !described.name.isEmpty();
+    const quint32 key = described.nameKey;
+    const quint32 description = described.index;
     if (FShared) {
         // Still as the shared list has it?
         const uintptr_t at = reinterpret_cast<uintptr_t>(property) - FArena.Base();

@@ -51,7 +51,8 @@ void TVYKString::SetDefaultValueAsString(const QString &text)
 QString TVYKString::AsText() const
 {
     QString spare;
-    const QString &text = TextRef(spare);
+    // TextRef, the held text read in place.
+    const QString &text = IsDefault() ? DefaultTextRef(spare) : TSharedText::TStore::Text(Held());
     return &text == &spare ? std::move(spare) : text;
 }
 

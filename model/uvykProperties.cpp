@@ -160,7 +160,7 @@ bool TVYKProperty::SetFromXMLText(QStringView text)
 
 IVYKOwnerElement *TVYKProperty::OwnerElement() const
 {
-    IVYKPropertyOwner *owner = Owner();
+    IVYKPropertyOwner *owner = TLayout::Owner(*this);
     return owner ? owner->OwnerElement() : nullptr;
 }
 

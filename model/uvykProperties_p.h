@@ -37,6 +37,10 @@ struct TKeptDescriptions
     {
         return *s_chunks[index >> kChunkBits][index & ((1u << kChunkBits) - 1)];
     }
+
+    // What TPropertyDescription::Expect sets, for the next Shared on this thread.
+    static inline constinit thread_local quint32 s_expected = TPropertyDescription::kNoneExpected;
+    static void Expect(quint32 index) { s_expected = index; }
 };
 
 // Whether `value` holds a T, asked without a call: a type's interface is

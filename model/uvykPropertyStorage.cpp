@@ -85,13 +85,9 @@ const TPropertyDescription *KeptDescription(const TPropertyDescription &descript
 
 const TPropertyDescription **TKeptDescriptions::s_chunks[1u << (kIndexBits - kChunkBits)] = {};
 
-namespace {
-constinit thread_local quint32 t_expected = TPropertyDescription::kNoneExpected;
-} // namespace
-
 void TPropertyDescription::Expect(quint32 index)
 {
-    t_expected = index;
+    TKeptDescriptions::Expect(index);
 }
 
 const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescription &description)
@@ -101,7 +97,8 @@ const TPropertyDescription *TPropertyDescription::Shared(const TPropertyDescript
     // the texts and the lock. A place is only a hint: what it finds must
     // equal the description asked for, or the kept set answers. The one
     // expected, when the caller knows it, spares even the search.
-    if (const quint32 expected = std::exchange(t_expected, kNoneExpected); expected != kNoneExpected) {
+    if (const quint32 expected = std::exchange(TKeptDescriptions::s_expected, kNoneExpected);
+        expected != kNoneExpected) {
         const TPropertyDescription &known = TKeptDescriptions::At(expected);
         if (known == description)
             return &known;
