@@ -1,5 +1,8 @@
 #include "uElement.h"
 
+#include "uElement_p.h"
+#include "uvykProperties_p.h"
+
 #include "uElemProject.h"
 #include "uHelpers.h"
 #include "udmMarlo.h"
@@ -43,7 +46,9 @@ int IndexByKey(const std::vector<uintptr_t> &places, const std::vector<quint32> 
     const quint32 key = PropertyNameKey(name);
     for (size_t i = 0; i < count; ++i)
         if ((key == 0 || keys[i] == 0 || keys[i] == key) &&
-            SameTextIgnoringCase(reinterpret_cast<const TVYKProperty *>(base + places[i])->Name(), name))
+            SameTextIgnoringCase(
+                TVYKProperty::TLayout::Description(*reinterpret_cast<const TVYKProperty *>(base + places[i])).name,
+                name))
             return int(i);
     return -1;
 }
@@ -199,7 +204,7 @@ TVYKProperty *TVYKElement::FindPropertyFrom(QStringView name, int &cursor) const
         if (i > start && wanted != 0 && key != 0 && key != wanted)
             continue;
         auto *property = reinterpret_cast<TVYKProperty *>(base + list.listed[i]);
-        const QString &own = property->Name();
+        const QString &own = TVYKProperty::TLayout::Description(*property).name;
         if (own.size() != name.size() || !SameTextIgnoringCase(own, name))
             continue;
         // Found only if no property before it has a name that could be the

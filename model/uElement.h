@@ -271,24 +271,9 @@ public:
     TVYKArray *FindArray(const QString &name) const;
     TVYKArray *FindArray(QLatin1StringView name) const;
 
-    // Where an element's properties lie in its memory (see FShared).
-    struct TPropertyList
-    {
-        // The listed properties, in the order they were made, with the
-        // case-blind keys of their names: a search reads these few words
-        // rather than every property object.
-        std::vector<uintptr_t> listed;
-        std::vector<quint32> keys;
-        std::vector<uintptr_t> unlisted;
-        // The description of each property, listed or not, in the order
-        // made: the next element of the class expects the same.
-        std::vector<quint32> descriptions;
-        // Every listed name has a key of its own (and none is 0): a name
-        // found is the first of it. Worked out once, when a list is shared.
-        bool namesDiffer = false;
-
-        bool operator==(const TPropertyList &) const = default;
-    };
+    // Where an element's properties lie in its memory, shared by the
+    // elements of a class (uElement_p.h).
+    struct TPropertyList;
 
 protected:
     TVYKElement() = default;
@@ -339,7 +324,12 @@ private:
     // of their memory: they share one list of those places and of the keys
     // of the names. An element that differs lists its own.
     const TPropertyList *FShared = nullptr;
-    std::unique_ptr<TPropertyList> FOwn;
+    // Ends a list of the element's own where its layout is known.
+    struct TListDeleter
+    {
+        void operator()(TPropertyList *list) const;
+    };
+    std::unique_ptr<TPropertyList, TListDeleter> FOwn;
     // How many of the list's properties the element has made so far.
     quint32 FListedCount = 0;
     quint32 FUnlistedCount = 0;

@@ -6,6 +6,7 @@
 #include "uElement.h"
 
 #include "uKeptAnswers.h"
+#include "uvykProperties_p.h"
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 
@@ -99,7 +100,8 @@ struct TSetPlan
         if (set->Count() != entryCount || size_t(properties.size()) != shape.size())
             return false;
         for (size_t i = 0; i < shape.size(); ++i)
-            if (&properties[i]->Description() != shape[i].first || &typeid(*properties[i]) != shape[i].second)
+            if (&TVYKProperty::TLayout::Description(*properties[i]) != shape[i].first ||
+                &typeid(*properties[i]) != shape[i].second)
                 return false;
         return true;
     }
@@ -375,7 +377,7 @@ bool TElement::ApplyDefaultValues(TDefValues *set, TDefVersion *version, const T
         plan.entryCount = set->Count();
         plan.shape.clear();
         for (TVYKProperty *p : properties)
-            plan.shape.emplace_back(&p->Description(), &typeid(*p));
+            plan.shape.emplace_back(&TVYKProperty::TLayout::Description(*p), &typeid(*p));
     }
 
     // The entries' defaults for the chain's filter, worked out in full before

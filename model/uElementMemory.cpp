@@ -3,6 +3,9 @@
 
 #include "uElement.h"
 
+#include "uElement_p.h"
+#include "uvykProperties_p.h"
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -294,7 +297,7 @@ void TVYKElement::ConstructElement(TVYKElement *owner)
         }
     }
     if (!FShared) {
-        FOwn = std::make_unique<TPropertyList>();
+        FOwn.reset(new TPropertyList());
         FOwn->listed.reserve(shape.count);
         FOwn->keys.reserve(shape.count);
     }
@@ -355,6 +358,11 @@ uintptr_t TVYKElement::ListBase() const
     return FShared ? FArena.Base() : 0;
 }
 
+void TVYKElement::TListDeleter::operator()(TPropertyList *list) const
+{
+    delete list;
+}
+
 TVYKProperty *TVYKElement::ListedAt(size_t i) const
 {
     return reinterpret_cast<TVYKProperty *>(ListBase() + List().listed[i]);
@@ -362,7 +370,7 @@ TVYKProperty *TVYKElement::ListedAt(size_t i) const
 
 void TVYKElement::OwnList()
 {
-    auto own = std::make_unique<TPropertyList>();
+    std::unique_ptr<TPropertyList, TListDeleter> own(new TPropertyList());
     if (FShared) {
         const uintptr_t base = FArena.Base();
         own->listed.reserve(FShared->listed.size());
@@ -384,14 +392,15 @@ void TVYKElement::ExpectNextDescription() const
 {
     const size_t made = size_t(FListedCount) + FUnlistedCount;
     if (FShared && made < FShared->descriptions.size())
-        TPropertyDescription::Expect(FShared->descriptions[made]);
+        TKeptDescriptions::Expect(FShared->descriptions[made]);
 }
 
 void TVYKElement::ListProperty(TVYKProperty *property)
 {
-    const bool listed = !property->Name().isEmpty();
-    const quint32 key = property->Description().nameKey;
-    const quint32 description = property->Description().index;
+    const TPropertyDescription &described = TVYKProperty::TLayout::Description(*property);
+    const bool listed = !described.name.isEmpty();
+    const quint32 key = described.nameKey;
+    const quint32 description = described.index;
     if (FShared) {
         // Still as the shared list has it?
         const uintptr_t at = reinterpret_cast<uintptr_t>(property) - FArena.Base();
@@ -412,7 +421,7 @@ void TVYKElement::ListProperty(TVYKProperty *property)
         OwnList();
     }
     if (!FOwn)
-        FOwn = std::make_unique<TPropertyList>();
+        FOwn.reset(new TPropertyList());
     FOwn->descriptions.push_back(description);
     try {
         if (listed) {

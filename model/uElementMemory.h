@@ -12,6 +12,8 @@ struct TPropertyHome;
 // they are destroyed: a property costs its size and no allocation of its
 // own. One block sized from what the element's class needed before; more
 // blocks only while a class is first met or an element outgrows its class.
+// Hand-made rather than a std::pmr resource: a property finds its owner at
+// the head of the block it lies in, which a resource does not show.
 class TPropertyArena
 {
 public:

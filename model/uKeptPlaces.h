@@ -1,5 +1,8 @@
 #pragma once
 
+// Private storage layout: the rooms that kept numbers and texts live in.
+// Not to be included outside the model's own units.
+
 // Storage the properties share: rooms in chunks that never move, each found
 // by a 4-byte place (a holder keeps the place instead of a pointer, and
 // reading a room takes no lock), and values kept apart per object. What is

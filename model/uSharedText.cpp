@@ -1,5 +1,7 @@
 #include "uSharedText.h"
 
+#include "uSharedText_p.h"
+
 #include <QSet>
 
 #include <atomic>
@@ -15,7 +17,7 @@ namespace {
 // holds only the entry: its text is where the entry has it.
 struct TKeptKey
 {
-    TSharedText::TEntry *entry;
+    TSharedText::TStore::TEntry *entry;
     bool operator==(const TKeptKey &other) const { return entry->text == other.entry->text; }
 };
 
@@ -32,13 +34,13 @@ struct TKeptTexts
     QSet<TKeptKey> byText;
 
     // Entries are made and freed under the lock, in rooms that never move.
-    TPlaceBook<TSharedText::TRooms> book{1};
+    TPlaceBook<TSharedText::TStore::TRooms> book{1};
 
     // The entry kept for `text`, or the end.
     QSet<TKeptKey>::iterator Find(const QString &text)
     {
         // A stand-in entry over the same characters, made without a copy.
-        TSharedText::TEntry probe{QString::fromRawData(text.constData(), text.size())};
+        TSharedText::TStore::TEntry probe{QString::fromRawData(text.constData(), text.size())};
         return byText.find(TKeptKey{&probe});
     }
 };
@@ -56,7 +58,7 @@ union TFirstRooms
 {
     constexpr TFirstRooms() : rooms{} {}
     ~TFirstRooms() {}
-    TSharedText::TEntry rooms[TSharedText::kChunkSize];
+    TSharedText::TStore::TEntry rooms[TSharedText::TStore::kChunkSize];
 };
 constinit TFirstRooms g_firstRooms;
 
@@ -75,7 +77,12 @@ struct TSharedText::TRecentTexts::TSlot
     TSharedText held;
 };
 
-constinit TSharedText::TRooms TSharedText::s_rooms{{g_firstRooms.rooms}};
+constinit TSharedText::TStore::TRooms TSharedText::TStore::s_rooms{{g_firstRooms.rooms}};
+
+const QString &TSharedText::Text() const
+{
+    return TStore::Text(*this);
+}
 
 TSharedText::TRecentTexts::TRecentTexts() : m_slots(new TSlot[kRecentSlots]), m_outer(t_recent)
 {
@@ -111,8 +118,8 @@ TSharedText &TSharedText::operator=(TSharedText &&other) noexcept
 void TSharedText::Assign(const QString &text)
 {
     // A default worked out again is mostly the text held already.
-    if (const QString &held = Text(); m_place && !text.isNull() && text.size() == held.size() &&
-                                      (text.constData() == held.constData() || text == held))
+    if (const QString &held = TStore::Text(*this); m_place && !text.isNull() && text.size() == held.size() &&
+                                                   (text.constData() == held.constData() || text == held))
         return;
     TRecentTexts::TSlot *slot = nullptr;
     if (t_recent && !text.isNull()) {
@@ -120,7 +127,7 @@ void TSharedText::Assign(const QString &text)
         slot = &t_recent->m_slots[((at >> 4) ^ (at >> 12) ^ quintptr(text.size())) % kRecentSlots];
         if (const quint32 recent = slot->held.m_place;
             recent && slot->given.constData() == text.constData() && slot->given.size() == text.size()) {
-            s_rooms[recent].holders.fetch_add(1, std::memory_order_relaxed);
+            TStore::s_rooms[recent].holders.fetch_add(1, std::memory_order_relaxed);
             Release();
             m_place = recent;
             return;
@@ -137,15 +144,15 @@ void TSharedText::Assign(const QString &text)
         if (known != kept.byText.end()) {
             // Taken only while it still has a holder; a text let go is
             // replaced, and its last holder deletes it.
-            TEntry *found = known->entry;
+            TStore::TEntry *found = known->entry;
             if (HoldIfHeld(found->holders))
                 place = found->place;
             else
                 kept.byText.erase(known);
         }
         if (!place) {
-            place = kept.book.Take(s_rooms, "too many distinct texts");
-            TEntry &entry = s_rooms[place];
+            place = kept.book.Take(TStore::s_rooms, "too many distinct texts");
+            TStore::TEntry &entry = TStore::s_rooms[place];
             entry.text = text;
             entry.place = place;
             entry.holders.store(1, std::memory_order_relaxed);
@@ -163,7 +170,7 @@ void TSharedText::Assign(const QString &text)
 void TSharedText::Retain()
 {
     if (m_place)
-        s_rooms[m_place].holders.fetch_add(1, std::memory_order_relaxed);
+        TStore::s_rooms[m_place].holders.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TSharedText::Release()
@@ -171,7 +178,7 @@ void TSharedText::Release()
     const quint32 place = std::exchange(m_place, 0);
     if (!place)
         return;
-    TEntry &entry = s_rooms[place];
+    TStore::TEntry &entry = TStore::s_rooms[place];
     if (entry.holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     TKeptTexts &kept = Kept();

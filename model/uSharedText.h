@@ -4,11 +4,8 @@
 // equal texts are kept once, for all that hold them (a value list's GUID is
 // held by thousands of list properties), and no text costs nothing.
 
-#include "uKeptPlaces.h"
-
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -30,9 +27,7 @@ public:
     }
 
     // The text as it was given: a null text stays null, an empty one empty.
-    // Inline: the arithmetic reads list values and texts this way. Place 0
-    // holds the null text.
-    const QString &Text() const { return s_rooms[m_place].text; }
+    const QString &Text() const;
     operator const QString &() const { return Text(); }
     bool isEmpty() const { return Text().isEmpty(); }
     void clear() { Assign(QString()); }
@@ -40,16 +35,8 @@ public:
     // Texts kept now; for tests.
     static qsizetype KeptCount();
 
-    // One kept text, how many hold it and its own place. Only the store
-    // writes it, and only while no one holds it.
-    struct TEntry
-    {
-        QString text;
-        std::atomic<quint32> holders{0};
-        quint32 place = 0;
-    };
-    static constexpr quint32 kChunkSize = 4096;
-    using TRooms = TKeptRooms<TEntry, kChunkSize, 4096>;
+    // Where the texts are kept (uSharedText_p.h).
+    struct TStore;
 
     // While one lives on a thread, a text given there again in the same
     // string (a value list's GUID, a text of the defaults database) is found
@@ -75,6 +62,5 @@ private:
     void Retain();
     void Release();
 
-    static TRooms s_rooms;
     quint32 m_place = 0;
 };

@@ -1,5 +1,6 @@
 #include "uvykFloatProperties.h"
 
+#include "uvykProperties_p.h"
 #include "uvykPropertiesInternal.h"
 #include "TessalyError.h"
 #include "uHelpers.h"
@@ -68,8 +69,8 @@ double TVYKfloat::AsFloat() const
     if (!IsDefault())
         return Held();
     // The stored default is the number itself: no round trip through a variant.
-    if (!HasDefaultHandler())
-        return StoredDefault();
+    if (!TLayout::HasDefaultHandler(*this))
+        return TKeptDefault::TStore::Value(StoredDefault());
     return DefaultHandlerNumber();
 }
 

@@ -1,6 +1,7 @@
 #include "uvykListProperties.h"
 
 #include "uHelpers.h"
+#include "uSharedText_p.h"
 #include "uKeptAnswers.h"
 
 #include <iterator>
@@ -172,7 +173,8 @@ TDefMap *TVYKList::ItemRowAfterChange(int &index, quint64 serial) const
     TDefVersion *version = OwnerDefaultsVersion();
     // Read in place: nothing below reads a default or changes the property.
     QString spare;
-    const QString &guid = version ? TextRef(spare) : spare;
+    // TextRef, the held text read in place.
+    const QString &guid = !version ? spare : IsDefault() ? DefaultTextRef(spare) : TSharedText::TStore::Text(Held());
     // The row found before a change of the model: the value lists are the
     // same and the version's list of the name still holds the same GUID there.
     // The lists' state is asked again after HasGuidAt, which may parse the lines anew.

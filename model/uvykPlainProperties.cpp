@@ -1,5 +1,7 @@
 #include "uvykPlainProperties.h"
 
+#include "uSharedText_p.h"
+#include "uvykProperties_p.h"
 #include "uvykPropertiesInternal.h"
 #include "uCalendar.h"
 #include "uHelpers.h"
@@ -49,15 +51,16 @@ void TVYKString::SetDefaultValueAsString(const QString &text)
 QString TVYKString::AsText() const
 {
     QString spare;
-    const QString &text = TextRef(spare);
+    // TextRef, the held text read in place.
+    const QString &text = IsDefault() ? DefaultTextRef(spare) : TSharedText::TStore::Text(Held());
     return &text == &spare ? std::move(spare) : text;
 }
 
 const QString &TVYKString::DefaultTextRef(QString &spare) const
 {
     // The stored default is the text itself: no round trip through a variant.
-    if (!HasDefaultHandler())
-        return StoredDefault().Text();
+    if (!TLayout::HasDefaultHandler(*this))
+        return TSharedText::TStore::Text(StoredDefault());
     QVariant spareValue;
     const QVariant &value = DefaultValueRef(spareValue);
     // A kept answer outlives this call; one worked out and not kept does not.
@@ -126,7 +129,7 @@ QVariant TVYKString::DefaultFromDatabaseValue(bool &found)
 
 void TVYKString::HoldSameText(const QString &text)
 {
-    const QString &held = Held().Text();
+    const QString &held = TSharedText::TStore::Text(Held());
     if (IsDefault() || held.constData() == text.constData() || held != text)
         return;
     // Let go first: while held, the kept text would be found again for `text`.
@@ -199,9 +202,9 @@ int TVYKInteger::AsInteger() const
 {
     if (!IsDefault())
         return Held();
-    if (!HasDefaultHandler())
+    if (!TLayout::HasDefaultHandler(*this))
         return StoredDefault();
-    if (int kept = 0; KeptDefaultInt(kept))
+    if (int kept = 0; TLayout::KeptDefaultInt(*this, kept))
         return kept;
     QVariant spare;
     return VariantToInteger(DefaultValueRef(spare));

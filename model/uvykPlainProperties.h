@@ -27,7 +27,8 @@ public:
     // AsText read where the text is held, without a copy: `spare` holds it
     // when it is held nowhere. The answer holds until the next read of a
     // default or change of the property.
-    // Inline: every list the arithmetic reads asks after each change.
+    // Inline: every list the arithmetic reads asks after each change (the
+    // model's own units read the held text in place).
     const QString &TextRef(QString &spare) const { return IsDefault() ? DefaultTextRef(spare) : Held().Text(); }
 
     // Holds `text`, the user value held already, in its own characters (a
@@ -36,7 +37,7 @@ public:
     // The change notice is raised all the same, as for every write.
     void HoldSameText(const QString &text);
 
-private:
+protected:
     // TextRef while the property shows its default.
     const QString &DefaultTextRef(QString &spare) const;
 };

@@ -11,7 +11,6 @@
 
 #include "uChangeNotice.h"
 #include "uDefaults.h"
-#include "uKeptPlaces.h"
 #include "uSharedText.h"
 #include "uUnits.h"
 
@@ -21,8 +20,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <atomic>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -36,13 +33,9 @@ class TVYKProperty;
 class IVYKPropertyOwner;
 class IVYKPropertyTable;
 
-// The head of a piece of memory an owner makes its properties in. A
-// property made there finds its owner here, a short way back from its own
-// place, rather than holding a pointer of its own.
-struct TPropertyHome
-{
-    IVYKPropertyOwner *owner = nullptr;
-};
+// The head of a piece of memory an owner makes its properties in
+// (uvykProperties_p.h).
+struct TPropertyHome;
 
 // The module element a property belongs to, as far as defaults go. The
 // element class implements it; a property reaches it through its owner.
@@ -157,8 +150,8 @@ private:
 
 // What every property of one declaration shares: its name, caption and the
 // number settings of its spec. Each distinct description is made once and
-// kept for the life of the program, so that a property holds one pointer to
-// it instead of its own copies.
+// kept for the life of the program, so that a property holds its number
+// instead of its own copies.
 struct TPropertyDescription
 {
     QString name;
@@ -168,7 +161,7 @@ struct TPropertyDescription
     double tolerance = 0; // a share of the default: 0.3 for "%30"
     // PropertyNameKey(name), worked out once when the description is kept.
     quint32 nameKey = 0;
-    // Its number among the kept descriptions (see At).
+    // Its number among the kept descriptions, which a property holds.
     quint32 index = 0;
 
     bool operator==(const TPropertyDescription &other) const
@@ -181,23 +174,9 @@ struct TPropertyDescription
     static const TPropertyDescription *Shared(const TPropertyDescription &description);
     // The kept description the next Shared on this thread most likely asks
     // for, compared first; it answers only if it is equal.
-    static void Expect(quint32 index) { s_expected = index; }
+    static void Expect(quint32 index);
     static constexpr quint32 kNoneExpected = ~0u;
-    // The kept description numbered `index`. A property holds the number:
-    // three bytes beside its flags rather than a pointer of its own.
-    static const TPropertyDescription &At(quint32 index);
-
-    static constexpr quint32 kIndexBits = 24;
-    static constexpr quint32 kChunkBits = 10;
-    // The kept descriptions in chunks, which never move once made.
-    static const TPropertyDescription **s_chunks[1u << (kIndexBits - kChunkBits)];
-    static inline constinit thread_local quint32 s_expected = kNoneExpected;
 };
-
-inline const TPropertyDescription &TPropertyDescription::At(quint32 index)
-{
-    return *s_chunks[index >> kChunkBits][index & ((1u << kChunkBits) - 1)];
-}
 
 // A hash of an ASCII name with its letters folded; 0 for any other name, which
 // is then compared in full. Two names that compare equal ignoring case have
@@ -227,7 +206,8 @@ using TFormatHintEvent = void(TVYKProperty *property, int part, QString &text);
 // How a handler of type D for an event is called from the word it is held
 // in: the callable itself when it fits a word and is copied and ended as
 // plain bytes (as a lambda that remembers its element is), else a pointer
-// to it.
+// to it. Here, not in the private layout: only where a handler is hung is
+// its type known.
 template <class Event>
 struct THandlerCall;
 
@@ -259,47 +239,6 @@ struct THandlerCall<R(A...)>
     }
 };
 
-// The handlers hung on properties, each kind kept once for the program. A
-// handler mostly remembers one word, its element: held as its distance from
-// the property's owner (or from the property, when it is another property
-// of the element), the same handler of every element of a class is one
-// kind, and a property holds two bytes for it rather than a callable.
-class THandlerKinds
-{
-public:
-    // What the remembered word is measured from.
-    enum TBase : quint8 { bAbsolute, bOwner, bProperty };
-    struct TKind
-    {
-        // The handler's call: R (*)(quintptr word, A... args).
-        void (*call)();
-        intptr_t distance;
-        TBase base;
-    };
-    static constexpr quint16 kNone = 0;
-    // Held whole apart from the kinds: it remembers more than a word, or
-    // every number is taken.
-    static constexpr quint16 kApart = 0xffff;
-
-    // The number of the kind; kApart once every number is taken.
-    static quint16 Number(void (*call)(), TBase base, intptr_t distance);
-    static const TKind &At(quint16 number) { return s_kinds[number]; }
-    // How many kinds there are: few, whatever the number of elements.
-    static size_t Count();
-
-private:
-    // Never moved: read without a lock. Only the pages of the kinds made are touched.
-    static TKind s_kinds[1u << 16];
-};
-
-// Whether `value` holds a T, asked without a call: a type's interface is
-// one for the program, and another one only sends the caller the long way.
-template <class T>
-bool HoldsExactly(const QVariant &value)
-{
-    return value.data_ptr().typeInterface() == QMetaType::fromType<T>().iface();
-}
-
 // What Handlers() answers: a handler set through it is made on the property.
 //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
 class TPropertyHandlers
@@ -328,101 +267,6 @@ public:
     TSlot<TIsIncompleteEvent, wIsIncomplete> OnIsIncomplete;
     TSlot<TValidateEvent, wValidate> OnValidate;
     TSlot<TFormatHintEvent, wFormatHint> OnFormatHint;
-};
-
-// The handlers hung on a property, by the numbers of their kinds, and what
-// the default handler last answered with the state of the model that answer
-// holds for (0: none). Most answer a number, held in a word; another answer
-// in a variant of its own, made once and kept.
-class THandlersPart
-{
-public:
-    THandlersPart() = default;
-    ~THandlersPart() { DropOther(); }
-    THandlersPart(const THandlersPart &) = delete;
-    THandlersPart &operator=(const THandlersPart &) = delete;
-    THandlersPart(THandlersPart &&other) noexcept { Take(other); }
-    THandlersPart &operator=(THandlersPart &&other) noexcept
-    {
-        if (this != &other) {
-            DropOther();
-            Take(other);
-        }
-        return *this;
-    }
-
-    // Kept answers hold for states below this; a later one is not kept.
-    static constexpr quint64 kKeptAtEnd = quint64(1) << 56;
-
-    quint16 Handler(int which) const { return m_handlers[which]; }
-    void SetHandler(int which, quint16 number) { m_handlers[which] = number; }
-    bool HasApart() const;
-
-    // State 0 names none (nothing may be kept), which nothing is kept for.
-    bool KeptFor(quint64 state) const { return state != 0 && m_keptAt == state; }
-    void Forget() { m_keptAt = 0; }
-    // The kept number, when the answer was a double and holds for `state`.
-    bool KeptDouble(quint64 state, double &value) const
-    {
-        if (!KeptFor(state) || m_kind != kDouble)
-            return false;
-        value = m_kept.d;
-        return true;
-    }
-    bool KeptInt(quint64 state, int &value) const
-    {
-        if (!KeptFor(state) || m_kind != kInt)
-            return false;
-        value = m_kept.i;
-        return true;
-    }
-    // The kept answer, in `spare` when it is held in a word.
-    const QVariant &Kept(QVariant &spare) const;
-    // Keeps `answer` for `state`, and answers it where it is held now: in
-    // `answer` still, or in a variant of its own (`answer` is then left
-    // with any value).
-    const QVariant &Keep(quint64 state, QVariant &answer)
-    {
-        // What most handlers answer, kept without a call.
-        if (m_kind != kOther && HoldsExactly<double>(answer)) {
-            m_keptAt = state;
-            m_kind = kDouble;
-            m_kept.d = answer.data_ptr().get<double>();
-            return answer;
-        }
-        return KeepAnyOther(state, answer);
-    }
-
-private:
-    enum TKind : quint8 { kInvalid, kDouble, kInt, kBool, kOther };
-    const QVariant &KeepAnyOther(quint64 state, QVariant &answer);
-    void DropOther()
-    {
-        if (m_kind == kOther)
-            delete m_kept.other;
-        m_kind = kInvalid;
-    }
-    void Take(THandlersPart &other)
-    {
-        std::memcpy(m_handlers, other.m_handlers, sizeof m_handlers);
-        m_keptAt = other.m_keptAt;
-        m_kind = other.m_kind;
-        m_kept = other.m_kept;
-        other.m_kind = kInvalid;
-        other.m_keptAt = 0;
-    }
-
-    // Four numbers, the state and the kind, and the answer: three words.
-    quint16 m_handlers[TPropertyHandlers::kWhichCount] = {};
-    quint64 m_keptAt : 56 = 0;
-    quint64 m_kind : 8 = kInvalid;
-    union
-    {
-        double d;
-        int i;
-        bool b;
-        QVariant *other;
-    } m_kept{};
 };
 
 class TVYKProperty
@@ -478,14 +322,7 @@ public:
     // The same, read where it is kept: `spare` holds it when it is not.
     // The answer holds until the next read of a default.
     const QVariant &DefaultValueRef(QVariant &spare) const;
-    IVYKPropertyOwner *Owner() const
-    {
-        if (FHomeDistance == 0)
-            return OwnerApart();
-        return reinterpret_cast<const TPropertyHome *>(reinterpret_cast<uintptr_t>(this) -
-                                                       uintptr_t(FHomeDistance) * kHomeStep)
-            ->owner;
-    }
+    IVYKPropertyOwner *Owner() const;
     IVYKOwnerElement *OwnerElement() const;
     void NotifyOwnerModified();
     TDefVersion *OwnerDefaultsVersion() const;
@@ -522,8 +359,8 @@ public:
         FDefaultAccepted = value;
         NoteChange();
     }
-    const QString &Name() const { return Description().name; }
-    const QString &Caption() const { return Description().caption; }
+    const QString &Name() const;
+    const QString &Caption() const;
     // The text of the last default from the database, as it came; empty
     // unless the property keeps it (see KeepLastDefaultText).
     const QString &LastDefaultText() const;
@@ -539,37 +376,23 @@ public:
     }
     const QString &Magnitude() const;
     const QString &DefaultDetail() const;
-    int ReferenceIndex() const { return FReferenceIndex != kReferenceApart ? FReferenceIndex : ReferenceApart(); }
+    int ReferenceIndex() const;
     // In the order they were added, as NotifyDependents tells them.
     QList<TVYKProperty *> Dependents() const;
     QList<IVYKPropertyTable *> DependentArrays() const;
     QList<QPair<QString, IVYKPropertyTable *>> Related() const;
-    const TPropertyDescription &Description() const { return TPropertyDescription::At(FDescriptionIndex); }
+    const TPropertyDescription &Description() const;
 
     // The element's handlers of this property, made when the first is set:
     //   p->Handlers().OnGetDefault = [this](TVYKProperty *) { ... };
     // Most properties have none and pay one pointer; the others a small
-    // part (see THandlersPart). Asking for them forgets the default the
-    // handler last worked out.
+    // part. Asking for them forgets the default the handler last worked out.
     TPropertyHandlers Handlers();
-    bool HasDefaultHandler() const
-    {
-        return FHasHandlers && HandlersPart()->Handler(TPropertyHandlers::wGetDefault) != THandlerKinds::kNone;
-    }
+    bool HasDefaultHandler() const;
 
-    // The dependents as their distances from the property, in a list held
-    // once for every property with dependents at the same distances: the
-    // same property of each element of a class. Only the source knows it.
-    struct TDependentsNode;
-    // The tables a property relates to, named by their places among the
-    // owner's tables: held once for the same property of every element of
-    // a class.
-    struct TTablesNode;
-    // What fewer properties have: where the default came from, the tables
-    // they relate to and the kept default text. It comes from a few texts of
-    // the defaults database and the class's tables, so it is one of few: held
-    // once for every property alike, and goes when none holds it.
-    struct TRareNode;
+    // How the property's bytes are laid out and read: the model's own
+    // units only (uvykProperties_p.h).
+    struct TLayout;
 
 protected:
     // The base reset with the class's way of emptying its held value.
@@ -604,139 +427,25 @@ protected:
     // The default handler's answer as a number, read without a variant
     // when it is one (what the float properties' handlers answer).
     double DefaultHandlerNumber() const;
-    // What the default handler answered, read without a variant: false
-    // unless it answered a whole number that still holds.
-    bool KeptDefaultInt(int &value) const
-    {
-        return FHasHandlers && HandlersPart()->KeptInt(TChangeNotice::State(), value);
-    }
 
 private:
-    // Let go of a hold on a list of dependents or a rare part.
-    static void ReleaseNode(const TDependentsNode *node);
-    static void ReleaseNode(const TRareNode *node);
-    // A hold on a list of dependents (see TDependentsNode) or a rare part
-    // (see TRareNode), both kept in a store of their own.
-    template <class N>
-    class THeld
-    {
-    public:
-        THeld() = default;
-        ~THeld() { ReleaseNode(m_node); }
-        THeld(const THeld &) = delete;
-        THeld &operator=(const THeld &) = delete;
-        THeld(THeld &&other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
-        THeld &operator=(THeld &&other) noexcept
-        {
-            if (this != &other) {
-                ReleaseNode(m_node);
-                m_node = std::exchange(other.m_node, nullptr);
-            }
-            return *this;
-        }
-        const N *Node() const { return m_node; }
-        // Holds `node`, a hold the caller passes on, in place of the one
-        // held so far, which the caller has already let go.
-        void Hold(const N *node) { m_node = node; }
+    template <class Event, TPropertyHandlers::TWhich Which>
+    friend class TPropertyHandlers::TSlot;
+    // Hangs `f` as the handler `which`; an empty callable hangs none.
+    template <class Event, class F>
+    void Hang(TPropertyHandlers::TWhich which, F &&f);
+    // Hangs a handler held in `word`, as one of the kinds the model keeps
+    // once for every element of a class.
+    void HangInWord(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, bool remembersWord);
+    // Hangs a handler held on the heap at `word`, ended by `end`.
+    void HangHeld(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, void (*end)(quintptr word));
+    void HangNone(TPropertyHandlers::TWhich which);
 
-    private:
-        const N *m_node = nullptr;
-    };
-    using TDependentsRef = THeld<TDependentsNode>;
-    using TRareRef = THeld<TRareNode>;
-    // What few properties have: kept apart, so that the others pay one
-    // pointer. Most of these have dependents or a rare part and nothing
-    // else, and hold it in FMore without a part.
-    struct TSeldomUsed
-    {
-        TDependentsRef dependents;
-        TRareRef rare;
-    };
-    // A property with handlers and seldom used parts holds both in one block.
-    struct THandlersWithSeldom
-    {
-        THandlersPart handlers;
-        TSeldomUsed seldom;
-    };
-    // What FMore holds: the handlers, the seldom used parts or both.
-    struct TPartsShape
-    {
-        bool handlers;
-        bool seldom;
-    };
-    TPartsShape PartsShape() const { return {FHasHandlers, FHasSeldom}; }
-    // FMore of a property without parts holds a rare part alone with this bit set.
-    static constexpr quintptr kRareAlone = 1;
-    bool HoldsRareAlone() const { return !FHasHandlers && !FHasSeldom && (quintptr(FMore) & kRareAlone) != 0; }
-    // The dependents' list, wherever it is held; nullptr for none.
-    const TDependentsNode *DependentsNode() const
-    {
-        if (!FHasHandlers && !FHasSeldom)
-            return quintptr(FMore) & kRareAlone ? nullptr : static_cast<const TDependentsNode *>(FMore);
-        return FHasSeldom ? SeldomPart()->dependents.Node() : nullptr;
-    }
-    // The rare part, wherever it is held; nullptr for none.
-    const TRareNode *Rare() const
-    {
-        if (FHasSeldom)
-            return SeldomPart()->rare.Node();
-        return HoldsRareAlone() ? reinterpret_cast<const TRareNode *>(quintptr(FMore) & ~kRareAlone) : nullptr;
-    }
-    // The parts within `parts`, a block of `shape`; nullptr for a part it lacks.
-    static THandlersPart *HandlersPartIn(void *parts, TPartsShape shape)
-    {
-        if (!shape.handlers)
-            return nullptr;
-        return shape.seldom ? &static_cast<THandlersWithSeldom *>(parts)->handlers
-                            : static_cast<THandlersPart *>(parts);
-    }
-    static TSeldomUsed *SeldomPartIn(void *parts, TPartsShape shape)
-    {
-        if (!shape.seldom)
-            return nullptr;
-        return shape.handlers ? &static_cast<THandlersWithSeldom *>(parts)->seldom : static_cast<TSeldomUsed *>(parts);
-    }
-    THandlersPart *HandlersPart() const { return HandlersPartIn(FMore, PartsShape()); }
-    TSeldomUsed *SeldomPart() const { return SeldomPartIn(FMore, PartsShape()); }
-    // Calls the handler `which`, hung on the property (see THandlerKinds).
-    template <class Event, class... A>
-    auto CallHandler(TPropertyHandlers::TWhich which, A &&...args) const
-    {
-        quintptr word = 0;
-        const auto call = reinterpret_cast<typename THandlerCall<Event>::TCall>(HandlerCall(which, word));
-        return call(word, std::forward<A>(args)...);
-    }
-    bool HasHandler(TPropertyHandlers::TWhich which) const
-    {
-        return FHasHandlers && HandlersPart()->Handler(which) != THandlerKinds::kNone;
-    }
-    // Gives the property the parts of `shape`, keeping those it has.
-    void Reshape(TPartsShape shape);
-    // Ends the parts the property has.
-    void EndParts();
-    // Calls f with a null pointer of the type of the parts of `shape`; not
-    // at all for a shape of no parts.
-    template <class F>
-    static void WithPartsType(TPartsShape shape, F &&f);
-    TSeldomUsed &SeldomUsed();
-    const TTablesNode *TablesNode() const;
-    // Holds the kept rare part equal to `changed` in place of the one held,
-    // none when `changed` holds nothing.
-    void ChangeRare(const TRareNode &changed);
-    // Runs `change` on a copy of the property's tables and holds the copy in
-    // their place, unless `change` answers false (the table was there).
-    void AddTables(const std::function<bool(TTablesNode &)> &change);
-
-    // Where the default came from, as ReferenceIndex answers it.
-    void SetReferenceIndex(int referenceIndex);
-
-    // The handlers, the seldom used parts or both (see THandlersWithSeldom), in the
-    // owner's memory when it had room (see PropertyMemory), else on the heap.
-    // With neither: the dependents' list (a TDependentsNode), the rare part
-    // (see kRareAlone) or nullptr.
+    // With the pointer to the class's table of calls, three words in all;
+    // TLayout says what they hold.
+    static constexpr quint32 kDescriptionIndexBits = 24;
     void *FMore = nullptr;
-    // The description's number and the flags share one word.
-    quint32 FDescriptionIndex : TPropertyDescription::kIndexBits;
+    quint32 FDescriptionIndex : kDescriptionIndexBits;
     bool FIsDefault : 1 = true;
     bool FHasDefault : 1 = false;
     bool FDefaultAccepted : 1 = false;
@@ -745,46 +454,7 @@ private:
     bool FHasHandlers : 1 = false;
     bool FHasSeldom : 1 = false;
     bool FMoreInOwner : 1 = false;
-
-private:
-    template <class Event, TPropertyHandlers::TWhich Which>
-    friend class TPropertyHandlers::TSlot;
-    // Hangs `f` as the handler `which`; an empty callable hangs none.
-    template <class Event, class F>
-    void Hang(TPropertyHandlers::TWhich which, F &&f);
-    // Hangs a handler held in `word`, as one of the kinds (see THandlerKinds).
-    void HangInWord(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, bool remembersWord);
-    // Hangs a handler held on the heap at `word`, ended by `end`: apart.
-    void HangHeld(TPropertyHandlers::TWhich which, void (*call)(), quintptr word, void (*end)(quintptr word));
-    void HangNone(TPropertyHandlers::TWhich which);
-    THandlersPart &MadeHandlersPart();
-    // The call of the handler `which` and the word it is called with.
-    void (*HandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)()
-    {
-        const quint16 number = HandlersPart()->Handler(which);
-        if (number == THandlerKinds::kApart)
-            return ApartHandlerCall(which, word);
-        const THandlerKinds::TKind &kind = THandlerKinds::At(number);
-        word = quintptr(kind.distance);
-        if (kind.base == THandlerKinds::bOwner)
-            word += quintptr(static_cast<void *>(Owner()));
-        else if (kind.base == THandlerKinds::bProperty)
-            word += quintptr(static_cast<const void *>(this));
-        return kind.call;
-    }
-    void (*ApartHandlerCall(TPropertyHandlers::TWhich which, quintptr &word) const)();
-
-    // The owner of a property made outside its owner's memory, kept apart.
-    IVYKPropertyOwner *OwnerApart() const;
-    int ReferenceApart() const;
-
-    // A property is made at most this many steps of 8 bytes after its home
-    // (see TPropertyHome); 0 when it has none and its owner is kept apart.
-    static constexpr uintptr_t kHomeStep = 8;
     quint16 FHomeDistance = 0;
-    // The reference numbers of a defaults database are few: a larger one
-    // is kept apart.
-    static constexpr qint16 kReferenceApart = 0x7fff;
     qint16 FReferenceIndex = -1;
 };
 
@@ -886,64 +556,31 @@ struct TValueStore<QString>
 
 // A number's default, held as its place among the distinct defaults held
 // now: they are few, and the 4 bytes a float then leaves over hold its unit.
-// Place 0 is +0.0 and is never given back; any other is counted by its
-// holders and reused once none is left. A held place keeps its number, so
-// reading one takes no lock.
+// Equal numbers share a place, which goes back once none holds it.
 class TKeptDefault
 {
 public:
     TKeptDefault() = default;
-    TKeptDefault(double value) : FPlace(PlaceOf(value)) {}
-    TKeptDefault(const TKeptDefault &other) : FPlace(other.FPlace) { Hold(FPlace); }
+    TKeptDefault(double value);
+    TKeptDefault(const TKeptDefault &other);
     TKeptDefault(TKeptDefault &&other) noexcept : FPlace(std::exchange(other.FPlace, 0)) {}
-    ~TKeptDefault() { LetGo(FPlace); }
-    TKeptDefault &operator=(const TKeptDefault &other)
-    {
-        Hold(other.FPlace);
-        LetGo(std::exchange(FPlace, other.FPlace));
-        return *this;
-    }
+    ~TKeptDefault();
+    TKeptDefault &operator=(const TKeptDefault &other);
     TKeptDefault &operator=(TKeptDefault &&other) noexcept
     {
         std::swap(FPlace, other.FPlace);
         return *this;
     }
-    // A default worked out again is mostly the one held: then no lock.
-    TKeptDefault &operator=(double value)
-    {
-        if (std::bit_cast<quint64>(value) != std::bit_cast<quint64>(double(*this)))
-            *this = TKeptDefault(value);
-        return *this;
-    }
-    operator double() const { return s_rooms[FPlace].value; }
+    TKeptDefault &operator=(double value);
+    operator double() const;
 
     // Places held now besides +0.0; for tests.
     static quint32 HeldCount();
 
-    struct TRoom
-    {
-        double value;
-        std::atomic<quint32> holders;
-    };
-    static constexpr quint32 kChunkSize = 4096;
-    static constexpr quint32 kChunks = 1024;
-    using TRooms = TKeptRooms<TRoom, kChunkSize, kChunks>;
+    // Where the numbers are kept (uvykProperties_p.h).
+    struct TStore;
 
 private:
-    static quint32 PlaceOf(double value);
-    static void Hold(quint32 place)
-    {
-        if (place)
-            s_rooms[place].holders.fetch_add(1, std::memory_order_relaxed);
-    }
-    static void LetGo(quint32 place)
-    {
-        if (place && s_rooms[place].holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            GiveBack(place);
-    }
-    static void GiveBack(quint32 place);
-
-    static TRooms s_rooms;
     quint32 FPlace = 0;
 };
 

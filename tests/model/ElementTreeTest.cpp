@@ -2,6 +2,8 @@
 // any point, the link rules and the searches along links.
 
 #include "ElementTestClasses.h"
+// Counts the kinds of handlers the model keeps, which elements of one class share.
+#include "uvykProperties_p.h"
 
 #include <functional>
 #include <optional>

@@ -6,6 +6,9 @@
 #include "udmMarlo.h"
 #include "uvykListProperties.h"
 #include "uvykProperties.h"
+// The kept defaults are tested against the size of their store: past one
+// chunk, and past every place there is.
+#include "uvykProperties_p.h"
 
 #include <gtest/gtest.h>
 
@@ -1041,7 +1044,7 @@ TEST(FloatDefaults, ManyKeptOnSeveralThreadsEachReadTheirOwn)
 {
     // More distinct defaults than one block of kept numbers holds, kept in
     // another order on each thread, and each read back where it was kept.
-    constexpr int kCount = 3 * int(TKeptDefault::kChunkSize) + 7;
+    constexpr int kCount = 3 * int(TKeptDefault::TStore::kChunkSize) + 7;
     constexpr int kThreads = 4;
     const auto valueOf = [](int i) { return 7.0e11 + i * 0.5; };
     std::vector<std::vector<TKeptDefault>> kept(kThreads);
@@ -1091,13 +1094,13 @@ TEST(FloatDefaults, PlacesNoOneHoldsAreTakenAgain)
     const quint32 before = TKeptDefault::HeldCount();
     FakePropertyOwner owner;
     TVYKfloat refreshed(&owner, TFloatSpec{.name = kName});
-    for (int i = 1; i <= 3 * int(TKeptDefault::kChunkSize); ++i) {
+    for (int i = 1; i <= 3 * int(TKeptDefault::TStore::kChunkSize); ++i) {
         refreshed.SetDefaultValue(0.25 * i);
         TVYKfloat made(&owner, TFloatSpec{.name = kName});
         made.SetDefaultValue(-0.25 * i);
         ASSERT_LE(TKeptDefault::HeldCount(), before + 2) << i;
     }
-    EXPECT_EQ(refreshed.AsFloat(), 0.25 * 3 * TKeptDefault::kChunkSize);
+    EXPECT_EQ(refreshed.AsFloat(), 0.25 * 3 * TKeptDefault::TStore::kChunkSize);
     refreshed.SetDefaultValue(0.0);
     EXPECT_EQ(TKeptDefault::HeldCount(), before);
 }
@@ -1107,7 +1110,7 @@ TEST(FloatDefaults, MoreDistinctNumbersOverAllThanPlacesAreKeptOneAtATime)
     // A long session works out ever new defaults; only those held at once
     // count against the places there are.
     TKeptDefault refreshed;
-    const quint32 places = TKeptDefault::kChunks * TKeptDefault::kChunkSize;
+    const quint32 places = TKeptDefault::TStore::kChunks * TKeptDefault::TStore::kChunkSize;
     ASSERT_NO_THROW({
         for (quint32 i = 1; i <= places + 1; ++i)
             refreshed = 0.5 + i;

@@ -1,4 +1,6 @@
 #include "uSharedText.h"
+// The rooms of texts let go are tested past one chunk of their store.
+#include "uSharedText_p.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +174,7 @@ TEST(SharedText, RoomsOfTextsLetGoAreTakenAgain)
     const qsizetype before = TSharedText::KeptCount();
     constexpr int kThreads = 4;
     constexpr int kAtOnce = 16;
-    constexpr int kTexts = 3 * int(TSharedText::kChunkSize);
+    constexpr int kTexts = 3 * int(TSharedText::TStore::kChunkSize);
     std::vector<std::set<const QString *>> rooms(kThreads);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
