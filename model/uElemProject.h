@@ -8,11 +8,12 @@
 
 #include "uElement.h"
 #include "uVYKSharedTypes.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <memory>
 
 class TSimpleXml;
+class TElemProject;
 class TElemYear;
 class TElemMonth;
 class TvykCountry;
@@ -28,11 +29,11 @@ inline constexpr char SNewerFileVersion[] =
 void RegisterProjectElementClasses();
 
 // What an element reads of the project at the top of its tree. An element
-// outside any project reads the open project's, through the data module.
+// outside any project reads the open project's, through the model's host.
 // The project itself, or nullptr.
 const TElemProject *ProjectOf(const TVYKElement *element);
 TSchemeType SchemeOf(const TVYKElement *element);
-// ctRenewableSupplier when neither the element nor the data module has a project.
+// ctRenewableSupplier when neither the element nor the host has a project.
 TCompanyType CompanyTypeOf(const TVYKElement *element);
 TDefDefaults *DefaultsOf(const TVYKElement *element);
 

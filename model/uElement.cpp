@@ -2,7 +2,6 @@
 
 #include "uElemProject.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
 #include "uvykListProperties.h"
 #include "uvykPlainProperties.h"
 
@@ -383,12 +382,12 @@ bool TElement::WarnIfAllDefault()
 
 int TElement::ModuleImageIndex() const
 {
-    return TdmMarlo::ModuleImageIndex(Kind());
+    return TClassRegistry::Global().ModuleImageIndex(Kind());
 }
 
 int TElement::TreeImageIndex() const
 {
-    return TdmMarlo::TreeImageIndex(Kind());
+    return TClassRegistry::Global().TreeImageIndex(Kind());
 }
 
 bool TElement::UpdateBlockIcon(IDiagramBlock *block, bool useCurrent)
@@ -526,7 +525,7 @@ void TElement::ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QSt
 
 TElementFactory TElement::ElementClass() const
 {
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(ElementType());
+    const TElementClass *cls = TClassRegistry::Global().ElementClassByTag(ElementType());
     return cls ? cls->CreateElement : nullptr;
 }
 

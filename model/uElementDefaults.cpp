@@ -6,7 +6,7 @@
 #include "uElement.h"
 
 #include "uKeptAnswers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 #include "uvykListProperties.h"
 
 #include <QVarLengthArray>
@@ -264,7 +264,7 @@ TDefVersion *TElement::DefaultsVersion()
     if (TElement *owner = Owner())
         if (TDefVersion *version = owner->DefaultsVersion())
             return version;
-    return dmMarlo() ? dmMarlo()->DefaultsVersionAt(0.0) : nullptr;
+    return ModelHost() ? ModelHost()->DefaultsVersionAt(0.0) : nullptr;
 }
 
 void TElement::GetFilterGuid(TFilterGUID &filter)

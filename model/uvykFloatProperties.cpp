@@ -4,7 +4,7 @@
 #include "TessalyError.h"
 #include "uHelpers.h"
 #include "uKeptAnswers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <cmath>
 
@@ -249,7 +249,7 @@ TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
     if (IVYKPropertyOwner *owner = Owner())
         return owner->SchemeType();
-    const TdmMarlo *dm = dmMarlo();
+    const IModelHost *dm = ModelHost();
     return dm ? dm->SchemeType() : stUK;
 }
 

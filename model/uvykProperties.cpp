@@ -5,7 +5,6 @@
 #include "TessalyError.h"
 #include "uHelpers.h"
 #include "uKeptAnswers.h"
-#include "udmMarlo.h"
 
 #include <QLocale>
 
