@@ -129,27 +129,6 @@ const TElemProject *ProjectOf(const TVYKElement *element)
     return dynamic_cast<const TElemProject *>(element);
 }
 
-TSchemeType SchemeOf(const TVYKElement *element)
-{
-    if (const TElemProject *project = ProjectOf(element))
-        return project->Scheme();
-    return ModelHost() ? ModelHost()->SchemeType() : stUK;
-}
-
-TCompanyType CompanyTypeOf(const TVYKElement *element)
-{
-    if (const TElemProject *project = ProjectOf(element))
-        return project->CompanyType();
-    return ModelHost() ? ModelHost()->CompanyType() : ctRenewableSupplier;
-}
-
-TDefDefaults *DefaultsOf(const TVYKElement *element)
-{
-    if (const TElemProject *project = ProjectOf(element))
-        return project->Defaults();
-    return ModelHost() ? ModelHost()->Defaults() : nullptr;
-}
-
 void RegisterProjectElementClasses()
 {
     TClassRegistry &registry = TClassRegistry::Global();

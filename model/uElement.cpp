@@ -1,7 +1,7 @@
 #include "uElement.h"
 
-#include "uElemProject.h"
 #include "uHelpers.h"
+#include "uProjectFacts.h"
 #include "uvykListProperties.h"
 #include "uvykPlainProperties.h"
 
