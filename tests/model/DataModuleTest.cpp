@@ -65,18 +65,24 @@ protected:
 TEST_F(DataModule, OneProgramInstance)
 {
     // Another test program may keep a module of its own for all its tests.
+    // The model below the data module asks the same instance as its host.
     TdmMarlo *const before = dmMarlo();
+    EXPECT_EQ(ModelHost(), static_cast<IModelHost *>(before));
     {
         TdmMarlo first(&ui, Locations());
         TdmMarlo *const program = before ? before : &first;
         EXPECT_EQ(dmMarlo(), program);
+        EXPECT_EQ(ModelHost(), static_cast<IModelHost *>(program));
         {
             TdmMarlo second(nullptr, Locations());
             EXPECT_EQ(dmMarlo(), program);
+            EXPECT_EQ(ModelHost(), static_cast<IModelHost *>(program));
         }
         EXPECT_EQ(dmMarlo(), program);
+        EXPECT_EQ(ModelHost(), static_cast<IModelHost *>(program));
     }
     EXPECT_EQ(dmMarlo(), before);
+    EXPECT_EQ(ModelHost(), static_cast<IModelHost *>(before));
 }
 
 TEST_F(DataModule, ProductAndVersion)

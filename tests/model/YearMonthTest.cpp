@@ -314,3 +314,42 @@ TEST_F(YearMonth, SortingAndBlockExtent)
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 200);
 }
+
+TEST_F(YearMonth, AnElementReadsItsOwnProjectElseTheOpenOne)
+{
+    auto open = NewProject(ctFossilSupplier, stUK);
+    std::unique_ptr<TElemProject> other(CreateElement<TElemProject>(nullptr));
+    other->CompanyTypeProp()->SetAsInteger(ctBioliquidsGenerator);
+    other->SetScheme(stIrish);
+    std::unique_ptr<TElement> detached(CreateElement<TestGeneric>(nullptr));
+    ASSERT_NE(other->Defaults(), dm->Defaults());
+
+    struct Case
+    {
+        const char *what;
+        const TVYKElement *element;
+        TSchemeType scheme;
+        TCompanyType company;
+        TDefDefaults *defaults;
+    };
+    const Case cases[] = {
+        {"a month of the open project", AddMonth(AddYear(open.get(), 20150), QStringLiteral("5")), stUK,
+         ctFossilSupplier, dm->Defaults()},
+        {"a month of another project", AddMonth(AddYear(other.get(), 20150), QStringLiteral("5")), stIrish,
+         ctBioliquidsGenerator, other->Defaults()},
+        {"another project itself", other.get(), stIrish, ctBioliquidsGenerator, other->Defaults()},
+        {"a module outside any project", detached.get(), stUK, ctFossilSupplier, dm->Defaults()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SchemeOf(c.element), c.scheme) << c.what;
+        EXPECT_EQ(CompanyTypeOf(c.element), c.company) << c.what;
+        EXPECT_EQ(DefaultsOf(c.element), c.defaults) << c.what;
+        EXPECT_EQ(c.element->SchemeType(), c.scheme) << c.what;
+    }
+
+    // Outside any project, what the open project says now.
+    open->SetScheme(stIrish);
+    EXPECT_EQ(SchemeOf(detached.get()), stIrish);
+    dm->SetOpenProject(nullptr);
+    EXPECT_EQ(CompanyTypeOf(detached.get()), ctRenewableSupplier);
+}

@@ -4,7 +4,7 @@
 #include "uElemProject.h"
 #include "uElemYear.h"
 #include "uKeptAnswers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <QLocale>
 
@@ -75,7 +75,7 @@ QString TElemMonth::Path() const
 
 TDefVersion *TElemMonth::DefaultsVersion()
 {
-    TdmMarlo *dm = dmMarlo();
+    IModelHost *dm = ModelHost();
     if (!dm)
         return nullptr;
     if (FDefaultsVersion && kMonthVersion.Holds(FDefaultsKeptAt))
@@ -83,7 +83,7 @@ TDefVersion *TElemMonth::DefaultsVersion()
     return DefaultsVersionAfterChange(dm);
 }
 
-[[gnu::noinline]] TDefVersion *TElemMonth::DefaultsVersionAfterChange(TdmMarlo *dm)
+[[gnu::noinline]] TDefVersion *TElemMonth::DefaultsVersionAfterChange(IModelHost *dm)
 {
     const quint64 passStart = DefaultsPassStart();
     if (FDefaultsVersion && passStart && FDefaultsKeptAt >= passStart && kMonthVersionChecked.Holds(FDefaultsCheckedAt))
@@ -91,7 +91,7 @@ TDefVersion *TElemMonth::DefaultsVersion()
     return LookUpDefaultsVersion(dm);
 }
 
-[[gnu::noinline]] TDefVersion *TElemMonth::LookUpDefaultsVersion(TdmMarlo *dm)
+[[gnu::noinline]] TDefVersion *TElemMonth::LookUpDefaultsVersion(IModelHost *dm)
 {
     if (!Owner())
         return dm->DefaultsVersionAt(0.0);
@@ -122,7 +122,7 @@ TDefVersion *TElemMonth::DefaultsVersion()
         if (end.isValid() && end < at)
             at = end;
     }
-    TDefVersion *version = TdmMarlo::DefaultsVersionAt(source.defaults, at);
+    TDefVersion *version = DefaultsVersionAt(source.defaults, at);
     FDefaultsVersion = kMonthVersion.MayKeep(before) ? version : nullptr;
     FDefaultsKeptAt = before;
     FDefaultsCheckedAt = beforeChecked;

@@ -118,8 +118,10 @@ TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations) : TdmMarlo(ui, std:
 TdmMarlo::TdmMarlo(IUserInterface *ui, TLocations locations, TDefaultsReadAhead readAhead)
     : m_ui(ui ? ui : &m_headless), m_locations(std::move(locations))
 {
-    if (!s_instance)
+    if (!s_instance) {
         s_instance = this;
+        SetCurrent(this);
+    }
 
     m_productName = QStringLiteral("Tessaly");
     m_versionText = FileVersionText();
@@ -157,8 +159,10 @@ TdmMarlo::~TdmMarlo()
     // The tree goes while the module it reads is still whole.
     UseProject(nullptr);
     m_ownedProject.reset();
-    if (s_instance == this)
+    if (s_instance == this) {
         s_instance = nullptr;
+        SetCurrent(nullptr);
+    }
 }
 
 void TdmMarlo::SetUi(IUserInterface *ui)
@@ -330,14 +334,12 @@ TDefVersion *TdmMarlo::DefaultsVersionAt(QDate date) const
 
 TDefVersion *TdmMarlo::DefaultsVersionAt(const TDefDefaults *defaults, double date)
 {
-    return defaults ? defaults->Versions->FindByDate(date) : nullptr;
+    return ::DefaultsVersionAt(defaults, date);
 }
 
 TDefVersion *TdmMarlo::DefaultsVersionAt(const TDefDefaults *defaults, QDate date)
 {
-    // The day's midnight as a wall clock, as version stamps are read: local
-    // time may skip midnight, and the start of a period is the whole day.
-    return DefaultsVersionAt(defaults, date.isValid() ? DateTimeToDouble(QDateTime(date, QTime(0, 0), Qt::UTC)) : 0.0);
+    return ::DefaultsVersionAt(defaults, date);
 }
 
 void TdmMarlo::DefaultsSource(QString &url, double &lastModification) const

@@ -3,7 +3,6 @@
 #include "uElemProject.h"
 #include "uElementInternal.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
 
 #include <QRegularExpression>
 
@@ -201,7 +200,8 @@ void TProjectStreamReader::StartChildOf(TFrame &parent, QStringView name, const 
         m_part.StartElement(name, attributes);
         return;
     }
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(name.data(), name.size()));
+    const TElementClass *cls =
+        TClassRegistry::Global().ElementClassByTag(QString::fromRawData(name.data(), name.size()));
     if (!cls || !cls->CreateElement) {
         ++m_skipDepth;
         return;

@@ -3,9 +3,8 @@
 #include "uElement_p.h"
 #include "uvykProperties_p.h"
 
-#include "uElemProject.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
+#include "uProjectFacts.h"
 #include "uvykListProperties.h"
 #include "uvykPlainProperties.h"
 
@@ -376,12 +375,12 @@ bool TElement::WarnIfAllDefault()
 
 int TElement::ModuleImageIndex() const
 {
-    return TdmMarlo::ModuleImageIndex(Kind());
+    return TClassRegistry::Global().ModuleImageIndex(Kind());
 }
 
 int TElement::TreeImageIndex() const
 {
-    return TdmMarlo::TreeImageIndex(Kind());
+    return TClassRegistry::Global().TreeImageIndex(Kind());
 }
 
 bool TElement::UpdateBlockIcon(IDiagramBlock *block, bool useCurrent)
@@ -519,7 +518,7 @@ void TElement::ListNonDefaultData(TNonDefaultData &rows, int yearCode, const QSt
 
 TElementFactory TElement::ElementClass() const
 {
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(ElementType());
+    const TElementClass *cls = TClassRegistry::Global().ElementClassByTag(ElementType());
     return cls ? cls->CreateElement : nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include "uCalendar.h"
 #include "uClassRegistry.h"
+#include "uModelHost.h"
 #include "uUserInterface.h"
 #include "uVYKSharedTypes.h"
 
@@ -50,19 +51,7 @@ struct TDefaultsReadAhead
     std::function<std::unique_ptr<TDefDefaults>()> Take = nullptr;
 };
 
-// What the data module reads and writes of the open project.
-class IOpenProject
-{
-public:
-    virtual ~IOpenProject() = default;
-    virtual TSchemeType SchemeType() const = 0;
-    virtual void SetSchemeType(TSchemeType schemeType) = 0;
-    virtual TCompanyType CompanyType() const = 0;
-    // Re-applies the defaults of the loaded database.
-    virtual void ApplyDefaults(bool force) = 0;
-};
-
-class TdmMarlo
+class TdmMarlo final : public IModelHost
 {
 public:
     // Where the running program and its data are.
@@ -92,7 +81,7 @@ public:
 
     // --- the running program ---
     QString ProductName() const { return m_productName; }
-    QString VersionText() const { return m_versionText; }
+    QString VersionText() const override { return m_versionText; }
     int VersionMajor() const { return m_versionMajor; }
     int VersionMinor() const { return m_versionMinor; }
     int VersionBuild() const { return m_versionBuild; }
@@ -123,15 +112,15 @@ public:
     // read. It touches nothing but its own objects, so any thread may run it.
     static std::unique_ptr<TDefDefaults> ReadSchemeDefaults(const TLocations &locations, TSchemeType schemeType);
     // The loaded database, or nullptr.
-    TDefDefaults *Defaults() const { return m_defaults.get(); }
+    TDefDefaults *Defaults() const override { return m_defaults.get(); }
     // The database of a scheme: the loaded one when it is that scheme's,
     // else that scheme's file, read on first demand by the rules of
     // LoadDefaults and kept beside it (a project of another scheme, browsed
     // or reported, reads its own factors). nullptr when it cannot be read.
-    TDefDefaults *DefaultsOfScheme(TSchemeType schemeType) const;
+    TDefDefaults *DefaultsOfScheme(TSchemeType schemeType) const override;
     // The version in force at a date (days since 1899-12-30; 0 or less: the
     // newest); nullptr without a database.
-    TDefVersion *DefaultsVersionAt(double date) const;
+    TDefVersion *DefaultsVersionAt(double date) const override;
     TDefVersion *DefaultsVersionAt(QDate date) const;
     // The same in a given database.
     static TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, double date);
@@ -164,17 +153,17 @@ public:
 
     // --- callbacks the model needs ---
     // The password prompt; false when the user cancels.
-    bool AskPassword(QString &password, const TPasswordTry &attempt = {}) const
+    bool AskPassword(QString &password, const TPasswordTry &attempt = {}) const override
     {
         return m_ui->AskPassword(password, attempt);
     }
     // A clipboard document: root "vykclipboard" with the copied element's
     // type name as clip type ("modules" when empty), version and date.
-    std::unique_ptr<TSimpleXml> NewClipboardDocument(const QString &elementType) const;
+    std::unique_ptr<TSimpleXml> NewClipboardDocument(const QString &elementType) const override;
     // Salt of the key of password-protected project files: the setting
     // "projectfile\KeySalt", by default the text every copy of the program
     // uses (files stay exchangeable). Its Windows-1252 bytes.
-    QByteArray ProjectKeySalt() const;
+    QByteArray ProjectKeySalt() const override;
 
     // --- class registry ---
     static const TElementClass *ElementClassByTag(const QString &tag)
@@ -188,8 +177,8 @@ public:
     // --- the open project ---
     // What the calendar and the defaults see of the open project: the
     // project the lifecycle below owns, or one a caller set.
-    IOpenProject *OpenProject() const { return m_project; }
-    void SetOpenProject(IOpenProject *project) { UseProject(project); }
+    IOpenProject *OpenProject() const override { return m_project; }
+    void SetOpenProject(IOpenProject *project) override { UseProject(project); }
 
     // --- project lifecycle (each rebuilds the main window's project tree) ---
     // The project this module owns; nullptr when none is open.
@@ -260,20 +249,20 @@ public:
     // --- scheme and company ---
     // The open project's scheme; without a project the setting "scheme\type".
     // An element reads its own project's (SchemeOf in uElemProject.h).
-    TSchemeType SchemeType() const;
+    TSchemeType SchemeType() const override;
     // The setting "scheme\type"; UK where it names no scheme this program knows.
     TSchemeType SettingsSchemeType() const;
     // Sets the open project's scheme and stores it in the settings at once.
     void SetSchemeType(TSchemeType schemeType);
     // The open project's company type; ctRenewableSupplier without a project.
-    TCompanyType CompanyType() const;
+    TCompanyType CompanyType() const override;
     bool ShowsAccuracyLevel() const { return ::ShowsAccuracyLevel(CompanyType()); }
     static int PeriodTypeOfCompanyType(TCompanyType companyType) { return ::PeriodTypeOfCompanyType(companyType); }
     // The period type of the open project's company type; 0 without a project.
     int PeriodType() const;
     int PeriodTypeOfYear(double year) const { return ::PeriodTypeOfYear(year, CompanyContext()); }
     // The open project's company type, or nullopt without a project.
-    TCompanyContext CompanyContext() const;
+    TCompanyContext CompanyContext() const override;
 
     // --- calendar of the open project ---
     int NormalizePeriod(double &year, int &p, int periodType) const

@@ -3,7 +3,7 @@
 #include "uElemMonth.h"
 #include "uElemProject.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ TCompanyContext CompanyContextOf(const TElement *element)
         top = top->Owner();
     if (const auto *project = dynamic_cast<const TElemProject *>(top))
         return project->CompanyType();
-    return dmMarlo() ? dmMarlo()->CompanyContext() : std::nullopt;
+    return ModelHost() ? ModelHost()->CompanyContext() : std::nullopt;
 }
 
 int TElemYear::YearCode() const

@@ -138,6 +138,18 @@ TDefVersion *TDefVersions::FindByDate(double date) const
     return Version(Count() - 1);
 }
 
+TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, double date)
+{
+    return defaults ? defaults->Versions->FindByDate(date) : nullptr;
+}
+
+TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, QDate date)
+{
+    // The day's midnight as a wall clock, as version stamps are read: local
+    // time may skip midnight, and the start of a period is the whole day.
+    return DefaultsVersionAt(defaults, date.isValid() ? DateTimeToDouble(QDateTime(date, QTime(0, 0), Qt::UTC)) : 0.0);
+}
+
 double TDefVersions::LastModificationDate() const
 {
     return StampToDate(Lastmodification);

@@ -4,7 +4,7 @@
 #include "uCalendar.h"
 #include "uDefaults.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <QHash>
 
@@ -93,8 +93,8 @@ struct TClearOnExit
 QString ReportPeriodLabel(int period, int periodType, int yearCode)
 {
     const double year = yearCode / 10.0;
-    if (const TdmMarlo *dm = dmMarlo())
-        return dm->PeriodLabel(period, periodType, year);
+    if (const IModelHost *dm = ModelHost())
+        return PeriodLabel(period, periodType, year, dm->CompanyContext());
     return PeriodLabel(period, periodType, year, std::nullopt);
 }
 

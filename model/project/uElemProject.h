@@ -8,11 +8,13 @@
 
 #include "uElement.h"
 #include "uVYKSharedTypes.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
+#include "uProjectFacts.h"
 
 #include <memory>
 
 class TSimpleXml;
+class TElemProject;
 class TElemYear;
 class TElemMonth;
 class TvykCountry;
@@ -27,14 +29,9 @@ inline constexpr char SNewerFileVersion[] =
 // Registers the project, year and month classes with the class registry.
 void RegisterProjectElementClasses();
 
-// What an element reads of the project at the top of its tree. An element
-// outside any project reads the open project's, through the data module.
-// The project itself, or nullptr.
+// The project at the top of an element's tree, or nullptr. What an element
+// reads of it is in uProjectFacts.h.
 const TElemProject *ProjectOf(const TVYKElement *element);
-TSchemeType SchemeOf(const TVYKElement *element);
-// ctRenewableSupplier when neither the element nor the data module has a project.
-TCompanyType CompanyTypeOf(const TVYKElement *element);
-TDefDefaults *DefaultsOf(const TVYKElement *element);
 
 // The first and last months a report took of a project: year values (2011.5
 // for the half year) and month numbers, as ReportedRange gives them.
@@ -46,7 +43,7 @@ struct TFedMonths
     int LastNumber = 0;
 };
 
-class TElemProject : public TElement
+class TElemProject : public TElement, public IProjectFacts
 {
 public:
     // The file version this program writes.
@@ -61,7 +58,7 @@ public:
     void AfterCreate() override;
 
     // 0..3, or 255 for none.
-    TCompanyType CompanyType() const;
+    TCompanyType CompanyType() const override;
     int PeriodType() const;
     TVYKInteger *CompanyTypeProp() const { return FCompanyType; }
     TvykCountry *CountryOriginProp() const { return FCountryOrigin; }
@@ -69,12 +66,13 @@ public:
     TVYKfloat *CreationDateProp() const { return FCreationDate; }
     TVYKfloat *LastModificationDateProp() const { return FLastModificationDate; }
 
+    const IProjectFacts *ProjectFacts() const override { return this; }
     // 0 UK, 1 Irish.
-    TSchemeType Scheme() const { return FScheme; }
+    TSchemeType Scheme() const override { return FScheme; }
     // The defaults database of the project: the loaded one while the project
     // is open in the data module (it is what the user chose), else the
     // database of the project's scheme; nullptr without a data module.
-    TDefDefaults *Defaults() const;
+    TDefDefaults *Defaults() const override;
     // The newest version of the project's database.
     TDefVersion *DefaultsVersion() override;
     void SetScheme(TSchemeType scheme)

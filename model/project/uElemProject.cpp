@@ -43,12 +43,12 @@ private:
 
 QString ProgramVersionText()
 {
-    return dmMarlo() ? dmMarlo()->VersionText() : FileVersionText();
+    return ModelHost() ? ModelHost()->VersionText() : FileVersionText();
 }
 
 QByteArray KeySalt()
 {
-    return dmMarlo() ? dmMarlo()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
+    return ModelHost() ? ModelHost()->ProjectKeySalt() : ProtectedTextBytes(DefaultProjectKeySalt());
 }
 
 // A file the program would refuse to open is not written.
@@ -113,7 +113,8 @@ void MergeMonth(TElemMonth *from, TElemMonth *into)
 // on the next save.
 void RegisterProjectClassesOnce()
 {
-    if (!TdmMarlo::ElementClassByTag(QStringLiteral("Year")) || !TdmMarlo::ElementClassByTag(QStringLiteral("Month")))
+    const TClassRegistry &registry = TClassRegistry::Global();
+    if (!registry.ElementClassByTag(QStringLiteral("Year")) || !registry.ElementClassByTag(QStringLiteral("Month")))
         RegisterProjectElementClasses();
 }
 
@@ -128,27 +129,6 @@ const TElemProject *ProjectOf(const TVYKElement *element)
     return dynamic_cast<const TElemProject *>(element);
 }
 
-TSchemeType SchemeOf(const TVYKElement *element)
-{
-    if (const TElemProject *project = ProjectOf(element))
-        return project->Scheme();
-    return dmMarlo() ? dmMarlo()->SchemeType() : stUK;
-}
-
-TCompanyType CompanyTypeOf(const TVYKElement *element)
-{
-    if (const TElemProject *project = ProjectOf(element))
-        return project->CompanyType();
-    return dmMarlo() ? dmMarlo()->CompanyType() : ctRenewableSupplier;
-}
-
-TDefDefaults *DefaultsOf(const TVYKElement *element)
-{
-    if (const TElemProject *project = ProjectOf(element))
-        return project->Defaults();
-    return dmMarlo() ? dmMarlo()->Defaults() : nullptr;
-}
-
 void RegisterProjectElementClasses()
 {
     TClassRegistry &registry = TClassRegistry::Global();
@@ -159,8 +139,8 @@ void RegisterProjectElementClasses()
 
 TElemProject::~TElemProject()
 {
-    if (dmMarlo() && FOpenProject && dmMarlo()->OpenProject() == FOpenProject.get())
-        dmMarlo()->SetOpenProject(nullptr);
+    if (ModelHost() && FOpenProject && ModelHost()->OpenProject() == FOpenProject.get())
+        ModelHost()->SetOpenProject(nullptr);
 }
 
 void TElemProject::CreateProperties()
@@ -197,7 +177,7 @@ TCompanyType TElemProject::CompanyType() const
 
 TDefDefaults *TElemProject::Defaults() const
 {
-    const TdmMarlo *dm = dmMarlo();
+    const IModelHost *dm = ModelHost();
     if (!dm)
         return nullptr;
     if (FOpenProject && dm->OpenProject() == FOpenProject.get())
@@ -207,7 +187,7 @@ TDefDefaults *TElemProject::Defaults() const
 
 TDefVersion *TElemProject::DefaultsVersion()
 {
-    return TdmMarlo::DefaultsVersionAt(Defaults(), 0.0);
+    return DefaultsVersionAt(Defaults(), 0.0);
 }
 
 int TElemProject::PeriodType() const
@@ -297,7 +277,7 @@ void TElemProject::LoadFromOwnBytes(QByteArray &bytes, const QString &password)
             TProtectedContent content = UnprotectDocument(*layer.Root(), KeySalt());
             accepted =
                 AcceptPassword(content.PasswordDigest, password, [](QString &answer, const TPasswordTry &attempt) {
-                    return dmMarlo() && dmMarlo()->AskPassword(answer, attempt);
+                    return ModelHost() && ModelHost()->AskPassword(answer, attempt);
                 });
             inner = std::move(content.Document);
         }

@@ -5,7 +5,7 @@
 #include "uElemProject.h"
 #include "uElemYear.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,9 +97,9 @@ QStringList LinkPairsAmong(const QList<TElement *> &modules)
 
 QString ModulesClipboardText(const QList<TElement *> &modules, const QStringList &pairs)
 {
-    if (modules.isEmpty() || !dmMarlo())
+    if (modules.isEmpty() || !ModelHost())
         return {};
-    const std::unique_ptr<TSimpleXml> document = dmMarlo()->NewClipboardDocument(QString());
+    const std::unique_ptr<TSimpleXml> document = ModelHost()->NewClipboardDocument(QString());
     for (TElement *module : modules)
         module->SaveToXMLText(document->Root(), &pairs);
     return document->SaveToString();
@@ -138,7 +138,7 @@ QList<TElement *> LoadModuleCopies(TElemMonth *month, TSimpleXmlElem *parent, in
     TUidMap map;
     for (int i = 0; i < parent->ChildCount(); ++i) {
         TSimpleXmlElem *child = parent->Child(i);
-        const TElementClass *c = TdmMarlo::ElementClassByTag(child->Name());
+        const TElementClass *c = TClassRegistry::Global().ElementClassByTag(child->Name());
         if (!IsDiagramModuleClass(c))
             continue;
         TElement *element = c->CreateElement(month, dmNone);

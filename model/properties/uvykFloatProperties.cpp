@@ -5,7 +5,7 @@
 #include "TessalyError.h"
 #include "uHelpers.h"
 #include "uKeptAnswers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <cmath>
 
@@ -250,7 +250,7 @@ TSchemeType TVYKfloatWithUnit::UnitOwnerSchemeType() const
 {
     if (IVYKPropertyOwner *owner = Owner())
         return owner->SchemeType();
-    const TdmMarlo *dm = dmMarlo();
+    const IModelHost *dm = ModelHost();
     return dm ? dm->SchemeType() : stUK;
 }
 

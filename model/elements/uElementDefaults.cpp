@@ -7,7 +7,7 @@
 
 #include "uKeptAnswers.h"
 #include "uvykProperties_p.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 #include "uvykListProperties.h"
 
 #include <QVarLengthArray>
@@ -266,7 +266,7 @@ TDefVersion *TElement::DefaultsVersion()
     if (TElement *owner = Owner())
         if (TDefVersion *version = owner->DefaultsVersion())
             return version;
-    return dmMarlo() ? dmMarlo()->DefaultsVersionAt(0.0) : nullptr;
+    return ModelHost() ? ModelHost()->DefaultsVersionAt(0.0) : nullptr;
 }
 
 void TElement::GetFilterGuid(TFilterGUID &filter)

@@ -5,7 +5,6 @@
 
 #include "uDefaultsInternal.h"
 #include "uKeptAnswers.h"
-#include "uvykProperties.h"
 
 #include <charconv>
 #include <unordered_map>

@@ -6,7 +6,7 @@
 #include "uElementInternal.h"
 #include "SimpleXml.h"
 #include "uHelpers.h"
-#include "udmMarlo.h"
+#include "uModelHost.h"
 
 #include <QSet>
 
@@ -40,7 +40,7 @@ int ElementsInside(const TSimpleXmlElem &elem)
 
 bool elementinternal::IsElementTag(QStringView tag)
 {
-    const TElementClass *cls = TdmMarlo::ElementClassByTag(QString::fromRawData(tag.data(), tag.size()));
+    const TElementClass *cls = TClassRegistry::Global().ElementClassByTag(QString::fromRawData(tag.data(), tag.size()));
     return cls && cls->CreateElement;
 }
 
@@ -344,9 +344,9 @@ QString TElement::SaveToXMLText(TSimpleXmlElem *parent, const QStringList *pairs
         SaveToXML(parent, pairs);
         return QString();
     }
-    if (!dmMarlo())
+    if (!ModelHost())
         return QString();
-    std::unique_ptr<TSimpleXml> doc = dmMarlo()->NewClipboardDocument(ElementType());
+    std::unique_ptr<TSimpleXml> doc = ModelHost()->NewClipboardDocument(ElementType());
     if (!doc)
         return QString();
     SaveToXML(doc->Root(), pairs);
@@ -388,7 +388,7 @@ bool TElement::LoadChildren(TSimpleXmlElem *elem, int version, TUidMap *map)
         TSimpleXmlElem *child = elem->Child(i);
         if (SameTextIgnoringCase(child->Name(), kProp))
             continue;
-        const TElementClass *cls = TdmMarlo::ElementClassByTag(child->Name());
+        const TElementClass *cls = TClassRegistry::Global().ElementClassByTag(child->Name());
         if (!cls || !cls->CreateElement)
             continue;
         // Only the project, a year and a month hold elements: one written

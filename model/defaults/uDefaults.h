@@ -14,6 +14,7 @@
 #include "uHelpers.h"
 #include "uMethodology.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -598,6 +599,11 @@ public:
 
     TDefVersions *const Versions;
 };
+
+// The version of a database in force at a date (days since 1899-12-30; 0 or
+// less: the newest), or at the start of a day; nullptr without a database.
+TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, double date);
+TDefVersion *DefaultsVersionAt(const TDefDefaults *defaults, QDate date);
 
 // A stamp "yyyymmddhhnnss" as days since 1899-12-30; 0 when malformed.
 double StampToDate(const QString &stamp);

@@ -50,6 +50,7 @@ class TVYKArray;
 class TVYKList;
 class TElement;
 class TArrayElement;
+class IProjectFacts;
 
 // The virtual constructors, defined below.
 template <class T>
@@ -187,6 +188,8 @@ public:
     // For a table row, the element whose table holds it; for a module its
     // month; nullptr at the top.
     TVYKElement *Owner() const { return FOwner; }
+    // What an element reads of its project, when this element is one (uProjectFacts.h).
+    virtual const IProjectFacts *ProjectFacts() const { return nullptr; }
 
     virtual void CreateProperties() {}
     virtual void AfterCreate() {}

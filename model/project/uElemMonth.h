@@ -12,7 +12,7 @@
 #include <QDate>
 
 class TElemYear;
-class TdmMarlo;
+class IModelHost;
 
 class TElemMonth : public TElement
 {
@@ -60,8 +60,8 @@ private:
     // The version after a change: the one kept while what it comes from is
     // the same, else looked up afresh. Apart, so that the kept answer is
     // read without their cost.
-    TDefVersion *DefaultsVersionAfterChange(TdmMarlo *dm);
-    TDefVersion *LookUpDefaultsVersion(TdmMarlo *dm);
+    TDefVersion *DefaultsVersionAfterChange(IModelHost *dm);
+    TDefVersion *LookUpDefaultsVersion(IModelHost *dm);
     // What the version is worked out from: the month's number and its
     // year's as written, the company type and the database.
     struct TMonthSource
