@@ -683,9 +683,7 @@ void TVYKProperty::EndParts()
 TPropertyHandlers TVYKProperty::Handlers()
 {
     // The caller may set another default handler: what the last one answered
-    // no longer holds, nor what was worked out from it.
-    if (THandlersPart *handlers = HandlersPart())
-        handlers->Forget();
+    // no longer holds, nor what was worked out from it, which the notice tells.
     NoteChange();
     return TPropertyHandlers(this);
 }
