@@ -171,6 +171,11 @@ private:
                                                   Exactly(e->Contribution()), Exactly(e->ContributionShare()),
                                                   Exactly(e->CumulativeTotal())));
         }
+        // Where it hangs: the places among the month's children of the top
+        // of its links and of its fuel chain.
+        const TElement *month = e->Owner();
+        const auto place = [month](const TElement *top) { return top && month ? month->IndexOfChild(top) : -2; };
+        Line(indent + u"  hangs from %1, chain %2"_s.arg(place(e->LinkTop())).arg(place(e->FuelChain())));
         WriteValues(e, indent + u"    "_s);
         for (int t = 0; t < e->ArrayCount(); ++t)
             for (TArrayElement *row : e->Array(t)->Rows()) {
