@@ -118,12 +118,13 @@ endfunction()
 # library of the folder's sources. Its headers are seen, by bare name, only by
 # the targets that link it; a layer split into rooms makes each room such a
 # library.
-# KEPT_ANSWERS: the layer keeps answers (model/uKeptAnswers.h); its units that
-# include that header see the option TESSALY_KEPT_ANSWERS. With the check of
-# the option (TESSALY_KEPT_ANSWERS_CHECK) the layer is built once more with it
-# off, as <target>_kept_off: those units are compiled twice, the others once
-# for both. KEPT_OFF_TWIN: a layer above one that keeps answers gets such a
-# twin too, of the same objects, linking the twins below it.
+# KEPT_ANSWERS: the layer keeps answers (model/uKeptAnswers.h) and its units
+# see the option TESSALY_KEPT_ANSWERS. With the check of the option
+# (TESSALY_KEPT_ANSWERS_CHECK) the layer is built once more with it off, as
+# <target>_kept_off: the units that include uKeptAnswers.h are compiled again,
+# the others' objects are shared, and the library itself is built as without
+# the check. KEPT_OFF_TWIN: a layer above one that keeps answers gets such a
+# twin too, of its own objects, linking the twins below it.
 function(tessaly_layer target dir)
   cmake_parse_arguments(L "KEPT_ANSWERS;KEPT_OFF_TWIN" "" "DEPS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
@@ -133,11 +134,15 @@ function(tessaly_layer target dir)
   foreach(f IN LISTS _src)
     if(f MATCHES "\\.cpp$")
       set(_has_cpp TRUE)
-      if(L_KEPT_ANSWERS)
-        file(STRINGS "${f}" _line REGEX "^#include \"uKeptAnswers\\.h\"" LIMIT_COUNT 1)
-        if(_line)
-          list(APPEND _keeping "${f}")
-        endif()
+    endif()
+    if(L_KEPT_ANSWERS)
+      file(STRINGS "${f}" _line REGEX "^#include \"uKeptAnswers\\.h\"" LIMIT_COUNT 1)
+      if(_line AND f MATCHES "\\.h$")
+        # Its includers would keep answers in both builds alike.
+        message(FATAL_ERROR "${f} includes uKeptAnswers.h: only a unit may, by a line of its own")
+      elseif(_line)
+        get_filename_component(_name "${f}" NAME)
+        list(APPEND _keeping "${_name}")
       endif()
     endif()
   endforeach()
@@ -147,51 +152,31 @@ function(tessaly_layer target dir)
     target_link_libraries(${target} INTERFACE ${L_DEPS})
     return()
   endif()
-  set(_switch TESSALY_KEPT_ANSWERS=$<BOOL:${TESSALY_KEPT_ANSWERS}>)
+  _tessaly_layer_library(${target} ${dir} "${L_DEPS}" ${_src})
+  if(L_KEPT_ANSWERS)
+    target_compile_definitions(${target} PRIVATE TESSALY_KEPT_ANSWERS=$<BOOL:${TESSALY_KEPT_ANSWERS}>)
+  endif()
+  tessaly_precompile(${target})
   if(NOT TESSALY_KEPT_TWIN OR NOT (L_KEPT_ANSWERS OR L_KEPT_OFF_TWIN))
-    _tessaly_layer_library(${target} ${dir} "${L_DEPS}" ${_src})
-    if(L_KEPT_ANSWERS)
-      target_compile_definitions(${target} PRIVATE ${_switch})
-    endif()
-    tessaly_precompile(${target})
     return()
   endif()
-  # The units both builds share, compiled once. A unit that includes
-  # uKeptAnswers.h other than by the line looked for above fails to compile
-  # here, so that none keeps answers in both builds alike.
-  set(_shared ${_src})
+  set(_objects $<TARGET_OBJECTS:${target}>)
+  set(_own)
   if(_keeping)
-    list(REMOVE_ITEM _shared ${_keeping})
+    list(JOIN _keeping "|" _names)
+    string(REPLACE "." "\\." _names "${_names}")
+    set(_objects "$<FILTER:${_objects},EXCLUDE,/(${_names})\\.o$>")
+    list(TRANSFORM _keeping PREPEND "${dir}/" OUTPUT_VARIABLE _own)
   endif()
-  add_library(${target}_shared OBJECT ${_shared})
-  target_include_directories(${target}_shared PRIVATE ${dir})
-  target_compile_options(${target}_shared PRIVATE ${TESSALY_WARNINGS})
-  target_link_libraries(${target}_shared PRIVATE ${L_DEPS})
-  target_compile_definitions(${target}_shared PRIVATE QT_NO_KEYWORDS)
-  set_target_properties(${target}_shared PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
-  tessaly_precompile(${target}_shared)
-  get_target_property(_pch ${target}_shared PRECOMPILE_HEADERS)
   _tessaly_kept_off_names(_twin_deps ${L_DEPS})
-  foreach(t IN ITEMS ${target} ${target}_kept_off)
-    if(t STREQUAL target)
-      set(_deps ${L_DEPS})
-    else()
-      set(_deps ${_twin_deps})
-      set(_switch TESSALY_KEPT_ANSWERS=0)
-    endif()
-    _tessaly_layer_library(${t} ${dir} "${_deps}" $<TARGET_OBJECTS:${target}_shared> ${_keeping})
-    if(L_KEPT_ANSWERS)
-      target_compile_definitions(${t} PRIVATE ${_switch})
-    endif()
-    # The units compiled twice read the headers the shared ones were
-    # compiled with: the option changes none of them.
-    if(_keeping AND _pch)
-      target_precompile_headers(${t} REUSE_FROM ${target}_shared)
-      if(TESSALY_PCH_LAUNCHER)
-        set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER "${TESSALY_PCH_LAUNCHER}")
-      endif()
-    endif()
-  endforeach()
+  _tessaly_layer_library(${target}_kept_off ${dir} "${_twin_deps}" ${_objects} ${_own})
+  # What moc makes of the layer comes with the library's objects.
+  set_target_properties(${target}_kept_off PROPERTIES AUTOMOC OFF)
+  if(_own)
+    # GCC takes no precompiled header made with the option defined otherwise.
+    target_compile_definitions(${target}_kept_off PRIVATE TESSALY_KEPT_ANSWERS=0)
+    tessaly_precompile(${target}_kept_off)
+  endif()
   _tessaly_check_twin(${target}_kept_off)
 endfunction()
 
