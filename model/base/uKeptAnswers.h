@@ -13,11 +13,13 @@
 // holders (uKeptPlaces.h, uSharedText.h) and a parsed form of the defaults
 // database checked against the lines it was parsed from.
 //
-// Only the model's and the modules' own sources include this header: the
-// option is theirs, and no header shows it to a user of the libraries.
+// Only the model's and the modules' own sources include this header, each
+// by a line of its own: the build gives the option to the units with that
+// line (cmake/Tessaly.cmake) and builds them twice for the check, and no
+// header shows it to a user of the libraries.
 
 #ifndef TESSALY_KEPT_ANSWERS
-#error "kept answers belong to the sources of the model and the modules"
+#error "include uKeptAnswers.h from a unit of the model or the modules, by a line of its own"
 #endif
 
 #include "uChangeNotice.h"

@@ -348,6 +348,7 @@ private:
     // Index tables, one per (result list, query names), built on first use:
     // two callers that ask with different names never share a wrong table.
     mutable QHash<QString, TAAInteger> m_tables;
+    mutable quint64 m_tablesAt = 0;
 };
 
 class TDefLookups : public TBaseElemList

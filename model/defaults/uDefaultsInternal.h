@@ -12,8 +12,9 @@ namespace defaultsinternal {
 inline const QChar kEscape = QLatin1Char('\\');
 
 // What may give an item of any value list another row or end a list: a list
-// made, read, cleared or freed, or its lines, changed in place, parsed anew.
-// The one place the value lists tell the change notice.
+// made, read, cleared or freed, or its lines, changed in place, parsed anew;
+// and a look-up read or cleared, whose tables name such rows. The one place
+// the value lists and look-ups tell the change notice.
 void ValueListsChanged();
 
 // The first of the places a text's place is sought in, in a table of

@@ -4,6 +4,7 @@
 #include "uDefaults.h"
 
 #include "uDefaultsInternal.h"
+#include "uKeptAnswers.h"
 
 #include <QVarLengthArray>
 
@@ -227,8 +228,21 @@ TAAInteger TDefLookup::BuildTable(TDefMaps *maps, const QString &resultList, con
     return table;
 }
 
+namespace {
+
+// A look-up's index tables: its lines' items as indices of the value lists
+// they name, which a list read anew may move.
+constexpr TKeptKind kLookupTables{"a look-up's index table", TChange::Defaults};
+
+} // namespace
+
 const TAAInteger &TDefLookup::TableFor(TDefMaps *maps, const QString &resultList, const TAString &queryNames) const
 {
+    // Nothing kept: the one built below lives until the next question.
+    if (const quint64 now = kLookupTables.Now(); now == 0 || now != m_tablesAt) {
+        m_tables.clear();
+        m_tablesAt = now;
+    }
     QString key = resultList.toLower();
     for (const QString &name : queryNames)
         key += QChar(0x1F) + name.toLower();

@@ -5,6 +5,7 @@
 
 #include "uDefaultsInternal.h"
 #include "uChangeNotice.h"
+#include "uKeptAnswers.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -253,6 +254,7 @@ struct TDefMap::TTable
         QList<quint8> Roles;
         int First = -2;                    // the first item of the unfiltered list; -2 until known
         QHash<QString, int> FirstByFilter; // the first item of a filtered list, by filter key
+        quint64 FirstByFilterAt = 0;       // the number of kFilteredFirstItems they hold for
     };
 
     TAString Guids;
@@ -586,6 +588,14 @@ int TDefMap::FillPickList(int column, const TPickFilter &filter, TPickItems *tar
     return target->size();
 }
 
+namespace {
+
+// The first item of a filtered pick list, by the key that names what the
+// filter reads besides the list: other lists among it.
+constexpr TKeptKind kFilteredFirstItems{"the first item of a filtered pick list", TChange::Defaults};
+
+} // namespace
+
 int TDefMap::FirstPickIndex(int column, const TPickFilter &filter, const QString &filterKey)
 {
     if (column < -1)
@@ -594,8 +604,12 @@ int TDefMap::FirstPickIndex(int column, const TPickFilter &filter, const QString
     TTable::TPickOrder &order = table->Order(column);
     if (!filter && order.First != -2)
         return order.First;
-    const bool keep = filter && !filterKey.isEmpty();
-    if (keep) {
+    const quint64 keptAt = filter && !filterKey.isEmpty() ? kFilteredFirstItems.Now() : 0;
+    if (keptAt) {
+        if (order.FirstByFilterAt != keptAt) {
+            order.FirstByFilter.clear();
+            order.FirstByFilterAt = keptAt;
+        }
         const auto kept = order.FirstByFilter.constFind(filterKey);
         if (kept != order.FirstByFilter.constEnd())
             return *kept;
@@ -631,7 +645,7 @@ int TDefMap::FirstPickIndex(int column, const TPickFilter &filter, const QString
         result = order.Indices.at(order.Roles.at(first) == kPickOther && second >= 0 ? second : first);
     if (!filter)
         order.First = result;
-    else if (keep)
+    else if (kFilteredFirstItems.MayKeep(keptAt))
         order.FirstByFilter.insert(filterKey, result);
     return result;
 }

@@ -167,7 +167,7 @@ bool TDefLookup::LoadFromXML(const TSimpleXmlElem *elem)
     Ident = elem->Attribute(QStringLiteral("ident"));
     FilterLists = SplitAttr(elem, QStringLiteral("FilterLists"));
     Lines = SplitLines(elem->Text());
-    m_tables.clear();
+    ValueListsChanged();
     return true;
 }
 
@@ -188,7 +188,7 @@ void TDefLookup::Clear()
     Ident.clear();
     FilterLists.clear();
     Lines.clear();
-    m_tables.clear();
+    ValueListsChanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -184,12 +184,13 @@ public:
     }
 
 private:
-    // Forgets what the pass kept once the database changed; answers the
-    // number of the database's state kept with.
+    // Forgets what the pass kept once the database changed, and at every
+    // question when nothing may be kept; answers the number of the
+    // database's state kept with.
     quint64 FollowDatabase()
     {
         const quint64 now = kPassPlans.Now();
-        if (now != m_keptAt) {
+        if (now == 0 || now != m_keptAt) {
             // A plan in use further up the stack stays where it is until the pass ends.
             if (!m_plans.empty())
                 m_retired.push_back(std::exchange(m_plans, {}));

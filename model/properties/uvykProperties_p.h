@@ -114,7 +114,6 @@ public:
 
     // State 0 names none (nothing may be kept), which nothing is kept for.
     bool KeptFor(quint64 state) const { return state != 0 && m_keptAt == state; }
-    void Forget() { m_keptAt = 0; }
     // The kept number, when the answer was a double and holds for `state`.
     bool KeptDouble(quint64 state, double &value) const
     {

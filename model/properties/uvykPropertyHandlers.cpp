@@ -32,9 +32,7 @@ bool MayKeepHandlerAnswer(quint64 before)
 TPropertyHandlers TVYKProperty::Handlers()
 {
     // The caller may set another default handler: what the last one answered
-    // no longer holds, nor what was worked out from it.
-    if (THandlersPart *handlers = L::HandlersPart(*this))
-        handlers->Forget();
+    // no longer holds, nor what was worked out from it, which the notice tells.
     NoteChange();
     return TPropertyHandlers(this);
 }

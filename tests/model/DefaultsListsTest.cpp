@@ -632,6 +632,23 @@ TEST(DefLookup, TableQueriesTreatMinusOneAsAnyItem)
     EXPECT_EQ(results, (TAInteger{0, 1, 2}));
 }
 
+// A look-up's table holds the results as places in their value list: the
+// list read anew with its items in another order moves them.
+TEST(DefLookup, ResultsFollowTheirValueListReadAnew)
+{
+    TDefVersion v;
+    TDefMap *results = v.Maps->MapByIdent("R");
+    LoadSnippet(*results, "<map ident='R'>G0=|first\nG1=|second</map>");
+    TDefLookup lookup;
+    LoadSnippet(lookup, "<lookup ident='L' FilterLists='A'>1=first\n2=second\n</lookup>");
+    int result = -1;
+    EXPECT_EQ(lookup.Find(v.Maps, "R", {"A"}, {2}, result), 1);
+    EXPECT_EQ(result, 1);
+    LoadSnippet(*results, "<map ident='R'>G1=|second\nG0=|first</map>");
+    EXPECT_EQ(lookup.Find(v.Maps, "R", {"A"}, {2}, result), 1);
+    EXPECT_EQ(result, 0) << "the place of \"second\" now";
+}
+
 TEST(DefLookup, QueryNamesFixTheColumnsAndEachNameOrderHasItsOwnTable)
 {
     auto db = LoadUkFixture();
