@@ -111,7 +111,7 @@ public:
     }
 
 private:
-    struct TSlot
+    struct TAddressSlot
     {
         const Key *key = nullptr;
         size_t value = 0;
@@ -124,7 +124,7 @@ private:
         m_serial = serial;
         if (m_values.empty())
             return;
-        std::fill(m_slots.begin(), m_slots.end(), TSlot());
+        std::fill(m_slots.begin(), m_slots.end(), TAddressSlot());
         m_values.clear();
     }
     size_t Home(const Key *key) const
@@ -133,9 +133,10 @@ private:
     }
     void Grow()
     {
-        std::vector<TSlot> old = std::exchange(m_slots, std::vector<TSlot>(std::max<size_t>(1024, 2 * m_slots.size())));
+        std::vector<TAddressSlot> old =
+            std::exchange(m_slots, std::vector<TAddressSlot>(std::max<size_t>(1024, 2 * m_slots.size())));
         m_mask = m_slots.size() - 1;
-        for (const TSlot &slot : old) {
+        for (const TAddressSlot &slot : old) {
             if (!slot.key)
                 continue;
             size_t i = Home(slot.key);
@@ -146,7 +147,7 @@ private:
     }
 
     quint64 m_serial = 0;
-    std::vector<TSlot> m_slots;
+    std::vector<TAddressSlot> m_slots;
     std::vector<Value> m_values;
     size_t m_mask = 0;
 };
