@@ -65,7 +65,6 @@ public:
     // with it: working it out changed nothing.
     bool MayKeep(quint64 before) const { return Holds(before); }
     const char *Name() const { return m_name; }
-    TChanges Follows() const { return m_follows; }
 
 private:
     const char *m_name;
