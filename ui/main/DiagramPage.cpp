@@ -131,6 +131,8 @@ TDiagramPage::TDiagramPage(TSimpleSheet *sheet, TBusy &busy, QStatusBar *statusB
     : QObject(sheet), m_sheet(sheet), m_busy(busy), m_statusBar(statusBar)
 {
     CreateControls(importFromModel, importFromCSV);
+    // Any change may move a block's caption, warning or figures.
+    m_following = TChangeNotice::Listen([this](TChanges) { Refresh(); });
 }
 
 TDiagramPage::~TDiagramPage() = default;

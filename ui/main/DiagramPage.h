@@ -13,6 +13,7 @@
 
 #include "MainBusy.h"
 #include "MainWindowState.h"
+#include "uChangeNotice.h"
 #include "uElement.h"
 
 #include <QList>
@@ -173,6 +174,7 @@ private:
     TSimpleSheet *m_sheet;
     TBusy &m_busy;
     QStatusBar *m_statusBar;
+    TChangeNotice::TListening m_following;
     QToolBar *tbModules = nullptr;
     QComboBox *cbZoom = nullptr;
     QWidget *m_toolPanel = nullptr;

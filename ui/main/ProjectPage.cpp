@@ -82,6 +82,12 @@ TProjectPage::TProjectPage(TSimpleSheet *sheet, QWidget *form, TBusy &busy, TUse
       m_binding(std::make_unique<TfmAncestor>(form, nullptr))
 {
     CreateControls(sheet);
+    // Another project or scheme in force: other lists and values. A value
+    // typed here is the page's own and is not read back while typed.
+    m_following = TChangeNotice::Listen([this](TChanges changes) {
+        if (changes.Contains(TChange::Scheme))
+            Refresh();
+    });
 }
 
 TProjectPage::~TProjectPage() = default;

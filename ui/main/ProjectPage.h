@@ -8,6 +8,7 @@
 
 #include "MainBusy.h"
 #include "MainWindowState.h"
+#include "uChangeNotice.h"
 
 #include <QList>
 #include <QObject>
@@ -63,6 +64,7 @@ private:
     QAction *m_newYear;
     TSimpleSheet *m_sheet;
     std::unique_ptr<TfmAncestor> m_binding;
+    TChangeNotice::TListening m_following;
     QLineEdit *edProjectName = nullptr;
     QComboBox *cbFuelTypeProduced = nullptr;
     QComboBox *cbCountryOrigin = nullptr;

@@ -65,6 +65,11 @@ void ForEachNode(QStandardItem *parent, const F &visit)
 TProjectTree::TProjectTree(TBusy &busy, QWidget *panel)
     : QObject(panel), m_busy(busy), vtProject(new QTreeView(panel)), m_model(new QStandardItemModel(this))
 {
+    // Captions are property values; years and months come and go as elements.
+    m_following = TChangeNotice::Listen([this](TChanges changes) {
+        if (changes.Contains(TChange::Value) || changes.Contains(TChange::Element) || changes.Contains(TChange::Scheme))
+            Refresh();
+    });
     vtProject->setObjectName(QStringLiteral("vtProject"));
     vtProject->setModel(m_model);
     vtProject->setHeaderHidden(true);

@@ -6,6 +6,7 @@
 // do is the window's (the actions).
 
 #include "MainBusy.h"
+#include "uChangeNotice.h"
 
 #include <QObject>
 
@@ -69,4 +70,5 @@ private:
     QStandardItemModel *m_model;
     QMenu *m_contextMenu = nullptr;
     bool m_quiet = false; // the tree changes its own selection
+    TChangeNotice::TListening m_following;
 };

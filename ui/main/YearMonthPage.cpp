@@ -42,6 +42,11 @@ TYearMonthPage::TYearMonthPage(TSimpleSheet *sheet, TBusy &busy, std::function<T
     : QObject(sheet), m_sheet(sheet), m_busy(busy), m_selected(std::move(selected))
 {
     CreateControls();
+    Refresh();
+    m_following = TChangeNotice::Listen([this](TChanges changes) {
+        if (changes.Contains(TChange::Value) || changes.Contains(TChange::Scheme))
+            Refresh();
+    });
 }
 
 void TYearMonthPage::CreateControls()
@@ -98,6 +103,8 @@ void TYearMonthPage::CreateControls()
 void TYearMonthPage::Refresh()
 {
     const TdmMarlo *dm = dmMarlo();
+    if (!dm)
+        return;
     const TElemProject *project = dm->Project();
     const TSchemeType scheme = dm->SchemeType();
     const int companyType = project ? project->CompanyTypeProp()->AsInteger() : 0;
@@ -164,6 +171,8 @@ void TYearMonthPage::Show(TElemYear *year, TElemMonth *month, int mode)
     const TElemProject *project = dmMarlo()->Project();
     if (!project)
         return;
+    // A change of this turn is told only after it.
+    Refresh();
     {
         TBusy::TClearing busy(m_busy);
         if (!year)

@@ -5,6 +5,7 @@
 // list follows the project's company type and the scheme (Refresh).
 
 #include "MainBusy.h"
+#include "uChangeNotice.h"
 
 #include <QObject>
 
@@ -64,6 +65,7 @@ private:
     int m_mode = 255;
     int m_yearsComboCompanyType = -1; // company type and scheme of the last fill
     int m_yearsComboScheme = -1;
+    TChangeNotice::TListening m_following;
     int m_periodToPreselect = -1;
     QComboBox *cbYears = nullptr;
     QLineEdit *edYearDescription = nullptr;

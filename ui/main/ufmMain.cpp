@@ -360,7 +360,6 @@ void TfmMain::CreateParts()
 
     m_projectPage = new TProjectPage(tsProject, this, m_busy, m_ui, acFileNewYear);
     connect(m_projectPage, &TProjectPage::Changed, this, &TfmMain::UpdateUIState);
-    connect(m_projectPage, &TProjectPage::CompanyTypeChanged, m_tree, &TProjectTree::Refresh);
 
     m_yearMonthPage = new TYearMonthPage(tsEditYearMonth, m_busy, [this] { return m_tree->SelectedElement(); });
     connect(m_yearMonthPage, &TYearMonthPage::Placed, this, &TfmMain::RefreshProjectTree);
@@ -546,7 +545,6 @@ void TfmMain::ApplyUIState(const TUIState &state)
     m_projectPage->ApplyState(state);
     acBlockImportFromCSV->setVisible(state.CsvImportVisible);
     acReportAnnual->setVisible(state.ReportAnnualVisible);
-    m_yearMonthPage->Refresh();
 
     // An action without a handler stays disabled; so does an update wizard
     // the online updates do not offer.

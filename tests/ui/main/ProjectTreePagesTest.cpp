@@ -9,6 +9,9 @@
 #include "UnwritableFolder.h"
 #include "UiTestSupport.h"
 #include "Clock.h"
+#include "DiagramBlock.h"
+#include "DiagramView.h"
+#include "uChangeNotice.h"
 #include "uElemFeedstockTrans.h"
 #include "uElemFuelChain1.h"
 #include "uElemMonth.h"
@@ -140,6 +143,9 @@ protected:
         QGuiApplication::clipboard()->clear();
         program.QuietStart();
         window = &program.Start();
+        // The turn of the event loop after start-up: the pages follow the
+        // project it made.
+        TChangeNotice::Deliver();
     }
 
     TdmMarlo &dm() { return *program.dm; }
@@ -167,6 +173,7 @@ protected:
         project().CountryOriginProp()->SetAsText(Guid("Country", 0));
         project().CompanyTypeProp()->SetAsInteger(companyType);
         window->ShowProjectPage();
+        TChangeNotice::Deliver();
     }
     TElemYear *AddYear(int code)
     {
@@ -289,6 +296,40 @@ TEST_F(ProjectTreePages, RefreshFollowsTheProjectKeepingTheSelectionAndTheCollap
     window->ProjectTree().Refresh();
     EXPECT_EQ(Nodes().size(), 5);
     EXPECT_EQ(window->ProjectTree().SelectedElement(), nullptr);
+}
+
+TEST_F(ProjectTreePages, TheTreeAndTheDiagramFollowTheModelWithNoRefreshByHand)
+{
+    ReadyForYears();
+    TElemYear *year = AddYear(20150);
+    TElemMonth *month = AddMonth(year, 1);
+    window->RefreshProjectTree(month);
+    window->UpdateUIState();
+    ASSERT_EQ(window->Diagram().ShownMonth(), month);
+    const auto *view = window->findChild<TDiagramView *>(QStringLiteral("atDesign"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Blocks().size(), 0);
+
+    // Changed behind the window, as an import or a wizard changes the model:
+    // one turn of the event loop later the window shows it.
+    TElemMonth *added = AddMonth(year, 3);
+    TElemFeedstockTrans *transport = ChainedTransport(month);
+    TChangeNotice::Deliver();
+    EXPECT_TRUE(Nodes().contains(QStringLiteral("  ") + added->CaptionText())) << "a month added";
+    EXPECT_EQ(window->ProjectTree().SelectedElement(), month);
+    ASSERT_EQ(view->Blocks().size(), 2) << "the chain's modules";
+    EXPECT_EQ(view->Lines().size(), 1) << "and their link";
+
+    transport->CaptionProp()->SetAsText(QStringLiteral("Barge to the plant"));
+    TChangeNotice::Deliver();
+    const TDiagramBlock *block = dynamic_cast<TDiagramBlock *>(transport->Block());
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->Text().contains(QStringLiteral("Barge"))) << "a caption changed";
+
+    delete added;
+    TChangeNotice::Deliver();
+    EXPECT_FALSE(Nodes().contains(QStringLiteral("  ") + QStringLiteral("3"))) << "a month deleted";
+    EXPECT_EQ(Nodes().size(), 3);
 }
 
 TEST_F(ProjectTreePages, AtItsDefaultWidthTheTreeShowsMonthCaptionsWhole)
@@ -497,9 +538,10 @@ TEST_F(ProjectTreePages, YearListFollowsCompanyTypeAndKeepsTheChosenYear)
     ReadyForYears(ctFossilSupplier);
     EXPECT_EQ(years->currentData().toInt(), 20120) << "refilled for the company type, the choice kept";
 
-    // The Irish scheme: its list; 2012 is not in it, so the last year.
+    // The Irish scheme: its list; 2012 is not in it, so the last year. The
+    // page follows the change notice; no one refreshes it.
     dm().SetSchemeType(stIrish);
-    window->UpdateUIState();
+    TChangeNotice::Deliver();
     EXPECT_EQ(Objects(years), YearCodes(2014, 2026));
     EXPECT_EQ(years->currentData().toInt(), 20260);
     EXPECT_EQ(years->currentText(), QStringLiteral("2026"));
