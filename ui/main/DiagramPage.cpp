@@ -638,7 +638,6 @@ void TDiagramPage::LinkMade(TElement *upstream, TElement *downstream)
         month->ApplyDefaults(false);
     upstream->SetModified();
     downstream->SetModified();
-    Refresh();
     Q_EMIT Changed();
 }
 
@@ -744,8 +743,6 @@ void TDiagramPage::DeleteSelectedModules()
         project->ApplyDefaults(false);
         project->SetModified();
     }
-    // What stayed may warn differently now that its links are gone.
-    Refresh();
 }
 
 // ---------------------------------------------------------------------------
