@@ -801,7 +801,6 @@ private:
     template <class IsNew>
     void WalkDownstream(QList<TElement *> &list, IsNew isNew);
     QVarLengthArray<TElement *, 16> ModulesBelow() const;
-    TExtended DownstreamProduct(TExtended (TElement::*factor)());
     // The three products of the modules below, from one walk down the chain.
     struct TDownstreamFactors
     {

@@ -60,19 +60,9 @@ QVarLengthArray<TElement *, 16> TElement::ModulesBelow() const
     return below;
 }
 
-// The factors of the modules below, multiplied from the last one up.
-TExtended TElement::DownstreamProduct(TExtended (TElement::*factor)())
-{
-    const auto below = ModulesBelow();
-    TExtended product = 1.0L;
-    for (auto it = below.rbegin(); it != below.rend(); ++it)
-        product = Times(product, ((*it)->*factor)());
-    return product;
-}
-
 TElement::TDownstreamFactors TElement::DownstreamFactors()
 {
-    // Each product multiplied from the last module up, as DownstreamProduct does.
+    // Each product multiplied from the last module up.
     const auto below = ModulesBelow();
     TDownstreamFactors f;
     for (auto it = below.rbegin(); it != below.rend(); ++it) {
@@ -83,19 +73,20 @@ TElement::TDownstreamFactors TElement::DownstreamFactors()
     return f;
 }
 
+// The three named products are those the contribution takes, from one walk.
 TExtended TElement::DownstreamAllocation()
 {
-    return DownstreamProduct(&TElement::AllocationFactor);
+    return DownstreamFactors().Allocation;
 }
 
 TExtended TElement::DownstreamInputShare()
 {
-    return DownstreamProduct(&TElement::InputShare);
+    return DownstreamFactors().InputShare;
 }
 
 TExtended TElement::DownstreamYield()
 {
-    return DownstreamProduct(&TElement::Yield);
+    return DownstreamFactors().Yield;
 }
 
 TExtended TElement::RoundForMethodology(TExtended value)
