@@ -28,10 +28,8 @@ TChangeNotice::TListeners &TChangeNotice::ThreadListeners()
 {
     // Made once per thread that listens and kept while it runs, so that
     // the context is never freed under a delivery.
-    thread_local std::unique_ptr<TListeners> home;
-    if (!home)
-        home = std::make_unique<TListeners>();
-    return *home;
+    thread_local TListeners home;
+    return home;
 }
 
 namespace {

@@ -52,22 +52,29 @@ TEST(ChangeNotice, ListeningEndsWithItsHandleAndGoesOnWhenMoved)
     TChangeNotice::TListening moved = TChangeNotice::Listen([&movedTold](TChanges) { ++movedTold; });
     const TChangeNotice::TListening movedAgain = std::move(moved);
     EXPECT_FALSE(moved.IsListening());
-    // One listener ends another's listening, and its own, while told.
+    // One listener ends others' listening, and its own, while told: one
+    // told before it in that delivery, and one whose turn has not come.
     std::optional<TChangeNotice::TListening> ending;
+    std::optional<TChangeNotice::TListening> stoppedBeforeItsTurn;
     int endingTold = 0;
+    int stoppedBeforeItsTurnTold = 0;
     ending = TChangeNotice::Listen([&](TChanges) {
         ++endingTold;
         stopped.reset();
+        stoppedBeforeItsTurn.reset();
         ending.reset();
     });
+    stoppedBeforeItsTurn = TChangeNotice::Listen([&](TChanges) { ++stoppedBeforeItsTurnTold; });
     TChangeNotice::Raise(TChange::Scheme);
     TChangeNotice::Deliver();
     EXPECT_EQ(movedTold, 1);
     EXPECT_FALSE(ending.has_value());
+    EXPECT_EQ(stoppedBeforeItsTurnTold, 0) << "ended before its turn in the delivery";
     TChangeNotice::Raise(TChange::Defaults);
     TChangeNotice::Deliver();
     EXPECT_EQ(movedTold, 2);
     EXPECT_EQ(endingTold, 1);
+    EXPECT_EQ(stoppedBeforeItsTurnTold, 0);
 }
 
 TEST(ChangeNotice, AListenerThatChangesTheModelIsToldOfItOnTheNextTurn)
