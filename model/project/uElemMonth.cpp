@@ -99,10 +99,7 @@ TDefVersion *TElemMonth::DefaultsVersion()
     const quint64 beforeChecked = kMonthVersionChecked.Now();
     const bool checked = FDefaultsVersion && kMonthVersionChecked.Holds(FDefaultsCheckedAt);
     // As CompanyContextOf and DefaultsOf find them, the project found once.
-    const TElement *top = this;
-    while (top->Owner())
-        top = top->Owner();
-    const auto *project = dynamic_cast<const TElemProject *>(top);
+    const TElemProject *project = ProjectOf(this);
     QString spare[2];
     const TMonthSource source{CaptionProp()->TextRef(spare[0]), Owner(), Owner()->CaptionProp()->TextRef(spare[1]),
                               project ? TCompanyContext(project->CompanyType()) : dm->CompanyContext(),

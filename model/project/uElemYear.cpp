@@ -25,10 +25,7 @@ int CaptionNumber(const TElement *element)
 
 TCompanyContext CompanyContextOf(const TElement *element)
 {
-    const TElement *top = element;
-    while (top && top->Owner())
-        top = top->Owner();
-    if (const auto *project = dynamic_cast<const TElemProject *>(top))
+    if (const TElemProject *project = ProjectOf(element))
         return project->CompanyType();
     return ModelHost() ? ModelHost()->CompanyContext() : std::nullopt;
 }

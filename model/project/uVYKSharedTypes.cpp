@@ -92,10 +92,8 @@ struct TClearOnExit
 
 QString ReportPeriodLabel(int period, int periodType, int yearCode)
 {
-    const double year = yearCode / 10.0;
-    if (const IModelHost *dm = ModelHost())
-        return PeriodLabel(period, periodType, year, dm->CompanyContext());
-    return PeriodLabel(period, periodType, year, std::nullopt);
+    const TCompanyContext company = ModelHost() ? ModelHost()->CompanyContext() : std::nullopt;
+    return PeriodLabel(period, periodType, yearCode / 10.0, company);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // Exits 1 when the project no longer covers every methodology of the data
 // or every kind of module.
 
+#include "EditedDefaults.h"
 #include "uChainInsertion.h"
 #include "uClassRegistry.h"
 #include "uElemConversion.h"
@@ -231,19 +232,6 @@ QList<TElemMonth *> Months(TElemProject *project)
         for (int m = 0; m < project->ChildElement(y)->ChildCount(); ++m)
             months << dynamic_cast<TElemMonth *>(project->ChildElement(y)->ChildElement(m));
     return months;
-}
-
-QByteArray EditedDefaults(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray data = file.readAll();
-    // Another emission factor of the first fertiliser, in a file published later.
-    data.replace("|Nitrogen fertiliser (N)|4.5719|", "|Nitrogen fertiliser (N)|9.5719|");
-    const qsizetype stamp = data.indexOf("Lastmodification=\"") + 18;
-    data.replace(stamp, 14, "20991231235959");
-    return data;
 }
 
 } // namespace

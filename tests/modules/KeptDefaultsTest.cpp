@@ -4,6 +4,7 @@
 // so far, must be those of the same model with every kept answer forgotten.
 
 #include "../../bench/BenchSupport.h"
+#include "../kept/EditedDefaults.h"
 #include "uElemConversion.h"
 #include "uElementTransfer.h"
 #include "uElemCropProduction.h"
@@ -237,19 +238,6 @@ TEST_P(KeptDefaultsAfterChange, DefaultsShownOutsideAReadingAreThoseOfAModelWith
 TvykCoproduct *FirstCoproduct(TChain &c)
 {
     return *c.plant->Coproducts->Rows<TvykCoproduct>().begin();
-}
-
-QByteArray EditedDefaults(const QString &path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    QByteArray data = file.readAll();
-    // The first fertiliser's emission factor, in every version, in a file
-    // published later (an install takes only newer data).
-    data.replace("|Nitrogen fertiliser (N)|4.5719|", "|Nitrogen fertiliser (N)|9.5719|");
-    const int stamp = int(data.indexOf("Lastmodification=\"")) + 18;
-    data.replace(stamp, 14, "20991231235959");
-    return data;
 }
 
 const TChangeCase ChangeCases[] = {
