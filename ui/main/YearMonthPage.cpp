@@ -152,6 +152,22 @@ void TYearMonthPage::FitYearsComboToTitle()
     cbYears->setMinimumWidth(std::min(cbYears->maximumWidth(), title + YearsComboFrame()));
 }
 
+void TYearMonthPage::AlignFieldColumns()
+{
+    // Each group lays out its own labels; the widest of them all, in the
+    // font of the moment, sets where every field starts.
+    const QList<QLabel *> labels = {m_sheet->findChild<QLabel *>(QStringLiteral("laYears")),
+                                    m_sheet->findChild<QLabel *>(QStringLiteral("laYearDescription")),
+                                    m_sheet->findChild<QLabel *>(QStringLiteral("laMonths"))};
+    int widest = 0;
+    for (QLabel *label : labels) {
+        label->setMinimumWidth(0);
+        widest = std::max(widest, label->sizeHint().width());
+    }
+    for (QLabel *label : labels)
+        label->setMinimumWidth(widest);
+}
+
 void TYearMonthPage::FillMonthsCombo()
 {
     gbMonth->setVisible(m_mode != ModeEditYear);
@@ -189,6 +205,7 @@ void TYearMonthPage::Show(TElemYear *year, TElemMonth *month, int mode)
         m_periodToPreselect = mode == ModeEditYear || !year ? -1 : month ? month->Number() : year->NextMonthNumber();
         FillMonthsCombo();
     }
+    AlignFieldColumns();
     m_sheet->PageControl()->SetActivePage(m_sheet);
     (mode <= ModeEditYear ? static_cast<QWidget *>(cbYears) : cbMonths)->setFocus();
 }

@@ -52,6 +52,8 @@ private:
     void CreateControls();
     int YearsComboFrame() const;
     void FitYearsComboToTitle();
+    // The fields of the year and month groups start in one column.
+    void AlignFieldColumns();
     void CreateYearMonthClick();
     void OkYearMonthClick();
     // False, after a warning naming it, when a year other than `except`

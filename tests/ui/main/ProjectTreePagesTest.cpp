@@ -867,6 +867,8 @@ TEST_F(ProjectTreePages, YearPagesFitTheirTexts)
     EXPECT_GE(field.width(), widest) << "the titles show whole";
     EXPECT_LT(years->width(), widest + 80) << "no wider than its titles";
     EXPECT_GT(Find<QLineEdit>("edYearDescription")->width(), years->width());
+    EXPECT_EQ(Find<QComboBox>("cbMonths")->mapTo(window, QPoint()).x(), years->mapTo(window, QPoint()).x())
+        << "the month's field starts below the year's";
     uitest::Screenshot(window, QStringLiteral("year-page-wider-font"));
 
     // A UK year before 2019 has its obligation period's dates in its title:
