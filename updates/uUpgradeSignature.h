@@ -85,7 +85,7 @@ bool VerifyUpgradePackage(const QString &productCode, const TUpgradeInfo &entry,
 // The version of the signed formats of lists and defaults files, and the
 // mark their signatures are written with.
 inline constexpr int SignedFormatVersion = 2;
-inline const QString SignatureMark = QStringLiteral("v2:");
+inline const QString SignatureMark = QStringLiteral("v") + QString::number(SignedFormatVersion) + u':';
 
 struct TSignature
 {

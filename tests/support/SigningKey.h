@@ -90,7 +90,7 @@ public:
     {
         list.SetIssued(issued);
         list.SetSignature(QStringLiteral("v2:") +
-                          QString::fromLatin1(Signature(UpgradesListSignedText(QStringLiteral("Verdalis"), list))));
+                          QString::fromLatin1(Signature(UpgradesListSignedText(Product, list))));
     }
 
 private:

@@ -165,7 +165,7 @@ TEST_F(BackgroundDownloadTest, TakesOnlySignedDefaultsAndBoundsEveryCheck)
 
     TBackgroundOptions signedDefaults;
     signedDefaults.SignedDefaults = true;
-    signedDefaults.Signing = {QStringLiteral("Verdalis"), stUK, key.PublicKey()};
+    signedDefaults.Signing = {Product, stUK, key.PublicKey()};
     signedDefaults.CaFile = TestCertificate::Get().CertificateFile;
     const TBackgroundOptions list = Trusted();
     TBackgroundOptions quickList = list;
