@@ -115,8 +115,8 @@ TReportPreviewDialog::TReportPreviewDialog(TReportLayout layout, QWidget *parent
         QKeySequence::ZoomOut);
     add(QStringLiteral("actFitWidth"), tr("Fit width"), QStyle::SP_TitleBarMaxButton,
         [this] { m_preview->fitToWidth(); });
-    add(QStringLiteral("actFitPage"), tr("Whole page"), QStyle::SP_TitleBarNormalButton,
-        [this] { m_preview->fitInView(); });
+    // The title bar's restore glyph draws at a third of the other icons' size.
+    add(QStringLiteral("actFitPage"), tr("Whole page"), QStyle::SP_FileIcon, [this] { m_preview->fitInView(); });
     bar->addSeparator();
     add(
         QStringLiteral("actFirstPage"), tr("First page"), QStyle::SP_MediaSkipBackward, [this] { goToPage(1); },
